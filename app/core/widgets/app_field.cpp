@@ -1,0 +1,327 @@
+#include "core/widgets/app_field.h"
+
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int fieldHeight = 56;
+constexpr int sidePadding = 14;
+constexpr int multiPadding = 14;  // above and below the text of a multi-line field
+constexpr int editorPx = 15;
+} // namespace
+
+// The outline, the fill and the label drawn behind a transparent editor.
+class AppField::Frame final : public QWidget
+{
+public:
+    explicit Frame(AppField *field)
+        : QWidget(field)
+        , m_field(field)
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QRect editorRect;  // where the label is drawn: the editor's text area
+    bool focused = false;
+    QString placeholder;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme::Fields &f = AppTheme::current().fields;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal half = f.borderWidth / 2;
+        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
+        QColor border = f.border;
+        if (m_field->hasError())
+            border = f.errorBorder;
+        else if (focused)
+            border = f.focusedBorder;
+        QColor fill = f.fill;
+        if (!m_field->isEnabled())
+            fill.setAlphaF(0.6f);
+        p.setPen(QPen(border, f.borderWidth));
+        p.setBrush(fill);
+        p.drawRoundedRect(r, f.radius, f.radius);
+
+        if (placeholder.isEmpty())
+            return;
+        const bool isLabel = placeholder == m_field->label();
+        QFont font = AppFont::cairo(editorPx, isLabel ? f.labelWeight : 400);
+        p.setFont(font);
+        p.setPen(isLabel ? f.label : f.hint);
+        const QFontMetrics fm(font);
+        const int flags = Qt::AlignLeading | Qt::TextSingleLine
+                          | (m_field->maxLines() > 1 ? Qt::AlignTop : Qt::AlignVCenter);
+        p.drawText(editorRect, flags, fm.elidedText(placeholder, Qt::ElideRight, editorRect.width()));
+    }
+
+private:
+    AppField *m_field = nullptr;
+};
+
+AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget *parent)
+    : FormField(parent)
+    , m_label(label)
+    , m_options(options)
+    , m_frame(new Frame(this))
+    , m_row(new QHBoxLayout(m_frame))
+{
+    if (m_options.obscure || m_options.maxLines < 1)
+        m_options.maxLines = 1;
+    setObjectName(u"appField"_s);
+    setAccessibleName(label);
+    editorLayout()->addWidget(m_frame);
+
+    m_row->setSpacing(4);
+    if (m_options.maxLines == 1) {
+        m_row->setContentsMargins(sidePadding, 0, 6, 0);
+        m_line = new QLineEdit(m_frame);
+        m_line->setObjectName(u"fieldEditor"_s);
+        m_line->setProperty("appFieldEditor", true);
+        m_line->setFrame(false);
+        m_line->setFont(AppFont::cairo(editorPx, 500));
+        m_line->setAccessibleName(label);
+        m_line->setReadOnly(m_options.readOnly);
+        m_line->setInputMethodHints(m_options.inputHints);
+        m_line->installEventFilter(this);
+        m_row->addWidget(m_line, 1);
+        connect(m_line, &QLineEdit::textChanged, this, [this](const QString &text) {
+            updatePlaceholder();
+            revalidateIfShowingError();
+            Q_EMIT textChanged(text);
+        });
+        m_frame->setFixedHeight(fieldHeight);
+    } else {
+        m_row->setContentsMargins(sidePadding - 4, multiPadding - 4, 6, multiPadding - 4);
+        m_multi = new QPlainTextEdit(m_frame);
+        m_multi->setObjectName(u"fieldEditor"_s);
+        m_multi->setProperty("appFieldEditor", true);
+        m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->setFont(AppFont::cairo(editorPx, 500));
+        m_multi->setAccessibleName(label);
+        m_multi->setReadOnly(m_options.readOnly);
+        m_multi->setInputMethodHints(m_options.inputHints);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_multi->viewport()->setAutoFillBackground(false);
+        m_multi->document()->setDocumentMargin(4);
+        m_multi->installEventFilter(this);
+        m_multi->viewport()->installEventFilter(this);
+        m_row->addWidget(m_multi, 1);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            updatePlaceholder();
+            fitHeight();
+            revalidateIfShowingError();
+            Q_EMIT textChanged(m_multi->toPlainText());
+        });
+        fitHeight();
+    }
+    if (!m_options.autocorrect || !m_options.enableSuggestions) {
+        QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_multi;
+        editor->setInputMethodHints(editor->inputMethodHints() | Qt::ImhNoPredictiveText);
+    }
+    setFocusProxy(m_line ? static_cast<QWidget *>(m_line) : m_multi);
+
+    if (m_options.obscure) {
+        m_eye = new QToolButton(m_frame);
+        m_eye->setObjectName(u"passwordEye"_s);
+        m_eye->setAutoRaise(true);
+        m_eye->setCursor(Qt::PointingHandCursor);
+        m_eye->setFixedSize(40, 40);
+        m_eye->setIconSize(QSize(22, 22));
+        m_eye->setFocusPolicy(Qt::TabFocus);
+        m_row->addWidget(m_eye, 0, Qt::AlignVCenter);
+        connect(m_eye, &QToolButton::clicked, this, [this] { setPasswordHidden(!m_hidden); });
+        updateEye();
+    }
+    updatePlaceholder();
+}
+
+QString AppField::showPasswordTip()
+{
+    return u"إظهار كلمة المرور"_s;
+}
+
+QString AppField::hidePasswordTip()
+{
+    return u"إخفاء كلمة المرور"_s;
+}
+
+QString AppField::text() const
+{
+    return m_line ? m_line->text() : m_multi->toPlainText();
+}
+
+void AppField::setText(const QString &text)
+{
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_multi->setPlainText(text);
+}
+
+void AppField::setLabel(const QString &label)
+{
+    m_label = label;
+    setAccessibleName(label);
+    (m_line ? static_cast<QWidget *>(m_line) : m_multi)->setAccessibleName(label);
+    updatePlaceholder();
+}
+
+void AppField::setReadOnly(bool readOnly)
+{
+    m_options.readOnly = readOnly;
+    if (m_line)
+        m_line->setReadOnly(readOnly);
+    else
+        m_multi->setReadOnly(readOnly);
+}
+
+void AppField::setSuffix(QWidget *suffix)
+{
+    if (m_options.obscure) {
+        // The eye owns the end of a password field.
+        if (suffix)
+            suffix->hide();
+        return;
+    }
+    if (m_suffix)
+        m_suffix->deleteLater();
+    m_suffix = suffix;
+    if (!suffix)
+        return;
+    suffix->setParent(m_frame);
+    suffix->setMinimumSize(40, 40);
+    m_row->addWidget(suffix, 0, Qt::AlignVCenter);
+    suffix->show();
+}
+
+void AppField::setPasswordHidden(bool hidden)
+{
+    if (!m_options.obscure)
+        return;
+    m_hidden = hidden;
+    updateEye();
+}
+
+void AppField::updateEye()
+{
+    m_line->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);
+    const QColor darkGold = QColor::fromRgba(AppPalette::darkGold);
+    m_eye->setIcon(appIcon(m_hidden ? AppIconKind::Eye : AppIconKind::EyeOff, darkGold, 22));
+    const QString tip = m_hidden ? showPasswordTip() : hidePasswordTip();
+    m_eye->setToolTip(tip);
+    m_eye->setAccessibleName(tip);
+}
+
+void AppField::focusEditor()
+{
+    QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_multi;
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> AppField::check() const
+{
+    if (!m_validator)
+        return std::nullopt;
+    return m_validator(text());
+}
+
+void AppField::errorStateChanged()
+{
+    m_frame->update();
+}
+
+bool AppField::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_multi;
+    const bool isEditor = watched == editor || (m_multi && watched == m_multi->viewport());
+    if (isEditor) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            m_frame->focused = editor->hasFocus();
+            updatePlaceholder();
+            break;
+        case QEvent::MouseButtonRelease:
+            Q_EMIT tapped();
+            break;
+        case QEvent::KeyPress:
+            if (m_options.readOnly) {
+                const int key = static_cast<QKeyEvent *>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                    Q_EMIT tapped();
+                    return true;
+                }
+            }
+            break;
+        case QEvent::Resize:
+            updatePlaceholder();
+            break;
+        default:
+            break;
+        }
+    }
+    return FormField::eventFilter(watched, event);
+}
+
+void AppField::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange)
+        m_frame->update();
+    FormField::changeEvent(event);
+}
+
+void AppField::updatePlaceholder()
+{
+    QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_multi;
+    QString shown;
+    if (text().isEmpty()) {
+        const bool showHint = m_frame->focused && !m_options.hint.isEmpty();
+        shown = showHint ? m_options.hint : m_label;
+    }
+    m_frame->placeholder = shown;
+    // The label lines up with the editor's text: the editor's area (already in the mirrored
+    // coordinates of a right-to-left field) less the editor's own inner margin.
+    QRect area = editor->geometry();
+    if (m_line) {
+        area.adjust(2, 0, -2, 0);
+    } else {
+        const int margin = int(m_multi->document()->documentMargin());
+        area.adjust(margin, margin, -margin, 0);
+    }
+    m_frame->editorRect = area;
+    m_frame->update();
+}
+
+void AppField::fitHeight()
+{
+    if (!m_multi)
+        return;
+    const QFontMetrics fm(m_multi->font());
+    const int lineHeight = fm.lineSpacing();
+    int lines = 0;
+    const QTextDocument *doc = m_multi->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = qBound(1, lines, m_options.maxLines);
+    const int height = qMax(fieldHeight, lines * lineHeight + 2 * multiPadding);
+    m_frame->setFixedHeight(height);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/widgets/app_form.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class QHBoxLayout;
+
+struct AppFieldOptions
+{
+    QString hint;
+    bool obscure = false;  // a password: one line, hidden behind dots, with the eye button
+    int maxLines = 1;      // above 1 the field grows with its text up to this many lines
+    bool readOnly = false;
+    Qt::InputMethodHints inputHints = Qt::ImhNone;  // the keyboard type
+    bool autocorrect = true;
+    bool enableSuggestions = true;
+};
+
+// The labelled text field of every form. The label sits inside the field at the start and never
+// floats: it shows while the field is empty (the hint takes its place while an empty field has
+// the focus) and stays the field's accessible name. A single-line field is exactly 56 high; a
+// multi-line one starts at 56 and grows with its text. The outline turns gold with the focus and
+// red while an error shows (also with the focus).
+//
+// The one flag the field keeps is `hidden`, for an obscured field: the eye button shows or hides
+// the password.
+//
+//     auto *email = new AppField(s(u"email"), {.inputHints = Qt::ImhEmailCharactersOnly}, this);
+//     email->setValidator([s](const QString &v) {
+//         return FieldValidators::email(v, s(u"required"), s(u"invalidEmail")); });
+class AppField final : public FormField
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppField)
+
+public:
+    using Validator = std::function<std::optional<QString>(const QString &)>;
+
+    explicit AppField(const QString &label, const AppFieldOptions &options = {},
+                      QWidget *parent = nullptr);
+
+    QString text() const;
+    void setText(const QString &text);
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+    QString hint() const { return m_options.hint; }
+    void setValidator(Validator validator) { m_validator = std::move(validator); }
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_options.readOnly; }
+    // A component at the end of the field (a clear or pick button); an obscured field shows its
+    // eye there instead.
+    void setSuffix(QWidget *suffix);
+
+    bool isObscured() const { return m_options.obscure; }
+    bool isPasswordHidden() const { return m_hidden; }
+    void setPasswordHidden(bool hidden);
+    int maxLines() const { return m_options.maxLines; }
+
+    // The editor: a QLineEdit for one line, a QPlainTextEdit for several; the other is null.
+    QLineEdit *lineEdit() const { return m_line; }
+    QPlainTextEdit *textEdit() const { return m_multi; }
+
+    void focusEditor() override;
+
+    // The eye's tooltips, fixed texts in both interface languages.
+    static QString showPasswordTip();
+    static QString hidePasswordTip();
+
+Q_SIGNALS:
+    void textChanged(const QString &text);
+    // A click on the field (or Enter/Space on a read-only one): the pickers open from here.
+    void tapped();
+
+protected:
+    std::optional<QString> check() const override;
+    void errorStateChanged() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    class Frame;
+    void updatePlaceholder();
+    void updateEye();
+    void fitHeight();
+
+    QString m_label;
+    AppFieldOptions m_options;
+    Validator m_validator;
+    bool m_hidden = true;
+    Frame *m_frame = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    QLineEdit *m_line = nullptr;
+    QPlainTextEdit *m_multi = nullptr;
+    QToolButton *m_eye = nullptr;
+    QPointer<QWidget> m_suffix;
+};
