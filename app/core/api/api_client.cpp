@@ -1,0 +1,479 @@
+#include "core/api/api_client.h"
+
+#include "core/api/api_base_store.h"
+#include "core/api/api_exception.h"
+#include "core/network/http_transport.h"
+#include "core/offline/api_cache.h"
+#include "core/offline/offline_controller.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkRequest>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString defaultBaseUrl()
+{
+    return QString::fromUtf8(QUILLARA_DEFAULT_API_BASE);
+}
+
+QString retiredHost()
+{
+    return QString::fromUtf8(QUILLARA_RETIRED_API_HOST);
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Any JSON text as one value; a bare scalar is wrapped first, since QJsonDocument reads only
+// objects and arrays. Text that is no JSON at all comes back as a string, an empty body as null.
+QJsonValue parseBody(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return QJsonValue::Null;
+    QJsonParseError error;
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+        if (error.error == QJsonParseError::NoError)
+            return document.isObject() ? QJsonValue(document.object())
+                                       : QJsonValue(document.array());
+    } else {
+        const QJsonDocument wrapped = QJsonDocument::fromJson('[' + trimmed + ']', &error);
+        if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            return wrapped.array().first();
+    }
+    return QString::fromUtf8(body);
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return u"null"_s;
+}
+
+// QJsonObject keeps its members sorted by name, but "the first error" is the first one the server
+// wrote. This walks the raw reply just far enough to find the name of the first member of its
+// top-level `errors` object.
+class FirstErrorName
+{
+public:
+    explicit FirstErrorName(const QByteArray &json)
+        : m_at(json.constData())
+        , m_end(json.constData() + json.size())
+    {}
+
+    std::optional<QString> find()
+    {
+        skipSpace();
+        if (!take('{'))
+            return std::nullopt;
+        while (true) {
+            skipSpace();
+            const std::optional<QString> name = readString();
+            skipSpace();
+            if (!name || !take(':'))
+                return std::nullopt;
+            skipSpace();
+            if (*name == u"errors"_s) {
+                if (!take('{'))
+                    return std::nullopt;
+                skipSpace();
+                return readString();
+            }
+            if (!skipValue())
+                return std::nullopt;
+            skipSpace();
+            if (!take(','))
+                return std::nullopt;
+        }
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        if (m_at < m_end && *m_at == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool skipString()
+    {
+        if (!take('"'))
+            return false;
+        while (m_at < m_end) {
+            const char c = *m_at++;
+            if (c == '\\') {
+                if (m_at == m_end)
+                    return false;
+                ++m_at;
+            } else if (c == '"') {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::optional<QString> readString()
+    {
+        const char *start = m_at;
+        if (!skipString())
+            return std::nullopt;
+        const QByteArray token = '[' + QByteArray(start, m_at - start) + ']';
+        const QJsonDocument document = QJsonDocument::fromJson(token);
+        if (!document.isArray() || document.array().size() != 1)
+            return std::nullopt;
+        return document.array().first().toString();
+    }
+
+    bool skipValue()
+    {
+        if (m_at == m_end)
+            return false;
+        if (*m_at == '"')
+            return skipString();
+        if (*m_at == '{' || *m_at == '[') {
+            int depth = 0;
+            while (m_at < m_end) {
+                if (*m_at == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                if (*m_at == '{' || *m_at == '[')
+                    ++depth;
+                else if (*m_at == '}' || *m_at == ']')
+                    --depth;
+                ++m_at;
+                if (depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        while (m_at < m_end && *m_at != ',' && *m_at != '}' && *m_at != ']')
+            ++m_at;
+        return true;
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
+
+QJsonValue firstError(const QByteArray &body, const QJsonObject &errors)
+{
+    if (const std::optional<QString> name = FirstErrorName(body).find();
+        name && errors.contains(*name)) {
+        return errors.value(*name);
+    }
+    return *errors.begin();
+}
+
+ApiException failureFrom(const HttpOutcome &outcome)
+{
+    if (outcome.failure == HttpOutcome::Failure::Connection)
+        return ApiException::offline(ApiText::cannotConnect.toString());
+
+    QString message = outcome.description.isEmpty() ? ApiText::cannotConnect.toString()
+                                                    : outcome.description;
+    std::optional<QString> code;
+    const QJsonValue body = outcome.body ? parseBody(*outcome.body) : QJsonValue();
+    if (body.isObject()) {
+        const QJsonObject object = body.toObject();
+        const QJsonValue errors = object.value(u"errors"_s);
+        if (errors.isObject() && !errors.toObject().isEmpty()) {
+            const QJsonValue first = firstError(*outcome.body, errors.toObject());
+            if (first.isArray() && !first.toArray().isEmpty())
+                message = jsonText(first.toArray().first());
+            else if (!first.isNull())
+                message = jsonText(first);
+        } else if (const QJsonValue text = object.value(u"message"_s);
+                   !text.isNull() && !text.isUndefined()) {
+            message = jsonText(text);
+        }
+        if (const QJsonValue value = object.value(u"code"_s);
+            !value.isNull() && !value.isUndefined()) {
+            code = jsonText(value);
+        }
+    } else {
+        code = ApiText::httpCode.toString();
+    }
+    return ApiException(message, outcome.statusCode, code);
+}
+
+QByteArray jsonBytes(const QJsonValue &value)
+{
+    // QJsonDocument holds only objects and arrays; a scalar body goes out as its own JSON text.
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+ApiClient::ApiClient(QObject *parent)
+    : ApiClient(std::make_unique<ApiCache>(), new OfflineController, parent)
+{}
+
+ApiClient::ApiClient(std::unique_ptr<ApiCache> cache, OfflineController *offline, QObject *parent)
+    : HttpClient(parent)
+    , m_baseUrl(defaultBaseUrl())
+    , m_cache(std::move(cache))
+    , m_offline(offline)
+    , m_transport(new HttpTransport(this))
+{
+    m_offline->setParent(this);
+    m_transport->setBaseUrl(QUrl(m_baseUrl));
+    // Read when each request leaves: a request started before a clinic switch keeps the old one.
+    m_transport->setInterceptor([this](QNetworkRequest &request) {
+        if (m_token)
+            request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
+        if (m_clinicId)
+            request.setRawHeader("X-Clinic-Id", QByteArray::number(*m_clinicId));
+    });
+}
+
+ApiClient::~ApiClient() = default;
+
+void ApiClient::loadBaseUrl(ApiBaseStore &store)
+{
+    std::optional<QString> stored = store.apiBase();
+    if (stored && stored->trimmed().isEmpty())
+        stored.reset();
+    const QString retired = retiredHost();
+    if (stored && !retired.isEmpty() && stored->contains(retired, Qt::CaseInsensitive)) {
+        store.removeApiBase();
+        stored.reset();
+    }
+    m_baseUrl = stored ? stored->trimmed() : defaultBaseUrl();
+    m_transport->setBaseUrl(QUrl(m_baseUrl));
+}
+
+QCoro::Task<void> ApiClient::initOffline()
+{
+    co_await m_cache->init();
+    co_await m_offline->start();
+}
+
+QCoro::Task<void> ApiClient::clearOfflineCache()
+{
+    co_await m_cache->clear();
+}
+
+bool ApiClient::isAuthenticated() const
+{
+    return m_token && !m_token->isEmpty();
+}
+
+void ApiClient::setToken(std::optional<QString> token)
+{
+    m_token = std::move(token);
+}
+
+void ApiClient::setClinicId(std::optional<qint64> clinicId)
+{
+    m_clinicId = clinicId;
+}
+
+void ApiClient::setOnDataChanged(std::function<void()> callback)
+{
+    m_onDataChanged = std::move(callback);
+}
+
+HttpTimeouts ApiClient::timeouts() const
+{
+    return m_transport->timeouts();
+}
+
+void ApiClient::setTimeouts(HttpTimeouts timeouts)
+{
+    m_transport->setTimeouts(timeouts);
+}
+
+void ApiClient::ensureSafeBaseUrl() const
+{
+    const QUrl url(m_baseUrl);
+    const QString scheme = url.scheme().toLower();
+    const bool safe = url.isValid() && !url.host().isEmpty()
+        && (scheme == u"https"_s || (scheme == u"http"_s && isLoopbackHost(url.host())));
+    if (!safe) {
+        throw ApiException(ApiText::unsafeServerAddress.toString(), std::nullopt,
+                           ApiText::unsafeServerCode.toString());
+    }
+}
+
+QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb, QString path, ApiQuery query,
+                                        std::optional<QByteArray> jsonBody, QString uploadFile)
+{
+    const HttpOutcome outcome = co_await m_transport->send(
+        std::move(verb), std::move(path), std::move(query),
+        HttpRequestBody{std::move(jsonBody), std::move(uploadFile)});
+    if (outcome.failure != HttpOutcome::Failure::None)
+        throw failureFrom(outcome);
+
+    QJsonValue result = parseBody(outcome.body.value_or(QByteArray()));
+    if (result.isObject()) {
+        const QJsonObject object = result.toObject();
+        if (const auto data = object.constFind(u"data"_s); data != object.constEnd())
+            co_return *data;
+    }
+    co_return result;
+}
+
+QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
+{
+    const std::optional<qint64> clinic =
+        path.startsWith(u"/lookups/"_s) ? std::nullopt : m_clinicId;
+    const QString key = ApiCache::key(path, options.query, clinic);
+
+    if (options.fresh || !m_offline->isOffline()) {
+        ensureSafeBaseUrl();
+        std::optional<QJsonValue> result;
+        std::optional<ApiException> failure;
+        try {
+            result = co_await send("GET", path, options.query, std::nullopt, QString());
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        if (result) {
+            m_offline->markOnline();
+            co_await m_cache->write(key, *result);
+            co_return *result;
+        }
+
+        const std::optional<int> status = failure->statusCode();
+        if (status == 401 || status == 403)
+            throw *failure;
+        if (failure->isOffline() || !status) {
+            if (!options.fresh)
+                m_offline->markOffline();
+            const std::optional<QJsonValue> cached = co_await m_cache->read(key);
+            if (cached && !cached->isNull())
+                co_return *cached;
+        }
+        throw *failure;
+    }
+
+    const std::optional<QJsonValue> cached = co_await m_cache->read(key);
+    if (cached && !cached->isNull())
+        co_return *cached;
+    throw ApiException::offline(ApiText::noSavedData.toString());
+}
+
+QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonValue> data)
+{
+    std::optional<QByteArray> body;
+    if (data)
+        body = jsonBytes(*data);
+    co_return co_await mutate("POST", std::move(path), std::move(body), QString());
+}
+
+QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonValue data)
+{
+    co_return co_await mutate("PUT", std::move(path), jsonBytes(data), QString());
+}
+
+QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path)
+{
+    co_return co_await mutate("DELETE", std::move(path), std::nullopt, QString());
+}
+
+QCoro::Task<QJsonValue> ApiClient::upload(QString path, QString filePath)
+{
+    co_return co_await mutate("POST", std::move(path), std::nullopt, std::move(filePath));
+}
+
+QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
+                                          std::optional<QByteArray> jsonBody, QString uploadFile)
+{
+    if (m_offline->isOffline() && !allowOfflineWrite(path))
+        throw ApiException::offline(ApiText::offlineWrite.toString());
+    ensureSafeBaseUrl();
+    // A file that cannot be read is the user's problem, not the network's: it must not turn
+    // the program offline.
+    if (!uploadFile.isEmpty()) {
+        const QFileInfo file(uploadFile);
+        if (!file.isFile() || !file.isReadable()) {
+            throw ApiException(ApiText::unreadableFile.toString(), std::nullopt,
+                               ApiText::fileCode.toString());
+        }
+    }
+
+    std::optional<QJsonValue> result;
+    std::optional<ApiException> failure;
+    try {
+        result = co_await send(std::move(verb), path, {}, std::move(jsonBody),
+                               std::move(uploadFile));
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (result) {
+        m_offline->markOnline();
+        if (shouldRefresh(path) && m_onDataChanged)
+            m_onDataChanged();
+        co_return *result;
+    }
+
+    if (failure->isOffline() || !failure->statusCode()) {
+        m_offline->markOffline();
+        if (!allowOfflineWrite(path))
+            throw ApiException::offline(ApiText::offlineWrite.toString(), failure->statusCode());
+    }
+    throw *failure;
+}
+
+bool ApiClient::allowOfflineWrite(const QString &path)
+{
+    return path.contains(u"/auth/logout"_s);
+}
+
+bool ApiClient::shouldRefresh(const QString &path)
+{
+    static const QStringView quiet[] = {u"/auth/", u"check-medication", u"health-problem-types",
+                                        u"/ads/", u"/notifications"};
+    for (const QStringView part : quiet) {
+        if (path.contains(part))
+            return false;
+    }
+    return true;
+}
