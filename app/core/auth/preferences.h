@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/api/api_base_store.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -38,14 +40,14 @@ inline constexpr std::array<QStringView, 5> sessionCache = {
 
 // The user's key-value preferences, the one place the program touches QSettings. Every write is
 // flushed at once, so a crash right after sign-in still finds the session on the next start.
-class Preferences final
+class Preferences final : public ApiBaseStore
 {
 public:
     // The user's own store (an INI file in the user's configuration folder).
     Preferences();
     // A store in the given file; tests use a temporary one.
     explicit Preferences(const QString &fileName);
-    ~Preferences();
+    ~Preferences() override;
 
     Preferences(const Preferences &) = delete;
     Preferences &operator=(const Preferences &) = delete;
@@ -61,6 +63,9 @@ public:
     void remove(QStringView key);
 
     QString fileName() const;
+
+    std::optional<QString> apiBase() const override { return text(PreferenceKeys::apiBase); }
+    void removeApiBase() override { remove(PreferenceKeys::apiBase); }
 
 private:
     std::unique_ptr<QSettings> m_settings;

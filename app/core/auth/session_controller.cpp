@@ -1,0 +1,705 @@
+#include "core/auth/session_controller.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/auth/google_auth_client.h"
+#include "core/auth/preferences.h"
+#include "core/auth/secret_store.h"
+#include "core/models/json_read.h"
+#include "core/models/model_format_error.h"
+#include "core/offline/api_cache.h"
+#include "core/offline/offline_controller.h"
+#include "core/push/notification_inbox.h"
+#include "core/push/push_service.h"
+#include "core/utils/owner_guard.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "engine/engine_context.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString themeText(ThemeMode mode)
+{
+    return mode == ThemeMode::Dark ? u"dark"_s : u"light"_s;
+}
+
+ThemeMode themeFromText(QStringView text)
+{
+    return text == u"dark" ? ThemeMode::Dark : ThemeMode::Light;
+}
+
+QString jsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString jsonText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The stored text as a JSON value; null when it is no JSON document.
+QJsonValue parseJson(const QString &text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    return QJsonValue::Null;
+}
+
+// The runs of ASCII digits of a version text, in order.
+QList<QStringView> versionNumbers(QStringView version)
+{
+    QList<QStringView> numbers;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < version.size()) {
+        if (!isDigit(version[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < version.size() && isDigit(version[i]))
+            ++i;
+        numbers.append(version.sliced(start, i - start));
+    }
+    return numbers;
+}
+
+// Compares two runs of decimal digits by their value, whatever their length.
+int compareDecimal(QStringView a, QStringView b)
+{
+    const auto stripZeros = [](QStringView digits) {
+        qsizetype first = 0;
+        while (first < digits.size() && digits[first] == u'0')
+            ++first;
+        return digits.sliced(first);
+    };
+    a = stripZeros(a);
+    b = stripZeros(b);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+AppUser placeholderUser(QStringView language)
+{
+    AppUser user;
+    user.id = 0;
+    user.name = language == u"en" ? u"Doctor"_s : u"طبيب"_s;
+    user.language = u"ar"_s;
+    user.theme = u"light"_s;
+    user.profileCompleted = true;
+    return user;
+}
+
+} // namespace
+
+SessionController::SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+                                     QObject *parent)
+    : SessionController(api, authRepository, std::make_unique<Preferences>(),
+                        std::make_unique<KeychainSecretStore>(), parent)
+{}
+
+SessionController::SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+                                     std::unique_ptr<Preferences> preferences,
+                                     std::unique_ptr<SecretStore> secrets, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_authRepository(authRepository)
+    , m_preferences(std::move(preferences))
+    , m_secrets(std::move(secrets))
+{
+    Q_ASSERT(m_api && m_authRepository && m_preferences && m_secrets);
+}
+
+SessionController::~SessionController() = default;
+
+QString SessionController::tokenSecretKey()
+{
+    return PreferenceKeys::token.toString();
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+MoneyConfig SessionController::money() const
+{
+    if (!m_currentClinic)
+        return MoneyConfig();
+    return MoneyConfig::fromClinicCurrencies(m_currentClinic->currencies,
+                                             m_currentClinic->defaultCurrency,
+                                             m_currentClinic->singleCurrency);
+}
+
+bool SessionController::serviceOn(QStringView key) const
+{
+    const auto it = m_publicSettings.constFind(key);
+    if (it == m_publicSettings.constEnd())
+        return true;
+    const QJsonValue value = *it;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() == 1.0;
+    if (value.isString())
+        return value.toString() == u"1";
+    return false;
+}
+
+QString SessionController::requiredVersion() const
+{
+    return JsonRead::asText(m_publicSettings.value(u"app_version"_s)).value_or(QString()).trimmed();
+}
+
+QString SessionController::updateUrl() const
+{
+    return JsonRead::asText(m_publicSettings.value(u"app_update_url"_s))
+        .value_or(QString())
+        .trimmed();
+}
+
+bool SessionController::needsUpdate() const
+{
+    const OfflineController *offline = m_api->offline();
+    if (offline && offline->isOffline())
+        return false;
+    const QString required = requiredVersion();
+    return !required.isEmpty() && compareVersions(m_appVersion, required) < 0;
+}
+
+QList<LookupItem> SessionController::treatmentTypesForAge(std::optional<int> age) const
+{
+    QList<LookupItem> matching;
+    std::copy_if(m_treatmentTypes.cbegin(), m_treatmentTypes.cend(), std::back_inserter(matching),
+                 [age](const LookupItem &item) { return item.matchesAge(age); });
+    return matching;
+}
+
+int SessionController::compareVersions(QStringView a, QStringView b)
+{
+    const QList<QStringView> left = versionNumbers(a);
+    const QList<QStringView> right = versionNumbers(b);
+    const qsizetype length = std::max(left.size(), right.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const QStringView x = i < left.size() ? left[i] : QStringView(u"0");
+        const QStringView y = i < right.size() ? right[i] : QStringView(u"0");
+        if (const int order = compareDecimal(x, y); order != 0)
+            return order;
+    }
+    return 0;
+}
+
+// ---- start-up -----------------------------------------------------------------------------
+
+QCoro::Task<> SessionController::bootstrap()
+{
+    const OwnerGuard guard(this);
+    try {
+        co_await restoreLocalSession();
+    } catch (...) {
+        // What was restored before the failure stands.
+    }
+    if (!guard)
+        co_return;
+    m_ready = true;
+    Q_EMIT changed();
+
+    refreshFromNetwork();
+    PushService::instance().enableMessaging();
+    if (m_api->isAuthenticated() && m_inbox)
+        m_inbox->refresh();
+}
+
+QCoro::Task<> SessionController::restoreLocalSession()
+{
+    const OwnerGuard guard(this);
+    m_api->loadBaseUrl(*m_preferences);
+    // Without a read cache the session still comes up; reads then simply find nothing saved.
+    try {
+        co_await m_api->initOffline();
+    } catch (...) {
+    }
+    if (!guard)
+        co_return;
+
+    if (!m_watchingOffline && m_api->offline()) {
+        m_watchingOffline = true;
+        // The redirect decides on the update page only while online.
+        connect(m_api->offline(), &OfflineController::offlineChanged, this,
+                [this] { Q_EMIT changed(); });
+    }
+
+    if (const EngineContext *context = EngineContext::current()) {
+        const QString version = context->programVersion().trimmed();
+        if (!version.isEmpty())
+            m_appVersion = version;
+    }
+
+    m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
+    m_themeMode = themeFromText(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
+    co_await restoreToken();
+    if (!guard)
+        co_return;
+    const std::optional<qint64> storedClinicId = m_preferences->integer(PreferenceKeys::clinicId);
+    m_api->setClinicId(storedClinicId);
+
+    if (!m_api->isAuthenticated())
+        co_return;
+
+    restoreSessionCache(storedClinicId);
+
+    if (!m_user) {
+        const QString meKey = ApiCache::key(u"/auth/me", ApiQuery(), storedClinicId);
+        try {
+            const auto cached = co_await m_api->cache()->read(meKey);
+            if (guard && cached && cached->isObject())
+                m_user = AppUser::fromJson(cached->toObject());
+        } catch (...) {
+        }
+        if (!guard)
+            co_return;
+    }
+    if (!m_user)
+        m_user = placeholderUser(m_language);
+    if (!m_user->clinics.isEmpty() && !m_currentClinic)
+        setCurrentClinic(m_user->clinics.first());
+}
+
+QCoro::Task<> SessionController::restoreToken()
+{
+    const OwnerGuard guard(this);
+    // An earlier version kept the token in the preferences in clear: take it as it is, and move
+    // it to the secret store. When the store cannot take it, it stays where it was rather than
+    // signing the user out.
+    if (const auto legacy = m_preferences->text(PreferenceKeys::token)) {
+        m_api->setToken(*legacy);
+        const bool moved = legacy->isEmpty() || co_await m_secrets->write(tokenSecretKey(), *legacy);
+        if (guard && moved)
+            m_preferences->remove(PreferenceKeys::token);
+        co_return;
+    }
+
+    const SecretStore::ReadResult stored = co_await m_secrets->read(tokenSecretKey());
+    if (!guard)
+        co_return;
+    if (stored.status == SecretStore::Status::Found)
+        m_api->setToken(stored.value);
+    else
+        m_api->setToken(std::nullopt);
+}
+
+void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId)
+{
+    if (const auto cachedUser = m_preferences->text(PreferenceKeys::cachedUser)) {
+        try {
+            const QJsonValue json = parseJson(*cachedUser);
+            if (!json.isObject())
+                throw ModelFormatError(u"cached_user is not an object"_s);
+            AppUser user = AppUser::fromJson(json.toObject());
+            m_language = user.language;
+            m_themeMode = themeFromText(user.theme);
+            if (!user.clinics.isEmpty()) {
+                const auto stored = std::find_if(user.clinics.cbegin(), user.clinics.cend(),
+                                                 [storedClinicId](const Clinic &clinic) {
+                                                     return clinic.id == storedClinicId;
+                                                 });
+                setCurrentClinic(stored != user.clinics.cend() ? *stored : user.clinics.first());
+            }
+            m_user = std::move(user);
+        } catch (...) {
+        }
+    }
+
+    if (const auto cachedSettings = m_preferences->text(PreferenceKeys::cachedSettings)) {
+        const QJsonValue json = parseJson(*cachedSettings);
+        if (json.isObject())
+            m_publicSettings = json.toObject();
+    }
+
+    m_treatmentTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedTreatments));
+    m_lifestyleTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedLifestyle));
+    m_healthProblemTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedHealth));
+}
+
+QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> &stored)
+{
+    try {
+        return list(parseJson(stored.value_or(u"[]"_s)));
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<> SessionController::refreshFromNetwork()
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+    co_await loadPublicSettings();
+    if (!guard)
+        co_return;
+
+    if (m_api->isAuthenticated()) {
+        bool signedOutByServer = false;
+        try {
+            co_await refreshMe();
+            co_return;
+        } catch (const ApiException &error) {
+            signedOutByServer = error.statusCode() == 401;
+        } catch (...) {
+        }
+        if (!guard)
+            co_return;
+        // A 401 answering the token of an earlier session says nothing about the current one.
+        if (signedOutByServer && generation == m_generation) {
+            co_await logout();
+            co_return;
+        }
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionController::loadPublicSettings()
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+    try {
+        const QJsonValue settings = co_await m_api->get(u"/lookups/settings"_s);
+        if (guard && settings.isObject()) {
+            m_publicSettings = settings.toObject();
+            if (generation == m_generation)
+                saveSessionCache();
+        }
+    } catch (...) {
+        // The settings known so far stay.
+    }
+    if (!guard)
+        co_return;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionController::refreshMe()
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+    AppUser user = co_await m_authRepository->me();
+    if (!guard || generation != m_generation)
+        co_return;
+
+    m_language = user.language;
+    m_themeMode = themeFromText(user.theme);
+    if (!user.clinics.isEmpty()) {
+        const std::optional<qint64> currentId =
+            m_currentClinic ? std::optional<qint64>(m_currentClinic->id) : std::nullopt;
+        const auto same = std::find_if(user.clinics.cbegin(), user.clinics.cend(),
+                                       [currentId](const Clinic &clinic) {
+                                           return clinic.id == currentId;
+                                       });
+        const Clinic current = same != user.clinics.cend() ? *same : user.clinics.first();
+        setCurrentClinic(current);
+        m_preferences->setInteger(PreferenceKeys::clinicId, current.id);
+    }
+    m_user = std::move(user);
+
+    co_await loadLookups();
+    if (!guard || generation != m_generation)
+        co_return;
+    saveSessionCache();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionController::loadLookups()
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+    const auto current = [&] { return guard && generation == m_generation; };
+    try {
+        QList<LookupItem> treatments = list(co_await m_api->get(u"/lookups/treatment-types"_s));
+        if (!current())
+            co_return;
+        m_treatmentTypes = std::move(treatments);
+
+        QList<LookupItem> lifestyle = list(co_await m_api->get(u"/lookups/lifestyle-types"_s));
+        if (!current())
+            co_return;
+        m_lifestyleTypes = std::move(lifestyle);
+
+        QList<LookupItem> health;
+        bool fromMainPath = false;
+        try {
+            health = list(co_await m_api->get(u"/health-problem-types"_s));
+            fromMainPath = true;
+        } catch (...) {
+        }
+        if (!current())
+            co_return;
+        if (!fromMainPath) {
+            health = list(co_await m_api->get(u"/lookups/health-problem-types"_s));
+            if (!current())
+                co_return;
+        }
+        m_healthProblemTypes = std::move(health);
+    } catch (...) {
+        // The lists not reached keep what they had.
+    }
+}
+
+QList<LookupItem> SessionController::list(const QJsonValue &value)
+{
+    QJsonValue items;
+    if (value.isArray())
+        items = value;
+    else if (value.isObject())
+        items = value.toObject().value(u"data"_s);
+    if (items.isNull() || items.isUndefined())
+        return {};
+    if (!items.isArray())
+        throw ModelFormatError(u"lookup list: not a list"_s);
+    return JsonRead::recordList<LookupItem>(items, QLatin1StringView("lookup list"));
+}
+
+QJsonArray SessionController::lookupsJson(const QList<LookupItem> &items)
+{
+    QJsonArray array;
+    for (const LookupItem &item : items)
+        array.append(item.toJson());
+    return array;
+}
+
+void SessionController::saveSessionCache()
+{
+    if (m_user)
+        m_preferences->setText(PreferenceKeys::cachedUser, jsonText(m_user->toJson()));
+    if (!m_publicSettings.isEmpty())
+        m_preferences->setText(PreferenceKeys::cachedSettings, jsonText(m_publicSettings));
+    m_preferences->setText(PreferenceKeys::cachedTreatments, jsonText(lookupsJson(m_treatmentTypes)));
+    m_preferences->setText(PreferenceKeys::cachedLifestyle, jsonText(lookupsJson(m_lifestyleTypes)));
+    m_preferences->setText(PreferenceKeys::cachedHealth, jsonText(lookupsJson(m_healthProblemTypes)));
+}
+
+void SessionController::removeStoredSession()
+{
+    m_preferences->remove(PreferenceKeys::token);
+    for (const QStringView key : PreferenceKeys::sessionCache)
+        m_preferences->remove(key);
+}
+
+void SessionController::setCurrentClinic(std::optional<Clinic> clinic)
+{
+    m_api->setClinicId(clinic ? std::optional<qint64>(clinic->id) : std::nullopt);
+    m_currentClinic = std::move(clinic);
+}
+
+// ---- settings -----------------------------------------------------------------------------
+
+QCoro::Task<> SessionController::switchClinic(Clinic clinic)
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+    m_preferences->setInteger(PreferenceKeys::clinicId, clinic.id);
+    setCurrentClinic(std::move(clinic));
+
+    co_await loadLookups();
+    if (!guard)
+        co_return;
+    if (generation == m_generation)
+        saveSessionCache();
+    // Every screen that shows clinic data reloads for the new clinic.
+    if (const auto &onDataChanged = m_api->onDataChanged())
+        onDataChanged();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionController::setTheme(ThemeMode mode)
+{
+    const OwnerGuard guard(this);
+    m_themeMode = mode;
+    const QString text = themeText(mode);
+    m_preferences->setText(PreferenceKeys::theme, text);
+    // The change shows at once; telling the server may take as long as the line needs.
+    Q_EMIT changed();
+    if (!m_user)
+        co_return;
+    const QJsonObject body{{u"theme"_s, text}};
+    try {
+        co_await m_api->put(u"/auth/profile"_s, body);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> SessionController::setLocale(QString code)
+{
+    const OwnerGuard guard(this);
+    m_language = code;
+    m_preferences->setText(PreferenceKeys::locale, code);
+    Q_EMIT changed();
+    if (!m_user)
+        co_return;
+    const QJsonObject body{{u"language"_s, code}};
+    try {
+        co_await m_api->put(u"/auth/profile"_s, body);
+    } catch (...) {
+    }
+}
+
+void SessionController::upsertHealthType(const LookupItem &item)
+{
+    const bool known = std::any_of(m_healthProblemTypes.cbegin(), m_healthProblemTypes.cend(),
+                                   [&item](const LookupItem &existing) {
+                                       return existing.id == item.id;
+                                   });
+    if (!known)
+        m_healthProblemTypes.append(item);
+    saveSessionCache();
+    Q_EMIT changed();
+}
+
+// ---- account ------------------------------------------------------------------------------
+
+QCoro::Task<> SessionController::login(std::optional<QString> email, QString password,
+                                       std::optional<QString> phone)
+{
+    const OwnerGuard guard(this);
+    AppUser user = co_await m_authRepository->login(std::move(email), std::move(password),
+                                                    std::move(phone));
+    if (!guard)
+        co_return;
+    adoptUser(std::move(user));
+    co_await persistSession();
+}
+
+QCoro::Task<> SessionController::registerAccount(QJsonObject body)
+{
+    const OwnerGuard guard(this);
+    AppUser user = co_await m_authRepository->registerAccount(std::move(body));
+    if (!guard)
+        co_return;
+    adoptUser(std::move(user));
+    co_await persistSession();
+}
+
+QCoro::Task<> SessionController::completeProfile(QJsonObject body)
+{
+    const OwnerGuard guard(this);
+    AppUser user = co_await m_authRepository->completeProfile(std::move(body));
+    if (!guard)
+        co_return;
+    adoptUser(std::move(user));
+    co_await persistSession();
+}
+
+void SessionController::adoptUser(AppUser user)
+{
+    // A new session begins: whatever the previous one still has on the way is dropped.
+    ++m_generation;
+    m_user = std::move(user);
+}
+
+QCoro::Task<> SessionController::persistSession()
+{
+    const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
+
+    const std::optional<QString> token = m_authRepository->token();
+    if (token && !token->isEmpty()) {
+        m_api->setToken(token);
+        // When the secret store cannot take it, the sign-in holds for this run only: the token is
+        // never written anywhere in clear.
+        const bool stored = co_await m_secrets->write(tokenSecretKey(), *token);
+        if (!guard)
+            co_return;
+        m_preferences->remove(PreferenceKeys::token);
+        if (generation != m_generation) {
+            // Signed out while the store was busy: the sign-out's removal may have come first.
+            if (stored)
+                co_await m_secrets->remove(tokenSecretKey());
+            co_return;
+        }
+    }
+    if (!m_user)
+        co_return;
+
+    if (!m_user->clinics.isEmpty()) {
+        const Clinic first = m_user->clinics.first();
+        setCurrentClinic(first);
+        m_preferences->setInteger(PreferenceKeys::clinicId, first.id);
+    }
+
+    if (m_user->profileCompleted) {
+        co_await loadLookups();
+        if (!guard || generation != m_generation)
+            co_return;
+        PushService::instance().enableMessaging();
+    }
+    if (m_inbox)
+        m_inbox->refresh();
+
+    saveSessionCache();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionController::logout()
+{
+    const OwnerGuard guard(this);
+    try {
+        co_await m_authRepository->logout();
+    } catch (...) {
+        // Signed out locally all the same.
+    }
+    if (!guard)
+        co_return;
+    co_await clearLocalSession();
+}
+
+QCoro::Task<> SessionController::deleteAccount()
+{
+    const OwnerGuard guard(this);
+    co_await m_authRepository->deleteAccount();
+    if (!guard)
+        co_return;
+    co_await clearLocalSession();
+}
+
+QCoro::Task<> SessionController::clearLocalSession()
+{
+    const OwnerGuard guard(this);
+    ++m_generation;
+
+    // Every step runs whatever became of the one before: the device must end signed out.
+    try {
+        co_await GoogleAuthClient::instance().signOut();
+    } catch (...) {
+    }
+    if (!guard)
+        co_return;
+
+    removeStoredSession();
+    co_await m_secrets->remove(tokenSecretKey());
+    if (!guard)
+        co_return;
+
+    try {
+        co_await m_api->clearOfflineCache();
+    } catch (...) {
+    }
+    if (!guard)
+        co_return;
+
+    m_api->setToken(std::nullopt);
+    m_api->setClinicId(std::nullopt);
+    m_user.reset();
+    m_currentClinic.reset();
+    m_treatmentTypes.clear();
+    m_lifestyleTypes.clear();
+    m_healthProblemTypes.clear();
+    if (m_inbox)
+        m_inbox->reset();
+    Q_EMIT changed();
+}

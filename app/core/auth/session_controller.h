@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/models/app_user.h"
+#include "core/models/clinic.h"
+#include "core/models/lookup_item.h"
+#include "core/utils/money_config.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class AuthRepositoryImpl;
+class NotificationInbox;
+class Preferences;
+class SecretStore;
+
+enum class ThemeMode { Light, Dark };
+
+// The program's session: the signed-in user, the clinic worked in, language and theme, the
+// server's public settings, the lookup lists and the program's version. It keeps the session in
+// the preferences (the bearer token in the secret store) so that a restart, also without a
+// connection, finds the user signed in with the last known data. Every change ends with
+// changed(); the frame and the router's redirect follow it.
+//
+// Account operations never navigate: they change the session, and the redirect moves the user.
+// Results of a request that outlives its session (a slow refresh answering after a sign-out or a
+// new sign-in) are dropped.
+class SessionController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SessionController)
+
+public:
+    // The user's preferences and the system's secret store.
+    SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+                      QObject *parent = nullptr);
+    // Over the given stores (tests, isolated runs).
+    SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+                      std::unique_ptr<Preferences> preferences,
+                      std::unique_ptr<SecretStore> secrets, QObject *parent = nullptr);
+    ~SessionController() override;
+
+    ApiClient *api() const { return m_api; }
+    AuthRepositoryImpl *authRepository() const { return m_authRepository; }
+    Preferences &preferences() const { return *m_preferences; }
+    SecretStore &secrets() const { return *m_secrets; }
+
+    NotificationInbox *inbox() const { return m_inbox; }
+    void setInbox(NotificationInbox *inbox) { m_inbox = inbox; }
+
+    // Absent when signed out.
+    const std::optional<AppUser> &user() const { return m_user; }
+    const std::optional<Clinic> &currentClinic() const { return m_currentClinic; }
+    // "ar" or "en".
+    const QString &language() const { return m_language; }
+    ThemeMode themeMode() const { return m_themeMode; }
+    const QJsonObject &publicSettings() const { return m_publicSettings; }
+    const QList<LookupItem> &treatmentTypes() const { return m_treatmentTypes; }
+    const QList<LookupItem> &lifestyleTypes() const { return m_lifestyleTypes; }
+    const QList<LookupItem> &healthProblemTypes() const { return m_healthProblemTypes; }
+    // True once the start-up restore has finished; never false again.
+    bool ready() const { return m_ready; }
+    const QString &appVersion() const { return m_appVersion; }
+
+    bool isAr() const { return m_language == u"ar"; }
+    MoneyConfig money() const;
+    // On unless the public settings say otherwise: off for any value but true, 1 and "1".
+    bool serviceOn(QStringView key) const;
+    QString requiredVersion() const;
+    QString updateUrl() const;
+    // The server requires a newer program; only decided while online.
+    bool needsUpdate() const;
+    QList<LookupItem> treatmentTypesForAge(std::optional<int> age) const;
+
+    // Start-up: restores the local session, marks the session ready, then refreshes it from the
+    // server in the background. Never fails.
+    QCoro::Task<> bootstrap();
+    QCoro::Task<> loadPublicSettings();
+    // Adopts the server's copy of the user; failures reach the caller.
+    QCoro::Task<> refreshMe();
+    // Reloads the three lookup lists; never fails and does not notify.
+    QCoro::Task<> loadLookups();
+
+    QCoro::Task<> switchClinic(Clinic clinic);
+    QCoro::Task<> setTheme(ThemeMode mode);
+    QCoro::Task<> setLocale(QString code);
+    void upsertHealthType(const LookupItem &item);
+
+    // Failures of these three reach the caller; the session is then unchanged.
+    QCoro::Task<> login(std::optional<QString> email, QString password,
+                        std::optional<QString> phone);
+    // `register` is a keyword of the language, hence the longer name.
+    QCoro::Task<> registerAccount(QJsonObject body);
+    QCoro::Task<> completeProfile(QJsonObject body);
+    // Always ends signed out, whether or not the server could be told.
+    QCoro::Task<> logout();
+    // Ends signed out only when the server deleted the account; a failure reaches the caller.
+    QCoro::Task<> deleteAccount();
+
+    // The name under which the bearer token is kept in the secret store.
+    static QString tokenSecretKey();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> restoreLocalSession();
+    QCoro::Task<> restoreToken();
+    void restoreSessionCache(std::optional<qint64> storedClinicId);
+    QCoro::Task<> refreshFromNetwork();
+    QCoro::Task<> persistSession();
+    QCoro::Task<> clearLocalSession();
+    void saveSessionCache();
+    void removeStoredSession();
+    void adoptUser(AppUser user);
+    void setCurrentClinic(std::optional<Clinic> clinic);
+    static QList<LookupItem> list(const QJsonValue &value);
+    static QList<LookupItem> cachedLookups(const std::optional<QString> &stored);
+    static QJsonArray lookupsJson(const QList<LookupItem> &items);
+    static int compareVersions(QStringView a, QStringView b);
+
+    ApiClient *m_api = nullptr;
+    AuthRepositoryImpl *m_authRepository = nullptr;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<SecretStore> m_secrets;
+    QPointer<NotificationInbox> m_inbox;
+
+    std::optional<AppUser> m_user;
+    std::optional<Clinic> m_currentClinic;
+    QString m_language = QStringLiteral("ar");
+    ThemeMode m_themeMode = ThemeMode::Light;
+    QJsonObject m_publicSettings;
+    QList<LookupItem> m_treatmentTypes;
+    QList<LookupItem> m_lifestyleTypes;
+    QList<LookupItem> m_healthProblemTypes;
+    bool m_ready = false;
+    QString m_appVersion = QStringLiteral("1.0.0");
+
+    // Raised at every sign-in and sign-out; a reply asked for under an older one is dropped.
+    quint64 m_generation = 0;
+    bool m_watchingOffline = false;
+};

@@ -1,0 +1,114 @@
+#include "data/repositories/auth_repository_impl.h"
+
+#include "core/api/api_client.h"
+#include "core/models/model_format_error.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void insertWhenGiven(QJsonObject &body, const QString &key, const std::optional<QString> &value)
+{
+    if (value && !value->isEmpty())
+        body.insert(key, *value);
+}
+
+QJsonObject replyObject(const QJsonValue &reply, const QString &call)
+{
+    if (!reply.isObject())
+        throw ModelFormatError(call + u": the reply is not an object"_s);
+    return reply.toObject();
+}
+
+} // namespace
+
+AuthRepositoryImpl::AuthRepositoryImpl(ApiClient *api)
+    : m_api(api)
+{
+    Q_ASSERT(api);
+}
+
+QCoro::Task<AppUser> AuthRepositoryImpl::login(std::optional<QString> email, QString password,
+                                               std::optional<QString> phone)
+{
+    // The password first, as typed; the server tells an e-mail sign-in from a telephone one by
+    // which of the two keys is there.
+    QJsonObject body{{u"password"_s, password}};
+    insertWhenGiven(body, u"email"_s, email);
+    insertWhenGiven(body, u"phone"_s, phone);
+    co_return co_await authenticate(u"/auth/login"_s, std::move(body));
+}
+
+QCoro::Task<AppUser> AuthRepositoryImpl::registerAccount(QJsonObject body)
+{
+    co_return co_await authenticate(u"/auth/register"_s, std::move(body));
+}
+
+QCoro::Task<AppUser> AuthRepositoryImpl::authenticate(QString path, QJsonObject body)
+{
+    const QJsonObject reply = replyObject(co_await m_api->post(path, QJsonValue(body)), path);
+
+    const QJsonValue token = reply.value(u"token"_s);
+    if (!token.isString() && !token.isNull() && !token.isUndefined())
+        throw ModelFormatError(path + u": token is not text"_s);
+    const QJsonValue userValue = reply.value(u"user"_s);
+    if (!userValue.isObject())
+        throw ModelFormatError(path + u": the reply holds no user"_s);
+    AppUser user = AppUser::fromJson(userValue.toObject());
+
+    // Only a reply that also carried a readable user may sign anyone in.
+    m_token = token.isString() ? std::optional<QString>(token.toString()) : std::nullopt;
+    m_api->setToken(m_token);
+    co_return user;
+}
+
+QCoro::Task<AppUser> AuthRepositoryImpl::me()
+{
+    const QJsonValue reply = co_await m_api->get(u"/auth/me"_s);
+    co_return AppUser::fromJson(replyObject(reply, u"/auth/me"_s));
+}
+
+QCoro::Task<AppUser> AuthRepositoryImpl::completeProfile(QJsonObject body)
+{
+    const QJsonObject reply = replyObject(
+        co_await m_api->post(u"/auth/complete-profile"_s, QJsonValue(body)),
+        u"/auth/complete-profile"_s);
+    const QJsonValue user = reply.value(u"user"_s);
+    if (user.isUndefined() || user.isNull())
+        co_return AppUser::fromJson(reply);
+    if (!user.isObject())
+        throw ModelFormatError(u"/auth/complete-profile: user is not an object"_s);
+    co_return AppUser::fromJson(user.toObject());
+}
+
+QCoro::Task<> AuthRepositoryImpl::forgotPassword(std::optional<QString> email,
+                                                 std::optional<QString> phone)
+{
+    QJsonObject body;
+    insertWhenGiven(body, u"email"_s, email);
+    insertWhenGiven(body, u"phone"_s, phone);
+    co_await m_api->post(u"/auth/forgot-password"_s, QJsonValue(body));
+}
+
+QCoro::Task<> AuthRepositoryImpl::logout()
+{
+    try {
+        co_await m_api->post(u"/auth/logout"_s);
+    } catch (...) {
+        forgetToken();
+        throw;
+    }
+    forgetToken();
+}
+
+QCoro::Task<> AuthRepositoryImpl::deleteAccount()
+{
+    co_await m_api->deleteResource(u"/auth/account"_s);
+    forgetToken();
+}
+
+void AuthRepositoryImpl::forgetToken()
+{
+    m_token.reset();
+    m_api->setToken(std::nullopt);
+}

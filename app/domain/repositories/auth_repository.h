@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/models/app_user.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The account calls to the server. Every failure reaches the caller as ApiException, or as
+// ModelFormatError when a reply lacks the user record it must hold.
+class AuthRepository
+{
+public:
+    virtual ~AuthRepository() = default;
+
+    // The password goes as typed; an absent or empty e-mail or phone is left out of the request.
+    virtual QCoro::Task<AppUser> login(std::optional<QString> email, QString password,
+                                       std::optional<QString> phone) = 0;
+    // `register` is a keyword of the language, hence the longer name.
+    virtual QCoro::Task<AppUser> registerAccount(QJsonObject body) = 0;
+    virtual QCoro::Task<AppUser> completeProfile(QJsonObject body) = 0;
+    virtual QCoro::Task<AppUser> me() = 0;
+    virtual QCoro::Task<> forgotPassword(std::optional<QString> email,
+                                         std::optional<QString> phone) = 0;
+    // Forgets the token whether or not the server could be told, then passes a failure on.
+    virtual QCoro::Task<> logout() = 0;
+    // Forgets the token only when the server deleted the account.
+    virtual QCoro::Task<> deleteAccount() = 0;
+};
