@@ -1,0 +1,23 @@
+#pragma once
+
+#include "api_types.h"
+
+class ApiRouter;
+struct Services;
+
+// Each group of resources adds its routes; the handlers keep a reference to the services.
+void addAuthRoutes(ApiRouter &router, Services &services);
+void addLookupRoutes(ApiRouter &router, Services &services);
+void addClinicRoutes(ApiRouter &router, Services &services);
+void addPatientRoutes(ApiRouter &router, Services &services);
+void addMedicalRoutes(ApiRouter &router, Services &services);
+void addTreatmentRoutes(ApiRouter &router, Services &services);
+void addAppointmentRoutes(ApiRouter &router, Services &services);
+void addInboxRoutes(ApiRouter &router, Services &services);
+
+using GroupHandler = ApiReply (*)(Services &, RequestContext &);
+
+inline ApiHandler withServices(Services &services, GroupHandler handler)
+{
+    return [&services, handler](RequestContext &context) { return handler(services, context); };
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "api_types.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtHttpServer/QHttpServerRequest>
+
+#include <vector>
+
+// What a route asks of the caller before its handler runs.
+enum class Access {
+    Public,  // no token needed
+    User,    // a valid bearer token
+    Clinic,  // a valid token and a clinic of that user (X-Clinic-Id, else the user's first clinic)
+};
+
+// Matches a method and a path below "/api" to a handler. Patterns name numeric segments "{id}".
+class ApiRouter final
+{
+public:
+    using Method = QHttpServerRequest::Method;
+
+    struct Match
+    {
+        const ApiHandler *handler = nullptr;
+        Access access = Access::Public;
+        QList<qint64> ids;
+        bool pathKnown = false; // the path exists for another method (405 rather than 404)
+    };
+
+    void add(Method method, const QString &pattern, Access access, ApiHandler handler);
+    Match match(Method method, const QString &path) const;
+
+private:
+    struct Route
+    {
+        Method method;
+        QRegularExpression path;
+        Access access;
+        ApiHandler handler;
+    };
+    std::vector<Route> m_routes;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QUrlQuery>
+
+#include <functional>
+#include <optional>
+
+class QHttpServerRequest;
+
+// A failure that ends a request: thrown by handlers, turned into the JSON error reply
+// {message, errors?, code?} by the server.
+struct ApiError
+{
+    int status = 500;
+    QString message;
+    QString code;
+    QJsonObject errors;
+
+    static ApiError notFound();
+    static ApiError unauthenticated();
+    static ApiError forbidden(const QString &message, const QString &code);
+    // 422 with a single field error; the message is the first error, as the client shows it.
+    static ApiError invalidField(const QString &field, const QString &text);
+    static ApiError invalid(const QJsonObject &errors);
+};
+
+// The result of a handler: `data` is sent wrapped as {"data": ...}.
+struct ApiReply
+{
+    int status = 200;
+    QJsonValue data;
+
+    static ApiReply ok(const QJsonValue &data) { return {200, data}; }
+    static ApiReply created(const QJsonValue &data) { return {201, data}; }
+    static ApiReply message(const QString &text);
+};
+
+struct RequestContext
+{
+    const QHttpServerRequest &http;
+    QList<qint64> ids;       // the numeric path segments, in path order
+    QJsonObject body;        // the JSON body, empty when there is none
+    QUrlQuery query;
+    qint64 userId = 0;       // set for every route that needs a token
+    qint64 tokenId = 0;
+    std::optional<qint64> clinicId; // set for every route that works inside a clinic
+
+    qint64 id(int index = 0) const { return ids.value(index); }
+    qint64 clinic() const { return clinicId.value_or(0); }
+};
+
+// A request header by name, ignoring letter case.
+QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &name);
+
+using ApiHandler = std::function<ApiReply(RequestContext &)>;

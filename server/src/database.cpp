@@ -1,0 +1,293 @@
+#include "database.h"
+
+#include <QtCore/QAtomicInteger>
+#include <QtCore/QStringList>
+#include <QtSql/QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QAtomicInteger<int> s_connectionCounter = 0;
+
+// Each entry moves the schema one version up; entries are never edited once shipped, new ones are
+// appended (the money side, for one, arrives as the next version).
+const QList<QStringList> &migrations()
+{
+    static const QList<QStringList> steps = {
+        {
+            uR"(CREATE TABLE users (
+                id INTEGER PRIMARY KEY,
+                name TEXT NOT NULL DEFAULT '',
+                email TEXT COLLATE NOCASE UNIQUE,
+                phone TEXT UNIQUE,
+                date_of_birth TEXT,
+                gender TEXT CHECK (gender IN ('male', 'female')),
+                language TEXT NOT NULL DEFAULT 'ar' CHECK (language IN ('ar', 'en')),
+                theme TEXT NOT NULL DEFAULT 'light' CHECK (theme IN ('light', 'dark')),
+                password_digest BLOB NOT NULL,
+                password_salt BLOB NOT NULL,
+                password_iterations INTEGER NOT NULL,
+                profile_completed INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE auth_tokens (
+                id INTEGER PRIMARY KEY,
+                user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                token_digest BLOB NOT NULL UNIQUE,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE password_reset_requests (
+                id INTEGER PRIMARY KEY,
+                identifier TEXT NOT NULL,
+                user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE clinics (
+                id INTEGER PRIMARY KEY,
+                name TEXT NOT NULL,
+                phone TEXT,
+                address TEXT,
+                country_code TEXT,
+                currencies TEXT NOT NULL DEFAULT '["USD","SYP"]',
+                default_currency TEXT NOT NULL DEFAULT 'USD',
+                single_currency INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE clinic_members (
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                role TEXT NOT NULL DEFAULT 'owner',
+                created_at TEXT NOT NULL,
+                PRIMARY KEY (clinic_id, user_id)))"_s,
+            uR"(CREATE INDEX clinic_members_user ON clinic_members(user_id))"_s,
+            uR"(CREATE TABLE treatment_types (
+                id INTEGER PRIMARY KEY,
+                name_ar TEXT NOT NULL,
+                name_en TEXT,
+                audience TEXT NOT NULL DEFAULT 'adult' CHECK (audience IN ('adult', 'child')),
+                sort_order INTEGER NOT NULL DEFAULT 0))"_s,
+            uR"(CREATE TABLE lifestyle_types (
+                id INTEGER PRIMARY KEY,
+                name_ar TEXT NOT NULL,
+                name_en TEXT,
+                audience TEXT NOT NULL DEFAULT 'adult' CHECK (audience IN ('adult', 'child')),
+                sort_order INTEGER NOT NULL DEFAULT 0))"_s,
+            // clinic_id NULL: shared by every clinic; otherwise added by that clinic.
+            uR"(CREATE TABLE health_problem_types (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER REFERENCES clinics(id) ON DELETE CASCADE,
+                name_ar TEXT NOT NULL,
+                name_en TEXT,
+                audience TEXT NOT NULL DEFAULT 'adult' CHECK (audience IN ('adult', 'child')),
+                sort_order INTEGER NOT NULL DEFAULT 0))"_s,
+            // A deleted patient is only marked: invoices and accounts that name the patient stay.
+            uR"(CREATE TABLE patients (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                phone TEXT,
+                address TEXT,
+                age INTEGER,
+                gender TEXT CHECK (gender IN ('male', 'female')),
+                referring_doctor TEXT,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL,
+                deleted_at TEXT))"_s,
+            uR"(CREATE INDEX patients_clinic ON patients(clinic_id, deleted_at))"_s,
+            uR"(CREATE TABLE medical_records (
+                patient_id INTEGER PRIMARY KEY REFERENCES patients(id) ON DELETE CASCADE,
+                notes TEXT NOT NULL DEFAULT '',
+                medications TEXT NOT NULL DEFAULT '[]',
+                allergies TEXT NOT NULL DEFAULT '[]',
+                marital_status TEXT CHECK (marital_status IN ('single', 'married')),
+                maternity_status TEXT CHECK (maternity_status IN ('pregnant', 'breastfeeding')),
+                pregnancy_month INTEGER CHECK (pregnancy_month BETWEEN 1 AND 9),
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE patient_lifestyles (
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                lifestyle_type_id INTEGER NOT NULL REFERENCES lifestyle_types(id) ON DELETE CASCADE,
+                position INTEGER NOT NULL,
+                PRIMARY KEY (patient_id, lifestyle_type_id)))"_s,
+            uR"(CREATE TABLE patient_health_problems (
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                health_problem_type_id INTEGER NOT NULL REFERENCES health_problem_types(id) ON DELETE CASCADE,
+                position INTEGER NOT NULL,
+                PRIMARY KEY (patient_id, health_problem_type_id)))"_s,
+            uR"(CREATE TABLE treatments (
+                id INTEGER PRIMARY KEY,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                treatment_type_id INTEGER NOT NULL REFERENCES treatment_types(id),
+                status TEXT NOT NULL CHECK (status IN ('in_progress', 'completed')),
+                date TEXT NOT NULL,
+                notes TEXT,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX treatments_patient ON treatments(patient_id, date))"_s,
+            uR"(CREATE INDEX treatments_type ON treatments(treatment_type_id))"_s,
+            uR"(CREATE TABLE treatment_teeth (
+                id INTEGER PRIMARY KEY,
+                treatment_id INTEGER NOT NULL REFERENCES treatments(id) ON DELETE CASCADE,
+                tooth_number TEXT NOT NULL,
+                canal_length TEXT,
+                position INTEGER NOT NULL,
+                UNIQUE (treatment_id, tooth_number)))"_s,
+            uR"(CREATE TABLE treatment_images (
+                id INTEGER PRIMARY KEY,
+                treatment_id INTEGER NOT NULL REFERENCES treatments(id) ON DELETE CASCADE,
+                file_name TEXT NOT NULL UNIQUE,
+                mime_type TEXT NOT NULL,
+                byte_size INTEGER NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE TABLE appointments (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                treatment_type_id INTEGER REFERENCES treatment_types(id) ON DELETE SET NULL,
+                date TEXT NOT NULL,
+                time TEXT NOT NULL,
+                notes TEXT,
+                status TEXT NOT NULL DEFAULT 'scheduled'
+                    CHECK (status IN ('scheduled', 'rescheduled', 'cancelled')),
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX appointments_clinic_date ON appointments(clinic_id, date, time))"_s,
+            uR"(CREATE INDEX appointments_patient ON appointments(patient_id, date))"_s,
+            uR"(CREATE TABLE notifications (
+                id INTEGER PRIMARY KEY,
+                user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                clinic_id INTEGER REFERENCES clinics(id) ON DELETE CASCADE,
+                title TEXT NOT NULL,
+                body TEXT NOT NULL DEFAULT '',
+                read_at TEXT,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX notifications_user ON notifications(user_id, clinic_id, read_at))"_s,
+            uR"(CREATE TABLE support_messages (
+                id INTEGER PRIMARY KEY,
+                user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+                clinic_id INTEGER REFERENCES clinics(id) ON DELETE SET NULL,
+                kind TEXT NOT NULL,
+                subject TEXT,
+                body TEXT NOT NULL,
+                phone TEXT,
+                created_at TEXT NOT NULL))"_s,
+        },
+    };
+    return steps;
+}
+
+QString describe(const QSqlError &error)
+{
+    return error.text();
+}
+
+} // namespace
+
+Database::Database(const QString &path)
+    : m_path(path), m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
+{}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::open()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
+    db.setDatabaseName(m_path);
+    if (!db.open())
+        throw DatabaseError("cannot open the database: " + describe(db.lastError()).toStdString());
+    exec(u"PRAGMA foreign_keys = ON"_s);
+    if (m_path != u":memory:"_s)
+        exec(u"PRAGMA journal_mode = WAL"_s);
+    exec(u"PRAGMA busy_timeout = 5000"_s);
+    migrate();
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.prepare(sql))
+        throw DatabaseError("cannot prepare a statement: " + describe(query.lastError()).toStdString());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError("a statement failed: " + describe(query.lastError()).toStdString());
+    return query;
+}
+
+qint64 Database::insert(const QString &sql, const QVariantList &values) const
+{
+    return exec(sql, values).lastInsertId().toLongLong();
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query = exec(sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void Database::begin() const
+{
+    exec(u"BEGIN IMMEDIATE"_s);
+}
+
+void Database::commit() const
+{
+    exec(u"COMMIT"_s);
+}
+
+void Database::rollback() const
+{
+    exec(u"ROLLBACK"_s);
+}
+
+int Database::schemaVersion() const
+{
+    return scalar(u"PRAGMA user_version"_s).toInt();
+}
+
+int Database::latestSchemaVersion()
+{
+    return static_cast<int>(migrations().size());
+}
+
+void Database::migrate()
+{
+    const int current = schemaVersion();
+    if (current > latestSchemaVersion())
+        throw DatabaseError("the database was written by a newer server (schema "
+                            + std::to_string(current) + ")");
+    for (int version = current; version < latestSchemaVersion(); ++version) {
+        Transaction transaction(*this);
+        for (const QString &statement : migrations().at(version))
+            exec(statement);
+        // PRAGMA takes no bound values; the number is our own.
+        exec(u"PRAGMA user_version = %1"_s.arg(version + 1));
+        transaction.commit();
+    }
+}
+
+Transaction::Transaction(const Database &db) : m_db(db)
+{
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (const DatabaseError &) {
+            // The connection is already outside a transaction; nothing is left to undo.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+
+#include <stdexcept>
+
+// A failed statement; the server answers 500 and logs the driver's text (never the bound values).
+class DatabaseError final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one SQLite connection of the server: opened with foreign keys on (and WAL for files), the
+// schema created and migrated at open. Every statement binds its values.
+class Database final
+{
+public:
+    explicit Database(const QString &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens and migrates; throws DatabaseError on failure.
+    void open();
+
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
+    // Runs an INSERT and answers the new row's id.
+    qint64 insert(const QString &sql, const QVariantList &values = {}) const;
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+
+    void begin() const;
+    void commit() const;
+    void rollback() const;
+
+    int schemaVersion() const;
+    static int latestSchemaVersion();
+
+private:
+    void migrate();
+
+    QString m_path;
+    QString m_connectionName;
+};
+
+// Rolls back unless commit() was reached, so a thrown ApiError leaves no half-written record.
+class Transaction final
+{
+public:
+    explicit Transaction(const Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    const Database &m_db;
+    bool m_done = false;
+};

@@ -1,0 +1,224 @@
+#include "practice_server.h"
+
+#include "api_groups.h"
+#include "credentials.h"
+#include "demo_seeder.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLoggingCategory>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
+#include <QtSql/QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcServer, "quillara.server")
+
+namespace {
+
+using StatusCode = QHttpServerResponder::StatusCode;
+
+constexpr qint64 multipartOverhead = 64 * 1024;
+
+} // namespace
+
+QJsonObject ServerConfig::defaultPublicSettings()
+{
+    return {
+        {u"app_version"_s, u"1.0.0"_s},
+        {u"app_update_url"_s, u""_s},
+        {u"support_phone"_s, u""_s},
+        {u"admin_contact_phone"_s, u""_s},
+        {u"ai_enabled"_s, true},
+        {u"ads_enabled"_s, true},
+        {u"news_enabled"_s, true},
+        {u"rates_enabled"_s, true},
+    };
+}
+
+QHttpServerResponse jsonResponse(const QJsonObject &body, int status)
+{
+    QHttpServerResponse response("application/json"_ba,
+                                 QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                 static_cast<StatusCode>(status));
+    response.addHeader("Cache-Control"_ba, "no-store"_ba);
+    return response;
+}
+
+QHttpServerResponse errorResponse(const ApiError &error)
+{
+    QJsonObject body{{u"message"_s, error.message}};
+    if (!error.code.isEmpty())
+        body.insert(u"code"_s, error.code);
+    if (!error.errors.isEmpty())
+        body.insert(u"errors"_s, error.errors);
+    return jsonResponse(body, error.status);
+}
+
+QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &name)
+{
+    const auto headers = request.headers();
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
+    : QAbstractHttpServer(parent),
+      m_config(std::move(config)),
+      m_db(m_config.databasePath),
+      m_images(m_config.dataDir),
+      m_services{m_db, m_config, m_images}
+{
+    QJsonObject settings = ServerConfig::defaultPublicSettings();
+    for (auto it = m_config.publicSettings.begin(); it != m_config.publicSettings.end(); ++it)
+        settings.insert(it.key(), it.value());
+    m_config.publicSettings = settings;
+
+    m_db.open();
+    DemoSeeder::seedLookups(m_db);
+
+    addAuthRoutes(m_router, m_services);
+    addLookupRoutes(m_router, m_services);
+    addClinicRoutes(m_router, m_services);
+    addPatientRoutes(m_router, m_services);
+    addMedicalRoutes(m_router, m_services);
+    addTreatmentRoutes(m_router, m_services);
+    addAppointmentRoutes(m_router, m_services);
+    addInboxRoutes(m_router, m_services);
+}
+
+PracticeServer::~PracticeServer() = default;
+
+quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
+{
+    return listen(address, port);
+}
+
+bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    respond(request).write(makeResponder(request, socket));
+    return true;
+}
+
+void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    errorResponse(ApiError::notFound()).write(makeResponder(request, socket));
+}
+
+QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
+{
+    const QString path = request.url().path();
+    try {
+        if (path == u"/api" || path.startsWith(u"/api/"))
+            return respondApi(request, path.mid(4));
+        if (path.startsWith(u"/storage/"))
+            return respondStorage(request, path);
+        return errorResponse(ApiError::notFound());
+    } catch (const ApiError &error) {
+        return errorResponse(error);
+    } catch (const std::exception &failure) {
+        qCWarning(lcServer).noquote() << "request failed:" << request.method() << path << "-"
+                                      << QString::fromUtf8(failure.what());
+        return errorResponse({500, u"The server could not complete the request."_s,
+                              u"server_error"_s, {}});
+    }
+}
+
+QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request, const QString &path)
+{
+    const ApiRouter::Match match = m_router.match(request.method(), path);
+    if (!match.handler) {
+        if (match.pathKnown)
+            throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+        throw ApiError::notFound();
+    }
+
+    const QByteArray contentType = requestHeader(request, "Content-Type");
+    const bool multipart = contentType.trimmed().toLower().startsWith("multipart/");
+    const QByteArray body = request.body();
+    const qint64 limit = multipart ? m_config.maxImageBytes + multipartOverhead
+                                   : m_config.maxJsonBodyBytes;
+    if (body.size() > limit)
+        throw ApiError{413, u"The request is too large."_s, u"payload_too_large"_s, {}};
+
+    RequestContext context{request, match.ids, {}, request.query()};
+    if (!multipart && !body.trimmed().isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject())
+            throw ApiError{400, u"The request body must be a JSON object."_s, u"bad_request"_s, {}};
+        context.body = document.object();
+    }
+
+    if (match.access != Access::Public)
+        authenticate(request, context);
+    if (match.access == Access::Clinic)
+        chooseClinic(request, context);
+
+    const ApiReply reply = (*match.handler)(context);
+    return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);
+}
+
+void PracticeServer::authenticate(const QHttpServerRequest &request, RequestContext &context) const
+{
+    const QByteArray header = requestHeader(request, "Authorization").trimmed();
+    if (!header.startsWith("Bearer ") || header.size() > 512)
+        throw ApiError::unauthenticated();
+    const QString token = QString::fromLatin1(header.mid(7).trimmed());
+    if (token.isEmpty())
+        throw ApiError::unauthenticated();
+    QSqlQuery q = m_db.exec(u"SELECT id, user_id FROM auth_tokens WHERE token_digest = ?"_s,
+                            {Credentials::tokenDigest(token)});
+    if (!q.next())
+        throw ApiError::unauthenticated();
+    context.tokenId = q.value(0).toLongLong();
+    context.userId = q.value(1).toLongLong();
+}
+
+void PracticeServer::chooseClinic(const QHttpServerRequest &request, RequestContext &context) const
+{
+    const QByteArray header = requestHeader(request, "X-Clinic-Id").trimmed();
+    if (header.isEmpty()) {
+        const QVariant first = m_db.scalar(
+            u"SELECT clinic_id FROM clinic_members WHERE user_id = ? ORDER BY clinic_id LIMIT 1"_s,
+            {context.userId});
+        if (!first.isValid())
+            throw ApiError::forbidden(u"The account has no clinic yet."_s, u"no_clinic"_s);
+        context.clinicId = first.toLongLong();
+        return;
+    }
+    bool numeric = false;
+    const qint64 clinicId = header.toLongLong(&numeric);
+    if (numeric && clinicId > 0
+        && m_db.scalar(u"SELECT 1 FROM clinic_members WHERE clinic_id = ? AND user_id = ?"_s,
+                       {clinicId, context.userId})
+               .isValid()) {
+        context.clinicId = clinicId;
+        return;
+    }
+    throw ApiError::forbidden(u"This clinic is not one of the account's clinics."_s,
+                              u"clinic_forbidden"_s);
+}
+
+QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &request,
+                                                   const QString &path) const
+{
+    if (request.method() != QHttpServerRequest::Method::Get
+        && request.method() != QHttpServerRequest::Method::Head)
+        throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+    const QStringList segments = path.mid(9).split(u'/');
+    if (segments.size() != 2)
+        throw ApiError::notFound();
+    const QString file = m_images.pathFor(segments.at(0), segments.at(1));
+    QFile source(file);
+    if (file.isEmpty() || !source.open(QIODevice::ReadOnly))
+        throw ApiError::notFound();
+    QHttpServerResponse response(ImageStore::mimeTypeOf(segments.at(1)).toLatin1(), source.readAll());
+    response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
+    response.addHeader("Cache-Control"_ba, "private, max-age=86400"_ba);
+    return response;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "api_router.h"
+#include "database.h"
+#include "image_store.h"
+#include "server_config.h"
+
+#include <QtHttpServer/QAbstractHttpServer>
+#include <QtHttpServer/QHttpServerResponse>
+#include <QtNetwork/QHostAddress>
+
+// The practice-management server: the JSON interface below "/api" over one SQLite database, and
+// the uploaded pictures below "/storage". Runs on the thread that created it.
+class PracticeServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PracticeServer)
+
+public:
+    // Opens (and migrates) the database at once; throws DatabaseError when it cannot.
+    explicit PracticeServer(ServerConfig config, QObject *parent = nullptr);
+    ~PracticeServer() override;
+
+    // Listens on `address`; port 0 picks a free one. Answers the bound port, 0 on failure.
+    quint16 start(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+
+    Database &database() { return m_db; }
+    const ServerConfig &config() const { return m_config; }
+    const ImageStore &images() const { return m_images; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    QHttpServerResponse respond(const QHttpServerRequest &request);
+    QHttpServerResponse respondApi(const QHttpServerRequest &request, const QString &path);
+    QHttpServerResponse respondStorage(const QHttpServerRequest &request, const QString &path) const;
+    void authenticate(const QHttpServerRequest &request, RequestContext &context) const;
+    void chooseClinic(const QHttpServerRequest &request, RequestContext &context) const;
+
+    ServerConfig m_config;
+    Database m_db;
+    ImageStore m_images;
+    Services m_services;
+    ApiRouter m_router;
+};
+
+// The bodies of the JSON replies: {"data": ...} and {"message", "code", "errors"}.
+QHttpServerResponse jsonResponse(const QJsonObject &body, int status);
+QHttpServerResponse errorResponse(const ApiError &error);
