@@ -1,7 +1,7 @@
 #include "engine_window.h"
 
 #include "plugin_registrant.h"
-#include "test_trace.h"
+#include "run_hooks.h"
 
 #include "engine/engine.h"
 #include "engine/engine_context.h"
@@ -9,6 +9,7 @@
 #include "engine/view_controller.h"
 
 #include <QEvent>
+#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -35,16 +36,16 @@ bool EngineWindow::onOpened()
     if (!engine || !m_controller->view())
         return false; // the controller has printed the error line
 
-    if (TestTrace::enabled()) {
-        TestTrace::line(u"arguments "_s
+    if (RunHooks::traceEnabled()) {
+        RunHooks::trace(u"arguments "_s
                         + QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(
                                                               engine->context()->arguments()))
                                                 .toJson(QJsonDocument::Compact)));
     }
     registerNativePlugins(engine);
-    if (TestTrace::enabled()) {
+    if (RunHooks::traceEnabled()) {
         for (const QString &name : engine->pluginNames()) {
-            TestTrace::line(u"plugin "_s + name + u' '
+            RunHooks::trace(u"plugin "_s + name + u' '
                             + engine->pluginRegistrar(name)->channels().join(u',') + u" visible="_s
                             + QString::number(isVisible() ? 1 : 0));
         }
@@ -58,17 +59,24 @@ bool EngineWindow::onOpened()
 
 void EngineWindow::firstFrameRendered()
 {
-    if (TestTrace::enabled())
-        TestTrace::line(u"first-frame visible="_s + QString::number(isVisible() ? 1 : 0));
+    if (RunHooks::traceEnabled())
+        RunHooks::trace(u"first-frame visible="_s + QString::number(isVisible() ? 1 : 0));
     reveal();
-    if (!TestTrace::enabled() || !m_controller)
+    if (!m_controller)
         return;
-    TestTrace::line(u"shown"_s);
-    // Tests end the run after the first frame on screen, through the ordinary close path.
-    m_controller->setNextFrameCallback([this] {
-        TestTrace::line(u"frame-on-screen"_s);
-        QTimer::singleShot(0, this, [this] { close(); });
-    });
+    if (RunHooks::traceEnabled()) {
+        RunHooks::trace(u"shown"_s);
+        // Tests end the run after the first frame on screen, through the ordinary close path.
+        m_controller->setNextFrameCallback([this] {
+            RunHooks::trace(u"frame-on-screen"_s);
+            QTimer::singleShot(0, this, [this] { close(); });
+        });
+    } else if (const QString path = RunHooks::screenshotPath(); !path.isEmpty()) {
+        QTimer::singleShot(RunHooks::screenshotDelayMs(), this, [this, path] {
+            grab().save(path, "PNG");
+            close();
+        });
+    }
 }
 
 void EngineWindow::onTeardown()
