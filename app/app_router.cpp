@@ -1,0 +1,418 @@
+#include "app_router.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/models/appointment.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString splashPath = u"/splash"_s;
+const QString updatePath = u"/update"_s;
+const QString loginPath = u"/login"_s;
+const QString registerPath = u"/register"_s;
+const QString forgotPath = u"/forgot"_s;
+const QString completeProfilePath = u"/complete-profile"_s;
+const QString homePath = u"/home"_s;
+
+bool isSignInPage(const QString &path)
+{
+    return path == loginPath || path == registerPath || path == forgotPath;
+}
+
+using Arguments = QList<std::pair<QString, QVariant>>;
+
+// Stands for a screen until that screen is built: its name and the arguments the route gave it.
+QWidget *placeholder(const QString &screen, const Arguments &arguments, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(screen);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addStretch();
+    auto *title = new QLabel(screen, page);
+    title->setObjectName(u"screenName"_s);
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setPixelSize(22);
+    font.setWeight(QFont::Bold);
+    title->setFont(font);
+    layout->addWidget(title);
+    for (const auto &[name, value] : arguments) {
+        page->setProperty(name.toUtf8().constData(), value);
+        auto *line = new QLabel(page);
+        line->setTextFormat(Qt::PlainText);
+        line->setAlignment(Qt::AlignCenter);
+        line->setText(name % u": "_s % (value.isValid() ? value.toString() : u"-"_s));
+        layout->addWidget(line);
+    }
+    layout->addStretch();
+    return page;
+}
+
+QVariant optionalValue(const std::optional<qint64> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QVariant optionalValue(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+// What a location that matches nothing shows, inside the shell, with the way back home.
+class NotFoundPage final : public QWidget
+{
+public:
+    NotFoundPage(std::function<SessionSnapshot()> readSession, QWidget *parent)
+        : QWidget(parent)
+        , m_readSession(std::move(readSession))
+    {
+        setObjectName(u"notFoundPage"_s);
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch();
+        m_message->setObjectName(u"notFoundMessage"_s);
+        m_message->setTextFormat(Qt::PlainText);
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        layout->addWidget(m_message);
+        m_home->setObjectName(u"goHomeButton"_s);
+        layout->addWidget(m_home, 0, Qt::AlignHCenter);
+        layout->addStretch();
+        connect(m_home, &QPushButton::clicked, this, [this] {
+            if (Router *router = Router::of(this))
+                router->go(homePath);
+        });
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    void retranslate()
+    {
+        const bool isAr = m_readSession().isAr;
+        m_message->setText(isAr ? u"هذه الصفحة غير موجودة."_s : u"This page does not exist."_s);
+        const QString home = S(isAr)(u"home");
+        m_home->setText(home);
+        m_home->setAccessibleName(home);
+    }
+
+    std::function<SessionSnapshot()> m_readSession;
+    QLabel *m_message = new QLabel(this);
+    QPushButton *m_home = new QPushButton(this);
+};
+
+// The frame of the four tab branches until the navigation shell is built: the branch's pages
+// over one button per branch.
+class PlainMainShell final : public QWidget
+{
+public:
+    PlainMainShell(BranchShell *shell, std::function<SessionSnapshot()> readSession, QWidget *parent)
+        : QWidget(parent)
+        , m_shell(shell)
+        , m_readSession(std::move(readSession))
+    {
+        setObjectName(u"MainShell"_s);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(shell, 1);
+        auto *dock = new QHBoxLayout;
+        dock->setContentsMargins(8, 8, 8, 8);
+        for (int branch = 0; branch < shell->branchCount(); ++branch) {
+            auto *tab = new QPushButton(this);
+            tab->setObjectName(u"branchTab"_s + QString::number(branch));
+            tab->setCheckable(true);
+            dock->addWidget(tab);
+            m_tabs.append(tab);
+            connect(tab, &QPushButton::clicked, this, [this, branch] {
+                m_shell->goBranch(branch, branch == m_shell->currentIndex());
+            });
+        }
+        layout->addLayout(dock);
+        connect(shell, &BranchShell::currentIndexChanged, this, &PlainMainShell::markCurrent);
+        markCurrent(shell->currentIndex());
+        retranslate();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        QWidget::changeEvent(event);
+    }
+
+private:
+    void markCurrent(int current)
+    {
+        for (qsizetype i = 0; i < m_tabs.size(); ++i)
+            m_tabs[i]->setChecked(i == current);
+    }
+
+    void retranslate()
+    {
+        static constexpr QStringView keys[] = {u"home", u"patients", u"appointments", u"accounts"};
+        const S s(m_readSession().isAr);
+        for (qsizetype i = 0; i < m_tabs.size() && i < qsizetype(std::size(keys)); ++i) {
+            m_tabs[i]->setText(s(keys[i]));
+            m_tabs[i]->setAccessibleName(s(keys[i]));
+        }
+    }
+
+    BranchShell *m_shell = nullptr;
+    std::function<SessionSnapshot()> m_readSession;
+    QList<QPushButton *> m_tabs;
+};
+
+// The frame of every signed-in page until the navigation shell is built.
+QWidget *plainAppShell(QWidget *navigator, QWidget *parent)
+{
+    auto *frame = new QWidget(parent);
+    frame->setObjectName(u"AppShell"_s);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator);
+    return frame;
+}
+
+// One builder per screen; each screen's own issue replaces the placeholder in its builder.
+QWidget *splashScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"SplashScreen"_s, {}, parent);
+}
+
+QWidget *forceUpdateScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"ForceUpdateScreen"_s, {}, parent);
+}
+
+QWidget *loginScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"LoginScreen"_s, {}, parent);
+}
+
+QWidget *registerScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"RegisterScreen"_s, {}, parent);
+}
+
+QWidget *forgotPasswordScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"ForgotPasswordScreen"_s, {}, parent);
+}
+
+QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"CompleteProfileScreen"_s, {}, parent);
+}
+
+QWidget *homeScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"HomeScreen"_s, {}, parent);
+}
+
+QWidget *patientsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"PatientsScreen"_s, {}, parent);
+}
+
+QWidget *appointmentsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"AppointmentsScreen"_s, {}, parent);
+}
+
+QWidget *accountsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"AccountsScreen"_s, {}, parent);
+}
+
+QWidget *supportScreen(const RouteState &state, QWidget *parent)
+{
+    const QString kind = state.queryParameter(u"kind"_s).value_or(u"support"_s);
+    return placeholder(u"SupportScreen"_s, {{u"kind"_s, kind}}, parent);
+}
+
+QWidget *profileScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"ProfileScreen"_s, {}, parent);
+}
+
+QWidget *settingsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"SettingsScreen"_s, {}, parent);
+}
+
+QWidget *clinicsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"ClinicsScreen"_s, {}, parent);
+}
+
+QWidget *notificationsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"NotificationsScreen"_s, {}, parent);
+}
+
+QWidget *analyticsScreen(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"AnalyticsScreen"_s, {}, parent);
+}
+
+QWidget *newPatientForm(const RouteState &, QWidget *parent)
+{
+    return placeholder(u"PatientFormScreen"_s, {{u"patientId"_s, QVariant()}}, parent);
+}
+
+QWidget *patientFile(const RouteState &state, QWidget *parent)
+{
+    return placeholder(u"PatientFileScreen"_s,
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}}, parent);
+}
+
+QWidget *editPatientForm(const RouteState &state, QWidget *parent)
+{
+    return placeholder(u"PatientFormScreen"_s,
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}}, parent);
+}
+
+QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)
+{
+    return placeholder(u"TreatmentFormScreen"_s,
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))},
+                        {u"treatmentId"_s, QVariant()}},
+                       parent);
+}
+
+QWidget *editTreatmentForm(const RouteState &state, QWidget *parent)
+{
+    return placeholder(u"TreatmentFormScreen"_s,
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))},
+                        {u"treatmentId"_s, optionalValue(state.intParameter(u"tid"_s))}},
+                       parent);
+}
+
+QWidget *newAppointmentForm(const RouteState &state, QWidget *parent)
+{
+    return placeholder(u"AppointmentFormScreen"_s,
+                       {{u"patient"_s, optionalValue(state.intQueryParameter(u"patient"_s))},
+                        {u"date"_s, optionalValue(state.queryParameter(u"date"_s))},
+                        {u"time"_s, optionalValue(state.queryParameter(u"time"_s))}},
+                       parent);
+}
+
+QWidget *editAppointmentForm(const RouteState &state, QWidget *parent)
+{
+    // The list hands the appointment along so the form need not read it again.
+    const bool handedOver = state.extra.metaType() == QMetaType::fromType<Appointment>();
+    return placeholder(u"AppointmentFormScreen"_s,
+                       {{u"appointmentId"_s, optionalValue(state.intParameter(u"id"_s))},
+                        {u"appointmentHandedOver"_s, handedOver}},
+                       parent);
+}
+
+} // namespace
+
+std::optional<QString> redirectFor(const SessionSnapshot &session, const QString &path)
+{
+    const auto moveTo = [&path](const QString &to) -> std::optional<QString> {
+        if (path == to)
+            return std::nullopt;
+        return to;
+    };
+
+    if (!session.ready)
+        return moveTo(splashPath);
+    if (session.needsUpdate)
+        return moveTo(updatePath);
+    if (path == updatePath || path == splashPath) {
+        if (!session.signedIn)
+            return loginPath;
+        return session.profileCompleted ? homePath : completeProfilePath;
+    }
+    if (!session.signedIn && !isSignInPage(path))
+        return loginPath;
+    if (session.signedIn && !session.profileCompleted)
+        return moveTo(completeProfilePath);
+    if (session.signedIn && (isSignInPage(path) || path == completeProfilePath))
+        return homePath;
+    if (!session.signedIn)
+        return std::nullopt;
+    if (path == u"/more" || path == u"/about" || path == u"/privacy" || path == u"/contact")
+        return homePath;
+    return std::nullopt;
+}
+
+Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *parent)
+{
+    const QStringList id = {u"id"_s};
+    const QStringList idAndTid = {u"id"_s, u"tid"_s};
+
+    std::vector<std::vector<RouteNode>> tabs;
+    tabs.push_back({RouteNode::page(homePath, homeScreen)});
+    tabs.push_back({RouteNode::page(u"/patients"_s, patientsScreen)});
+    tabs.push_back({RouteNode::page(u"/appointments"_s, appointmentsScreen)});
+    tabs.push_back({RouteNode::page(u"/accounts"_s, accountsScreen),
+                    RouteNode::redirect(u"/expenses"_s, u"/accounts"_s)});
+
+    std::vector<RouteNode> signedIn;
+    signedIn.push_back(RouteNode::branches(
+        [readSession](BranchShell *shell, QWidget *frameParent) -> QWidget * {
+            return new PlainMainShell(shell, readSession, frameParent);
+        },
+        std::move(tabs)));
+    signedIn.push_back(RouteNode::page(u"/support"_s, supportScreen));
+    signedIn.push_back(RouteNode::page(u"/profile"_s, profileScreen));
+    signedIn.push_back(RouteNode::page(u"/settings"_s, settingsScreen));
+    signedIn.push_back(RouteNode::page(u"/clinics"_s, clinicsScreen));
+    signedIn.push_back(RouteNode::page(u"/notifications"_s, notificationsScreen));
+    signedIn.push_back(RouteNode::page(u"/analytics"_s, analyticsScreen));
+    signedIn.push_back(RouteNode::page(u"/patients/new"_s, newPatientForm));
+    signedIn.push_back(RouteNode::page(u"/patients/:id"_s, patientFile, id));
+    signedIn.push_back(RouteNode::page(u"/patients/:id/edit"_s, editPatientForm, id));
+    signedIn.push_back(RouteNode::page(u"/patients/:id/treatments/new"_s, newTreatmentForm, id));
+    signedIn.push_back(
+        RouteNode::page(u"/patients/:id/treatments/:tid/edit"_s, editTreatmentForm, idAndTid));
+    signedIn.push_back(RouteNode::page(u"/appointments/new"_s, newAppointmentForm));
+    signedIn.push_back(RouteNode::page(u"/appointments/:id/edit"_s, editAppointmentForm, id));
+    signedIn.push_back(RouteNode::fallback([readSession](const RouteState &, QWidget *pageParent) {
+        return new NotFoundPage(readSession, pageParent);
+    }));
+
+    RouterConfig config;
+    config.initialLocation = splashPath;
+    config.redirectLimit = 5;
+    config.routes.push_back(RouteNode::page(splashPath, splashScreen));
+    config.routes.push_back(RouteNode::page(updatePath, forceUpdateScreen));
+    config.routes.push_back(RouteNode::page(loginPath, loginScreen));
+    config.routes.push_back(RouteNode::page(registerPath, registerScreen));
+    config.routes.push_back(RouteNode::page(forgotPath, forgotPasswordScreen));
+    config.routes.push_back(RouteNode::page(completeProfilePath, completeProfileScreen));
+    config.routes.push_back(RouteNode::shell(plainAppShell, std::move(signedIn)));
+
+    config.redirect = [readSession](const RouteState &state) {
+        return redirectFor(readSession(), state.path);
+    };
+    config.errorPage = [readSession](const RouteState &, QWidget *pageParent) {
+        return new NotFoundPage(readSession, pageParent);
+    };
+    config.backAllowed = [](const RouteState &state) {
+        return state.path != splashPath && state.path != updatePath && !isSignInPage(state.path);
+    };
+    return new Router(std::move(config), parent);
+}
