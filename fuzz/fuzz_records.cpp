@@ -54,21 +54,22 @@ void readAsEveryRecord(const QJsonObject &json)
 void useMember(const QJsonValue &value)
 {
     const QString text = JsonRead::asText(value).value_or(QString());
-    (void)JsonRead::asInt(value);
-    (void)WireFormat::amount(JsonRead::asDouble(value));
-    (void)WireFormat::amount(JsonRead::asDouble(value), WireFormat::AmountStyle::NegativeKeepsDecimals);
-    (void)WireFormat::parseDate(JsonRead::asDateString(value));
-    (void)WireFormat::parseTime(text);
-    (void)WireFormat::parseAmount(text);
-    (void)resolveMediaUrl(text, u"https://clinic.example.com/api"_s);
+    (void) JsonRead::asInt(value);
+    (void) WireFormat::amount(JsonRead::asDouble(value));
+    (void) WireFormat::amount(JsonRead::asDouble(value),
+                              WireFormat::AmountStyle::NegativeKeepsDecimals);
+    (void) WireFormat::parseDate(JsonRead::asDateString(value));
+    (void) WireFormat::parseTime(text);
+    (void) WireFormat::parseAmount(text);
+    (void) resolveMediaUrl(text, u"https://clinic.example.com/api"_s);
     const ParsedPhone phone = PhoneCountries::parse(text);
-    (void)PhoneCountries::e164(phone.country, phone.national);
-    (void)PhoneCountries::validate(phone.country, text, u"invalid"_s, true, u"required"_s);
-    (void)PhoneCountries::looksLikePhoneStart(text);
-    (void)FieldValidators::email(text, u"required"_s, u"invalid"_s);
-    (void)FieldValidators::age(text, u"required"_s, u"invalid"_s);
-    (void)currencyLabel(S(true), text);
-    (void)S(false)(text);
+    (void) PhoneCountries::e164(phone.country, phone.national);
+    (void) PhoneCountries::validate(phone.country, text, u"invalid"_s, true, u"required"_s);
+    (void) PhoneCountries::looksLikePhoneStart(text);
+    (void) FieldValidators::email(text, u"required"_s, u"invalid"_s);
+    (void) FieldValidators::age(text, u"required"_s, u"invalid"_s);
+    (void) currencyLabel(S(true), text);
+    (void) S(false)(text);
 }
 
 void visit(const QJsonValue &value, int depth)
@@ -85,7 +86,7 @@ void visit(const QJsonValue &value, int depth)
         }
     } else if (value.isArray()) {
         try {
-            (void)JsonRead::recordList<Appointment>(value);
+            (void) JsonRead::recordList<Appointment>(value);
         } catch (const ModelFormatError &) {
         }
         for (const QJsonValue &element : value.toArray())

@@ -543,8 +543,8 @@ QString S::operator()(QStringView key) const
 QList<QStringView> S::keys(bool isAr)
 {
     QList<QStringView> keys;
-    for (const Entry &entry : isAr ? std::span<const Entry>(arabicTable)
-                                   : std::span<const Entry>(englishTable)) {
+    for (const Entry &entry :
+         isAr ? std::span<const Entry>(arabicTable) : std::span<const Entry>(englishTable)) {
         keys.append(QStringView(entry.key));
     }
     return keys;

@@ -14,9 +14,9 @@ struct AppUser
     qint64 id = 0;
     QString name;
     QString email;
-    std::optional<QString> phone; // E.164
+    std::optional<QString> phone;       // E.164
     std::optional<QString> dateOfBirth; // yyyy-MM-dd
-    std::optional<QString> gender; // "male" or "female"
+    std::optional<QString> gender;      // "male" or "female"
     QString language = QStringLiteral("ar");
     QString theme = QStringLiteral("light");
     QList<Clinic> clinics;

@@ -14,7 +14,7 @@ struct Treatment
 {
     qint64 id = 0;
     QString status = QStringLiteral("in_progress"); // "in_progress" or "completed"
-    QString date; // yyyy-MM-dd, or empty
+    QString date;                                   // yyyy-MM-dd, or empty
     std::optional<QString> notes;
     std::optional<LookupItem> type;
     QList<TreatmentTooth> teeth;

@@ -27,7 +27,8 @@ MoneyConfig::MoneyConfig()
     , m_defaultCurrency(m_currencies.first())
 {}
 
-MoneyConfig MoneyConfig::fromClinicCurrencies(const QStringList &codes, const QString &defaultCode,
+MoneyConfig MoneyConfig::fromClinicCurrencies(const QStringList &codes,
+                                              const QString &defaultCode,
                                               bool singleCurrency)
 {
     MoneyConfig config;

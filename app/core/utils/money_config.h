@@ -14,7 +14,8 @@ public:
     // Without a current clinic: USD and SYP, USD first, not single.
     MoneyConfig();
 
-    static MoneyConfig fromClinicCurrencies(const QStringList &codes, const QString &defaultCode,
+    static MoneyConfig fromClinicCurrencies(const QStringList &codes,
+                                            const QString &defaultCode,
                                             bool singleCurrency);
 
     // Upper-case codes, never empty.

@@ -15,8 +15,12 @@ QString flagOf(QStringView iso)
     return flag;
 }
 
-PhoneCountry row(const QString &iso, const QString &nameAr, const QString &nameEn,
-                 const QString &dial, int minDigits, int maxDigits)
+PhoneCountry row(const QString &iso,
+                 const QString &nameAr,
+                 const QString &nameEn,
+                 const QString &dial,
+                 int minDigits,
+                 int maxDigits)
 {
     return PhoneCountry{iso, nameAr, nameEn, dial, flagOf(iso), minDigits, maxDigits};
 }
@@ -150,8 +154,10 @@ ParsedPhone PhoneCountries::parse(QStringView text)
     return ParsedPhone{defaultCountry(), national(t)};
 }
 
-std::optional<QString> PhoneCountries::validate(const PhoneCountry &country, QStringView text,
-                                                const QString &invalidMessage, bool required,
+std::optional<QString> PhoneCountries::validate(const PhoneCountry &country,
+                                                QStringView text,
+                                                const QString &invalidMessage,
+                                                bool required,
                                                 const QString &requiredMessage)
 {
     const QString digits = national(text);

@@ -12,8 +12,8 @@ struct PhoneCountry
     QString iso; // ISO 3166 alpha-2
     QString nameAr;
     QString nameEn;
-    QString dial; // dialling code without "+"
-    QString flag; // the regional-indicator pair of iso
+    QString dial;      // dialling code without "+"
+    QString flag;      // the regional-indicator pair of iso
     int minDigits = 0; // of a national number without its leading zero
     int maxDigits = 0;
 
@@ -52,8 +52,10 @@ public:
     static QString e164(const PhoneCountry &country, QStringView text);
     static ParsedPhone parse(QStringView text);
     // The error text for the number, or nothing when it is acceptable.
-    static std::optional<QString> validate(const PhoneCountry &country, QStringView text,
-                                           const QString &invalidMessage, bool required,
+    static std::optional<QString> validate(const PhoneCountry &country,
+                                           QStringView text,
+                                           const QString &invalidMessage,
+                                           bool required,
                                            const QString &requiredMessage);
     // Whether text typed into the e-mail-or-telephone field is the start of a telephone number.
     static bool looksLikePhoneStart(QStringView text);

@@ -11,7 +11,8 @@ std::optional<QString> FieldValidators::required(QStringView value, const QStrin
     return std::nullopt;
 }
 
-std::optional<QString> FieldValidators::email(QStringView value, const QString &requiredMessage,
+std::optional<QString> FieldValidators::email(QStringView value,
+                                              const QString &requiredMessage,
                                               const QString &invalidMessage)
 {
     // \s covers every Unicode blank, as trimming does.
@@ -25,7 +26,8 @@ std::optional<QString> FieldValidators::email(QStringView value, const QString &
     return std::nullopt;
 }
 
-std::optional<QString> FieldValidators::confirmPassword(QStringView value, QStringView password,
+std::optional<QString> FieldValidators::confirmPassword(QStringView value,
+                                                        QStringView password,
                                                         const QString &requiredMessage,
                                                         const QString &mismatchMessage)
 {
@@ -36,7 +38,8 @@ std::optional<QString> FieldValidators::confirmPassword(QStringView value, QStri
     return std::nullopt;
 }
 
-std::optional<QString> FieldValidators::age(QStringView value, const QString &requiredMessage,
+std::optional<QString> FieldValidators::age(QStringView value,
+                                            const QString &requiredMessage,
                                             const QString &invalidMessage)
 {
     const QStringView trimmed = value.trimmed();

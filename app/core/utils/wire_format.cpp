@@ -86,7 +86,9 @@ QString amount(double value, AmountStyle style)
     // The shortest fixed text that reads back as the same double is the amount as it was typed
     // or sent (2.675, not 2.67499999...), so rounding it in decimal rounds the written value.
     char buffer[400];
-    const auto [end, error] = std::to_chars(std::begin(buffer), std::end(buffer), std::fabs(value),
+    const auto [end, error] = std::to_chars(std::begin(buffer),
+                                            std::end(buffer),
+                                            std::fabs(value),
                                             std::chars_format::fixed);
     if (error != std::errc())
         return u"0"_s;

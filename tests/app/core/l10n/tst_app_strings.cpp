@@ -57,8 +57,8 @@ void TestAppStrings::texts_data()
     QTest::addColumn<QString>("arabic");
 
     QTest::newRow("first") << u"login"_s << u"Sign in"_s << u"تسجيل الدخول"_s;
-    QTest::newRow("question mark") << u"forgot"_s << u"Forgot password?"_s
-                                   << u"نسيت كلمة المرور؟"_s;
+    QTest::newRow("question mark")
+        << u"forgot"_s << u"Forgot password?"_s << u"نسيت كلمة المرور؟"_s;
     QTest::newRow("same in both") << u"poweredBy"_s << u"Powered by"_s << u"Powered by"_s;
     QTest::newRow("two sentences") << u"completeProfileHint"_s
                                    << u"Add your phone and clinic name to finish setup. Date of "

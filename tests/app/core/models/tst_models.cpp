@@ -230,8 +230,8 @@ void TestModels::clinicCurrencies_data()
 
     const QStringList fallback{u"USD"_s, u"SYP"_s};
     QTest::newRow("no currencies") << R"({"id":1})"_ba << fallback << u"USD"_s << false;
-    QTest::newRow("null currencies") << R"({"id":1,"currencies":null})"_ba << fallback << u"USD"_s
-                                     << false;
+    QTest::newRow("null currencies")
+        << R"({"id":1,"currencies":null})"_ba << fallback << u"USD"_s << false;
     QTest::newRow("not a list") << R"({"id":1,"currencies":"USD"})"_ba << fallback << u"USD"_s
                                 << false;
     QTest::newRow("empty list") << R"({"id":1,"currencies":[]})"_ba << fallback << u"USD"_s
@@ -277,10 +277,10 @@ void TestModels::userFlagsAndDates_data()
                         << std::optional<QString>();
     QTest::newRow("null") << R"({"id":1,"profile_completed":null})"_ba << true
                           << std::optional<QString>();
-    QTest::newRow("empty birth date") << R"({"id":1,"date_of_birth":""})"_ba << true
-                                      << std::optional<QString>();
-    QTest::newRow("day first birth date") << R"({"id":1,"date_of_birth":"01/02/1990"})"_ba << true
-                                          << std::optional<QString>();
+    QTest::newRow("empty birth date")
+        << R"({"id":1,"date_of_birth":""})"_ba << true << std::optional<QString>();
+    QTest::newRow("day first birth date")
+        << R"({"id":1,"date_of_birth":"01/02/1990"})"_ba << true << std::optional<QString>();
     QTest::newRow("birth date with a time")
         << R"({"id":1,"date_of_birth":"1990-02-01 00:00:00"})"_ba << true
         << std::optional<QString>(u"1990-02-01"_s);
@@ -366,8 +366,8 @@ void TestModels::toothAndCanal_data()
     QTest::newRow("number and the text null")
         << R"({"tooth_number":11,"canal_length":"  null "})"_ba << u"11"_s
         << std::optional<QString>();
-    QTest::newRow("camel case keys") << R"({"toothNumber":"36"})"_ba << u"36"_s
-                                     << std::optional<QString>();
+    QTest::newRow("camel case keys")
+        << R"({"toothNumber":"36"})"_ba << u"36"_s << std::optional<QString>();
     QTest::newRow("snake case null falls back")
         << R"({"tooth_number":null,"toothNumber":21,"canal_length":null,"canalLength":" 18 "})"_ba
         << u"21"_s << std::optional<QString>(u"18"_s);
@@ -533,12 +533,12 @@ void TestModels::recordedReplies()
     QCOMPARE(JsonRead::recordList<LookupItem>(lookups.value("health_problem_types"_L1))[0].audience,
              u"adult");
 
-    QVERIFY_THROWS_EXCEPTION(
-        ModelFormatError,
-        JsonRead::recordList<Patient>(fixture(u"broken_id.json"_s).array()));
+    QVERIFY_THROWS_EXCEPTION(ModelFormatError,
+                             JsonRead::recordList<Patient>(fixture(u"broken_id.json"_s).array()));
     // Not a list at all.
     QVERIFY_THROWS_EXCEPTION(ModelFormatError,
-                             JsonRead::recordList<AppNote>(fixture(u"notifications.json"_s).object()));
+                             JsonRead::recordList<AppNote>(
+                                 fixture(u"notifications.json"_s).object()));
 }
 
 QTEST_GUILESS_MAIN(TestModels)

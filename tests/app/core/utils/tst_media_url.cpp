@@ -21,21 +21,21 @@ void TestMediaUrl::resolve_data()
 
     const QString api = u"https://clinic.example.com/api"_s;
     QTest::newRow("empty path") << QString() << api << QString();
-    QTest::newRow("relative path") << u"storage/a.png"_s << api
-                                   << u"https://clinic.example.com/storage/a.png"_s;
+    QTest::newRow("relative path")
+        << u"storage/a.png"_s << api << u"https://clinic.example.com/storage/a.png"_s;
     QTest::newRow("rooted path") << u"/storage/a.png"_s << api
                                  << u"https://clinic.example.com/storage/a.png"_s;
-    QTest::newRow("base ending in /api/") << u"storage/a.png"_s
-                                          << u"https://clinic.example.com/api/"_s
-                                          << u"https://clinic.example.com/storage/a.png"_s;
-    QTest::newRow("api only at the end") << u"a.png"_s << u"https://api.example.com/v1"_s
-                                         << u"https://api.example.com/v1/a.png"_s;
-    QTest::newRow("base with a trailing slash") << u"/a.png"_s << u"https://clinic.example.com/"_s
-                                                << u"https://clinic.example.com/a.png"_s;
+    QTest::newRow("base ending in /api/")
+        << u"storage/a.png"_s << u"https://clinic.example.com/api/"_s
+        << u"https://clinic.example.com/storage/a.png"_s;
+    QTest::newRow("api only at the end")
+        << u"a.png"_s << u"https://api.example.com/v1"_s << u"https://api.example.com/v1/a.png"_s;
+    QTest::newRow("base with a trailing slash")
+        << u"/a.png"_s << u"https://clinic.example.com/"_s << u"https://clinic.example.com/a.png"_s;
     QTest::newRow("another host") << u"https://cdn.example.net/x/a.png?s=1"_s << api
                                   << u"https://cdn.example.net/x/a.png?s=1"_s;
-    QTest::newRow("another host over http") << u"http://cdn.example.net/a.png"_s << api
-                                            << u"http://cdn.example.net/a.png"_s;
+    QTest::newRow("another host over http")
+        << u"http://cdn.example.net/a.png"_s << api << u"http://cdn.example.net/a.png"_s;
     QTest::newRow("loopback with a port, base without one")
         << u"http://localhost:8000/storage/a.png"_s << api
         << u"https://clinic.example.com:8000/storage/a.png"_s;
@@ -48,8 +48,8 @@ void TestMediaUrl::resolve_data()
     QTest::newRow("loopback without a port, base with one")
         << u"http://localhost/storage/a.png"_s << u"http://192.168.1.20:9000/api"_s
         << u"http://192.168.1.20:9000/storage/a.png"_s;
-    QTest::newRow("loopback keeps the query") << u"http://localhost/a.png?v=2"_s << api
-                                              << u"https://clinic.example.com/a.png?v=2"_s;
+    QTest::newRow("loopback keeps the query")
+        << u"http://localhost/a.png?v=2"_s << api << u"https://clinic.example.com/a.png?v=2"_s;
     QTest::newRow("file address") << u"file:///etc/passwd"_s << api << QString();
     QTest::newRow("file address on a share") << u"file://server/share/a.png"_s << api << QString();
     QTest::newRow("custom scheme") << u"smb://server/a.png"_s << api << QString();

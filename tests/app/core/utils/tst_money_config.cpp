@@ -63,8 +63,7 @@ void TestMoneyConfig::names_data()
     QTest::addColumn<QString>("section");
 
     QTest::newRow("usd, Arabic") << true << u"usd"_s << u"دولار"_s << u"حساب الدولار"_s;
-    QTest::newRow("SYP, Arabic") << true << u"SYP"_s << u"ليرة سورية"_s
-                                 << u"حساب الليرة السورية"_s;
+    QTest::newRow("SYP, Arabic") << true << u"SYP"_s << u"ليرة سورية"_s << u"حساب الليرة السورية"_s;
     QTest::newRow("Aed, English") << false << u"Aed"_s << u"AED"_s << u"AED account"_s;
     QTest::newRow("unknown code kept as written") << true << u"Eur"_s << u"Eur"_s << u"Eur"_s;
     QTest::newRow("empty") << false << QString() << QString() << QString();

@@ -16,11 +16,24 @@ struct Row
 };
 
 constexpr Row expectedRows[] = {
-    {"SY", "963", 9, 9},   {"LB", "961", 7, 8},  {"JO", "962", 8, 9},   {"IQ", "964", 9, 10},
-    {"SA", "966", 9, 9},   {"AE", "971", 9, 9},  {"EG", "20", 9, 10},   {"KW", "965", 8, 8},
-    {"QA", "974", 8, 8},   {"BH", "973", 8, 8},  {"OM", "968", 8, 8},   {"YE", "967", 9, 9},
-    {"PS", "970", 9, 9},   {"TR", "90", 10, 10}, {"DE", "49", 10, 11},  {"FR", "33", 9, 9},
-    {"GB", "44", 10, 10},  {"US", "1", 10, 10},
+    {"SY", "963", 9, 9},
+    {"LB", "961", 7, 8},
+    {"JO", "962", 8, 9},
+    {"IQ", "964", 9, 10},
+    {"SA", "966", 9, 9},
+    {"AE", "971", 9, 9},
+    {"EG", "20", 9, 10},
+    {"KW", "965", 8, 8},
+    {"QA", "974", 8, 8},
+    {"BH", "973", 8, 8},
+    {"OM", "968", 8, 8},
+    {"YE", "967", 9, 9},
+    {"PS", "970", 9, 9},
+    {"TR", "90", 10, 10},
+    {"DE", "49", 10, 11},
+    {"FR", "33", 9, 9},
+    {"GB", "44", 10, 10},
+    {"US", "1", 10, 10},
 };
 
 // 944 123 456 in Arabic-Indic and in Extended Arabic-Indic digits.
@@ -85,12 +98,10 @@ void TestPhoneCountries::parse_data()
     QTest::newRow("code without plus") << u"963 944 123 456"_s << u"SY"_s << u"944123456"_s;
     QTest::newRow("code without plus, too short for Jordan")
         << u"962 123"_s << u"SY"_s << u"962123"_s;
-    QTest::newRow("code without plus, Jordan") << u"962 7 9123 4567"_s << u"JO"_s
-                                               << u"791234567"_s;
-    QTest::newRow("one-digit code without plus") << u"1 202 555 0100"_s << u"SY"_s
-                                                 << u"12025550100"_s;
-    QTest::newRow("one-digit code with plus") << u"+1 202 555 0100"_s << u"US"_s
-                                              << u"2025550100"_s;
+    QTest::newRow("code without plus, Jordan") << u"962 7 9123 4567"_s << u"JO"_s << u"791234567"_s;
+    QTest::newRow("one-digit code without plus")
+        << u"1 202 555 0100"_s << u"SY"_s << u"12025550100"_s;
+    QTest::newRow("one-digit code with plus") << u"+1 202 555 0100"_s << u"US"_s << u"2025550100"_s;
     QTest::newRow("Emirates") << u"00971 50 123 4567"_s << u"AE"_s << u"501234567"_s;
     QTest::newRow("Egypt, two-digit code") << u"+20 100 123 4567"_s << u"EG"_s << u"1001234567"_s;
     QTest::newRow("unknown code") << u"+999 123"_s << u"SY"_s << u"999123"_s;
@@ -157,8 +168,11 @@ void TestPhoneCountries::validateLengths()
     QFETCH(QString, iso);
     QFETCH(QString, national);
     QFETCH(bool, valid);
-    const auto error = PhoneCountries::validate(*PhoneCountries::byIso(iso), national,
-                                                u"invalid"_s, true, u"required"_s);
+    const auto error = PhoneCountries::validate(*PhoneCountries::byIso(iso),
+                                                national,
+                                                u"invalid"_s,
+                                                true,
+                                                u"required"_s);
     QCOMPARE(error, valid ? std::nullopt : std::optional<QString>(u"invalid"_s));
 }
 
@@ -171,8 +185,8 @@ void TestPhoneCountries::validateRules_data()
 
     QTest::newRow("Syrian mobile") << u"SY"_s << u"0944 123 456"_s << true << QString();
     QTest::newRow("Syrian mobile, Arabic-Indic") << u"SY"_s << arabicIndic << true << QString();
-    QTest::newRow("Syrian, not starting with 9") << u"SY"_s << u"812 345 678"_s << true
-                                                 << u"invalid"_s;
+    QTest::newRow("Syrian, not starting with 9")
+        << u"SY"_s << u"812 345 678"_s << true << u"invalid"_s;
     QTest::newRow("Lebanon, 7 digits") << u"LB"_s << u"3123456"_s << true << QString();
     QTest::newRow("Lebanon, 8 digits") << u"LB"_s << u"71123456"_s << true << QString();
     QTest::newRow("Lebanon, 6 digits") << u"LB"_s << u"312345"_s << true << u"invalid"_s;
@@ -188,8 +202,11 @@ void TestPhoneCountries::validateRules()
     QFETCH(QString, input);
     QFETCH(bool, required);
     QFETCH(QString, error);
-    const auto result = PhoneCountries::validate(*PhoneCountries::byIso(iso), input, u"invalid"_s,
-                                                 required, u"required"_s);
+    const auto result = PhoneCountries::validate(*PhoneCountries::byIso(iso),
+                                                 input,
+                                                 u"invalid"_s,
+                                                 required,
+                                                 u"required"_s);
     QCOMPARE(result.value_or(QString()), error);
 }
 
