@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/theme/app_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextOption>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+// Plain text set with a line height of its own (QLabel uses the font's, which for Cairo is very
+// loose) and an optional line limit with an ellipsis on the last line. Text from the server or
+// the user is never read as markup here.
+class ParagraphLabel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ParagraphLabel)
+
+public:
+    explicit ParagraphLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    // A multiple of the font's pixel size, e.g. 1.45.
+    void setLineHeight(qreal factor);
+    void setMaxLines(int lines);  // 0: no limit
+    // Horizontal alignment in the reading direction: Qt::AlignLeading or Qt::AlignHCenter.
+    void setAlignment(Qt::Alignment alignment);
+    // The colour: a role of the theme in force (the default, body text) or a fixed colour.
+    void setTextRole(TextRole role);
+    void setColor(const QColor &color);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Lays out and paints `text` into `rect` the same way; returns the height used. With a null
+    // painter it only measures.
+    static qreal paint(QPainter *painter, const QString &text, const QFont &font, const QRectF &rect,
+                       qreal lineHeight, int maxLines, Qt::Alignment alignment,
+                       Qt::LayoutDirection direction, const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QColor currentColor() const;
+
+    QString m_text;
+    qreal m_lineHeight = 1.35;
+    int m_maxLines = 0;
+    Qt::Alignment m_alignment = Qt::AlignLeading;
+    TextRole m_role = TextRole::Body;
+    std::optional<QColor> m_color;
+};
