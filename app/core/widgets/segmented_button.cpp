@@ -54,9 +54,9 @@ QString SegmentedButton::selected() const
                                                               : QString();
 }
 
-void SegmentedButton::setUnselectedForeground(std::optional<QColor> color)
+void SegmentedButton::setMutedUnselected(bool muted)
 {
-    m_unselectedForeground = color;
+    m_mutedUnselected = muted;
     update();
 }
 
@@ -119,7 +119,8 @@ void SegmentedButton::paintEvent(QPaintEvent *)
             press.setAlphaF(0.08f);
             p.fillRect(r, press);
         }
-        QColor fg = selected ? s.selectedForeground : m_unselectedForeground.value_or(s.foreground);
+        QColor fg = selected ? s.selectedForeground
+                             : (m_mutedUnselected ? AppTheme::current().fgMuted() : s.foreground);
         if (!isEnabled())
             fg.setAlphaF(0.38f);
         const QString label = fm.elidedText(m_segments[i].label, Qt::ElideRight,

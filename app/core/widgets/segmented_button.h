@@ -31,8 +31,9 @@ public:
     void setSelected(const QString &value);
     QString selected() const;
     int selectedIndex() const { return m_selected; }
-    // The text colour of the segments that are not selected (the theme's body text by default).
-    void setUnselectedForeground(std::optional<QColor> color);
+    // The segments that are not selected in the theme's muted text colour instead of its body
+    // text colour (the currency picker).
+    void setMutedUnselected(bool muted);
 
     // The rectangle of segment `index`, in this widget's coordinates (mirrored in right to left).
     QRect segmentRect(int index) const;
@@ -58,5 +59,5 @@ private:
     QList<Segment> m_segments;
     int m_selected = -1;
     int m_pressed = -1;
-    std::optional<QColor> m_unselectedForeground;
+    bool m_mutedUnselected = false;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+// The shared components every screen is made of, in one include.
+#include "core/widgets/app_buttons.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/app_form.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/app_spinner.h"
+#include "core/widgets/currency_picker.h"
+#include "core/widgets/date_time_pickers.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/form_width.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/paragraph_label.h"
+#include "core/widgets/patient_avatar.h"
+#include "core/widgets/segmented_button.h"
+#include "core/widgets/soft_card.h"
+#include "core/widgets/state_blocks.h"
+#include "core/widgets/status_badge.h"
