@@ -1,0 +1,39 @@
+// The floor the program is measured against: a plain Qt window of the same size that reports its
+// first frame on screen the way the program's trace hook does, then quits.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+class Window final : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        if (m_reported)
+            return;
+        m_reported = true;
+        QTimer::singleShot(0, this, [] {
+            std::puts("frame-on-screen");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+private:
+    bool m_reported = false;
+};
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Window window;
+    window.setWindowTitle(QStringLiteral("Quillara"));
+    window.setGeometry(10, 10, 1440, 900);
+    window.show();
+    return app.exec();
+}
