@@ -1,0 +1,107 @@
+#include "core/widgets/desktop_assets.h"
+
+#include "core/theme/app_palette.h"
+#include "core/widgets/app_assets.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace DesktopAssets {
+
+QString productName()
+{
+    return u"Quillara"_s;
+}
+
+QFont brandFont(qreal pixelSize)
+{
+    QFont font(u"Cormorant Garamond"_s);
+    font.setPixelSize(qRound(pixelSize));
+    font.setItalic(true);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QString path(const QString &relative)
+{
+    const QString file = AppAssets::path(relative);
+    return QFileInfo::exists(file) ? file : QString();
+}
+
+QImage image(const QString &relative)
+{
+    static QHash<QString, QImage> cache;
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return {};
+    auto found = cache.constFind(file);
+    if (found == cache.cend())
+        found = cache.insert(file, QImage(file));
+    return *found;
+}
+
+QPixmap roundedPicture(const QString &relative, QSize size, qreal radius, qreal devicePixelRatio)
+{
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    p.setClipPath(clip);
+    const QImage picture = image(relative);
+    if (picture.isNull()) {
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), QColor::fromRgba(AppPalette::gold));
+        return pixmap;
+    }
+    const QSizeF scaled = QSizeF(picture.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
+    const QPointF origin((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2);
+    p.drawImage(QRectF(origin, scaled), picture);
+    return pixmap;
+}
+
+QPixmap tintedSvg(const QString &relative, QSize size, const QColor &color, qreal devicePixelRatio)
+{
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return {};
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid())
+        return {};
+    QImage canvas(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(canvas.size())));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(canvas.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(canvas);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+bool isArabic(const QWidget *context)
+{
+    // The root lays the whole interface out from the session's language: right to left is Arabic.
+    const Qt::LayoutDirection direction =
+        context ? context->layoutDirection() : QGuiApplication::layoutDirection();
+    return direction == Qt::RightToLeft;
+}
+
+void popRoute(QWidget *context)
+{
+    Q_UNUSED(context);
+}
+
+} // namespace DesktopAssets
