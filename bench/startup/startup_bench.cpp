@@ -76,9 +76,11 @@ int main(int argc, char *argv[])
     const double mp = median(program);
     const double mb = median(floor);
     std::printf("start-up to first frame on screen, %d runs each (offscreen)\n", runs);
-    std::printf("  quillara     median %7.1f ms   best %7.1f ms\n", mp,
+    std::printf("  quillara     median %7.1f ms   best %7.1f ms\n",
+                mp,
                 *std::min_element(program.begin(), program.end()));
-    std::printf("  bare window  median %7.1f ms   best %7.1f ms\n", mb,
+    std::printf("  bare window  median %7.1f ms   best %7.1f ms\n",
+                mb,
                 *std::min_element(floor.begin(), floor.end()));
     std::printf("  ratio (median)  %.2f\n", mp / mb);
     return 0;

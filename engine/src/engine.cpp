@@ -82,7 +82,9 @@ bool Engine::run()
     // The program starts in the foreground; "resumed" is reported when it comes back to it.
     m_lifecycle->setState(AppLifecycleState::Resumed);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, m_lifecycle,
+        connect(app,
+                &QGuiApplication::applicationStateChanged,
+                m_lifecycle,
                 [lifecycle = m_lifecycle](Qt::ApplicationState state) {
                     lifecycle->setState(lifecycleStateFor(state));
                 });

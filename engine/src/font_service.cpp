@@ -24,16 +24,17 @@ QStringList FontService::registerBundledFonts(const QString &assetsPath)
 {
     Registry &r = registry();
     const QDir folder(QDir(assetsPath).filePath(u"fonts"_s));
-    const QStringList files =
-        folder.entryList({u"*.ttf"_s, u"*.otf"_s}, QDir::Files | QDir::Readable, QDir::Name);
+    const QStringList files = folder.entryList({u"*.ttf"_s, u"*.otf"_s},
+                                               QDir::Files | QDir::Readable,
+                                               QDir::Name);
     QStringList found;
     for (const QString &name : files) {
         const QString path = folder.absoluteFilePath(name);
         auto it = r.familiesByFile.constFind(path);
         if (it == r.familiesByFile.constEnd()) {
             const int id = QFontDatabase::addApplicationFont(path);
-            const QStringList families =
-                id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+            const QStringList families = id < 0 ? QStringList()
+                                                : QFontDatabase::applicationFontFamilies(id);
             it = r.familiesByFile.insert(path, families);
             for (const QString &family : families)
                 if (!r.families.contains(family))

@@ -39,7 +39,8 @@ struct MethodResponder::State
             return;
         // Always from the event loop, so a caller never sees its answer inside its own call.
         QMetaObject::invokeMethod(
-            context.data(), [callback = std::move(callback), result] { callback(result); },
+            context.data(),
+            [callback = std::move(callback), result] { callback(result); },
             Qt::QueuedConnection);
     }
 
@@ -59,7 +60,8 @@ void MethodResponder::success(const QVariant &value) const
     reply(MethodResult::success(value));
 }
 
-void MethodResponder::error(const QString &code, const QString &message,
+void MethodResponder::error(const QString &code,
+                            const QString &message,
                             const QVariant &details) const
 {
     reply(MethodResult::error(code, message, details));
@@ -101,22 +103,25 @@ EventSink::EventSink(std::shared_ptr<State> state)
 void EventSink::success(const QVariant &event) const
 {
     if (m_state && m_state->messenger)
-        m_state->messenger->deliverEvent(m_state->channel, m_state->generation, EventValue, event,
-                                         {}, {});
+        m_state->messenger
+            ->deliverEvent(m_state->channel, m_state->generation, EventValue, event, {}, {});
 }
 
 void EventSink::error(const QString &code, const QString &message, const QVariant &details) const
 {
     if (m_state && m_state->messenger)
-        m_state->messenger->deliverEvent(m_state->channel, m_state->generation, EventError,
-                                         details, code, message);
+        m_state->messenger->deliverEvent(m_state->channel,
+                                         m_state->generation,
+                                         EventError,
+                                         details,
+                                         code,
+                                         message);
 }
 
 void EventSink::endOfStream() const
 {
     if (m_state && m_state->messenger)
-        m_state->messenger->deliverEvent(m_state->channel, m_state->generation, EventEnd, {}, {},
-                                         {});
+        m_state->messenger->deliverEvent(m_state->channel, m_state->generation, EventEnd, {}, {}, {});
 }
 
 bool EventSink::isActive() const
@@ -129,8 +134,10 @@ bool EventSink::isActive() const
 
 // ---- subscriptions ---------------------------------------------------------------------------
 
-EventSubscription::EventSubscription(Messenger *messenger, const QString &channel,
-                                     const QVariant &arguments, QObject *parent)
+EventSubscription::EventSubscription(Messenger *messenger,
+                                     const QString &channel,
+                                     const QVariant &arguments,
+                                     QObject *parent)
     : QObject(parent)
     , m_messenger(messenger)
     , m_channel(channel)
@@ -176,8 +183,10 @@ bool Messenger::hasMethodHandler(const QString &channel) const
     return it != m_methods->constEnd() && it->context && it->handler;
 }
 
-void Messenger::invokeMethod(const QString &channel, const QString &method,
-                             const QVariant &arguments, QObject *context,
+void Messenger::invokeMethod(const QString &channel,
+                             const QString &method,
+                             const QVariant &arguments,
+                             QObject *context,
                              MethodResultCallback callback)
 {
     auto state = std::make_shared<MethodResponder::State>();
@@ -188,7 +197,8 @@ void Messenger::invokeMethod(const QString &channel, const QString &method,
     // The handler is looked up when the call is delivered, so a call made while the plugins are
     // still being registered finds them.
     QMetaObject::invokeMethod(
-        this, [this, channel, call, responder] { dispatch(channel, call, responder); },
+        this,
+        [this, channel, call, responder] { dispatch(channel, call, responder); },
         Qt::QueuedConnection);
 }
 
@@ -255,7 +265,8 @@ bool Messenger::hasStreamHandler(const QString &channel) const
     return it != m_streams->constEnd() && it->context && it->handler.onListen;
 }
 
-EventSubscription *Messenger::listen(const QString &channel, const QVariant &arguments,
+EventSubscription *Messenger::listen(const QString &channel,
+                                     const QVariant &arguments,
                                      QObject *parent)
 {
     auto *subscription = new EventSubscription(this, channel, arguments, parent);
@@ -300,8 +311,12 @@ void Messenger::unsubscribe(EventSubscription *subscription)
     }
 }
 
-void Messenger::deliverEvent(const QString &channel, quint64 generation, int kind,
-                             const QVariant &value, const QString &code, const QString &message)
+void Messenger::deliverEvent(const QString &channel,
+                             quint64 generation,
+                             int kind,
+                             const QVariant &value,
+                             const QString &code,
+                             const QString &message)
 {
     auto it = m_streams->find(channel);
     if (it == m_streams->end() || it->generation != generation || !it->listening)
@@ -359,8 +374,10 @@ QCoro::Task<MethodResult> MethodChannel::call(QString method, QVariant arguments
     co_return co_await m_messenger->call(m_name, std::move(method), std::move(arguments));
 }
 
-void MethodChannel::invokeMethod(const QString &method, const QVariant &arguments,
-                                 QObject *context, MethodResultCallback callback) const
+void MethodChannel::invokeMethod(const QString &method,
+                                 const QVariant &arguments,
+                                 QObject *context,
+                                 MethodResultCallback callback) const
 {
     if (m_messenger)
         m_messenger->invokeMethod(m_name, method, arguments, context, std::move(callback));

@@ -8,7 +8,8 @@ MethodResult MethodResult::success(const QVariant &value)
     return result;
 }
 
-MethodResult MethodResult::error(const QString &code, const QString &message,
+MethodResult MethodResult::error(const QString &code,
+                                 const QString &message,
                                  const QVariant &details)
 {
     MethodResult result;

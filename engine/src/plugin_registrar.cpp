@@ -2,7 +2,9 @@
 
 #include <QEvent>
 
-PluginRegistrar::PluginRegistrar(const QString &pluginName, Messenger *messenger, QWidget *view,
+PluginRegistrar::PluginRegistrar(const QString &pluginName,
+                                 Messenger *messenger,
+                                 QWidget *view,
                                  QObject *parent)
     : QObject(parent)
     , m_pluginName(pluginName)
@@ -49,8 +51,8 @@ void PluginRegistrar::noteChannel(const QString &channel)
 void PluginRegistrar::addTopLevelEventDelegate(QObject *context, TopLevelEventDelegate delegate)
 {
     if (delegate)
-        m_delegates.push_back(Delegate{QPointer<QObject>(context ? context : this),
-                                       std::move(delegate)});
+        m_delegates.push_back(
+            Delegate{QPointer<QObject>(context ? context : this), std::move(delegate)});
 }
 
 bool PluginRegistrar::offerTopLevelEvent(QWidget *window, QEvent *event)

@@ -9,9 +9,9 @@
 #include "engine/view_controller.h"
 
 #include <QEvent>
-#include <QPixmap>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPixmap>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;

@@ -26,8 +26,8 @@ Kind kindOf(const NetworkInterfaceInfo &info)
         break;
     }
     // Tunnels show up as virtual interfaces without a hardware type.
-    static const QStringList tunnelPrefixes = {u"tun"_s, u"tap"_s, u"wg"_s, u"ipsec"_s,
-                                               u"vpn"_s, u"ppp"_s};
+    static const QStringList tunnelPrefixes
+        = {u"tun"_s, u"tap"_s, u"wg"_s, u"ipsec"_s, u"vpn"_s, u"ppp"_s};
     for (const QString &prefix : tunnelPrefixes)
         if (info.name.startsWith(prefix))
             return Vpn;
@@ -43,10 +43,11 @@ QStringList connectivityKinds(const QList<NetworkInterfaceInfo> &interfaces)
             continue;
         present[kindOf(info)] = true;
     }
-    static const QStringView names[KindCount] = {
-        Channels::ConnectivityKind::wifi, Channels::ConnectivityKind::ethernet,
-        Channels::ConnectivityKind::mobile, Channels::ConnectivityKind::vpn,
-        Channels::ConnectivityKind::other};
+    static const QStringView names[KindCount] = {Channels::ConnectivityKind::wifi,
+                                                 Channels::ConnectivityKind::ethernet,
+                                                 Channels::ConnectivityKind::mobile,
+                                                 Channels::ConnectivityKind::vpn,
+                                                 Channels::ConnectivityKind::other};
     QStringList kinds;
     for (int k = 0; k < KindCount; ++k)
         if (present[k])
@@ -86,28 +87,38 @@ ConnectivityPlugin::ConnectivityPlugin(PluginRegistrar *registrar)
     m_poll.setInterval(pollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &ConnectivityPlugin::recheck);
 
-    registrar->setMethodHandler(
-        Channels::Connectivity::method.toString(),
-        [this](const MethodCall &call, MethodResponder responder) {
-            if (call.method == Channels::Connectivity::check)
-                responder.success(currentKinds());
-            else
-                responder.notImplemented();
-        });
+    registrar->setMethodHandler(Channels::Connectivity::method.toString(),
+                                [this](const MethodCall &call, MethodResponder responder) {
+                                    handle(call, responder);
+                                });
+    registrar->setStreamHandler(Channels::Connectivity::events.toString(),
+                                StreamHandler{[this](const QVariant &, EventSink sink) {
+                                                  startWatching(sink);
+                                              },
+                                              [this] { stopWatching(); }});
+}
 
-    registrar->setStreamHandler(
-        Channels::Connectivity::events.toString(),
-        StreamHandler{[this](const QVariant &, EventSink sink) {
-                          m_send = [sink](const QStringList &kinds) { sink.success(kinds); };
-                          m_lastKinds = currentKinds();
-                          m_send(m_lastKinds);
-                          m_poll.start();
-                          watchSystemReports();
-                      },
-                      [this] {
-                          m_poll.stop();
-                          m_send = nullptr;
-                      }});
+void ConnectivityPlugin::handle(const MethodCall &call, MethodResponder responder)
+{
+    if (call.method == Channels::Connectivity::check)
+        responder.success(currentKinds());
+    else
+        responder.notImplemented();
+}
+
+void ConnectivityPlugin::startWatching(EventSink sink)
+{
+    m_send = [sink](const QStringList &kinds) { sink.success(kinds); };
+    m_lastKinds = currentKinds();
+    m_send(m_lastKinds); // the current state first, then every change
+    m_poll.start();
+    watchSystemReports();
+}
+
+void ConnectivityPlugin::stopWatching()
+{
+    m_poll.stop();
+    m_send = nullptr;
 }
 
 ConnectivityPlugin::~ConnectivityPlugin() = default;
@@ -132,9 +143,10 @@ void ConnectivityPlugin::watchSystemReports()
     if (!QNetworkInformation::loadDefaultBackend())
         return;
     if (QNetworkInformation *info = QNetworkInformation::instance()) {
-        connect(info, &QNetworkInformation::reachabilityChanged, this,
-                &ConnectivityPlugin::recheck);
-        connect(info, &QNetworkInformation::transportMediumChanged, this,
+        connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivityPlugin::recheck);
+        connect(info,
+                &QNetworkInformation::transportMediumChanged,
+                this,
                 &ConnectivityPlugin::recheck);
     }
 }

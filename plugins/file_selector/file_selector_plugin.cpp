@@ -39,44 +39,47 @@ FileSelectorPlugin::FileSelectorPlugin(PluginRegistrar *registrar)
     : QObject(registrar)
     , m_view(registrar->view())
 {
-    registrar->setMethodHandler(
-        Channels::FileSelector::method.toString(),
-        [this](const MethodCall &call, MethodResponder responder) {
-            if (call.method != Channels::FileSelector::openFiles) {
-                responder.notImplemented();
-                return;
-            }
-            if (m_open) {
-                responder.error(u"already_open"_s, u"A file dialog is already open."_s);
-                return;
-            }
-            const QVariantMap args = call.arguments.toMap();
-            QWidget *parent = m_view ? m_view->window() : nullptr;
-            auto *dialog = new QFileDialog(parent);
-            dialog->setObjectName(u"fileSelectorDialog"_s);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setFileMode(args.value(u"multiple"_s).toBool() ? QFileDialog::ExistingFiles
-                                                                   : QFileDialog::ExistingFile);
-            const QStringList filters =
-                fileSelectorNameFilters(args.value(u"acceptedTypeGroups"_s).toList());
-            if (!filters.isEmpty())
-                dialog->setNameFilters(filters);
-            const QString directory = args.value(u"initialDirectory"_s).toString();
-            if (!directory.isEmpty())
-                dialog->setDirectory(directory);
-            const QString confirm = args.value(u"confirmButtonText"_s).toString();
-            if (!confirm.isEmpty())
-                dialog->setLabelText(QFileDialog::Accept, confirm);
-            dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-            m_open = true;
-            connect(dialog, &QFileDialog::finished, this, [this, dialog, responder](int result) {
-                m_open = false;
-                responder.success(result == QDialog::Accepted ? dialog->selectedFiles()
-                                                              : QStringList());
-            });
-            dialog->open();
-        });
+    registrar->setMethodHandler(Channels::FileSelector::method.toString(),
+                                [this](const MethodCall &call, MethodResponder responder) {
+                                    handle(call, responder);
+                                });
+}
+
+void FileSelectorPlugin::handle(const MethodCall &call, MethodResponder responder)
+{
+    if (call.method != Channels::FileSelector::openFiles) {
+        responder.notImplemented();
+        return;
+    }
+    if (m_open) {
+        responder.error(u"already_open"_s, u"A file dialog is already open."_s);
+        return;
+    }
+    const QVariantMap args = call.arguments.toMap();
+    QWidget *parent = m_view ? m_view->window() : nullptr;
+    auto *dialog = new QFileDialog(parent);
+    dialog->setObjectName(u"fileSelectorDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(args.value(u"multiple"_s).toBool() ? QFileDialog::ExistingFiles
+                                                           : QFileDialog::ExistingFile);
+    const QStringList filters = fileSelectorNameFilters(
+        args.value(u"acceptedTypeGroups"_s).toList());
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    const QString directory = args.value(u"initialDirectory"_s).toString();
+    if (!directory.isEmpty())
+        dialog->setDirectory(directory);
+    const QString confirm = args.value(u"confirmButtonText"_s).toString();
+    if (!confirm.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, confirm);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    m_open = true;
+    connect(dialog, &QFileDialog::finished, this, [this, dialog, responder](int result) {
+        m_open = false;
+        responder.success(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
+    dialog->open();
 }
 
 FileSelectorPlugin::~FileSelectorPlugin() = default;

@@ -38,18 +38,22 @@ UrlLauncherPlugin::UrlLauncherPlugin(PluginRegistrar *registrar)
     : QObject(registrar)
     , m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
-    registrar->setMethodHandler(
-        Channels::UrlLauncher::method.toString(),
-        [this](const MethodCall &call, MethodResponder responder) {
-            if (call.method == Channels::UrlLauncher::canLaunch) {
-                responder.success(urlLauncherAccepts(urlArgument(call)));
-            } else if (call.method == Channels::UrlLauncher::launch) {
-                const QUrl url = urlArgument(call);
-                responder.success(urlLauncherAccepts(url) && m_opener(url));
-            } else {
-                responder.notImplemented();
-            }
-        });
+    registrar->setMethodHandler(Channels::UrlLauncher::method.toString(),
+                                [this](const MethodCall &call, MethodResponder responder) {
+                                    handle(call, responder);
+                                });
+}
+
+void UrlLauncherPlugin::handle(const MethodCall &call, MethodResponder responder)
+{
+    if (call.method == Channels::UrlLauncher::canLaunch) {
+        responder.success(urlLauncherAccepts(urlArgument(call)));
+    } else if (call.method == Channels::UrlLauncher::launch) {
+        const QUrl url = urlArgument(call);
+        responder.success(urlLauncherAccepts(url) && m_opener(url));
+    } else {
+        responder.notImplemented();
+    }
 }
 
 UrlLauncherPlugin::~UrlLauncherPlugin() = default;

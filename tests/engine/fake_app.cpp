@@ -8,18 +8,18 @@
 #if defined(FAKE_APP_GOOD) || defined(FAKE_APP_FAILING)
 extern "C" Q_DECL_EXPORT int quillara_app_entry(EngineContext *context)
 {
-#    if defined(FAKE_APP_FAILING)
+#if defined(FAKE_APP_FAILING)
     // Builds something first, so the test sees it cleared away with the view.
     new QLabel(QStringLiteral("half-built"), context->rootView());
     return 1;
-#    else
+#else
     EngineContext::setCurrent(context);
     auto *layout = new QVBoxLayout(context->rootView());
     auto *label = new QLabel(context->arguments().join(QLatin1Char('|')), context->rootView());
     label->setObjectName(QStringLiteral("fakeAppLabel"));
     layout->addWidget(label);
     return 0;
-#    endif
+#endif
 }
 #else
 extern "C" Q_DECL_EXPORT int some_other_symbol()

@@ -29,13 +29,16 @@ private Q_SLOTS:
 };
 
 namespace {
-std::optional<MethodResult> callAndWait(Messenger &messenger, const QString &channel,
-                                        const QString &method, const QVariant &args = {})
+std::optional<MethodResult> callAndWait(Messenger &messenger,
+                                        const QString &channel,
+                                        const QString &method,
+                                        const QVariant &args = {})
 {
     std::optional<MethodResult> result;
     QObject context;
-    messenger.invokeMethod(channel, method, args, &context,
-                           [&result](const MethodResult &r) { result = r; });
+    messenger.invokeMethod(channel, method, args, &context, [&result](const MethodResult &r) {
+        result = r;
+    });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 2000))
         return std::nullopt;
     return result;
@@ -53,8 +56,8 @@ void TstMessenger::answersReachTheCaller_data()
                             << QVariant(QVariantMap{{u"a"_s, 1}}) << QString();
     QTest::newRow("error") << u"fail"_s << int(MethodResult::Kind::Error) << QVariant()
                            << u"bad_thing"_s;
-    QTest::newRow("unknown method") << u"nope"_s << int(MethodResult::Kind::NotImplemented)
-                                    << QVariant() << QString();
+    QTest::newRow("unknown method")
+        << u"nope"_s << int(MethodResult::Kind::NotImplemented) << QVariant() << QString();
 }
 
 void TstMessenger::answersReachTheCaller()
@@ -66,7 +69,8 @@ void TstMessenger::answersReachTheCaller()
 
     Messenger messenger;
     QObject plugin;
-    messenger.setMethodHandler(u"test/channel"_s, &plugin,
+    messenger.setMethodHandler(u"test/channel"_s,
+                               &plugin,
                                [](const MethodCall &call, MethodResponder responder) {
                                    if (call.method == u"echo")
                                        responder.success(call.arguments);
@@ -181,9 +185,7 @@ void TstMessenger::callbackSkippedWhenCallerIsGone()
     });
     bool called = false;
     auto *caller = new QObject;
-    messenger.invokeMethod(u"c"_s, u"m"_s, {}, caller, [&](const MethodResult &) {
-        called = true;
-    });
+    messenger.invokeMethod(u"c"_s, u"m"_s, {}, caller, [&](const MethodResult &) { called = true; });
     QTRY_VERIFY(held.has_value());
     delete caller;
     held->success(1);
@@ -199,9 +201,7 @@ void TstMessenger::coroutineCall()
         r.success(call.arguments.toInt() * 2);
     });
     std::optional<MethodResult> result;
-    auto run = [&]() -> QCoro::Task<> {
-        result = co_await messenger.call(u"c"_s, u"double"_s, 21);
-    };
+    auto run = [&]() -> QCoro::Task<> { result = co_await messenger.call(u"c"_s, u"double"_s, 21); };
     run();
     QTRY_VERIFY(result.has_value());
     QCOMPARE(result->value(), QVariant(42));
@@ -226,7 +226,8 @@ void TstMessenger::streamServesEarlyListenersAndFansOut()
     int listens = 0;
     QVariant listenArgs;
     std::optional<EventSink> sink;
-    messenger.setStreamHandler(u"s"_s, &plugin,
+    messenger.setStreamHandler(u"s"_s,
+                               &plugin,
                                StreamHandler{[&](const QVariant &args, EventSink s) {
                                                  ++listens;
                                                  listenArgs = args;
@@ -253,7 +254,8 @@ void TstMessenger::streamCancelsWithLastListener()
     QObject plugin;
     int cancels = 0;
     std::optional<EventSink> sink;
-    messenger.setStreamHandler(u"s"_s, &plugin,
+    messenger.setStreamHandler(u"s"_s,
+                               &plugin,
                                StreamHandler{[&](const QVariant &, EventSink s) { sink = s; },
                                              [&] { ++cancels; }});
     auto *a = messenger.listen(u"s"_s);

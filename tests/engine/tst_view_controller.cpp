@@ -141,11 +141,10 @@ void TstViewController::closeIsNeverClaimed()
     EngineViewController controller(400, 300, goodProject());
     Engine *engine = controller.engine();
     int offered = 0;
-    engine->pluginRegistrar(u"greedy"_s)->addTopLevelEventDelegate(nullptr,
-                                                                   [&](QWidget *, QEvent *) {
-                                                                       ++offered;
-                                                                       return true;
-                                                                   });
+    engine->pluginRegistrar(u"greedy"_s)->addTopLevelEventDelegate(nullptr, [&](QWidget *, QEvent *) {
+        ++offered;
+        return true;
+    });
     QWidget window;
     QEvent show(QEvent::Show);
     QVERIFY(engine->handleTopLevelWindowEvent(&window, &show));

@@ -44,7 +44,8 @@ void TstHost::initTestCase()
     QVERIFY(m_runtime.isValid());
 }
 
-TstHost::Run TstHost::run(const QString &program, const QStringList &arguments,
+TstHost::Run TstHost::run(const QString &program,
+                          const QStringList &arguments,
                           const QString &workingDir)
 {
     QProcess process;
@@ -105,10 +106,9 @@ void TstHost::argumentsArriveInOrder()
     const Run r = run(m_program, arguments);
     QCOMPARE(r.exitCode, 0);
     QVERIFY(!r.out.isEmpty());
-    const QString expected =
-        u"arguments "_s
-        + QString::fromUtf8(
-            QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact));
+    const QString expected = u"arguments "_s
+                             + QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(arguments))
+                                                     .toJson(QJsonDocument::Compact));
     QCOMPARE(r.out.first(), expected);
 }
 

@@ -31,12 +31,17 @@ private Q_SLOTS:
     void firebaseCoreRecordsTheDefaultApp();
 
 private:
-    static MethodResult call(Messenger &messenger, QStringView channel, QStringView method,
+    static MethodResult call(Messenger &messenger,
+                             QStringView channel,
+                             QStringView method,
                              const QVariant &args = {})
     {
         std::optional<MethodResult> result;
         QObject context;
-        messenger.invokeMethod(channel.toString(), method.toString(), args, &context,
+        messenger.invokeMethod(channel.toString(),
+                               method.toString(),
+                               args,
+                               &context,
                                [&](const MethodResult &r) { result = r; });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
             return MethodResult::error(u"timeout"_s);
@@ -45,8 +50,10 @@ private:
 };
 
 namespace {
-NetworkInterfaceInfo iface(const QString &name, QNetworkInterface::InterfaceType type,
-                           bool up = true, bool routable = true)
+NetworkInterfaceInfo iface(const QString &name,
+                           QNetworkInterface::InterfaceType type,
+                           bool up = true,
+                           bool routable = true)
 {
     NetworkInterfaceInfo info;
     info.name = name;
@@ -69,12 +76,11 @@ void TstPlugins::connectivityKindsOfInterfaces_data()
     QTest::newRow("down or unaddressed")
         << QList{iface(u"eth0"_s, I::Ethernet, false), iface(u"wlan0"_s, I::Wifi, true, false)}
         << QStringList{u"none"_s};
-    QTest::newRow("ethernet") << QList{iface(u"eth0"_s, I::Ethernet)}
-                              << QStringList{u"ethernet"_s};
-    QTest::newRow("wifi and vpn, each once")
-        << QList{iface(u"tun0"_s, I::Virtual), iface(u"wlan0"_s, I::Wifi),
-                 iface(u"wlan1"_s, I::Wifi)}
-        << QStringList{u"wifi"_s, u"vpn"_s};
+    QTest::newRow("ethernet") << QList{iface(u"eth0"_s, I::Ethernet)} << QStringList{u"ethernet"_s};
+    QTest::newRow("wifi and vpn, each once") << QList{iface(u"tun0"_s, I::Virtual),
+                                                      iface(u"wlan0"_s, I::Wifi),
+                                                      iface(u"wlan1"_s, I::Wifi)}
+                                             << QStringList{u"wifi"_s, u"vpn"_s};
     QTest::newRow("mobile and other")
         << QList{iface(u"wwan0"_s, I::Ppp), iface(u"br0"_s, I::Virtual)}
         << QStringList{u"mobile"_s, u"other"_s};
@@ -97,7 +103,8 @@ void TstPlugins::connectivityCheckAndChangeStream()
     QList<NetworkInterfaceInfo> network{iface(u"eth0"_s, QNetworkInterface::Ethernet)};
     plugin->setInterfaceSource([&] { return network; });
 
-    const MethodResult checked = call(messenger, Channels::Connectivity::method,
+    const MethodResult checked = call(messenger,
+                                      Channels::Connectivity::method,
                                       Channels::Connectivity::check);
     QCOMPARE(checked.value().toStringList(), QStringList{u"ethernet"_s});
 
@@ -152,16 +159,16 @@ void TstPlugins::urlLauncherRefusesAllButTelAndWeb()
     QCOMPARE(call(messenger, Channels::UrlLauncher::method, Channels::UrlLauncher::canLaunch, args)
                  .value(),
              QVariant(accepted));
-    QCOMPARE(
-        call(messenger, Channels::UrlLauncher::method, Channels::UrlLauncher::launch, args).value(),
-        QVariant(accepted));
+    QCOMPARE(call(messenger, Channels::UrlLauncher::method, Channels::UrlLauncher::launch, args)
+                 .value(),
+             QVariant(accepted));
     QCOMPARE(opened.size(), accepted ? 1 : 0);
 
     // The system refusing an accepted link answers false too.
     plugin->setOpener([](const QUrl &) { return false; });
-    QCOMPARE(
-        call(messenger, Channels::UrlLauncher::method, Channels::UrlLauncher::launch, args).value(),
-        QVariant(false));
+    QCOMPARE(call(messenger, Channels::UrlLauncher::method, Channels::UrlLauncher::launch, args)
+                 .value(),
+             QVariant(false));
 }
 
 void TstPlugins::fileSelectorFilters()
@@ -188,14 +195,16 @@ void TstPlugins::fileSelectorCancelGivesNothing()
     QObject context;
     messenger.invokeMethod(Channels::FileSelector::method.toString(),
                            Channels::FileSelector::openFiles.toString(),
-                           QVariantMap{{u"multiple"_s, true}}, &context,
+                           QVariantMap{{u"multiple"_s, true}},
+                           &context,
                            [&](const MethodResult &r) { result = r; });
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window.findChild<QFileDialog *>(u"fileSelectorDialog"_s)));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
 
     // A second dialog is not stacked on the first.
-    const MethodResult second = call(messenger, Channels::FileSelector::method,
+    const MethodResult second = call(messenger,
+                                     Channels::FileSelector::method,
                                      Channels::FileSelector::openFiles);
     QCOMPARE(second.errorCode(), u"already_open"_s);
 
@@ -212,21 +221,24 @@ void TstPlugins::firebaseCoreRecordsTheDefaultApp()
     quillara_firebase_core_plugin_register(&registrar);
     const QStringView channel = Channels::FirebaseCore::method;
 
-    QVERIFY(call(messenger, channel, Channels::FirebaseCore::initializeCore).value().toList().isEmpty());
+    QVERIFY(
+        call(messenger, channel, Channels::FirebaseCore::initializeCore).value().toList().isEmpty());
     const QVariantMap options{{u"projectId"_s, u"demo"_s}};
-    const QVariantMap app =
-        call(messenger, channel, Channels::FirebaseCore::initializeApp,
-             QVariantMap{{u"options"_s, options}})
-            .value()
-            .toMap();
+    const QVariantMap app = call(messenger,
+                                 channel,
+                                 Channels::FirebaseCore::initializeApp,
+                                 QVariantMap{{u"options"_s, options}})
+                                .value()
+                                .toMap();
     QCOMPARE(app.value(u"name"_s).toString(), u"[DEFAULT]"_s);
     QCOMPARE(app.value(u"options"_s).toMap(), options);
     // Initialising again keeps the first record.
-    call(messenger, channel, Channels::FirebaseCore::initializeApp,
+    call(messenger,
+         channel,
+         Channels::FirebaseCore::initializeApp,
          QVariantMap{{u"options"_s, QVariantMap{{u"projectId"_s, u"other"_s}}}});
-    const QVariantList apps = call(messenger, channel, Channels::FirebaseCore::initializeCore)
-                                  .value()
-                                  .toList();
+    const QVariantList apps
+        = call(messenger, channel, Channels::FirebaseCore::initializeCore).value().toList();
     QCOMPARE(apps.size(), 1);
     QCOMPARE(apps.at(0).toMap().value(u"options"_s).toMap(), options);
     QVERIFY(call(messenger, channel, u"deleteApp").isNotImplemented());

@@ -84,7 +84,9 @@ Q_SIGNALS:
 
 private:
     friend class Messenger;
-    EventSubscription(Messenger *messenger, const QString &channel, const QVariant &arguments,
+    EventSubscription(Messenger *messenger,
+                      const QString &channel,
+                      const QVariant &arguments,
                       QObject *parent);
 
     QPointer<Messenger> m_messenger;
@@ -114,8 +116,11 @@ public:
     bool hasMethodHandler(const QString &channel) const;
 
     // Calls a method; the callback runs later on the context's thread unless the context is gone.
-    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
-                      QObject *context, MethodResultCallback callback);
+    void invokeMethod(const QString &channel,
+                      const QString &method,
+                      const QVariant &arguments,
+                      QObject *context,
+                      MethodResultCallback callback);
 
     // The same as a coroutine: `const MethodResult r = co_await messenger->call(...)`.
     QCoro::Task<MethodResult> call(QString channel, QString method, QVariant arguments = {});
@@ -126,7 +131,8 @@ public:
     bool hasStreamHandler(const QString &channel) const;
 
     // Subscribes to an event channel; the subscription belongs to parent (or to the caller).
-    EventSubscription *listen(const QString &channel, const QVariant &arguments = {},
+    EventSubscription *listen(const QString &channel,
+                              const QVariant &arguments = {},
                               QObject *parent = nullptr);
 
     // Channels that have a method handler or a stream handler, for diagnostics.
@@ -141,8 +147,12 @@ private:
     void dispatch(const QString &channel, const MethodCall &call, MethodResponder responder);
     void unsubscribe(EventSubscription *subscription);
     void startStream(const QString &channel);
-    void deliverEvent(const QString &channel, quint64 generation, int kind, const QVariant &value,
-                      const QString &code, const QString &message);
+    void deliverEvent(const QString &channel,
+                      quint64 generation,
+                      int kind,
+                      const QVariant &value,
+                      const QString &code,
+                      const QString &message);
 
     std::unique_ptr<QHash<QString, MethodEntry>> m_methods;
     std::unique_ptr<QHash<QString, StreamEntry>> m_streams;
@@ -158,7 +168,9 @@ public:
     Messenger *messenger() const { return m_messenger; }
 
     QCoro::Task<MethodResult> call(QString method, QVariant arguments = {}) const;
-    void invokeMethod(const QString &method, const QVariant &arguments, QObject *context,
+    void invokeMethod(const QString &method,
+                      const QVariant &arguments,
+                      QObject *context,
                       MethodResultCallback callback) const;
     void setMethodHandler(QObject *context, MethodHandler handler) const;
 

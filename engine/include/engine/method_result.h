@@ -23,7 +23,8 @@ public:
     MethodResult() = default; // not implemented
 
     static MethodResult success(const QVariant &value = {});
-    static MethodResult error(const QString &code, const QString &message = {},
+    static MethodResult error(const QString &code,
+                              const QString &message = {},
                               const QVariant &details = {});
     static MethodResult notImplemented();
 

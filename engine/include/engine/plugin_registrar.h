@@ -27,7 +27,9 @@ class QUILLARA_ENGINE_EXPORT PluginRegistrar final : public QObject
     Q_DISABLE_COPY_MOVE(PluginRegistrar)
 
 public:
-    PluginRegistrar(const QString &pluginName, Messenger *messenger, QWidget *view,
+    PluginRegistrar(const QString &pluginName,
+                    Messenger *messenger,
+                    QWidget *view,
                     QObject *parent = nullptr);
     ~PluginRegistrar() override;
 

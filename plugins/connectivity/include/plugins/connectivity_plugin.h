@@ -2,6 +2,8 @@
 
 #include "plugin_export.h"
 
+#include "engine/messenger.h"
+
 #include <QList>
 #include <QNetworkInterface>
 #include <QObject>
@@ -52,6 +54,9 @@ public:
     static constexpr int pollIntervalMs = 2000;
 
 private:
+    void handle(const MethodCall &call, MethodResponder responder);
+    void startWatching(EventSink sink);
+    void stopWatching();
     QStringList currentKinds() const;
     void watchSystemReports();
 

@@ -2,6 +2,8 @@
 
 #include "plugin_export.h"
 
+#include "engine/messenger.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -29,6 +31,8 @@ public:
     ~FileSelectorPlugin() override;
 
 private:
+    void handle(const MethodCall &call, MethodResponder responder);
+
     QPointer<QWidget> m_view;
     bool m_open = false;
 };

@@ -2,6 +2,8 @@
 
 #include "plugin_export.h"
 
+#include "engine/messenger.h"
+
 #include <QObject>
 #include <QVariantMap>
 
@@ -22,5 +24,7 @@ public:
     ~FirebaseCorePlugin() override;
 
 private:
+    void handle(const MethodCall &call, MethodResponder responder);
+
     QVariantMap m_apps; // name -> {"name", "options"}
 };

@@ -2,6 +2,8 @@
 
 #include "plugin_export.h"
 
+#include "engine/messenger.h"
+
 #include <QObject>
 #include <QUrl>
 
@@ -33,5 +35,7 @@ public:
     void setOpener(Opener opener);
 
 private:
+    void handle(const MethodCall &call, MethodResponder responder);
+
     Opener m_opener;
 };
