@@ -43,6 +43,20 @@ void incrementDigits(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
+// The shortest fixed text of |value| that reads back as the same double: the amount as it was
+// typed or sent (2.675, not 2.67499999...).
+std::string shortestFixed(double magnitude)
+{
+    char buffer[400];
+    const auto [end, error] = std::to_chars(std::begin(buffer),
+                                            std::end(buffer),
+                                            magnitude,
+                                            std::chars_format::fixed);
+    if (error != std::errc())
+        return "0";
+    return std::string(std::begin(buffer), end);
+}
+
 } // namespace
 
 QString date(QDate date)
@@ -83,16 +97,8 @@ QString amount(double value, AmountStyle style)
 {
     if (!std::isfinite(value))
         return u"0"_s;
-    // The shortest fixed text that reads back as the same double is the amount as it was typed
-    // or sent (2.675, not 2.67499999...), so rounding it in decimal rounds the written value.
-    char buffer[400];
-    const auto [end, error] = std::to_chars(std::begin(buffer),
-                                            std::end(buffer),
-                                            std::fabs(value),
-                                            std::chars_format::fixed);
-    if (error != std::errc())
-        return u"0"_s;
-    const std::string written(std::begin(buffer), end);
+    // Rounding the written decimal text, not the binary value, rounds the amount as written.
+    const std::string written = shortestFixed(std::fabs(value));
     const bool negative = std::signbit(value) && value != 0;
 
     const auto point = written.find('.');
@@ -112,6 +118,14 @@ QString amount(double value, AmountStyle style)
     // A small negative amount that rounds to nothing has no sign.
     const bool showSign = negative && cents.find_first_not_of('0') != std::string::npos;
     return QString::fromLatin1((showSign ? "-" : "") + whole + '.' + decimals);
+}
+
+QString shortest(double value)
+{
+    if (!std::isfinite(value))
+        return u"0"_s;
+    const bool negative = std::signbit(value) && value != 0;
+    return QString::fromLatin1((negative ? "-" : "") + shortestFixed(std::fabs(value)));
 }
 
 std::optional<double> parseAmount(QStringView text)

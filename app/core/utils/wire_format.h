@@ -33,6 +33,9 @@ enum class AmountStyle {
 // 2.68). Never in exponent notation.
 QString amount(double value, AmountStyle style = AmountStyle::WholeWithoutDecimals);
 
+// A figure as it is, in its shortest fixed notation: -250.5, 1500000, 0.1 (never "1.5e+06").
+QString shortest(double value);
+
 // A decimal amount as typed ("12.5", " 3 "): ASCII or Arabic-Indic digits and a point; nothing
 // when it is not a finite number.
 std::optional<double> parseAmount(QStringView text);

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void parseDateAndTime();
     void amount_data();
     void amount();
+    void shortest_data();
+    void shortest();
     void parseAmount_data();
     void parseAmount();
 
@@ -112,6 +114,24 @@ void TestWireFormat::amount()
     QFETCH(double, value);
     QFETCH(AmountStyle, style);
     QTEST(WireFormat::amount(value, style), "expected");
+}
+
+void TestWireFormat::shortest_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("fraction") << -250.5 << u"-250.5"_s;
+    QTest::newRow("a million and a half") << 1500000.0 << u"1500000"_s;
+    QTest::newRow("small") << 0.1 << u"0.1"_s;
+    QTest::newRow("negative zero") << -0.0 << u"0"_s;
+    QTest::newRow("not a number") << qQNaN() << u"0"_s;
+}
+
+void TestWireFormat::shortest()
+{
+    QFETCH(double, value);
+    QTEST(WireFormat::shortest(value), "expected");
 }
 
 void TestWireFormat::parseAmount_data()
