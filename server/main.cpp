@@ -28,7 +28,8 @@
 // From a test or script (QProcess): start with {"--port", "0", "--db", ":memory:", "--data-dir",
 // <temporary folder>, "--seed-demo", "--demo-password", <password>}, wait for readyReadStandardOutput
 // and read the first line; the base address is everything after "listening on ". The server
-// stops on SIGTERM/SIGINT (QProcess::terminate()).
+// stops on SIGTERM/SIGINT (QProcess::terminate()). Tests can link `quillara_server_process`
+// (tests/server/practice_server_process.h), which does all of this and knows the demo accounts.
 #include "credentials.h"
 #include "demo_seeder.h"
 #include "practice_server.h"

@@ -1,5 +1,6 @@
 // The quillara-server program as scripts and the client's integration tests start it: the
 // first output line, the demo practice, its seed, the printed password and the settings file.
+#include "practice_server_process.h"
 #include "server_fixture.h"
 
 #include <QtCore/QFile>
@@ -23,31 +24,7 @@ struct Started
 Started start(const QStringList &arguments)
 {
     Started started;
-    started.process = std::make_unique<QProcess>();
-    started.process->setProgram(QStringLiteral(QUILLARA_BINARY_DIR "/quillara-server"));
-    started.process->setArguments(arguments);
-    started.process->start();
-    if (!started.process->waitForStarted(10000))
-        return started;
-    // The port line comes first; the demo lines follow at once.
-    QByteArray output;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-        if (!started.process->waitForReadyRead(500) && started.process->state() != QProcess::Running)
-            break;
-        output += started.process->readAllStandardOutput();
-        if (output.contains("listening on ") && output.endsWith('\n')) {
-            started.process->waitForReadyRead(300);
-            output += started.process->readAllStandardOutput();
-            break;
-        }
-    }
-    started.lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
-    const auto match = QRegularExpression(u"^listening on (http://127\\.0\\.0\\.1:[0-9]+/api)$"_s)
-                           .match(started.lines.value(0));
-    if (match.hasMatch())
-        started.base = QUrl(match.captured(1));
+    started.process = PracticeServerProcess::launch(arguments, &started.base, &started.lines);
     return started;
 }
 
@@ -81,15 +58,15 @@ private Q_SLOTS:
 
 void TestServerProcess::demoPractice()
 {
-    QTemporaryDir data;
-    Started server = start({u"--port"_s, u"0"_s, u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(),
-                            u"--seed-demo"_s, u"--demo-password"_s, u"demo-pass-123"_s, u"--seed"_s, u"7"_s});
-    QVERIFY2(server.base.isValid(), qPrintable(server.lines.join(u'\n')));
-    QVERIFY(!server.lines.join(u'\n').contains(u"demo-pass-123"_s)); // a given password is not echoed
+    PracticeServerProcess::Options options;
+    options.seed = 7;
+    PracticeServerProcess server(options);
+    QVERIFY2(server.isRunning(), qPrintable(server.output().join(u'\n')));
+    QVERIFY(!server.output().join(u'\n').contains(PracticeServerProcess::demoPassword())); // not echoed
 
-    HttpSession http(server.base);
-    const HttpResult login = http.post(u"/auth/login"_s, {{u"password"_s, u"demo-pass-123"_s},
-                                                          {u"email"_s, u"demo@quillara.test"_s}});
+    HttpSession http(server.baseUrl());
+    const HttpResult login = http.post(u"/auth/login"_s, {{u"password"_s, PracticeServerProcess::demoPassword()},
+                                                          {u"email"_s, PracticeServerProcess::demoEmail()}});
     QCOMPARE(login.status, 200);
     QCOMPARE(login.at(u"data.user.profile_completed"_s), QJsonValue(true));
     QCOMPARE(login.at(u"data.user.clinics[0].currencies"_s).toArray(), (QJsonArray{u"USD"_s, u"SYP"_s}));
@@ -117,11 +94,11 @@ void TestServerProcess::demoPractice()
     QVERIFY(http.get(u"/appointments"_s, window).data().toArray().size() > 10);
     QVERIFY(http.get(u"/notifications/unread-count"_s).at(u"data.count"_s).toInteger() > 0);
 
-    HttpSession fresh(server.base);
-    const HttpResult incomplete = fresh.post(u"/auth/login"_s, {{u"password"_s, u"demo-pass-123"_s},
-                                                                {u"email"_s, u"new@quillara.test"_s}});
+    HttpSession fresh(server.baseUrl());
+    const HttpResult incomplete = fresh.post(u"/auth/login"_s, {{u"password"_s, PracticeServerProcess::demoPassword()},
+                                                                {u"email"_s, PracticeServerProcess::incompleteDemoEmail()}});
     QCOMPARE(incomplete.at(u"data.user.profile_completed"_s), QJsonValue(false));
-    stop(server);
+    server.stop();
 }
 
 void TestServerProcess::sameSeedSameData()
@@ -193,7 +170,7 @@ void TestServerProcess::settingsFile()
     broken.write("[1, 2");
     broken.close();
     QProcess failing;
-    failing.start(QStringLiteral(QUILLARA_BINARY_DIR "/quillara-server"),
+    failing.start(PracticeServerProcess::executable(),
                   {u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(), u"--settings"_s, broken.fileName()});
     QVERIFY(failing.waitForFinished(10000));
     QCOMPARE(failing.exitCode(), 1);
