@@ -212,8 +212,8 @@ QString AppTheme::styleSheet() const
     const QString red = css(fields.errorBorder);
     const QString fill = css(fields.fill);
 
-    // Fields: the padding and the 1.5 px outline count into the 56 px of a single-line field,
-    // which QLineEdit's own size hint would make about 30. AppField paints its own outline and
+    // Fields: the outline counts into the 56 px of a single-line field (style sheets round its
+    // 1.5 px up to 2 on each side), which QLineEdit's own size hint would make about 30. AppField paints its own outline and
     // marks its editor so these rules stay off it.
     QString sheet;
     sheet += uR"(
@@ -221,7 +221,7 @@ QToolTip { border: none; padding: 6px 10px; border-radius: 8px; }
 QLineEdit, QPlainTextEdit, QTextEdit {
     background: %1; color: %2; border: 1.5px solid %3; border-radius: 12px;
     selection-background-color: %4; selection-color: #06251C; }
-QLineEdit { padding: 0px 12px; min-height: 53px; max-height: 53px; }
+QLineEdit { padding: 0px 12px; min-height: 52px; max-height: 52px; }
 QPlainTextEdit, QTextEdit { padding: 8px 8px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %4; }
 QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"], QTextEdit[fieldError="true"] {

@@ -322,6 +322,7 @@ void AppField::fitHeight()
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = qBound(1, lines, m_options.maxLines);
-    const int height = qMax(fieldHeight, lines * lineHeight + 2 * multiPadding);
+    // The first line fits the 56 of a single-line field; each further one adds a line.
+    const int height = fieldHeight + (lines - 1) * lineHeight;
     m_frame->setFixedHeight(height);
 }
