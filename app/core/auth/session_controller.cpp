@@ -90,6 +90,15 @@ int compareDecimal(QStringView a, QStringView b)
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// Outside the coroutines, like every brace-initialised temporary (the compiler mishandles them
+// inside a coroutine body).
+QJsonObject profileBody(const QString &key, const QString &value)
+{
+    QJsonObject body;
+    body.insert(key, value);
+    return body;
+}
+
 AppUser placeholderUser(QStringView language)
 {
     AppUser user;
@@ -527,7 +536,7 @@ QCoro::Task<> SessionController::setTheme(ThemeMode mode)
     Q_EMIT changed();
     if (!m_user)
         co_return;
-    const QJsonObject body{{u"theme"_s, text}};
+    const QJsonObject body = profileBody(u"theme"_s, text);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
     } catch (...) {
@@ -542,7 +551,7 @@ QCoro::Task<> SessionController::setLocale(QString code)
     Q_EMIT changed();
     if (!m_user)
         co_return;
-    const QJsonObject body{{u"language"_s, code}};
+    const QJsonObject body = profileBody(u"language"_s, code);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
     } catch (...) {

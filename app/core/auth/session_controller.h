@@ -3,6 +3,7 @@
 #include "core/models/app_user.h"
 #include "core/models/clinic.h"
 #include "core/models/lookup_item.h"
+#include "core/push/notification_inbox.h"
 #include "core/utils/money_config.h"
 
 #include <QCoroTask>
@@ -18,7 +19,6 @@
 
 class ApiClient;
 class AuthRepositoryImpl;
-class NotificationInbox;
 class Preferences;
 class SecretStore;
 

@@ -13,6 +13,28 @@ void insertWhenGiven(QJsonObject &body, const QString &key, const std::optional<
         body.insert(key, *value);
 }
 
+// Built outside the coroutines: brace-initialised temporaries inside a coroutine body are not
+// safe with the compiler this project builds with.
+QJsonObject signInBody(const std::optional<QString> &email, const QString &password,
+                       const std::optional<QString> &phone)
+{
+    // The password first, as typed; the server tells an e-mail sign-in from a telephone one by
+    // which of the two keys is there.
+    QJsonObject body;
+    body.insert(u"password"_s, password);
+    insertWhenGiven(body, u"email"_s, email);
+    insertWhenGiven(body, u"phone"_s, phone);
+    return body;
+}
+
+QJsonObject resetBody(const std::optional<QString> &email, const std::optional<QString> &phone)
+{
+    QJsonObject body;
+    insertWhenGiven(body, u"email"_s, email);
+    insertWhenGiven(body, u"phone"_s, phone);
+    return body;
+}
+
 QJsonObject replyObject(const QJsonValue &reply, const QString &call)
 {
     if (!reply.isObject())
@@ -31,12 +53,7 @@ AuthRepositoryImpl::AuthRepositoryImpl(ApiClient *api)
 QCoro::Task<AppUser> AuthRepositoryImpl::login(std::optional<QString> email, QString password,
                                                std::optional<QString> phone)
 {
-    // The password first, as typed; the server tells an e-mail sign-in from a telephone one by
-    // which of the two keys is there.
-    QJsonObject body{{u"password"_s, password}};
-    insertWhenGiven(body, u"email"_s, email);
-    insertWhenGiven(body, u"phone"_s, phone);
-    co_return co_await authenticate(u"/auth/login"_s, std::move(body));
+    co_return co_await authenticate(u"/auth/login"_s, signInBody(email, password, phone));
 }
 
 QCoro::Task<AppUser> AuthRepositoryImpl::registerAccount(QJsonObject body)
@@ -84,9 +101,7 @@ QCoro::Task<AppUser> AuthRepositoryImpl::completeProfile(QJsonObject body)
 QCoro::Task<> AuthRepositoryImpl::forgotPassword(std::optional<QString> email,
                                                  std::optional<QString> phone)
 {
-    QJsonObject body;
-    insertWhenGiven(body, u"email"_s, email);
-    insertWhenGiven(body, u"phone"_s, phone);
+    const QJsonObject body = resetBody(email, phone);
     co_await m_api->post(u"/auth/forgot-password"_s, QJsonValue(body));
 }
 

@@ -1,0 +1,540 @@
+#include "core/auth/session_controller.h"
+
+#include "core/auth/preferences.h"
+#include "core/auth/secret_store.h"
+#include "core/offline/api_cache.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "engine/app_lifecycle.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "session_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject clinic(qint64 id, const QString &name)
+{
+    QJsonObject json;
+    json.insert(u"id"_s, id);
+    json.insert(u"name"_s, name);
+    return json;
+}
+
+QJsonObject user(qint64 id, const QString &language = u"ar"_s, bool completed = true)
+{
+    QJsonObject json;
+    json.insert(u"id"_s, id);
+    json.insert(u"name"_s, u"Dr. Samir"_s);
+    json.insert(u"email"_s, u"samir@example.com"_s);
+    json.insert(u"language"_s, language);
+    json.insert(u"theme"_s, u"light"_s);
+    json.insert(u"profile_completed"_s, completed);
+    json.insert(u"clinics"_s, QJsonArray{clinic(1, u"Mezzeh"_s), clinic(2, u"Malki"_s)});
+    return json;
+}
+
+QString jsonText(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+const QJsonArray treatmentTypes{
+    QJsonObject{{u"id"_s, 1}, {u"name_ar"_s, u"حشوة"_s}, {u"audience"_s, u"adult"_s}},
+    QJsonObject{{u"id"_s, 2}, {u"name_ar"_s, u"قلع لبني"_s}, {u"audience"_s, u"child"_s}},
+};
+
+// A session over the fixture's client, with an in-memory secret store the test can look into.
+struct SessionRig
+{
+    explicit SessionRig(bool connected = true)
+        : fx(connected)
+        , repository(fx.api.get())
+    {}
+
+    void storeToken(const QString &token) { QCoro::waitFor(secrets().write(u"token"_s, token)); }
+
+    SessionController &session()
+    {
+        if (!m_session) {
+            m_session = std::make_unique<SessionController>(
+                fx.api.get(), &repository, std::make_unique<Preferences>(fx.preferencesFile()),
+                std::move(m_secrets));
+        }
+        return *m_session;
+    }
+
+    MemorySecretStore &secrets()
+    {
+        if (m_secrets)
+            return *m_secrets;
+        return static_cast<MemorySecretStore &>(m_session->secrets());
+    }
+
+    void bootstrap() { QCoro::waitFor(session().bootstrap()); }
+
+    // The answers of a healthy server to the background refresh.
+    void scriptServer(const QJsonObject &settings = {})
+    {
+        fx.server.on("GET", u"/lookups/settings"_s, ScriptedReply::json(200, settings));
+        fx.server.on("GET", u"/auth/me"_s, ScriptedReply::json(200, user(7)));
+        fx.server.on("GET", u"/lookups/treatment-types"_s, ScriptedReply::json(200, treatmentTypes));
+        fx.server.on("GET", u"/lookups/lifestyle-types"_s, ScriptedReply::json(200, QJsonArray()));
+        fx.server.on("GET", u"/health-problem-types"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonArray()}}));
+        fx.server.on("GET", u"/notifications/unread-count"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"count"_s, 0}}));
+    }
+
+    bool requested(const QByteArray &method, const QString &path) const
+    {
+        const auto &log = fx.server.requests();
+        return std::any_of(log.cbegin(), log.cend(), [&](const RecordedRequest &request) {
+            return request.method == method && request.path == path;
+        });
+    }
+
+    ClientFixture fx;
+    AuthRepositoryImpl repository;
+
+private:
+    std::unique_ptr<MemorySecretStore> m_secrets = std::make_unique<MemorySecretStore>();
+    std::unique_ptr<SessionController> m_session;
+};
+
+// The engine's context for the length of a test, with the program version it reports.
+struct ProgramVersion
+{
+    explicit ProgramVersion(const QString &version)
+        : context(&messenger, &lifecycle)
+    {
+        context.setProgramVersion(version);
+        EngineContext::setCurrent(&context);
+    }
+    ~ProgramVersion() { EngineContext::setCurrent(nullptr); }
+
+    Messenger messenger;
+    AppLifecycle lifecycle;
+    EngineContext context;
+};
+
+} // namespace
+
+class TestSessionController final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartIsSignedOut();
+    void storedTokenOffline_data();
+    void storedTokenOffline();
+    void cachedUserChoosesLanguageAndClinic_data();
+    void cachedUserChoosesLanguageAndClinic();
+    void backgroundRefreshFailure_data();
+    void backgroundRefreshFailure();
+    void needsUpdate_data();
+    void needsUpdate();
+    void serviceOn_data();
+    void serviceOn();
+    void signInTakesFirstClinicAndStoresSession();
+    void signInWithIncompleteProfileLoadsNoLookups();
+    void tokenNeverWrittenInClear_data();
+    void tokenNeverWrittenInClear();
+    void plainTokenOfEarlierVersionMoves_data();
+    void plainTokenOfEarlierVersionMoves();
+    void signOutOfflineClearsEverything();
+    void failedDeletionKeepsSession();
+    void lateReplyOfEndedSessionIsDropped();
+};
+
+void TestSessionController::firstStartIsSignedOut()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    QSignalSpy changed(&rig.session(), &SessionController::changed);
+    rig.bootstrap();
+
+    SessionController &session = rig.session();
+    QVERIFY(session.ready());
+    QVERIFY(!session.user());
+    QCOMPARE(session.language(), u"ar"_s);
+    QVERIFY(session.isAr());
+    QCOMPARE(session.themeMode(), ThemeMode::Light);
+    QCOMPARE(session.appVersion(), u"1.0.0"_s);
+    QVERIFY(!rig.fx.api->isAuthenticated());
+    QVERIFY(changed.count() >= 1);
+    QTRY_VERIFY(rig.requested("GET", u"/lookups/settings"_s));
+    QTest::qWait(50);
+    QVERIFY(!rig.requested("GET", u"/auth/me"_s));
+}
+
+void TestSessionController::storedTokenOffline_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("cachedMe");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<qint64>("expectedId");
+    QTest::addColumn<std::optional<qint64>>("expectedClinic");
+
+    QTest::newRow("nothing cached, Arabic") << u"ar"_s << false << u"طبيب"_s << qint64(0)
+                                            << std::optional<qint64>();
+    QTest::newRow("nothing cached, English") << u"en"_s << false << u"Doctor"_s << qint64(0)
+                                             << std::optional<qint64>();
+    QTest::newRow("cached /auth/me") << u"ar"_s << true << u"Dr. Samir"_s << qint64(7)
+                                     << std::optional<qint64>(1);
+}
+
+void TestSessionController::storedTokenOffline()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, cachedMe);
+    QFETCH(QString, expectedName);
+    QFETCH(qint64, expectedId);
+    QFETCH(std::optional<qint64>, expectedClinic);
+
+    SessionRig rig(/*connected*/ false);
+    rig.fx.preferences().setText(PreferenceKeys::locale, locale);
+    rig.fx.preferences().setInteger(PreferenceKeys::clinicId, 2);
+    if (cachedMe)
+        rig.fx.seedCache(ApiCache::key(u"/auth/me", {}, 2), user(7));
+    rig.storeToken(u"stored-token"_s);
+    rig.bootstrap();
+
+    SessionController &session = rig.session();
+    QVERIFY(session.ready());
+    QVERIFY(session.user());
+    QCOMPARE(session.user()->name, expectedName);
+    QCOMPARE(session.user()->id, expectedId);
+    QVERIFY(session.user()->profileCompleted);
+    QCOMPARE(session.currentClinic() ? std::optional<qint64>(session.currentClinic()->id)
+                                     : std::nullopt,
+             expectedClinic);
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"stored-token"_s));
+    QCOMPARE(rig.fx.server.requestCount(), 0);
+}
+
+void TestSessionController::cachedUserChoosesLanguageAndClinic_data()
+{
+    QTest::addColumn<qint64>("storedClinic");
+    QTest::addColumn<qint64>("expectedClinic");
+    QTest::newRow("stored clinic still there") << qint64(2) << qint64(2);
+    QTest::newRow("stored clinic gone") << qint64(9) << qint64(1);
+}
+
+void TestSessionController::cachedUserChoosesLanguageAndClinic()
+{
+    QFETCH(qint64, storedClinic);
+    QFETCH(qint64, expectedClinic);
+
+    SessionRig rig(/*connected*/ false);
+    {
+        Preferences prefs = rig.fx.preferences();
+        prefs.setText(PreferenceKeys::locale, u"ar"_s);
+        prefs.setText(PreferenceKeys::theme, u"light"_s);
+        prefs.setInteger(PreferenceKeys::clinicId, storedClinic);
+        QJsonObject cached = user(7, u"en"_s);
+        cached.insert(u"theme"_s, u"dark"_s);
+        prefs.setText(PreferenceKeys::cachedUser, jsonText(cached));
+        prefs.setText(PreferenceKeys::cachedTreatments,
+                      QString::fromUtf8(QJsonDocument(treatmentTypes).toJson()));
+    }
+    rig.storeToken(u"t"_s);
+    rig.bootstrap();
+
+    SessionController &session = rig.session();
+    QCOMPARE(session.language(), u"en"_s);
+    QCOMPARE(session.themeMode(), ThemeMode::Dark);
+    QVERIFY(session.currentClinic());
+    QCOMPARE(session.currentClinic()->id, expectedClinic);
+    QCOMPARE(rig.fx.api->clinicId(), std::optional<qint64>(expectedClinic));
+    QCOMPARE(session.treatmentTypes().size(), 2);
+    QCOMPARE(session.treatmentTypesForAge(8).size(), 1);
+    QCOMPARE(session.treatmentTypesForAge(8).first().id, 2);
+    QCOMPARE(session.treatmentTypesForAge(std::nullopt).first().id, 1);
+}
+
+void TestSessionController::backgroundRefreshFailure_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("signedOut");
+    QTest::newRow("401 signs out") << 401 << true;
+    QTest::newRow("500 keeps the session") << 500 << false;
+}
+
+void TestSessionController::backgroundRefreshFailure()
+{
+    QFETCH(int, status);
+    QFETCH(bool, signedOut);
+
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("GET", u"/auth/me"_s,
+                     ScriptedReply::json(status, QJsonObject{{u"message"_s, u"no"_s}}));
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(401, QJsonObject()));
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+    rig.storeToken(u"t"_s);
+    QSignalSpy changed(&rig.session(), &SessionController::changed);
+    rig.bootstrap();
+    QVERIFY(rig.session().user());
+
+    // The refresh ends with a notification either way: the sign-out's, or its own.
+    QTRY_VERIFY(rig.requested("GET", u"/auth/me"_s));
+    QTRY_VERIFY(changed.count() >= 3);
+    QCOMPARE(!rig.session().user(), signedOut);
+    QCOMPARE(rig.fx.api->isAuthenticated(), !signedOut);
+    QCOMPARE(rig.secrets().contains(u"token"_s), !signedOut);
+    QCOMPARE(rig.fx.preferences().contains(PreferenceKeys::cachedUser), !signedOut);
+    QCOMPARE(rig.requested("POST", u"/auth/logout"_s), signedOut);
+}
+
+void TestSessionController::needsUpdate_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QJsonValue>("required");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("older, online") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << true << true;
+    QTest::newRow("older, offline") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << false << false;
+    QTest::newRow("equal with trailing zero") << u"2.1.0"_s << QJsonValue(u"2.1"_s) << true << false;
+    QTest::newRow("numbers, not text") << u"1.0.9"_s << QJsonValue(u"1.0.10"_s) << true << true;
+    QTest::newRow("newer") << u"1.0.10"_s << QJsonValue(u" 1.0.9 "_s) << true << false;
+    QTest::newRow("marks around numbers") << u"v1.2-beta"_s << QJsonValue(u"1.2"_s) << true << false;
+    QTest::newRow("digit runs beyond 64 bits")
+        << u"1.99999999999999999999999"_s << QJsonValue(u"1.100000000000000000000000"_s) << true
+        << true;
+    QTest::newRow("leading zeros") << u"1.007"_s << QJsonValue(u"1.7"_s) << true << false;
+    QTest::newRow("number in settings") << u"1.0.0"_s << QJsonValue(2) << true << true;
+    QTest::newRow("nothing required") << u"1.0.0"_s << QJsonValue(u"  "_s) << true << false;
+}
+
+void TestSessionController::needsUpdate()
+{
+    QFETCH(QString, program);
+    QFETCH(QJsonValue, required);
+    QFETCH(bool, online);
+    QFETCH(bool, expected);
+
+    const ProgramVersion version(program);
+    SessionRig rig(online);
+    const QJsonObject settings{{u"app_version"_s, required}};
+    rig.scriptServer(settings);
+    // What an earlier online run left, for the offline start.
+    rig.fx.seedCache(ApiCache::key(u"/lookups/settings", {}, std::nullopt), settings);
+    rig.bootstrap();
+    QCOMPARE(rig.session().appVersion(), program);
+    QTRY_COMPARE(rig.session().publicSettings().value(u"app_version"_s), required);
+    QCOMPARE(rig.session().needsUpdate(), expected);
+}
+
+void TestSessionController::serviceOn_data()
+{
+    QTest::addColumn<QJsonObject>("settings");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("missing") << QJsonObject{{u"ads_enabled"_s, false}} << true;
+    QTest::newRow("true") << QJsonObject{{u"ai_enabled"_s, true}} << true;
+    QTest::newRow("1") << QJsonObject{{u"ai_enabled"_s, 1}} << true;
+    QTest::newRow("\"1\"") << QJsonObject{{u"ai_enabled"_s, u"1"_s}} << true;
+    QTest::newRow("false") << QJsonObject{{u"ai_enabled"_s, false}} << false;
+    QTest::newRow("0") << QJsonObject{{u"ai_enabled"_s, 0}} << false;
+    QTest::newRow("\"0\"") << QJsonObject{{u"ai_enabled"_s, u"0"_s}} << false;
+    QTest::newRow("null") << QJsonObject{{u"ai_enabled"_s, QJsonValue::Null}} << false;
+    QTest::newRow("\"true\"") << QJsonObject{{u"ai_enabled"_s, u"true"_s}} << false;
+}
+
+void TestSessionController::serviceOn()
+{
+    QFETCH(QJsonObject, settings);
+    QFETCH(bool, expected);
+    SessionRig rig;
+    rig.scriptServer(settings);
+    rig.bootstrap();
+    QTRY_VERIFY(!rig.session().publicSettings().isEmpty());
+    QCOMPARE(rig.session().serviceOn(u"ai_enabled"), expected);
+}
+
+void TestSessionController::signInTakesFirstClinicAndStoresSession()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("POST", u"/auth/login"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonObject{
+                                                              {u"token"_s, u"9|fresh"_s},
+                                                              {u"user"_s, user(7)}}}}));
+    rig.fx.preferences().setInteger(PreferenceKeys::clinicId, 2); // worked in Malki before
+    rig.bootstrap();
+    QSignalSpy changed(&rig.session(), &SessionController::changed);
+
+    QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
+
+    SessionController &session = rig.session();
+    QVERIFY(session.user());
+    QCOMPARE(session.currentClinic()->id, 1);
+    QCOMPARE(rig.fx.api->clinicId(), std::optional<qint64>(1));
+    QCOMPARE(rig.fx.preferences().integer(PreferenceKeys::clinicId), std::optional<qint64>(1));
+    QCOMPARE(rig.secrets().value(u"token"_s), std::optional<QString>(u"9|fresh"_s));
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"9|fresh"_s));
+    QCOMPARE(session.treatmentTypes().size(), 2);
+    QVERIFY(changed.count() >= 1);
+
+    const auto cached = rig.fx.preferences().text(PreferenceKeys::cachedUser);
+    QVERIFY(cached);
+    QCOMPARE(AppUser::fromJson(QJsonDocument::fromJson(cached->toUtf8()).object()), *session.user());
+}
+
+void TestSessionController::signInWithIncompleteProfileLoadsNoLookups()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("POST", u"/auth/register"_s,
+                     ScriptedReply::json(201, QJsonObject{{u"token"_s, u"t"_s},
+                                                          {u"user"_s, user(7, u"ar"_s, false)}}));
+    rig.bootstrap();
+    rig.fx.server.clearLog();
+
+    QCoro::waitFor(rig.session().registerAccount(QJsonObject{{u"name"_s, u"Samir"_s}}));
+    QVERIFY(rig.session().user());
+    QVERIFY(!rig.session().user()->profileCompleted);
+    QVERIFY(!rig.requested("GET", u"/lookups/treatment-types"_s));
+}
+
+void TestSessionController::tokenNeverWrittenInClear_data()
+{
+    QTest::addColumn<bool>("secretStoreWorks");
+    QTest::newRow("secret store") << true;
+    QTest::newRow("no secret store: this run only") << false;
+}
+
+void TestSessionController::tokenNeverWrittenInClear()
+{
+    QFETCH(bool, secretStoreWorks);
+    const QByteArray token = "31|Zq8nR2vYt6pLw0sKc4dH";
+
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("POST", u"/auth/login"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"token"_s, QString::fromLatin1(token)},
+                                                          {u"user"_s, user(7)}}));
+    rig.secrets().setAvailable(secretStoreWorks);
+    rig.bootstrap();
+    QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
+    // Reads that the sign-in made, now in the read cache.
+    QCoro::waitFor(rig.session().refreshMe());
+
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(QString::fromLatin1(token)));
+    QVERIFY(ClientFixture::filesUnder(rig.fx.cacheFolder()) > 0);
+    QVERIFY(!ClientFixture::occursUnder(rig.fx.cacheFolder(), token));
+    QVERIFY(!ClientFixture::occursUnder(rig.fx.dir.path(), token));
+    QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::token));
+    QCOMPARE(rig.secrets().contains(u"token"_s), secretStoreWorks);
+}
+
+void TestSessionController::plainTokenOfEarlierVersionMoves_data()
+{
+    QTest::addColumn<bool>("secretStoreWorks");
+    QTest::newRow("moved") << true;
+    QTest::newRow("left where it was") << false;
+}
+
+void TestSessionController::plainTokenOfEarlierVersionMoves()
+{
+    QFETCH(bool, secretStoreWorks);
+    SessionRig rig(/*connected*/ false);
+    rig.fx.preferences().setText(PreferenceKeys::token, u"5|plain"_s);
+    rig.secrets().setAvailable(secretStoreWorks);
+    rig.bootstrap();
+
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"5|plain"_s));
+    QVERIFY(rig.session().user());
+    QCOMPARE(rig.fx.preferences().contains(PreferenceKeys::token), !secretStoreWorks);
+    QCOMPARE(rig.secrets().value(u"token"_s),
+             secretStoreWorks ? std::optional<QString>(u"5|plain"_s) : std::nullopt);
+}
+
+void TestSessionController::signOutOfflineClearsEverything()
+{
+    SessionRig rig(/*connected*/ false);
+    {
+        Preferences prefs = rig.fx.preferences();
+        prefs.setText(PreferenceKeys::locale, u"en"_s);
+        prefs.setInteger(PreferenceKeys::clinicId, 2);
+        prefs.setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+        prefs.setText(PreferenceKeys::cachedSettings, u"{\"ads_enabled\":true}"_s);
+    }
+    rig.fx.seedCache(u"2|/patients?"_s, QJsonArray{QJsonObject{{u"id"_s, 3}}});
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::hangUp());
+    rig.storeToken(u"t"_s);
+    rig.bootstrap();
+    QVERIFY(rig.session().user());
+    const QString language = rig.session().language();
+
+    QCoro::waitFor(rig.session().logout());
+
+    SessionController &session = rig.session();
+    QVERIFY(rig.requested("POST", u"/auth/logout"_s));
+    QVERIFY(!session.user());
+    QVERIFY(!session.currentClinic());
+    QVERIFY(session.treatmentTypes().isEmpty());
+    QVERIFY(!rig.fx.api->token());
+    QVERIFY(!rig.fx.api->clinicId());
+    QVERIFY(!rig.secrets().contains(u"token"_s));
+    QCOMPARE(ClientFixture::filesUnder(rig.fx.cacheFolder()), 0);
+    const Preferences prefs = rig.fx.preferences();
+    for (const QStringView key : PreferenceKeys::sessionCache)
+        QVERIFY2(!prefs.contains(key), qPrintable(key.toString()));
+    QCOMPARE(prefs.text(PreferenceKeys::locale), std::optional<QString>(u"en"_s));
+    QCOMPARE(prefs.integer(PreferenceKeys::clinicId), std::optional<qint64>(2));
+    QCOMPARE(session.language(), language);
+    QVERIFY(session.ready());
+}
+
+void TestSessionController::failedDeletionKeepsSession()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("DELETE", u"/auth/account"_s,
+                     ScriptedReply::json(422, QJsonObject{{u"message"_s, u"open invoices"_s}}));
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+    rig.storeToken(u"t"_s);
+    rig.bootstrap();
+    QTRY_VERIFY(rig.requested("GET", u"/auth/me"_s));
+
+    const auto failure = failureOf(rig.session().deleteAccount());
+    QVERIFY(failure);
+    QCOMPARE(failure->statusCode(), std::optional<int>(422));
+    QVERIFY(rig.session().user());
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"t"_s));
+    QVERIFY(rig.secrets().contains(u"token"_s));
+    QVERIFY(rig.fx.preferences().contains(PreferenceKeys::cachedUser));
+}
+
+void TestSessionController::lateReplyOfEndedSessionIsDropped()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("GET", u"/auth/me"_s, ScriptedReply::json(200, user(7)).after(600ms));
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject()));
+    rig.storeToken(u"t"_s);
+    rig.bootstrap();
+    QTRY_VERIFY(rig.requested("GET", u"/auth/me"_s));
+
+    QCoro::waitFor(rig.session().logout());
+    QVERIFY(!rig.session().user());
+    QTest::qWait(900); // the slow reply has come and gone
+
+    QVERIFY(!rig.session().user());
+    QVERIFY(!rig.session().currentClinic());
+    QVERIFY(rig.session().treatmentTypes().isEmpty());
+    QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedUser));
+    QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedTreatments));
+    QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::clinicId));
+}
+
+QTEST_GUILESS_MAIN(TestSessionController)
+#include "tst_session_controller.moc"
