@@ -1,0 +1,548 @@
+#include "core/widgets/notification_bell.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/l10n/app_strings.h"
+#include "core/models/app_note.h"
+#include "core/models/model_format_error.h"
+#include "core/push/notification_inbox.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/owner_guard.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/paragraph_label.h"
+#include "core/widgets/state_blocks.h"
+
+#include <lookup/lookup.h>
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace AppPalette;
+
+namespace {
+
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+template<class T>
+T *published(const QObject *context)
+{
+    Lookup *found = Lookup::of(context);
+    return found && found->has<T>() ? found->get<T>() : nullptr;
+}
+
+bool isArabicAt(const QWidget *context)
+{
+    return (context ? context->layoutDirection() : QGuiApplication::layoutDirection())
+           == Qt::RightToLeft;
+}
+
+void paintFontGlyph(QPainter &p, char32_t codePoint, bool solid, const QRectF &box, qreal size,
+                    const QColor &color)
+{
+    QFont font(u"Font Awesome 7 Free"_s);
+    font.setPixelSize(qRound(size));
+    font.setWeight(solid ? QFont::Black : QFont::Normal);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
+    p.restore();
+}
+
+void paintToolkitIcon(QPainter &p, char32_t codePoint, const QRectF &box, qreal size,
+                      const QColor &color)
+{
+    QFont font(u"Material Icons Outlined"_s);
+    font.setPixelSize(qRound(size));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
+    p.restore();
+}
+
+constexpr char32_t outlineBell = 0xE7F4;      // the toolkit's outline bell
+constexpr char32_t doubleCheck = 0xE877;      // the toolkit's "all done"
+constexpr char32_t bellGlyph = 0xF0F3;        // icon font: bell
+constexpr char32_t envelopeOpen = 0xF2B6;     // icon font: open envelope
+
+// The dialog's width: 420 on windows wider than 520, else the window's width less 40.
+int dialogWidthFor(int windowWidth)
+{
+    return windowWidth > 520 ? 420 : std::max(0, windowWidth - 40);
+}
+
+// One notification: unread ones on a gold tint with a bell and a dot, read ones plain with an
+// open envelope; the title over the body (three lines at most).
+class NoteRow final : public QAbstractButton
+{
+public:
+    NoteRow(AppNote note, QWidget *parent) : QAbstractButton(parent), m_note(std::move(note))
+    {
+        setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(m_note.title);
+        setAccessibleDescription(m_note.body);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    const AppNote &note() const { return m_note; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const qreal textWidth = width - textStart() - 14 - (m_note.isRead() ? 0 : 20);
+        const qreal title = ParagraphLabel::paint(nullptr, m_note.title, titleFont(),
+                                                  QRectF(0, 0, textWidth, 1e6), 1.35, 2,
+                                                  Qt::AlignLeading, layoutDirection(), {});
+        const qreal body = m_note.body.isEmpty()
+                               ? 0
+                               : ParagraphLabel::paint(nullptr, m_note.body, bodyFont(),
+                                                       QRectF(0, 0, textWidth, 1e6), 1.35, 3,
+                                                       Qt::AlignLeading, layoutDirection(), {});
+        return qCeil(std::max<qreal>(12 + title + (body > 0 ? 2 + body : 0) + 12, 56));
+    }
+    QSize sizeHint() const override { return {360, heightForWidth(360)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool dark = AppColors::isDark(this);
+        const bool unread = !m_note.isRead();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = unread ? withOpacity(gold, 0.12) : rgba(dark ? darkField : sand);
+        if (underMouse() || isDown())
+            fill = fill.darker(dark ? 90 : 104);
+        p.setPen(hasFocus() ? QPen(rgba(gold), 1.2) : Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+        const Qt::LayoutDirection dir = layoutDirection();
+        const QRect icon = QStyle::visualRect(dir, rect(), QRect(14, 14, 22, 22));
+        paintFontGlyph(p, unread ? bellGlyph : envelopeOpen, unread, icon, 17, rgba(gold));
+
+        const int dotSpace = unread ? 20 : 0;
+        const qreal textWidth = width() - textStart() - 14 - dotSpace;
+        const QRect titleLogical(textStart(), 12, int(textWidth), height());
+        const QRect titleRect = QStyle::visualRect(dir, rect(), titleLogical);
+        const qreal titleHeight = ParagraphLabel::paint(
+            &p, m_note.title, titleFont(), QRectF(titleRect.x(), 12, textWidth, height()), 1.35,
+            2, Qt::AlignLeading, dir, AppColors::fg(this));
+        if (!m_note.body.isEmpty()) {
+            ParagraphLabel::paint(&p, m_note.body, bodyFont(),
+                                  QRectF(titleRect.x(), 12 + titleHeight + 2, textWidth, height()),
+                                  1.35, 3, Qt::AlignLeading, dir, AppColors::fgMuted(this));
+        }
+        if (unread) {
+            const QRect dot =
+                QStyle::visualRect(dir, rect(), QRect(width() - 14 - 8, height() / 2 - 4, 8, 8));
+            p.setPen(Qt::NoPen);
+            p.setBrush(rgba(gold));
+            p.drawEllipse(dot);
+        }
+    }
+
+private:
+    static int textStart() { return 14 + 22 + 12; }
+    static QFont titleFont() { return AppFont::cairo(14, 800); }
+    static QFont bodyFont() { return AppFont::cairo(13, 400); }
+
+    AppNote m_note;
+};
+
+class NotificationsDialog final : public ModalDialog
+{
+public:
+    NotificationsDialog(QWidget *anchor, NotificationInbox *inbox, HttpClient *api)
+        : ModalDialog(anchor, {.outsideTap = OutsideTap::Cancel,
+                               .placement = ModalPlacement::Centre,
+                               .maxWidth = dialogWidthFor(anchor->window()->width())}),
+          m_inbox(inbox), m_api(api), m_s(isArabicAt(anchor))
+    {
+        setObjectName(u"notificationsDialog"_s);
+        setAccessibleName(m_s(u"notifications"));
+        // The barrier behind this dialog is lighter than the modal layer's default.
+        if (QWidget *barrier = parentWidget())
+            barrier->installEventFilter(this);
+
+        auto *header = new QHBoxLayout;
+        header->setSpacing(10);
+        auto *bar = new QWidget(this);
+        bar->setFixedSize(4, 22);
+        bar->setStyleSheet(u"background: #D4AF37; border-radius: 2px;"_s);
+        header->addWidget(bar);
+        auto *title = new QLabel(m_s(u"notifications"), this);
+        title->setObjectName(u"notificationsTitle"_s);
+        title->setTextFormat(Qt::PlainText);
+        title->setFont(AppFont::cairo(17, 800));
+        title->setStyleSheet(
+            u"color: %1;"_s.arg(rgba(AppColors::isDark(this) ? white : deepGreen).name()));
+        header->addWidget(title, 1);
+
+        m_markAll = new QToolButton(this);
+        m_markAll->setObjectName(u"markAllRead"_s);
+        m_markAll->setAutoRaise(true);
+        m_markAll->setFixedSize(36, 36);
+        m_markAll->setIcon(toolkitIconPixmap(doubleCheck, 15, rgba(darkGold)));
+        m_markAll->setToolTip(m_s(u"notifications"));
+        m_markAll->setAccessibleName(m_s(u"notifications"));
+        m_markAll->setCursor(Qt::PointingHandCursor);
+        connect(m_markAll, &QToolButton::clicked, this, [this] { markAll(); });
+        header->addWidget(m_markAll);
+
+        auto *close = new QToolButton(this);
+        close->setObjectName(u"closeNotifications"_s);
+        close->setAutoRaise(true);
+        close->setFixedSize(36, 36);
+        close->setIcon(appIcon(AppIconKind::Close, AppColors::fgMuted(this), 18));
+        const QString closeText = QCoreApplication::translate("QPlatformTheme", "Close");
+        close->setToolTip(closeText);
+        close->setAccessibleName(closeText);
+        close->setCursor(Qt::PointingHandCursor);
+        connect(close, &QToolButton::clicked, this, [this] { done(Rejected); });
+        header->addWidget(close);
+        contentLayout()->addLayout(header);
+
+        auto *divider = new QWidget(this);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(
+            u"background: %1;"_s.arg(rgba(AppColors::isDark(this) ? darkLine : lightLine).name()));
+        contentLayout()->addWidget(divider);
+
+        m_list = new QWidget;
+        m_rows = new QVBoxLayout(m_list);
+        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows->setSpacing(8);
+        m_rows->addStretch(1);
+        m_scroll = new QScrollArea;
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_scroll->setWidget(m_list);
+        m_list->setAutoFillBackground(false);
+
+        m_status = new LoadStatus(m_scroll, this);
+        m_status->setObjectName(u"notificationsStatus"_s);
+        m_status->setEmptyMessage(m_s(u"empty"));
+        m_status->setEmptyIcon(std::nullopt);
+        m_status->setRetryLabel(m_s(u"retry"));
+        connect(m_status, &LoadStatus::retry, this, [this] { load(false); });
+        contentLayout()->addWidget(m_status);
+        showState();
+    }
+
+    const QList<AppNote> &notes() const { return m_notes; }
+    bool isLoading() const { return m_loading; }
+
+    // Opening: the inbox counts as open and everything is marked read on the server; then the
+    // list is read.
+    QCoro::Task<> start()
+    {
+        const OwnerGuard guard(this);
+        if (m_inbox)
+            co_await m_inbox->acknowledge();
+        if (!guard)
+            co_return;
+        co_await load(false);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Paint) {
+            QPainter p(parentWidget());
+            p.fillRect(parentWidget()->rect(), withOpacity(black, 0.35));
+            return true;
+        }
+        return ModalDialog::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgba(AppColors::isDark(this) ? darkSurface : white));
+        p.drawRoundedRect(QRectF(rect()), 20, 20);
+    }
+
+private:
+    QIcon toolkitIconPixmap(char32_t codePoint, int size, const QColor &color) const
+    {
+        const qreal ratio = devicePixelRatioF();
+        QPixmap pixmap(QSize(size + 4, size + 4) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paintToolkitIcon(p, codePoint, QRectF(0, 0, size + 4, size + 4), size, color);
+        p.end();
+        return QIcon(pixmap);
+    }
+
+    QCoro::Task<> load(bool silent)
+    {
+        const OwnerGuard guard(this);
+        if (!(silent && !m_notes.isEmpty())) {
+            m_loading = true;
+            showState();
+        }
+        try {
+            if (!m_api)
+                throw ApiException(ApiText::cannotConnect.toString());
+            GetOptions options;
+            options.query.append({u"per_page"_s, u"12"_s});
+            QJsonValue reply = co_await m_api->get(u"/notifications"_s, std::move(options));
+            if (!guard)
+                co_return;
+            if (reply.isObject())
+                reply = reply.toObject().value(u"data");
+            if (!reply.isArray() && !reply.isNull() && !reply.isUndefined())
+                throw ModelFormatError(u"notifications: not a list"_s);
+            QList<AppNote> notes;
+            for (const QJsonValue &item : reply.toArray()) {
+                if (!item.isObject())
+                    throw ModelFormatError(u"notifications: an item is not an object"_s);
+                notes.append(AppNote::fromJson(item.toObject()));
+            }
+            m_notes = std::move(notes);
+            m_error.reset();
+            fillRows();
+        } catch (...) {
+            if (!guard)
+                co_return;
+            m_error = appErrorMessage(std::current_exception());
+        }
+        m_loading = false;
+        showState();
+    }
+
+    QCoro::Task<> markOne(qint64 id)
+    {
+        const OwnerGuard guard(this);
+        try {
+            if (m_api)
+                co_await m_api->post(u"/notifications/%1/read"_s.arg(id));
+            if (!guard)
+                co_return;
+            co_await load(true);
+        } catch (...) {
+            // Marking is a convenience; the list shows what the server says at the next load.
+        }
+    }
+
+    QCoro::Task<> markAll()
+    {
+        const OwnerGuard guard(this);
+        try {
+            if (m_api)
+                co_await m_api->post(u"/notifications/read-all"_s);
+            if (!guard)
+                co_return;
+            co_await load(true);
+        } catch (...) {
+        }
+    }
+
+    void fillRows()
+    {
+        while (m_rows->count() > 1) {
+            QLayoutItem *item = m_rows->takeAt(0);
+            delete item->widget();
+            delete item;
+        }
+        int index = 0;
+        for (const AppNote &note : std::as_const(m_notes)) {
+            auto *row = new NoteRow(note, m_list);
+            const qint64 id = note.id;
+            connect(row, &QAbstractButton::clicked, this, [this, id] { markOne(id); });
+            m_rows->insertWidget(index++, row);
+        }
+    }
+
+    void showState()
+    {
+        m_markAll->setEnabled(!m_loading);
+        const bool empty = m_notes.isEmpty();
+        m_status->setState(m_loading, empty ? m_error : std::nullopt, empty);
+        // Between 160 and 55 % of the window's height.
+        const int windowHeight = anchor() ? anchor()->window()->height() : 600;
+        const int maxHeight = std::max(160, int(windowHeight * 0.55));
+        int wanted = 160;
+        if (m_status->shown() == LoadStatus::Shown::Content) {
+            const int width = std::max(200, this->width() - 48);
+            wanted = m_list->layout()->heightForWidth(width);
+            if (wanted < 0)
+                wanted = m_list->sizeHint().height();
+        } else if (m_status->shown() == LoadStatus::Shown::Error) {
+            wanted = m_status->errorState()->sizeHint().height();
+        }
+        m_status->setFixedHeight(std::clamp(wanted, 160, maxHeight));
+    }
+
+    QPointer<NotificationInbox> m_inbox;
+    QPointer<HttpClient> m_api;
+    S m_s;
+    QList<AppNote> m_notes;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    QToolButton *m_markAll = nullptr;
+    LoadStatus *m_status = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+};
+
+} // namespace
+
+// --- NotificationCountBadge --------------------------------------------------------------------
+
+NotificationCountBadge::NotificationCountBadge(int count, QWidget *parent)
+    : QWidget(parent), m_count(count)
+{
+    setObjectName(u"notificationCountBadge"_s);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString NotificationCountBadge::badgeText(int count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? u"99+"_s : QString::number(count);
+}
+
+void NotificationCountBadge::setCount(int count)
+{
+    if (m_count == count)
+        return;
+    m_count = count;
+    update();
+}
+
+QSize NotificationCountBadge::sizeHint() const
+{
+    return {32, 32};
+}
+
+void NotificationCountBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bell(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
+    paintToolkitIcon(p, outlineBell, bell, 24, AppColors::fg(this));
+
+    const QString text = badgeText(m_count);
+    if (text.isEmpty())
+        return;
+    const QFont font = AppFont::cairo(10, 800);
+    const QFontMetrics metrics(font);
+    const qreal h = 16;
+    const qreal w = std::max<qreal>(h, metrics.horizontalAdvance(text) + 8);
+    // At the bell's top end corner.
+    const QRectF logical(bell.right() - w / 2 - 1, bell.top() - 5, w, h);
+    const QRect badge = QStyle::visualRect(layoutDirection(), rect(), logical.toRect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(rgba(gold));
+    p.drawRoundedRect(QRectF(badge), h / 2, h / 2);
+    p.setFont(font);
+    p.setPen(rgba(darkestGreen));
+    p.drawText(badge, Qt::AlignCenter, text);
+}
+
+// --- NotificationBellButton --------------------------------------------------------------------
+
+NotificationBellButton::NotificationBellButton(const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(u"notificationBell"_s);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(44, 44);
+    m_badge = new NotificationCountBadge(0, this);
+    m_badge->setGeometry(4, 4, 36, 36);
+    setTooltipText(tooltip);
+    connect(this, &QAbstractButton::clicked, this, [this] { showNotificationsDialog(this); });
+    follow();
+}
+
+void NotificationBellButton::setTooltipText(const QString &tooltip)
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+}
+
+void NotificationBellButton::follow()
+{
+    m_inbox = published<NotificationInbox>(parentWidget() ? parentWidget() : this);
+    if (!m_inbox)
+        return;
+    auto sync = [this] {
+        if (m_inbox) {
+            m_badge->setCount(m_inbox->unreadCount());
+            setAccessibleDescription(NotificationCountBadge::badgeText(m_inbox->unreadCount()));
+        }
+    };
+    connect(m_inbox, &NotificationInbox::changed, this, sync);
+    sync();
+}
+
+QSize NotificationBellButton::sizeHint() const
+{
+    return {44, 44};
+}
+
+void NotificationBellButton::paintEvent(QPaintEvent *)
+{
+    if (!underMouse() && !hasFocus() && !isDown())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(gold, isDown() ? 0.2 : 0.12));
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+}
+
+// --- showNotificationsDialog -------------------------------------------------------------------
+
+ModalDialog *showNotificationsDialog(QWidget *context)
+{
+    if (!context)
+        return nullptr;
+    auto *dialog = new NotificationsDialog(context, published<NotificationInbox>(context),
+                                           published<HttpClient>(context));
+    QPointer<NotificationInbox> inbox = published<NotificationInbox>(context);
+    // However it closes (the close button, the barrier, Esc, or its page going away).
+    QObject::connect(dialog, &ModalDialog::finished, context->window(), [inbox] {
+        if (inbox)
+            inbox->markInboxClosed();
+    });
+    dialog->open();
+    dialog->start();
+    return dialog;
+}
