@@ -155,14 +155,17 @@ int main(int argc, char *argv[])
     if (bound == 0)
         return fail(u"cannot listen on %1:%2"_s.arg(address.toString()).arg(portNumber));
 
-    QTextStream out(stdout);
-    out << "listening on http://" << address.toString() << ':' << bound << "/api" << Qt::endl;
+    // One write, so a reader that has the first line has the demo lines as well.
+    QString banner = u"listening on http://%1:%2/api\n"_s.arg(address.toString()).arg(bound);
     if (demo) {
-        out << "demo account: " << demo->email << " / " << demo->phone << Qt::endl;
-        out << "demo account without a completed profile: " << demo->incompleteEmail << Qt::endl;
+        banner += u"demo account: "_s + demo->email + u" / "_s + demo->phone + u'\n';
+        banner += u"demo account without a completed profile: "_s + demo->incompleteEmail + u'\n';
         if (!generatedPassword.isEmpty())
-            out << "demo password: " << generatedPassword << Qt::endl;
+            banner += u"demo password: "_s + generatedPassword + u'\n';
     }
+    const QByteArray bannerBytes = banner.toUtf8();
+    std::fwrite(bannerBytes.constData(), 1, static_cast<size_t>(bannerBytes.size()), stdout);
+    std::fflush(stdout);
 
     quitOnSignals(app);
     const int status = QCoreApplication::exec();

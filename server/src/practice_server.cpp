@@ -3,6 +3,7 @@
 #include "api_groups.h"
 #include "credentials.h"
 #include "demo_seeder.h"
+#include "request_size_guard.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -95,7 +96,21 @@ PracticeServer::~PracticeServer() = default;
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
-    return listen(address, port);
+    auto *tcp = new RequestSizeGuard([this](const QByteArray &contentType) { return bodyLimit(contentType); },
+                                     this);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    bind(tcp);
+    return tcp->serverPort();
+}
+
+qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
+{
+    return contentType.trimmed().toLower().startsWith("multipart/")
+        ? m_config.maxImageBytes + multipartOverhead
+        : m_config.maxJsonBodyBytes;
 }
 
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -140,9 +155,7 @@ QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request
     const QByteArray contentType = requestHeader(request, "Content-Type");
     const bool multipart = contentType.trimmed().toLower().startsWith("multipart/");
     const QByteArray body = request.body();
-    const qint64 limit = multipart ? m_config.maxImageBytes + multipartOverhead
-                                   : m_config.maxJsonBodyBytes;
-    if (body.size() > limit)
+    if (body.size() > bodyLimit(contentType))
         throw ApiError{413, u"The request is too large."_s, u"payload_too_large"_s, {}};
 
     RequestContext context{request, match.ids, {}, request.query()};

@@ -38,6 +38,7 @@ private:
     QHttpServerResponse respondStorage(const QHttpServerRequest &request, const QString &path) const;
     void authenticate(const QHttpServerRequest &request, RequestContext &context) const;
     void chooseClinic(const QHttpServerRequest &request, RequestContext &context) const;
+    qint64 bodyLimit(const QByteArray &contentType) const;
 
     ServerConfig m_config;
     Database m_db;

@@ -549,6 +549,15 @@ void TestServerContract::oversizedAndMalformedBodies()
     QCOMPARE(broken.status, 400);
     QVERIFY(!broken.at(u"message"_s).toString().isEmpty());
     QCOMPARE(http.raw("POST", u"/patients"_s, "[1,2]", "application/json").status, 400);
+    QCOMPARE(http.raw("POST", u"/patients"_s, QByteArray(4 << 20, ' '), "application/json").status, 413);
+
+    // Pictures may be larger than JSON bodies, up to their own limit; the connection is
+    // still usable after a refusal.
+    const qint64 treatment = m_fixture.addTreatment(http, m_fixture.addPatient(http));
+    const QString images = u"/treatments/%1/images"_s.arg(treatment);
+    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(200 * 1024, '\0'), u"a.png"_s).status, 201);
+    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(1 << 20, '\0'), u"b.png"_s).status, 413);
+    QCOMPARE(http.get(u"/patients"_s).status, 200);
     QCOMPARE(http.get(u"/no-such-thing"_s).status, 404);
     QCOMPARE(http.send("PATCH", u"/patients"_s).status, 405);
 }
