@@ -48,8 +48,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
-    const QString quillara = QStringLiteral(QUILLARA_BINARY_DIR "/quillara");
-    const QString bare = QStringLiteral(QUILLARA_BINARY_DIR "/bench/bare_window");
+    // An optional second argument names another build folder to measure.
+    const QString build = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                   : QStringLiteral(QUILLARA_BINARY_DIR);
+    const QString quillara = build + u"/quillara"_s;
+    const QString bare = build + u"/bench/bare_window"_s;
     for (const QString &program : {quillara, bare}) {
         if (!QFileInfo(program).isExecutable()) {
             std::fprintf(stderr, "missing %s\n", qPrintable(program));

@@ -9,10 +9,12 @@
 #include "engine_log.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -135,12 +137,23 @@ bool Engine::handleTopLevelWindowEvent(QWidget *window, QEvent *event)
 
 void Engine::reloadSystemFonts()
 {
-    FontService::reloadBundledFonts(m_context->assetsPath());
-    if (m_rootView) {
-        // Make every widget look its font up again.
-        QFont font = m_rootView->font();
-        m_rootView->setFont(QFont());
-        m_rootView->setFont(font);
-        m_rootView->update();
+    // Registering fonts itself announces a font change, so the bundled ones are registered again
+    // only when they went missing; otherwise this would never settle.
+    const QStringList available = QFontDatabase::families();
+    const QStringList bundled = FontService::bundledFamilies();
+    const bool missing = std::any_of(bundled.cbegin(), bundled.cend(), [&](const QString &family) {
+        return !available.contains(family);
+    });
+    if (missing)
+        FontService::reloadBundledFonts(m_context->assetsPath());
+    if (!m_rootView)
+        return;
+    // Have every widget measure its text again with what the font database now holds.
+    QList<QWidget *> widgets = m_rootView->findChildren<QWidget *>();
+    widgets.prepend(m_rootView);
+    for (QWidget *widget : std::as_const(widgets)) {
+        QEvent fontChange(QEvent::FontChange);
+        QCoreApplication::sendEvent(widget, &fontChange);
     }
+    m_rootView->update();
 }

@@ -18,7 +18,6 @@ bool HostWindow::open(const QString &title, QPoint origin, QSize size)
     setGeometry(QRect(origin, size));
     // Creating the native window now (still hidden) lets the content measure the real client
     // area; it is shown only by reveal().
-    setAttribute(Qt::WA_DontShowOnScreen, false);
     winId();
     return onOpened();
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void registrarsByName();
     void closeIsNeverClaimed();
     void lifecycleFollowsTheApplicationState();
+    void reloadingFontsKeepsTheBundledOnes();
 
 private:
     static QString module(const char *kind)
@@ -165,6 +167,24 @@ void TstViewController::lifecycleFollowsTheApplicationState()
     lifecycle->setState(AppLifecycleState::Resumed);
     QCOMPARE(resumed, 1);
     QCOMPARE(appLifecycleStateName(lifecycle->state()), u"resumed"_s);
+}
+
+void TstViewController::reloadingFontsKeepsTheBundledOnes()
+{
+    EngineViewController controller(400, 300, goodProject());
+    QVERIFY(QFontDatabase::families().contains(u"Cairo"_s));
+    int fontChanges = 0;
+    connect(qApp, &QGuiApplication::fontDatabaseChanged, this, [&] { ++fontChanges; });
+    controller.engine()->reloadSystemFonts();
+    QTest::qWait(20);
+    // Nothing went missing, so nothing was registered again (which would announce a change).
+    QCOMPARE(fontChanges, 0);
+
+    QFontDatabase::removeAllApplicationFonts();
+    QVERIFY(!QFontDatabase::families().contains(u"Cairo"_s));
+    controller.engine()->reloadSystemFonts();
+    QVERIFY(QFontDatabase::families().contains(u"Cairo"_s));
+    QVERIFY(controller.view()->findChild<QLabel *>(u"fakeAppLabel"_s));
 }
 
 QTEST_MAIN(TstViewController)

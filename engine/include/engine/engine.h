@@ -40,7 +40,8 @@ public:
     // Offers a top-level window event to the plugins; true when one claimed it.
     bool handleTopLevelWindowEvent(QWidget *window, QEvent *event);
 
-    // Registers the bundled fonts again and has the view re-lay its text (after a font change).
+    // After a font change: registers the bundled fonts again if they went missing and has the view
+    // measure its text again.
     void reloadSystemFonts();
 
 private:
