@@ -109,7 +109,7 @@ AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget
         });
         m_frame->setFixedHeight(fieldHeight);
     } else {
-        m_row->setContentsMargins(sidePadding - 4, multiPadding - 4, 6, multiPadding - 4);
+        m_row->setContentsMargins(sidePadding - 2, multiPadding - 4, 6, multiPadding - 4);
         m_multi = new QPlainTextEdit(m_frame);
         m_multi->setObjectName(u"fieldEditor"_s);
         m_multi->setProperty("appFieldEditor", true);
@@ -121,7 +121,8 @@ AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget
         m_multi->setTabChangesFocus(true);
         m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_multi->viewport()->setAutoFillBackground(false);
-        m_multi->document()->setDocumentMargin(4);
+        m_multi->document()->setDocumentMargin(2);
+        m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_multi->installEventFilter(this);
         m_multi->viewport()->installEventFilter(this);
         m_row->addWidget(m_multi, 1);
@@ -321,8 +322,12 @@ void AppField::fitHeight()
     const QTextDocument *doc = m_multi->document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    const bool capped = lines > m_options.maxLines;
     lines = qBound(1, lines, m_options.maxLines);
-    // The first line fits the 56 of a single-line field; each further one adds a line.
-    const int height = fieldHeight + (lines - 1) * lineHeight;
+    // The first line fits the 56 of a single-line field; each further one adds a line. Past
+    // maxLines the text scrolls.
+    const int margins = 2 * (multiPadding - 4) + 2 * int(m_multi->document()->documentMargin()) + 2;
+    const int height = qMax(fieldHeight, lines * lineHeight + margins);
+    m_multi->setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_frame->setFixedHeight(height);
 }

@@ -20,6 +20,8 @@ void paintSpinner(QPainter &p, const QRectF &rect, const QColor &color, qreal st
     if (side <= 0)
         return;
     const QRectF arc(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    // Start with a long arc, so the first frame already reads as a spinner.
+    phaseMs += qint64(breatheMs / 2);
     const qreal rotation = std::fmod(qreal(phaseMs) / turnMs, 1.0) * 360.0;
     const qreal wave = (1 - std::cos(std::fmod(qreal(phaseMs) / breatheMs, 1.0) * 2 * M_PI)) / 2;
     const qreal sweep = 30 + wave * 240;

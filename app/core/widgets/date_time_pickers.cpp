@@ -457,7 +457,8 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     m_monthButton->setCursor(Qt::PointingHandCursor);
     m_monthButton->setFont(AppFont::cairo(14, 700));
     m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_monthButton->setLayoutDirection(layoutDirection());
+    // The arrow after the month's name: the button lays out against the reading direction.
+    m_monthButton->setLayoutDirection(isArabic(locale) ? Qt::LeftToRight : Qt::RightToLeft);
     m_monthButton->setToolTip(text(locale, u"Select year"_s, u"اختيار السنة"_s));
     nav->addWidget(m_monthButton);
     nav->addStretch(1);
@@ -478,6 +479,9 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     years->setAutoFillBackground(false);
     m_yearGrid = scroll;
     auto *pagesHost = new QWidget(this);
+    // Fixed, so the long year list does not make the dialog tall.
+    pagesHost->setFixedSize(7 * cell, 7 * cell);
+    m_pages->setContentsMargins(0, 0, 0, 0);
     pagesHost->setLayout(m_pages);
     m_pages->addWidget(grid);
     m_pages->addWidget(scroll);
