@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The bundled typefaces: registers every font file of the asset folder's "fonts" subfolder with
-// the application so that widgets can ask for "Cairo", "Poppins" or "Cormorant Garamond" by name.
+// the application so that widgets can ask for them by family name (the constants below).
 // The engine does this once before the application's entry point runs.
 class QUILLARA_ENGINE_EXPORT FontService final
 {
@@ -25,4 +25,8 @@ public:
     static constexpr QStringView textFamily = u"Cairo";
     static constexpr QStringView initialsFamily = u"Poppins";
     static constexpr QStringView brandFamily = u"Cormorant Garamond";
+    // Icon glyphs by code point: Font Awesome Free (weight 900 solid, 400 regular) and the
+    // toolkit's icon set, Material Icons Outlined.
+    static constexpr QStringView iconFamily = u"Font Awesome 7 Free";
+    static constexpr QStringView toolkitIconFamily = u"Material Icons Outlined";
 };
