@@ -8,6 +8,7 @@
 #include "server_config.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QRegularExpression>
 #include <QtSql/QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -69,10 +70,17 @@ ApiReply listPatients(Services &s, RequestContext &c)
           "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
     QVariantList values{now, c.clinic()};
     if (search) {
-        // LIKE ignores the case of Latin letters; Arabic has none to ignore.
-        sql += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\')"_s;
+        // LIKE ignores the case of Latin letters; Arabic has none to ignore. Numbers are kept
+        // international, so a number typed the national way ("0944 ...") is matched by its
+        // digits without the leading zeros.
+        QString digits = *search;
+        digits.remove(QRegularExpression(u"[^0-9]"_s));
+        while (digits.startsWith(u'0'))
+            digits.remove(0, 1);
+        sql += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
         const QString pattern = u'%' + escapeLike(*search) + u'%';
-        values << pattern << pattern;
+        const bool numeric = digits.size() >= 3 && !search->contains(QRegularExpression(u"[^0-9 +()-]"_s));
+        values << pattern << pattern << (numeric ? digits : QString(u""_s)) << QString(u'%' + digits + u'%');
     }
     if (gender) {
         sql += u" AND p.gender = ?"_s;

@@ -230,6 +230,8 @@ void TestServerRecords::patientFilters_data()
     QTest::newRow("no one that day") << u"date=2025-06-02"_s << QStringList();
     QTest::newRow("search by name, other case") << u"search=hUDA"_s << QStringList{u"Huda"_s};
     QTest::newRow("search by telephone") << u"search=%2B96655"_s << QStringList{u"Fadi"_s};
+    QTest::newRow("search by national number") << u"search=055 123"_s << QStringList{u"Fadi"_s};
+    QTest::newRow("digits inside a name are no number") << u"search=fadi 55"_s << QStringList();
     QTest::newRow("filters together") << u"search=fadi&gender=male&treatment_type_id={implant}"_s << QStringList{u"Fadi"_s};
 }
 
