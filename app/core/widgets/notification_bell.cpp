@@ -14,7 +14,6 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
-#include "core/widgets/paragraph_label.h"
 #include "core/widgets/state_blocks.h"
 
 #include <lookup/lookup.h>
@@ -29,6 +28,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -83,6 +83,52 @@ void paintToolkitIcon(QPainter &p, char32_t codePoint, const QRectF &box, qreal 
     p.restore();
 }
 
+// Wrapped plain text from the start of the line, at most maxLines lines with an ellipsis on the
+// last; the height used. With a null painter it only measures.
+qreal paintParagraph(QPainter *p, const QString &text, const QFont &font, const QRectF &rect,
+                     qreal lineHeight, int maxLines, Qt::LayoutDirection direction,
+                     const QColor &color)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return 0;
+    const QFontMetricsF fm(font);
+    const qreal step = std::ceil(font.pixelSize() * lineHeight);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    QList<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        lines.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const bool cut = lines.size() > maxLines;
+    if (cut)
+        lines.resize(maxLines);
+    if (!p)
+        return step * lines.size();
+    p->save();
+    p->setFont(font);
+    p->setPen(color);
+    p->setLayoutDirection(direction);
+    // Absolute alignment: the painter would otherwise mirror it once more in a right-to-left
+    // layout.
+    const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignAbsolute
+                      | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString part = text.mid(lines[i].first, lines[i].second).trimmed();
+        if (cut && i == lines.size() - 1)
+            part = fm.elidedText(text.mid(lines[i].first).simplified(), Qt::ElideRight,
+                                 rect.width());
+        p->drawText(QRectF(rect.left(), rect.top() + i * step, rect.width(), step), flags, part);
+    }
+    p->restore();
+    return step * lines.size();
+}
+
 constexpr char32_t outlineBell = 0xE7F4;      // the toolkit's outline bell
 constexpr char32_t doubleCheck = 0xE877;      // the toolkit's "all done"
 constexpr char32_t bellGlyph = 0xF0F3;        // icon font: bell
@@ -117,14 +163,12 @@ public:
     int heightForWidth(int width) const override
     {
         const qreal textWidth = width - textStart() - 14 - (m_note.isRead() ? 0 : 20);
-        const qreal title = ParagraphLabel::paint(nullptr, m_note.title, titleFont(),
-                                                  QRectF(0, 0, textWidth, 1e6), 1.35, 2,
-                                                  Qt::AlignLeading, layoutDirection(), {});
-        const qreal body = m_note.body.isEmpty()
-                               ? 0
-                               : ParagraphLabel::paint(nullptr, m_note.body, bodyFont(),
-                                                       QRectF(0, 0, textWidth, 1e6), 1.35, 3,
-                                                       Qt::AlignLeading, layoutDirection(), {});
+        const qreal title = paintParagraph(nullptr, m_note.title, titleFont(),
+                                           QRectF(0, 0, textWidth, 1e6), 1.35, 2,
+                                           layoutDirection(), {});
+        const qreal body = paintParagraph(nullptr, m_note.body, bodyFont(),
+                                          QRectF(0, 0, textWidth, 1e6), 1.35, 3,
+                                          layoutDirection(), {});
         return qCeil(std::max<qreal>(12 + title + (body > 0 ? 2 + body : 0) + 12, 56));
     }
     QSize sizeHint() const override { return {360, heightForWidth(360)}; }
@@ -151,14 +195,13 @@ protected:
         const qreal textWidth = width() - textStart() - 14 - dotSpace;
         const QRect titleLogical(textStart(), 12, int(textWidth), height());
         const QRect titleRect = QStyle::visualRect(dir, rect(), titleLogical);
-        const qreal titleHeight = ParagraphLabel::paint(
-            &p, m_note.title, titleFont(), QRectF(titleRect.x(), 12, textWidth, height()), 1.35,
-            2, Qt::AlignLeading, dir, AppColors::fg(this));
-        if (!m_note.body.isEmpty()) {
-            ParagraphLabel::paint(&p, m_note.body, bodyFont(),
-                                  QRectF(titleRect.x(), 12 + titleHeight + 2, textWidth, height()),
-                                  1.35, 3, Qt::AlignLeading, dir, AppColors::fgMuted(this));
-        }
+        const qreal titleHeight =
+            paintParagraph(&p, m_note.title, titleFont(),
+                           QRectF(titleRect.x(), 12, textWidth, height()), 1.35, 2, dir,
+                           AppColors::fg(this));
+        paintParagraph(&p, m_note.body, bodyFont(),
+                       QRectF(titleRect.x(), 12 + titleHeight + 2, textWidth, height()), 1.35, 3,
+                       dir, AppColors::fgMuted(this));
         if (unread) {
             const QRect dot =
                 QStyle::visualRect(dir, rect(), QRect(width() - 14 - 8, height() / 2 - 4, 8, 8));

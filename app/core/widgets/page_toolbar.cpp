@@ -243,7 +243,8 @@ QSize PageFilterDropdown::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int iconWidth = m_icon.isNull() ? 0 : 13 + 8;
-    return {12 + iconWidth + textWidth + 6 + 18 + 10, controlHeight};
+    // A few pixels of slack so that rounding never elides a label that fits.
+    return {12 + iconWidth + textWidth + 4 + 6 + 18 + 10, controlHeight};
 }
 
 QSize PageFilterDropdown::minimumSizeHint() const

@@ -376,6 +376,12 @@ public:
 
     void setUser(const ShellSession::View &view, const S &s)
     {
+        // Names keep to the start of the line in both languages, whatever their own script.
+        const Qt::Alignment start =
+            Qt::AlignAbsolute | Qt::AlignVCenter
+            | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        m_name->setAlignment(start);
+        m_clinic->setAlignment(start);
         m_avatar->setName(view.userName.value_or(u"D"_s));
         m_name->setText(view.userName ? *view.userName : s(u"profile"));
         const QString clinic = view.clinicName.trimmed();
@@ -535,6 +541,9 @@ void AppShell::rebuild()
     m_topBar->title->setText(title);
     const QString welcome = welcomeLineFor(view.userName, view.clinicName, s);
     m_topBar->welcome->setText(welcome);
+    const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter
+                                | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    m_topBar->welcome->setAlignment(start);
     m_topBar->welcome->setVisible(!welcome.isEmpty());
     m_mobileTopBar->title->setText(title);
     const QString more = s(u"more");
@@ -552,6 +561,13 @@ void AppShell::rebuild()
         tiles->select(path);
     }
     m_drawer->setUser(view, s);
+}
+
+void AppShell::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        rebuild();
+    ShellLayout::changeEvent(event);
 }
 
 void AppShell::resizeEvent(QResizeEvent *event)

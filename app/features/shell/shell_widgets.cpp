@@ -155,8 +155,16 @@ void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &co
     } else if (item.svgAsset) {
         const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const QPixmap picture = DesktopAssets::tintedSvg(*item.svgAsset, QSize(20, 20), color, ratio);
-        if (!picture.isNull())
+        if (!picture.isNull()) {
             p.drawPixmap(QPointF(centre.x() - 10, centre.y() - 10), picture);
+        } else {
+            // A picture missing from the assets must not leave a blank tile: the toolkit's own
+            // icon of the same meaning stands in.
+            const char32_t standIn = item.path == u"/home"           ? 0xE88A   // home
+                                     : item.path == u"/appointments" ? 0xE878   // event
+                                                                     : 0xE850;  // wallet
+            toolkitIcon(p, standIn, centre, 22, color);
+        }
     } else if (item.toolkitIcon) {
         toolkitIcon(p, *item.toolkitIcon, centre, 22, color);
     }
@@ -378,11 +386,13 @@ void PoweredByBrenvik::paintEvent(QPaintEvent *)
     const int prefixWidth = QFontMetrics(prefixFont).horizontalAdvance(prefix);
     const int nameWidth = QFontMetrics(nameFont).horizontalAdvance(text());
     const int start = (width() - prefixWidth - nameWidth) / 2;
-    // The two pieces read in the line's direction: in Arabic the prefix stands on the right.
-    const QRect prefixBox = QStyle::visualRect(layoutDirection(), rect(),
-                                               QRect(start, 0, prefixWidth, height()));
-    const QRect nameBox = QStyle::visualRect(layoutDirection(), rect(),
-                                             QRect(start + prefixWidth, 0, nameWidth, height()));
+    // The two pieces read in the direction of the prefix's own script: an English "Powered by"
+    // keeps the maker's name after it also in the Arabic layout.
+    const Qt::LayoutDirection dir = m_prefix.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const QRect prefixBox = QStyle::visualRect(dir, rect(), QRect(start, 0, prefixWidth, height()));
+    const QRect nameBox =
+        QStyle::visualRect(dir, rect(), QRect(start + prefixWidth, 0, nameWidth, height()));
+    p.setLayoutDirection(dir);
     p.setFont(prefixFont);
     p.setPen(withOpacity(paleGold, 0.55));
     p.drawText(prefixBox, Qt::AlignCenter | Qt::TextSingleLine, prefix);

@@ -1,0 +1,176 @@
+#pragma once
+
+// A window with the two shells over a small route table, the way the program frames its pages:
+// the four tab pages in MainShell, two more pages in AppShell, the sign-in page outside. The
+// session is a fake the test drives; the inbox and the client talk to a loopback server.
+
+#include "shell_fixture.h"
+
+#include "core/api/api_base_store.h"
+#include "core/api/api_client.h"
+#include "core/offline/api_cache.h"
+#include "core/offline/connectivity_source.h"
+#include "core/offline/offline_controller.h"
+#include "core/push/notification_inbox.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/main_shell.h"
+#include "features/shell/shell_session.h"
+#include "loopback_http_server.h"
+
+#include <lookup/lookup.h>
+#include <router/router.h>
+
+#include <QCoro/QCoroTask>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+class FakeSession final : public ShellSession
+{
+public:
+    View state{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
+    int logouts = 0;
+
+    View view() const override { return state; }
+    void logout() override
+    {
+        ++logouts;
+        state.userName.reset();
+        state.clinicName.clear();
+        Q_EMIT changed();
+    }
+    bool signedIn() const { return state.userName.has_value(); }
+};
+
+class Connected final : public ConnectivitySource
+{
+public:
+    QCoro::Task<QStringList> interfaceKinds() override { co_return QStringList{u"wifi"_s}; }
+    QCoro::Task<void> watchInterfaces() override { co_return; }
+    void unwatchInterfaces() override {}
+    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return true; }
+};
+
+class FixedBase final : public ApiBaseStore
+{
+public:
+    explicit FixedBase(QString base) : m_base(std::move(base)) {}
+    std::optional<QString> apiBase() const override { return m_base; }
+    void removeApiBase() override {}
+
+private:
+    QString m_base;
+};
+
+// A page with a bit of state of its own, to see that switching keeps it.
+inline QWidget *statePage(const QString &name, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    auto *field = new QLineEdit(page);
+    field->setObjectName(u"pageField"_s);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    return page;
+}
+
+using PageMaker = std::function<QWidget *(const QString &path, QWidget *parent)>;
+
+inline PageMaker &pageMaker()
+{
+    static PageMaker make = [](const QString &path, QWidget *parent) {
+        return statePage(u"page:"_s + path, parent);
+    };
+    return make;
+}
+
+inline RouteNode pageAt(const QString &path)
+{
+    return RouteNode::page(path, [path](const RouteState &, QWidget *parent) {
+        return pageMaker()(path, parent);
+    });
+}
+
+// The signed-in pages inside the two shells, and the sign-in page outside them.
+struct ShellHarness
+{
+    QTemporaryDir dir;
+    LoopbackHttpServer server;
+    FixedBase base{QString()};
+    ApiClient *api = nullptr;
+    NotificationInbox *inbox = nullptr;
+    FakeSession session;
+    Lookup lookup;
+    QWidget window;
+    Router *router = nullptr;
+
+    explicit ShellHarness(int width, bool arabic = false)
+    {
+        session.state.isAr = arabic;
+        server.listen();
+        base = FixedBase(server.baseUrl());
+        api = new ApiClient(std::make_unique<ApiCache>(dir.path()),
+                            new OfflineController(std::make_unique<Connected>(), u"localhost"_s),
+                            &window);
+        api->loadBaseUrl(base);
+        api->setToken(u"token"_s);
+        inbox = new NotificationInbox(api, nullptr, &window);
+        lookup.publish<ShellSession>(&session, &ShellSession::changed);
+        lookup.publish<NotificationInbox>(inbox, &NotificationInbox::changed);
+        lookup.publish<HttpClient>(api);
+        lookup.installOn(&window);
+
+        std::vector<std::vector<RouteNode>> tabs;
+        for (const QString &path : {u"/home"_s, u"/patients"_s, u"/appointments"_s, u"/accounts"_s})
+            tabs.push_back({pageAt(path)});
+        std::vector<RouteNode> signedIn;
+        signedIn.push_back(RouteNode::branches(
+            [](BranchShell *shell, QWidget *parent) -> QWidget * {
+                return new MainShell(shell, parent);
+            },
+            std::move(tabs)));
+        signedIn.push_back(pageAt(u"/settings"_s));
+        signedIn.push_back(pageAt(u"/patients/:id"_s));
+
+        RouterConfig config;
+        config.initialLocation = u"/home"_s;
+        config.routes.push_back(pageAt(u"/login"_s));
+        config.routes.push_back(RouteNode::shell(
+            [](QWidget *navigator, QWidget *parent) -> QWidget * {
+                return new AppShell(navigator, parent);
+            },
+            std::move(signedIn)));
+        config.redirect = [this](const RouteState &state) -> std::optional<QString> {
+            if (!session.signedIn() && state.path != u"/login")
+                return u"/login"_s;
+            return std::nullopt;
+        };
+        window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        router = new Router(std::move(config), &window);
+        router->refreshOn(static_cast<ShellSession *>(&session), &ShellSession::changed);
+        layout->addWidget(router);
+        window.resize(width, 800);
+        window.show();
+    }
+
+    AppShell *shell() const { return window.findChild<AppShell *>(); }
+    MainShell *mainShell() const { return window.findChild<MainShell *>(); }
+    QWidget *page(const QString &path) const
+    {
+        return window.findChild<QWidget *>(u"page:"_s + path);
+    }
+    template<class T>
+    T *child(const QString &name) const
+    {
+        return window.findChild<T *>(name);
+    }
+    QWidget *dock() const { return window.findChild<QWidget *>(u"clinicDock"_s); }
+};
+
