@@ -172,11 +172,6 @@ const QList<QStringList> &migrations()
     return steps;
 }
 
-QString describe(const QSqlError &error)
-{
-    return error.text();
-}
-
 } // namespace
 
 Database::Database(const QString &path)
@@ -198,7 +193,7 @@ void Database::open()
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
     db.setDatabaseName(m_path);
     if (!db.open())
-        throw DatabaseError("cannot open the database: " + describe(db.lastError()).toStdString());
+        throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
     exec(u"PRAGMA foreign_keys = ON"_s);
     if (m_path != u":memory:"_s)
         exec(u"PRAGMA journal_mode = WAL"_s);
@@ -210,11 +205,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.prepare(sql))
-        throw DatabaseError("cannot prepare a statement: " + describe(query.lastError()).toStdString());
+        throw DatabaseError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError("a statement failed: " + describe(query.lastError()).toStdString());
+        throw DatabaseError("a statement failed: " + query.lastError().text().toStdString());
     return query;
 }
 
