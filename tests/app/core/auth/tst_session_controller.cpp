@@ -151,6 +151,9 @@ private Q_SLOTS:
     void signOutOfflineClearsEverything();
     void failedDeletionKeepsSession();
     void lateReplyOfEndedSessionIsDropped();
+    void inboxCountedAtStartAndResetAtSignOut();
+    void switchClinicReloadsForTheNewClinic();
+    void languageChangeLeavesCachedUserAlone();
 };
 
 void TestSessionController::firstStartIsSignedOut()
@@ -534,6 +537,69 @@ void TestSessionController::lateReplyOfEndedSessionIsDropped()
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedUser));
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedTreatments));
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::clinicId));
+}
+
+void TestSessionController::inboxCountedAtStartAndResetAtSignOut()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("GET", u"/notifications/unread-count"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject()));
+    rig.storeToken(u"t"_s);
+    NotificationInbox inbox(rig.fx.api.get(), static_cast<AppLifecycle *>(nullptr));
+    rig.session().setInbox(&inbox);
+    rig.bootstrap();
+    QTRY_COMPARE(inbox.unreadCount(), 3);
+
+    QCoro::waitFor(rig.session().logout());
+    QCOMPARE(inbox.unreadCount(), 0);
+}
+
+void TestSessionController::switchClinicReloadsForTheNewClinic()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+    rig.storeToken(u"t"_s);
+    int reloads = 0;
+    rig.fx.api->setOnDataChanged([&reloads] { ++reloads; });
+    rig.bootstrap();
+    QTRY_VERIFY(rig.requested("GET", u"/health-problem-types"_s));
+    QTest::qWait(50);
+    rig.fx.server.clearLog();
+
+    const Clinic malki = rig.session().user()->clinics.at(1);
+    QCoro::waitFor(rig.session().switchClinic(malki));
+    QCOMPARE(reloads, 1);
+    QCOMPARE(rig.session().currentClinic()->id, 2);
+    QCOMPARE(rig.fx.preferences().integer(PreferenceKeys::clinicId), std::optional<qint64>(2));
+    QVERIFY(rig.fx.server.requestCount() >= 1);
+    QCOMPARE(rig.fx.server.lastRequest().header("x-clinic-id"), QByteArray("2"));
+}
+
+void TestSessionController::languageChangeLeavesCachedUserAlone()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("PUT", u"/auth/profile"_s, ScriptedReply::json(200, QJsonObject()));
+    rig.fx.server.on("POST", u"/auth/login"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"token"_s, u"t"_s}, {u"user"_s, user(7)}}));
+    rig.bootstrap();
+    QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
+    const auto cachedBefore = rig.fx.preferences().text(PreferenceKeys::cachedUser);
+
+    QCoro::waitFor(rig.session().setLocale(u"en"_s));
+    QCoro::waitFor(rig.session().setTheme(ThemeMode::Dark));
+
+    QCOMPARE(rig.session().language(), u"en"_s);
+    QCOMPARE(rig.session().themeMode(), ThemeMode::Dark);
+    QCOMPARE(rig.fx.preferences().text(PreferenceKeys::locale), std::optional<QString>(u"en"_s));
+    QCOMPARE(rig.fx.preferences().text(PreferenceKeys::theme), std::optional<QString>(u"dark"_s));
+    QCOMPARE(rig.fx.server.lastRequest().method, QByteArray("PUT"));
+    QCOMPARE(QJsonDocument::fromJson(rig.fx.server.lastRequest().body).object(),
+             (QJsonObject{{u"theme"_s, u"dark"_s}}));
+    QCOMPARE(rig.fx.preferences().text(PreferenceKeys::cachedUser), cachedBefore);
 }
 
 QTEST_GUILESS_MAIN(TestSessionController)
