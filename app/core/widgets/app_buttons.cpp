@@ -110,7 +110,7 @@ void PaintedButton::paintContent(QPainter &p, const QRectF &rect, const QColor &
     p.setFont(font);
     p.setPen(color);
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-               fm.elidedText(text(), Qt::ElideRight, textRect.width()));
+               fm.elidedText(text(), Qt::ElideRight, textRect.width() + 2));
 }
 
 // ---------------------------------------------------------------------------------------------

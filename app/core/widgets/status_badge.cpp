@@ -32,8 +32,8 @@ StatusBadge::Colors StatusBadge::colorsFor(QStringView key)
 
 QSize StatusBadge::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(m_label) + 20, qMax(24, fm.height() + 6)};
+    const QFontMetricsF fm(font());
+    return {qCeil(fm.horizontalAdvance(m_label)) + 22, qMax(24, qCeil(fm.height()) + 6)};
 }
 
 void StatusBadge::paintEvent(QPaintEvent *)
@@ -46,6 +46,6 @@ void StatusBadge::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(colors.background));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(QColor::fromRgba(colors.text));
-    p.drawText(r.adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, width() - 20));
+    p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, width() - 16));
 }
