@@ -149,6 +149,7 @@ private Q_SLOTS:
     void plainTokenOfEarlierVersionMoves_data();
     void plainTokenOfEarlierVersionMoves();
     void signOutOfflineClearsEverything();
+    void unusableCacheFolderNeitherBlocksStartNorSignOut();
     void failedDeletionKeepsSession();
     void lateReplyOfEndedSessionIsDropped();
     void inboxCountedAtStartAndResetAtSignOut();
@@ -495,6 +496,31 @@ void TestSessionController::signOutOfflineClearsEverything()
     QCOMPARE(prefs.integer(PreferenceKeys::clinicId), std::optional<qint64>(2));
     QCOMPARE(session.language(), language);
     QVERIFY(session.ready());
+}
+
+void TestSessionController::unusableCacheFolderNeitherBlocksStartNorSignOut()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject()));
+    // A file where the documents folder should be: the read cache can neither start nor be
+    // emptied.
+    QFile blocker(rig.fx.documentsFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+    rig.storeToken(u"t"_s);
+
+    rig.bootstrap();
+    QVERIFY(rig.session().ready());
+    QVERIFY(rig.session().user());
+    QCOMPARE(rig.session().user()->id, 7);
+
+    QCoro::waitFor(rig.session().logout());
+    QVERIFY(!rig.session().user());
+    QVERIFY(!rig.fx.api->token());
+    QVERIFY(!rig.secrets().contains(u"token"_s));
+    QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedUser));
 }
 
 void TestSessionController::failedDeletionKeepsSession()
