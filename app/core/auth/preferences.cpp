@@ -12,15 +12,18 @@ QString checkedKey(QStringView key)
 {
     Q_ASSERT_X(std::find(PreferenceKeys::all.begin(), PreferenceKeys::all.end(), key)
                    != PreferenceKeys::all.end(),
-               "Preferences", "unknown preference key");
+               "Preferences",
+               "unknown preference key");
     return key.toString();
 }
 
 } // namespace
 
 Preferences::Preferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             u"Quillara"_s, u"Quillara"_s))
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat,
+                                             QSettings::UserScope,
+                                             u"Quillara"_s,
+                                             u"Quillara"_s))
 {}
 
 Preferences::Preferences(const QString &fileName)

@@ -28,13 +28,25 @@ inline constexpr QStringView cachedLifestyle = u"cached_lifestyle";
 inline constexpr QStringView cachedHealth = u"cached_health";
 
 inline constexpr std::array<QStringView, 10> all = {
-    locale, theme, token, clinicId, apiBase,
-    cachedUser, cachedSettings, cachedTreatments, cachedLifestyle, cachedHealth,
+    locale,
+    theme,
+    token,
+    clinicId,
+    apiBase,
+    cachedUser,
+    cachedSettings,
+    cachedTreatments,
+    cachedLifestyle,
+    cachedHealth,
 };
 
 // Written by the sign-in and removed at sign-out, with the token.
 inline constexpr std::array<QStringView, 5> sessionCache = {
-    cachedUser, cachedSettings, cachedTreatments, cachedLifestyle, cachedHealth,
+    cachedUser,
+    cachedSettings,
+    cachedTreatments,
+    cachedLifestyle,
+    cachedHealth,
 };
 } // namespace PreferenceKeys
 

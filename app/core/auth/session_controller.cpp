@@ -112,15 +112,21 @@ AppUser placeholderUser(QStringView language)
 
 } // namespace
 
-SessionController::SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+SessionController::SessionController(ApiClient *api,
+                                     AuthRepositoryImpl *authRepository,
                                      QObject *parent)
-    : SessionController(api, authRepository, std::make_unique<Preferences>(),
-                        std::make_unique<KeychainSecretStore>(), parent)
+    : SessionController(api,
+                        authRepository,
+                        std::make_unique<Preferences>(),
+                        std::make_unique<KeychainSecretStore>(),
+                        parent)
 {}
 
-SessionController::SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+SessionController::SessionController(ApiClient *api,
+                                     AuthRepositoryImpl *authRepository,
                                      std::unique_ptr<Preferences> preferences,
-                                     std::unique_ptr<SecretStore> secrets, QObject *parent)
+                                     std::unique_ptr<SecretStore> secrets,
+                                     QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_authRepository(authRepository)
@@ -187,7 +193,9 @@ bool SessionController::needsUpdate() const
 QList<LookupItem> SessionController::treatmentTypesForAge(std::optional<int> age) const
 {
     QList<LookupItem> matching;
-    std::copy_if(m_treatmentTypes.cbegin(), m_treatmentTypes.cend(), std::back_inserter(matching),
+    std::copy_if(m_treatmentTypes.cbegin(),
+                 m_treatmentTypes.cend(),
+                 std::back_inserter(matching),
                  [age](const LookupItem &item) { return item.matchesAge(age); });
     return matching;
 }
@@ -242,8 +250,9 @@ QCoro::Task<> SessionController::restoreLocalSession()
     if (!m_watchingOffline && m_api->offline()) {
         m_watchingOffline = true;
         // The redirect decides on the update page only while online.
-        connect(m_api->offline(), &OfflineController::offlineChanged, this,
-                [this] { Q_EMIT changed(); });
+        connect(m_api->offline(), &OfflineController::offlineChanged, this, [this] {
+            Q_EMIT changed();
+        });
     }
 
     if (const EngineContext *context = EngineContext::current()) {
@@ -290,7 +299,8 @@ QCoro::Task<> SessionController::restoreToken()
     // signing the user out.
     if (const auto legacy = m_preferences->text(PreferenceKeys::token)) {
         m_api->setToken(*legacy);
-        const bool moved = legacy->isEmpty() || co_await m_secrets->write(tokenSecretKey(), *legacy);
+        const bool moved = legacy->isEmpty()
+                           || co_await m_secrets->write(tokenSecretKey(), *legacy);
         if (guard && moved)
             m_preferences->remove(PreferenceKeys::token);
         co_return;
@@ -316,7 +326,8 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
             m_language = user.language;
             m_themeMode = themeFromText(user.theme);
             if (!user.clinics.isEmpty()) {
-                const auto stored = std::find_if(user.clinics.cbegin(), user.clinics.cend(),
+                const auto stored = std::find_if(user.clinics.cbegin(),
+                                                 user.clinics.cend(),
                                                  [storedClinicId](const Clinic &clinic) {
                                                      return clinic.id == storedClinicId;
                                                  });
@@ -405,9 +416,11 @@ QCoro::Task<> SessionController::refreshMe()
     m_language = user.language;
     m_themeMode = themeFromText(user.theme);
     if (!user.clinics.isEmpty()) {
-        const std::optional<qint64> currentId =
-            m_currentClinic ? std::optional<qint64>(m_currentClinic->id) : std::nullopt;
-        const auto same = std::find_if(user.clinics.cbegin(), user.clinics.cend(),
+        const std::optional<qint64> currentId = m_currentClinic
+                                                    ? std::optional<qint64>(m_currentClinic->id)
+                                                    : std::nullopt;
+        const auto same = std::find_if(user.clinics.cbegin(),
+                                       user.clinics.cend(),
                                        [currentId](const Clinic &clinic) {
                                            return clinic.id == currentId;
                                        });
@@ -488,9 +501,11 @@ void SessionController::saveSessionCache()
         m_preferences->setText(PreferenceKeys::cachedUser, jsonText(m_user->toJson()));
     if (!m_publicSettings.isEmpty())
         m_preferences->setText(PreferenceKeys::cachedSettings, jsonText(m_publicSettings));
-    m_preferences->setText(PreferenceKeys::cachedTreatments, jsonText(lookupsJson(m_treatmentTypes)));
+    m_preferences->setText(PreferenceKeys::cachedTreatments,
+                           jsonText(lookupsJson(m_treatmentTypes)));
     m_preferences->setText(PreferenceKeys::cachedLifestyle, jsonText(lookupsJson(m_lifestyleTypes)));
-    m_preferences->setText(PreferenceKeys::cachedHealth, jsonText(lookupsJson(m_healthProblemTypes)));
+    m_preferences->setText(PreferenceKeys::cachedHealth,
+                           jsonText(lookupsJson(m_healthProblemTypes)));
 }
 
 void SessionController::removeStoredSession()
@@ -560,7 +575,8 @@ QCoro::Task<> SessionController::setLocale(QString code)
 
 void SessionController::upsertHealthType(const LookupItem &item)
 {
-    const bool known = std::any_of(m_healthProblemTypes.cbegin(), m_healthProblemTypes.cend(),
+    const bool known = std::any_of(m_healthProblemTypes.cbegin(),
+                                   m_healthProblemTypes.cend(),
                                    [&item](const LookupItem &existing) {
                                        return existing.id == item.id;
                                    });
@@ -572,11 +588,13 @@ void SessionController::upsertHealthType(const LookupItem &item)
 
 // ---- account ------------------------------------------------------------------------------
 
-QCoro::Task<> SessionController::login(std::optional<QString> email, QString password,
+QCoro::Task<> SessionController::login(std::optional<QString> email,
+                                       QString password,
                                        std::optional<QString> phone)
 {
     const OwnerGuard guard(this);
-    AppUser user = co_await m_authRepository->login(std::move(email), std::move(password),
+    AppUser user = co_await m_authRepository->login(std::move(email),
+                                                    std::move(password),
                                                     std::move(phone));
     if (!guard)
         co_return;

@@ -40,12 +40,13 @@ class SessionController final : public QObject
 
 public:
     // The user's preferences and the system's secret store.
-    SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
-                      QObject *parent = nullptr);
+    SessionController(ApiClient *api, AuthRepositoryImpl *authRepository, QObject *parent = nullptr);
     // Over the given stores (tests, isolated runs).
-    SessionController(ApiClient *api, AuthRepositoryImpl *authRepository,
+    SessionController(ApiClient *api,
+                      AuthRepositoryImpl *authRepository,
                       std::unique_ptr<Preferences> preferences,
-                      std::unique_ptr<SecretStore> secrets, QObject *parent = nullptr);
+                      std::unique_ptr<SecretStore> secrets,
+                      QObject *parent = nullptr);
     ~SessionController() override;
 
     ApiClient *api() const { return m_api; }
@@ -95,7 +96,8 @@ public:
     void upsertHealthType(const LookupItem &item);
 
     // Failures of these three reach the caller; the session is then unchanged.
-    QCoro::Task<> login(std::optional<QString> email, QString password,
+    QCoro::Task<> login(std::optional<QString> email,
+                        QString password,
                         std::optional<QString> phone);
     // `register` is a keyword of the language, hence the longer name.
     QCoro::Task<> registerAccount(QJsonObject body);

@@ -54,10 +54,11 @@ QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message, Messenger 
 
     const QPointer<Messenger> guard(messenger);
     const QString channel = Channels::FirebaseCore::method.toString();
-    const MethodResult core =
-        co_await messenger->call(channel, Channels::FirebaseCore::initializeCore.toString());
+    const MethodResult core
+        = co_await messenger->call(channel, Channels::FirebaseCore::initializeCore.toString());
     if (!guard || !core.isSuccess() || hasDefaultApp(core.value()))
         co_return;
-    co_await messenger->call(channel, Channels::FirebaseCore::initializeApp.toString(),
+    co_await messenger->call(channel,
+                             Channels::FirebaseCore::initializeApp.toString(),
                              defaultAppArguments());
 }

@@ -48,4 +48,5 @@ private:
 // For push messages delivered while the program is in the background: brings up the default
 // Firebase app through the Firebase core plugin when none exists yet, and does nothing else.
 // Without a messenger it uses the running program's (EngineContext::current()). Never fails.
-QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message, Messenger *messenger = nullptr);
+QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message,
+                                                 Messenger *messenger = nullptr);

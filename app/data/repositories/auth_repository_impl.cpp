@@ -15,7 +15,8 @@ void insertWhenGiven(QJsonObject &body, const QString &key, const std::optional<
 
 // Built outside the coroutines: brace-initialised temporaries inside a coroutine body are not
 // safe with the compiler this project builds with.
-QJsonObject signInBody(const std::optional<QString> &email, const QString &password,
+QJsonObject signInBody(const std::optional<QString> &email,
+                       const QString &password,
                        const std::optional<QString> &phone)
 {
     // The password first, as typed; the server tells an e-mail sign-in from a telephone one by
@@ -50,7 +51,8 @@ AuthRepositoryImpl::AuthRepositoryImpl(ApiClient *api)
     Q_ASSERT(api);
 }
 
-QCoro::Task<AppUser> AuthRepositoryImpl::login(std::optional<QString> email, QString password,
+QCoro::Task<AppUser> AuthRepositoryImpl::login(std::optional<QString> email,
+                                               QString password,
                                                std::optional<QString> phone)
 {
     co_return co_await authenticate(u"/auth/login"_s, signInBody(email, password, phone));
@@ -87,9 +89,9 @@ QCoro::Task<AppUser> AuthRepositoryImpl::me()
 
 QCoro::Task<AppUser> AuthRepositoryImpl::completeProfile(QJsonObject body)
 {
-    const QJsonObject reply = replyObject(
-        co_await m_api->post(u"/auth/complete-profile"_s, QJsonValue(body)),
-        u"/auth/complete-profile"_s);
+    const QJsonObject reply = replyObject(co_await m_api->post(u"/auth/complete-profile"_s,
+                                                               QJsonValue(body)),
+                                          u"/auth/complete-profile"_s);
     const QJsonValue user = reply.value(u"user"_s);
     if (user.isUndefined() || user.isNull())
         co_return AppUser::fromJson(reply);

@@ -13,7 +13,8 @@ class AuthRepositoryImpl final : public AuthRepository
 public:
     explicit AuthRepositoryImpl(ApiClient *api);
 
-    QCoro::Task<AppUser> login(std::optional<QString> email, QString password,
+    QCoro::Task<AppUser> login(std::optional<QString> email,
+                               QString password,
                                std::optional<QString> phone) override;
     QCoro::Task<AppUser> registerAccount(QJsonObject body) override;
     QCoro::Task<AppUser> completeProfile(QJsonObject body) override;

@@ -3,5 +3,4 @@
 #include "domain/repositories/patient_repository.h"
 
 class PatientRepositoryImpl final : public PatientRepository
-{
-};
+{};

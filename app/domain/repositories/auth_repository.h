@@ -16,14 +16,16 @@ public:
     virtual ~AuthRepository() = default;
 
     // The password goes as typed; an absent or empty e-mail or phone is left out of the request.
-    virtual QCoro::Task<AppUser> login(std::optional<QString> email, QString password,
-                                       std::optional<QString> phone) = 0;
+    virtual QCoro::Task<AppUser> login(std::optional<QString> email,
+                                       QString password,
+                                       std::optional<QString> phone)
+        = 0;
     // `register` is a keyword of the language, hence the longer name.
     virtual QCoro::Task<AppUser> registerAccount(QJsonObject body) = 0;
     virtual QCoro::Task<AppUser> completeProfile(QJsonObject body) = 0;
     virtual QCoro::Task<AppUser> me() = 0;
-    virtual QCoro::Task<> forgotPassword(std::optional<QString> email,
-                                         std::optional<QString> phone) = 0;
+    virtual QCoro::Task<> forgotPassword(std::optional<QString> email, std::optional<QString> phone)
+        = 0;
     // Forgets the token whether or not the server could be told, then passes a failure on.
     virtual QCoro::Task<> logout() = 0;
     // Forgets the token only when the server deleted the account.

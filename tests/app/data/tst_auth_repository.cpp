@@ -63,7 +63,8 @@ void TestAuthRepository::signInBodyKeys()
 
     ClientFixture fx;
     fx.prepareClient();
-    fx.server.on("POST", u"/auth/login"_s,
+    fx.server.on("POST",
+                 u"/auth/login"_s,
                  ScriptedReply::json(200, QJsonObject{{u"token"_s, u"t1"_s}, {u"user"_s, doctor}}));
     AuthRepositoryImpl repository(fx.api.get());
 
@@ -173,9 +174,11 @@ void TestAuthRepository::failedDeletionKeepsToken()
 {
     ClientFixture fx;
     fx.prepareClient();
-    fx.server.on("POST", u"/auth/login"_s,
+    fx.server.on("POST",
+                 u"/auth/login"_s,
                  ScriptedReply::json(200, QJsonObject{{u"token"_s, u"t9"_s}, {u"user"_s, doctor}}));
-    fx.server.on("DELETE", u"/auth/account"_s,
+    fx.server.on("DELETE",
+                 u"/auth/account"_s,
                  ScriptedReply::json(422, QJsonObject{{u"message"_s, u"unpaid invoices"_s}}));
     AuthRepositoryImpl repository(fx.api.get());
     QCoro::waitFor(repository.login(u"a@b.co"_s, u"pw"_s, std::nullopt));

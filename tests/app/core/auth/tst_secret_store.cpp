@@ -31,7 +31,8 @@ void TestSecretStore::systemStoreKeepsAndForgets()
     if (qEnvironmentVariableIsEmpty("QUILLARA_KEYRING"))
         QSKIP("needs the test keyring of scripts/test (QUILLARA_KEYRING)");
 
-    KeychainSecretStore store(u"Quillara test "_s + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    KeychainSecretStore store(u"Quillara test "_s
+                              + QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString key = u"token"_s;
 
     QCOMPARE(run(store.read(key)).status, SecretStore::Status::NotFound);

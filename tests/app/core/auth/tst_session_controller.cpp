@@ -63,9 +63,11 @@ struct SessionRig
     SessionController &session()
     {
         if (!m_session) {
-            m_session = std::make_unique<SessionController>(
-                fx.api.get(), &repository, std::make_unique<Preferences>(fx.preferencesFile()),
-                std::move(m_secrets));
+            m_session = std::make_unique<SessionController>(fx.api.get(),
+                                                            &repository,
+                                                            std::make_unique<Preferences>(
+                                                                fx.preferencesFile()),
+                                                            std::move(m_secrets));
         }
         return *m_session;
     }
@@ -86,9 +88,11 @@ struct SessionRig
         fx.server.on("GET", u"/auth/me"_s, ScriptedReply::json(200, user(7)));
         fx.server.on("GET", u"/lookups/treatment-types"_s, ScriptedReply::json(200, treatmentTypes));
         fx.server.on("GET", u"/lookups/lifestyle-types"_s, ScriptedReply::json(200, QJsonArray()));
-        fx.server.on("GET", u"/health-problem-types"_s,
+        fx.server.on("GET",
+                     u"/health-problem-types"_s,
                      ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonArray()}}));
-        fx.server.on("GET", u"/notifications/unread-count"_s,
+        fx.server.on("GET",
+                     u"/notifications/unread-count"_s,
                      ScriptedReply::json(200, QJsonObject{{u"count"_s, 0}}));
     }
 
@@ -186,12 +190,12 @@ void TestSessionController::storedTokenOffline_data()
     QTest::addColumn<qint64>("expectedId");
     QTest::addColumn<std::optional<qint64>>("expectedClinic");
 
-    QTest::newRow("nothing cached, Arabic") << u"ar"_s << false << u"طبيب"_s << qint64(0)
-                                            << std::optional<qint64>();
-    QTest::newRow("nothing cached, English") << u"en"_s << false << u"Doctor"_s << qint64(0)
-                                             << std::optional<qint64>();
-    QTest::newRow("cached /auth/me") << u"ar"_s << true << u"Dr. Samir"_s << qint64(7)
-                                     << std::optional<qint64>(1);
+    QTest::newRow("nothing cached, Arabic")
+        << u"ar"_s << false << u"طبيب"_s << qint64(0) << std::optional<qint64>();
+    QTest::newRow("nothing cached, English")
+        << u"en"_s << false << u"Doctor"_s << qint64(0) << std::optional<qint64>();
+    QTest::newRow("cached /auth/me")
+        << u"ar"_s << true << u"Dr. Samir"_s << qint64(7) << std::optional<qint64>(1);
 }
 
 void TestSessionController::storedTokenOffline()
@@ -278,7 +282,8 @@ void TestSessionController::backgroundRefreshFailure()
 
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("GET", u"/auth/me"_s,
+    rig.fx.server.on("GET",
+                     u"/auth/me"_s,
                      ScriptedReply::json(status, QJsonObject{{u"message"_s, u"no"_s}}));
     rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(401, QJsonObject()));
     rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
@@ -306,10 +311,12 @@ void TestSessionController::needsUpdate_data()
 
     QTest::newRow("older, online") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << true << true;
     QTest::newRow("older, offline") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << false << false;
-    QTest::newRow("equal with trailing zero") << u"2.1.0"_s << QJsonValue(u"2.1"_s) << true << false;
+    QTest::newRow("equal with trailing zero")
+        << u"2.1.0"_s << QJsonValue(u"2.1"_s) << true << false;
     QTest::newRow("numbers, not text") << u"1.0.9"_s << QJsonValue(u"1.0.10"_s) << true << true;
     QTest::newRow("newer") << u"1.0.10"_s << QJsonValue(u" 1.0.9 "_s) << true << false;
-    QTest::newRow("marks around numbers") << u"v1.2-beta"_s << QJsonValue(u"1.2"_s) << true << false;
+    QTest::newRow("marks around numbers")
+        << u"v1.2-beta"_s << QJsonValue(u"1.2"_s) << true << false;
     QTest::newRow("digit runs beyond 64 bits")
         << u"1.99999999999999999999999"_s << QJsonValue(u"1.100000000000000000000000"_s) << true
         << true;
@@ -367,10 +374,12 @@ void TestSessionController::signInTakesFirstClinicAndStoresSession()
 {
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("POST", u"/auth/login"_s,
-                     ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonObject{
-                                                              {u"token"_s, u"9|fresh"_s},
-                                                              {u"user"_s, user(7)}}}}));
+    rig.fx.server.on("POST",
+                     u"/auth/login"_s,
+                     ScriptedReply::json(200,
+                                         QJsonObject{{u"data"_s,
+                                                      QJsonObject{{u"token"_s, u"9|fresh"_s},
+                                                                  {u"user"_s, user(7)}}}}));
     rig.fx.preferences().setInteger(PreferenceKeys::clinicId, 2); // worked in Malki before
     rig.bootstrap();
     QSignalSpy changed(&rig.session(), &SessionController::changed);
@@ -396,9 +405,11 @@ void TestSessionController::signInWithIncompleteProfileLoadsNoLookups()
 {
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("POST", u"/auth/register"_s,
-                     ScriptedReply::json(201, QJsonObject{{u"token"_s, u"t"_s},
-                                                          {u"user"_s, user(7, u"ar"_s, false)}}));
+    rig.fx.server.on("POST",
+                     u"/auth/register"_s,
+                     ScriptedReply::json(201,
+                                         QJsonObject{{u"token"_s, u"t"_s},
+                                                     {u"user"_s, user(7, u"ar"_s, false)}}));
     rig.bootstrap();
     rig.fx.server.clearLog();
 
@@ -422,9 +433,11 @@ void TestSessionController::tokenNeverWrittenInClear()
 
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("POST", u"/auth/login"_s,
-                     ScriptedReply::json(200, QJsonObject{{u"token"_s, QString::fromLatin1(token)},
-                                                          {u"user"_s, user(7)}}));
+    rig.fx.server.on("POST",
+                     u"/auth/login"_s,
+                     ScriptedReply::json(200,
+                                         QJsonObject{{u"token"_s, QString::fromLatin1(token)},
+                                                     {u"user"_s, user(7)}}));
     rig.secrets().setAvailable(secretStoreWorks);
     rig.bootstrap();
     QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
@@ -527,7 +540,8 @@ void TestSessionController::failedDeletionKeepsSession()
 {
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("DELETE", u"/auth/account"_s,
+    rig.fx.server.on("DELETE",
+                     u"/auth/account"_s,
                      ScriptedReply::json(422, QJsonObject{{u"message"_s, u"open invoices"_s}}));
     rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
     rig.storeToken(u"t"_s);
@@ -569,7 +583,8 @@ void TestSessionController::inboxCountedAtStartAndResetAtSignOut()
 {
     SessionRig rig;
     rig.scriptServer();
-    rig.fx.server.on("GET", u"/notifications/unread-count"_s,
+    rig.fx.server.on("GET",
+                     u"/notifications/unread-count"_s,
                      ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
     rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject()));
     rig.storeToken(u"t"_s);
@@ -609,8 +624,10 @@ void TestSessionController::languageChangeLeavesCachedUserAlone()
     SessionRig rig;
     rig.scriptServer();
     rig.fx.server.on("PUT", u"/auth/profile"_s, ScriptedReply::json(200, QJsonObject()));
-    rig.fx.server.on("POST", u"/auth/login"_s,
-                     ScriptedReply::json(200, QJsonObject{{u"token"_s, u"t"_s}, {u"user"_s, user(7)}}));
+    rig.fx.server.on("POST",
+                     u"/auth/login"_s,
+                     ScriptedReply::json(200,
+                                         QJsonObject{{u"token"_s, u"t"_s}, {u"user"_s, user(7)}}));
     rig.bootstrap();
     QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
     const auto cachedBefore = rig.fx.preferences().text(PreferenceKeys::cachedUser);

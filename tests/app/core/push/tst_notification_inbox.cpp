@@ -128,7 +128,8 @@ void TestNotificationInbox::countArrivingAfterCloseIsDropped()
     ClientFixture fx;
     fx.prepareClient();
     fx.api->setToken(u"t"_s);
-    fx.server.on("GET", unreadPath,
+    fx.server.on("GET",
+                 unreadPath,
                  ScriptedReply::json(200, QJsonObject{{u"count"_s, 6}}).after(400ms));
     fx.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject()));
     NotificationInbox inbox(fx.api.get(), noLifecycle);

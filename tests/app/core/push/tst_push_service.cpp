@@ -23,11 +23,10 @@ void TestPushService::backgroundHandlerBringsUpTheDefaultAppOnce_data()
     QTest::addColumn<QStringList>("expectedCalls");
     QTest::newRow("no app yet") << QVariantList()
                                 << QStringList{u"initializeCore"_s, u"initializeApp"_s};
-    QTest::newRow("default app exists")
-        << QVariantList{QVariantMap{{u"name"_s, u"[DEFAULT]"_s}}} << QStringList{u"initializeCore"_s};
-    QTest::newRow("another app only")
-        << QVariantList{QVariantMap{{u"name"_s, u"secondary"_s}}}
-        << QStringList{u"initializeCore"_s, u"initializeApp"_s};
+    QTest::newRow("default app exists") << QVariantList{QVariantMap{{u"name"_s, u"[DEFAULT]"_s}}}
+                                        << QStringList{u"initializeCore"_s};
+    QTest::newRow("another app only") << QVariantList{QVariantMap{{u"name"_s, u"secondary"_s}}}
+                                      << QStringList{u"initializeCore"_s, u"initializeApp"_s};
 }
 
 void TestPushService::backgroundHandlerBringsUpTheDefaultAppOnce()
@@ -38,7 +37,8 @@ void TestPushService::backgroundHandlerBringsUpTheDefaultAppOnce()
     Messenger messenger;
     QStringList calls;
     QVariant appArguments;
-    messenger.setMethodHandler(Channels::FirebaseCore::method.toString(), &messenger,
+    messenger.setMethodHandler(Channels::FirebaseCore::method.toString(),
+                               &messenger,
                                [&](const MethodCall &call, MethodResponder responder) {
                                    calls.append(call.method);
                                    if (call.method == u"initializeApp")
