@@ -1,5 +1,7 @@
 #include "app_router.h"
 
+#include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 
@@ -415,4 +417,23 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
         return state.path != splashPath && state.path != updatePath && !isSignInPage(state.path);
     };
     return new Router(std::move(config), parent);
+}
+
+Router *createRouter(SessionController *session, QWidget *parent)
+{
+    Router *router = createRouter(
+        [session = QPointer<SessionController>(session)] {
+            SessionSnapshot snapshot;
+            if (!session)
+                return snapshot;
+            snapshot.ready = session->ready();
+            snapshot.needsUpdate = session->needsUpdate();
+            snapshot.signedIn = session->user().has_value();
+            snapshot.profileCompleted = snapshot.signedIn && session->user()->profileCompleted;
+            snapshot.isAr = session->isAr();
+            return snapshot;
+        },
+        parent);
+    router->refreshOn(session, &SessionController::changed);
+    return router;
 }
