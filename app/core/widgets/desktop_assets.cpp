@@ -3,6 +3,8 @@
 #include "core/theme/app_palette.h"
 #include "core/widgets/app_assets.h"
 
+#include <router/router.h>
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -101,7 +103,8 @@ bool isArabic(const QWidget *context)
 
 void popRoute(QWidget *context)
 {
-    Q_UNUSED(context);
+    if (Router *router = Router::of(context); router && router->canPop())
+        router->pop();
 }
 
 } // namespace DesktopAssets

@@ -213,7 +213,7 @@ AuthBrandPanel::AuthBrandPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"authBrandPanel"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setMinimumWidth(280);
+    setMinimumWidth(360);
 
     m_content = new QWidget(this);
     m_content->setStyleSheet(u"QLabel { color: #FFFFFF; background: transparent; }"_s);
@@ -261,8 +261,14 @@ AuthBrandPanel::AuthBrandPanel(QWidget *parent) : QWidget(parent)
     m_body->setLineHeight(1.5);
     m_body->setFont(AppFont::cairo(13, 600));
     m_body->setColor(withOpacity(white, 0.9));
-    m_body->setMaximumWidth(280);
-    column->addWidget(m_body, 0, Qt::AlignHCenter);
+    // At most 280 wide and centred; a row with stretches (not an alignment flag) keeps the
+    // wrapped height of the paragraph.
+    m_body->setFixedWidth(280);
+    auto *bodyRow = new QHBoxLayout;
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(m_body);
+    bodyRow->addStretch(1);
+    column->addLayout(bodyRow);
     column->addStretch(2);
 
     retranslate();

@@ -555,6 +555,14 @@ void NotificationBellButton::follow()
     sync();
 }
 
+void NotificationBellButton::showEvent(QShowEvent *event)
+{
+    // Made before it was put under the root: find the inbox now.
+    if (!m_inbox)
+        follow();
+    QAbstractButton::showEvent(event);
+}
+
 QSize NotificationBellButton::sizeHint() const
 {
     return {44, 44};

@@ -185,6 +185,15 @@ private Q_SLOTS:
         QVERIFY(form->width() <= 440);
         QVERIFY(form->isVisible());
         QVERIFY(split->backButton() && split->backButton()->isVisible());
+        QVERIFY(!split->backButton()->toolTip().isEmpty());
+        int backs = 0;
+        split->setOnBack([&backs] { ++backs; });
+        split->backButton()->click();
+        QCOMPARE(backs, 1);
+        // At the pane's top start corner.
+        const QRect back = split->backButton()->geometry();
+        QCOMPARE(back.top(), 20);
+        QCOMPARE(brandOnTheRight ? back.left() : split->formPane()->width() - 1 - back.right(), 20);
 
         // Narrow: the form unchanged, filling the frame, and no pane, panel or back button.
         window.resize(960, 900);
