@@ -174,7 +174,8 @@ ModalDialog::ModalDialog(QWidget *anchor, const ModalOptions &options)
     setObjectName(u"modalDialog"_s);
     m_barrier->dialog = this;
     installEventFilter(m_barrier);
-    setAttribute(Qt::WA_StyledBackground, false);
+    // A click on the panel is not a click on the barrier behind it.
+    setAttribute(Qt::WA_NoMousePropagation);
 
     const AppTheme::Dialogs &d = AppTheme::current().dialogs;
     auto *column = new QVBoxLayout(this);
@@ -197,7 +198,11 @@ ModalDialog::ModalDialog(QWidget *anchor, const ModalOptions &options)
     column->addLayout(m_actions);
 
     // The page that opened the dialog is gone: nobody is left to save or to read the result.
-    connect(anchor, &QObject::destroyed, this, [this] { finish(Rejected); });
+    connect(anchor, &QObject::destroyed, this, [this] {
+        // The anchor is half destroyed here: nothing may touch it, not even to give it focus.
+        m_anchor = nullptr;
+        finish(Rejected);
+    });
 }
 
 ModalDialog::~ModalDialog()

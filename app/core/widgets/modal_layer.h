@@ -1,18 +1,18 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <coroutine>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class ParagraphLabel;
-class QVBoxLayout;
 class ModalBarrier;
 
 // What a click on the barrier outside a dialog does. Esc does the same: it cancels exactly the
