@@ -1,7 +1,10 @@
 // The floor the program is measured against: a plain Qt window of the same size that reports its
-// first frame on screen the way the program's trace hook does, then quits.
+// first frame on screen the way the program's trace hook does, then quits. With --label it shows
+// one line of text as well, which is what makes Qt load the system's font configuration.
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -34,6 +37,12 @@ int main(int argc, char *argv[])
     Window window;
     window.setWindowTitle(QStringLiteral("Quillara"));
     window.setGeometry(10, 10, 1440, 900);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--label"))) {
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new QLabel(QStringLiteral("Quillara"), &window);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
     window.show();
     return app.exec();
 }

@@ -1,6 +1,6 @@
-// Time from process start to the first frame on screen, for the program (placeholder root, all
-// plugins) and for a bare Qt window, run alternately on the offscreen platform; prints the median
-// and the best of each and the ratio of the medians.
+// Time from process start to the first frame on screen, for the program (its root, all plugins)
+// and for a bare Qt window (with and without one label), run in turn on the offscreen platform;
+// prints the median and the best of each and the ratios of the medians.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Milliseconds until the program printed "frame-on-screen"; negative on failure.
-double timeToFirstFrame(const QString &program)
+double timeToFirstFrame(const QString &program, const QStringList &arguments = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -24,7 +24,7 @@ double timeToFirstFrame(const QString &program)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
+    process.start(program, arguments);
     QByteArray seen;
     double at = -1;
     while (at < 0 && process.waitForReadyRead(30000)) {
@@ -64,16 +64,19 @@ int main(int argc, char *argv[])
     timeToFirstFrame(quillara);
     timeToFirstFrame(bare);
 
-    std::vector<double> program, floor;
+    const QStringList withLabel{u"--label"_s};
+    std::vector<double> program, floor, labelled;
     for (int i = 0; i < runs; ++i) {
         const double p = timeToFirstFrame(quillara);
         const double b = timeToFirstFrame(bare);
-        if (p < 0 || b < 0) {
+        const double l = timeToFirstFrame(bare, withLabel);
+        if (p < 0 || b < 0 || l < 0) {
             std::fprintf(stderr, "run %d did not reach its first frame\n", i + 1);
             return 1;
         }
         program.push_back(p);
         floor.push_back(b);
+        labelled.push_back(l);
     }
 
     const double mp = median(program);
@@ -85,6 +88,10 @@ int main(int argc, char *argv[])
     std::printf("  bare window  median %7.1f ms   best %7.1f ms\n",
                 mb,
                 *std::min_element(floor.begin(), floor.end()));
-    std::printf("  ratio (median)  %.2f\n", mp / mb);
+    std::printf("  bare + label median %7.1f ms   best %7.1f ms\n",
+                median(labelled),
+                *std::min_element(labelled.begin(), labelled.end()));
+    std::printf("  ratio quillara / bare window (medians)  %.2f\n", mp / mb);
+    std::printf("  ratio quillara / bare + label (medians) %.2f\n", mp / median(labelled));
     return 0;
 }
