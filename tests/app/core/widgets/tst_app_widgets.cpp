@@ -1,0 +1,297 @@
+#include "core/l10n/app_strings.h"
+#include "core/utils/money_config.h"
+#include "core/widgets/app_widgets.h"
+#include "ui_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+class TestAppWidgets final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { UiFixture::setUp(); }
+
+    void loadStatusPrecedence_data();
+    void loadStatusPrecedence();
+    void avatarInitials_data();
+    void avatarInitials();
+    void badgeColoursFollowTheKeyOnly();
+    void busyGoldButtonIgnoresPresses();
+    void formWidthIsNarrowUpTo700();
+    void currencyPicker();
+    void dateBoundsAreClampedOnBothSides_data();
+    void dateBoundsAreClampedOnBothSides();
+    void calendarFollowsTheLocale_data();
+    void calendarFollowsTheLocale();
+    void pickDateAnswersTheChosenDay();
+    void pickTimeAnswersOrNothing();
+};
+
+void TestAppWidgets::loadStatusPrecedence_data()
+{
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<LoadStatus::Shown>("shown");
+    QTest::newRow("loading beats an error") << true << true << true << LoadStatus::Shown::Spinner;
+    QTest::newRow("error beats empty") << false << true << true << LoadStatus::Shown::Error;
+    QTest::newRow("empty") << false << false << true << LoadStatus::Shown::Empty;
+    QTest::newRow("content") << false << false << false << LoadStatus::Shown::Content;
+}
+
+void TestAppWidgets::loadStatusPrecedence()
+{
+    QFETCH(bool, loading);
+    QFETCH(bool, error);
+    QFETCH(bool, empty);
+    QFETCH(LoadStatus::Shown, shown);
+    auto *content = new QLabel(u"rows"_s);
+    LoadStatus status(content);
+    status.setState(loading, error ? std::optional(u"Exception: Server down"_s) : std::nullopt,
+                    empty);
+    QCOMPARE(status.shown(), shown);
+    if (shown == LoadStatus::Shown::Error) {
+        QCOMPARE(status.errorState()->message(), u"Server down"_s);
+        QSignalSpy retry(&status, &LoadStatus::retry);
+        status.show();
+        QTest::mouseClick(status.errorState()->retryButton(), Qt::LeftButton);
+        QCOMPARE(retry.count(), 1);
+    }
+}
+
+void TestAppWidgets::avatarInitials_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("three words with extra blanks") << u"  salma \t haddad   nour "_s << u"SH"_s;
+    QTest::newRow("one Arabic word") << u"محمد"_s << u"م"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << u"   "_s << QString();
+}
+
+void TestAppWidgets::avatarInitials()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, initials);
+    QCOMPARE(PatientAvatar::initialsOf(name), initials);
+    QCOMPARE(PatientAvatar(name, 40).initials(), initials);
+}
+
+void TestAppWidgets::badgeColoursFollowTheKeyOnly()
+{
+    const auto amber = StatusBadge::colorsFor(u"in_progress");
+    QCOMPARE(amber.background, 0xFFFCEDC8u);
+    QCOMPARE(amber.text, 0xFF8A6408u);
+    for (const QStringView key : {u"rescheduled", u"scheduled", u"anything"}) {
+        QCOMPARE(StatusBadge::colorsFor(key).background, amber.background);
+        QCOMPARE(StatusBadge::colorsFor(key).text, amber.text);
+    }
+    QCOMPARE(StatusBadge::colorsFor(u"completed").text, 0xFF1F7A45u);
+    QCOMPARE(StatusBadge::colorsFor(u"cancelled").background, 0xFFF8DEDEu);
+    QCOMPARE(StatusBadge::colorsFor(u"debt").text, 0xFF9C3232u);
+}
+
+void TestAppWidgets::busyGoldButtonIgnoresPresses()
+{
+    GoldButton button(u"Save"_s);
+    button.resize(300, 48);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy clicked(&button, &QAbstractButton::clicked);
+    button.setBusy(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::keyClick(&button, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 0);
+    button.setBusy(false);
+    QVERIFY(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    // A button its owner disabled stays disabled after a busy spell.
+    button.setEnabled(false);
+    button.setBusy(true);
+    button.setBusy(false);
+    QVERIFY(!button.isEnabled());
+    QCOMPARE(button.height(), 48);
+}
+
+void TestAppWidgets::formWidthIsNarrowUpTo700()
+{
+    for (const int width : {700, 701}) {
+        QWidget window;
+        window.resize(width, 500);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *form = new QWidget;
+        form->setMinimumHeight(100);
+        auto *holder = new FormWidth(form, 440, &window);
+        column->addWidget(holder);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        if (width == 700) {
+            QVERIFY(!holder->isWideForm());
+            QCOMPARE(form->geometry().left(), 16);
+            QCOMPARE(form->width(), 700 - 32);
+        } else {
+            QVERIFY(holder->isWideForm());
+            QCOMPARE(form->width(), 440);
+            QCOMPARE(form->geometry().top(), 20);
+            QCOMPARE(form->geometry().left(), (701 - 440) / 2);
+        }
+    }
+}
+
+void TestAppWidgets::currencyPicker()
+{
+    const S s(true);
+    const auto label = [s](const QString &code) { return currencyLabel(s, code); };
+
+    CurrencyPicker single({u"SYP"_s}, u"USD"_s, label);
+    QVERIFY(!single.isChoosable());
+    QCOMPARE(single.singleLabel()->text(), u"ليرة سورية"_s);
+    QVERIFY(!single.singleLabel()->isHidden());
+    QVERIFY(single.segments()->isHidden());
+    QCOMPARE(single.currency(), u"SYP"_s);
+
+    CurrencyPicker empty({}, QString(), label);
+    QCOMPARE(empty.currencies(), QStringList{u"USD"_s});
+
+    CurrencyPicker two({u"USD"_s, u"SYP"_s}, u"AED"_s, label);
+    two.resize(300, 40);
+    two.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&two));
+    QVERIFY(two.isChoosable());
+    QCOMPARE(two.segments()->selected(), u"USD"_s);
+    QCOMPARE(two.currency(), u"USD"_s);
+    QSignalSpy changed(&two, &CurrencyPicker::changed);
+    const QRect syp = two.segments()->segmentRect(1);
+    QTest::mouseClick(two.segments(), Qt::LeftButton, {}, syp.center());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), u"SYP"_s);
+    QCOMPARE(two.currency(), u"SYP"_s);
+
+    two.setReadOnly(true);
+    QTest::mouseClick(two.segments(), Qt::LeftButton, {}, two.segments()->segmentRect(0).center());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(two.segments()->selected(), u"SYP"_s);
+}
+
+void TestAppWidgets::dateBoundsAreClampedOnBothSides_data()
+{
+    const QDate today(2026, 12, 16);
+    QTest::addColumn<PickDateOptions>("options");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("initial");
+    QTest::addColumn<QDate>("last");
+    QTest::newRow("defaults") << PickDateOptions{} << QDate(1940, 1, 1) << today
+                              << QDate(2100, 1, 1);
+    QTest::newRow("last yesterday, no initial")
+        << PickDateOptions{.last = today.addDays(-1)} << QDate(1940, 1, 1) << today.addDays(-1)
+        << today.addDays(-1);
+    QTest::newRow("initial before first") << PickDateOptions{.first = today, .initial = QDate(2020, 5, 1)}
+                                          << today << today << QDate(2100, 1, 1);
+    QTest::newRow("initial before 1940 without first")
+        << PickDateOptions{.initial = QDate(1930, 3, 3)} << QDate(1940, 1, 1) << QDate(1940, 1, 1)
+        << QDate(2100, 1, 1);
+}
+
+void TestAppWidgets::dateBoundsAreClampedOnBothSides()
+{
+    QFETCH(PickDateOptions, options);
+    QFETCH(QDate, first);
+    QFETCH(QDate, initial);
+    QFETCH(QDate, last);
+    const DateBounds bounds = resolveDateBounds(options, QDate(2026, 12, 16));
+    QCOMPARE(bounds.first, first);
+    QCOMPARE(bounds.initial, initial);
+    QCOMPARE(bounds.last, last);
+}
+
+void TestAppWidgets::calendarFollowsTheLocale_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<Qt::DayOfWeek>("firstDay");
+    QTest::addColumn<bool>("twelveHours");
+    QTest::newRow("ar") << true << Qt::Saturday << true;
+    QTest::newRow("en") << false << Qt::Sunday << true;
+}
+
+void TestAppWidgets::calendarFollowsTheLocale()
+{
+    QFETCH(bool, arabic);
+    QFETCH(Qt::DayOfWeek, firstDay);
+    QFETCH(bool, twelveHours);
+    QWidget context;
+    context.setLocale(QLocale(arabic ? QLocale::Arabic : QLocale::English, QLocale::Canada));
+    const QLocale locale = pickerLocale(&context);
+    QCOMPARE(locale.firstDayOfWeek(), firstDay);
+    DatePickerPanel panel(resolveDateBounds({}, QDate(2026, 12, 16)), locale);
+    QCOMPARE(panel.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString month = panel.findChild<QToolButton *>(u"monthTitle"_s)->text();
+    QVERIFY2(month.startsWith(locale.standaloneMonthName(12)), qPrintable(month));
+    TimePickerPanel time(QTime(14, 5), locale);
+    QCOMPARE(time.usesTwelveHours(), twelveHours);
+    QCOMPARE(time.time(), QTime(14, 5));
+}
+
+void TestAppWidgets::pickDateAnswersTheChosenDay()
+{
+    QWidget window;
+    window.resize(700, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::optional<std::optional<QDate>> answer;
+    auto run = [&](PickDateOptions options) -> QCoro::Task<> {
+        answer = co_await pickDate(&window, options);
+    };
+
+    auto chosen = run({.first = QDate(2026, 1, 1), .initial = QDate(2026, 3, 10),
+                       .last = QDate(2026, 12, 31)});
+    auto *panel = window.findChild<DatePickerPanel *>();
+    QVERIFY(panel);
+    QCOMPARE(panel->selectedDate(), QDate(2026, 3, 10));
+    panel->setSelectedDate(QDate(2027, 1, 5));  // beyond the last day
+    QCOMPARE(panel->selectedDate(), QDate(2026, 12, 31));
+    panel->setSelectedDate(QDate(2026, 4, 2));
+    QTest::mouseClick(window.findChild<QPushButton *>(u"dialogOk"_s), Qt::LeftButton);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, std::optional(QDate(2026, 4, 2)));
+
+    answer.reset();
+    auto cancelled = run({});
+    QTRY_VERIFY(ModalDialog::topmost(&window));
+    QTest::keyClick(ModalDialog::topmost(&window), Qt::Key_Escape);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, std::optional<QDate>());
+}
+
+void TestAppWidgets::pickTimeAnswersOrNothing()
+{
+    QWidget window;
+    window.resize(700, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::optional<std::optional<QTime>> answer;
+    auto run = [&]() -> QCoro::Task<> { answer = co_await pickTime(&window); };
+    auto task = run();
+    auto *panel = window.findChild<TimePickerPanel *>();
+    QVERIFY(panel);
+    const QTime now = QTime::currentTime();
+    QVERIFY(qAbs(panel->time().secsTo(QTime(now.hour(), now.minute()))) <= 60);
+    panel->setTime(QTime(9, 30));
+    QTest::mouseClick(window.findChild<QPushButton *>(u"dialogOk"_s), Qt::LeftButton);
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, std::optional(QTime(9, 30)));
+}
+
+QTEST_MAIN(TestAppWidgets)
+#include "tst_app_widgets.moc"
