@@ -4,6 +4,8 @@
 #include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/main_shell.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -119,80 +121,6 @@ private:
     QLabel *m_message = new QLabel(this);
     QPushButton *m_home = new QPushButton(this);
 };
-
-// The frame of the four tab branches until the navigation shell is built: the branch's pages
-// over one button per branch.
-class PlainMainShell final : public QWidget
-{
-public:
-    PlainMainShell(BranchShell *shell, std::function<SessionSnapshot()> readSession, QWidget *parent)
-        : QWidget(parent)
-        , m_shell(shell)
-        , m_readSession(std::move(readSession))
-    {
-        setObjectName(u"MainShell"_s);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(shell, 1);
-        auto *dock = new QHBoxLayout;
-        dock->setContentsMargins(8, 8, 8, 8);
-        for (int branch = 0; branch < shell->branchCount(); ++branch) {
-            auto *tab = new QPushButton(this);
-            tab->setObjectName(u"branchTab"_s + QString::number(branch));
-            tab->setCheckable(true);
-            dock->addWidget(tab);
-            m_tabs.append(tab);
-            connect(tab, &QPushButton::clicked, this, [this, branch] {
-                m_shell->goBranch(branch, branch == m_shell->currentIndex());
-            });
-        }
-        layout->addLayout(dock);
-        connect(shell, &BranchShell::currentIndexChanged, this, &PlainMainShell::markCurrent);
-        markCurrent(shell->currentIndex());
-        retranslate();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::LanguageChange)
-            retranslate();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    void markCurrent(int current)
-    {
-        for (qsizetype i = 0; i < m_tabs.size(); ++i)
-            m_tabs[i]->setChecked(i == current);
-    }
-
-    void retranslate()
-    {
-        static constexpr QStringView keys[] = {u"home", u"patients", u"appointments", u"accounts"};
-        const S s(m_readSession().isAr);
-        for (qsizetype i = 0; i < m_tabs.size() && i < qsizetype(std::size(keys)); ++i) {
-            m_tabs[i]->setText(s(keys[i]));
-            m_tabs[i]->setAccessibleName(s(keys[i]));
-        }
-    }
-
-    BranchShell *m_shell = nullptr;
-    std::function<SessionSnapshot()> m_readSession;
-    QList<QPushButton *> m_tabs;
-};
-
-// The frame of every signed-in page until the navigation shell is built.
-QWidget *plainAppShell(QWidget *navigator, QWidget *parent)
-{
-    auto *frame = new QWidget(parent);
-    frame->setObjectName(u"AppShell"_s);
-    auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator);
-    return frame;
-}
 
 // One builder per screen; each screen's own issue replaces the placeholder in its builder.
 QWidget *splashScreen(const RouteState &, QWidget *parent)
@@ -374,8 +302,8 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
 
     std::vector<RouteNode> signedIn;
     signedIn.push_back(RouteNode::branches(
-        [readSession](BranchShell *shell, QWidget *frameParent) -> QWidget * {
-            return new PlainMainShell(shell, readSession, frameParent);
+        [](BranchShell *shell, QWidget *frameParent) -> QWidget * {
+            return new MainShell(shell, frameParent);
         },
         std::move(tabs)));
     signedIn.push_back(RouteNode::page(u"/support"_s, supportScreen));
@@ -405,7 +333,11 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
     config.routes.push_back(RouteNode::page(registerPath, registerScreen));
     config.routes.push_back(RouteNode::page(forgotPath, forgotPasswordScreen));
     config.routes.push_back(RouteNode::page(completeProfilePath, completeProfileScreen));
-    config.routes.push_back(RouteNode::shell(plainAppShell, std::move(signedIn)));
+    config.routes.push_back(RouteNode::shell(
+        [](QWidget *navigator, QWidget *frameParent) -> QWidget * {
+            return new AppShell(navigator, frameParent);
+        },
+        std::move(signedIn)));
 
     config.redirect = [readSession](const RouteState &state) {
         return redirectFor(readSession(), state.path);

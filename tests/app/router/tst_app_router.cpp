@@ -330,14 +330,14 @@ private Q_SLOTS:
         Fixture f;
         f.signIn();
         QWidget *home = f.page();
-        f.router->findChild<QPushButton *>(u"branchTab1"_s)->click();
+        f.router->findChild<QAbstractButton *>(u"dockTab:/patients"_s)->click();
         QCOMPARE(f.router->location(), u"/patients"_s);
         QWidget *patients = f.page();
-        f.router->findChild<QPushButton *>(u"branchTab0"_s)->click();
+        f.router->findChild<QAbstractButton *>(u"dockTab:/home"_s)->click();
         QCOMPARE(f.page(), home);
-        f.router->findChild<QPushButton *>(u"branchTab1"_s)->click();
+        f.router->findChild<QAbstractButton *>(u"dockTab:/patients"_s)->click();
         QCOMPARE(f.page(), patients);
-        QVERIFY(f.router->findChild<QPushButton *>(u"branchTab1"_s)->isChecked());
+        QCOMPARE(f.router->currentBranch(), 1);
     }
 };
 
