@@ -345,9 +345,13 @@ void ApiClient::ensureSafeBaseUrl() const
 QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb, QString path, ApiQuery query,
                                         std::optional<QByteArray> jsonBody, QString uploadFile)
 {
-    const HttpOutcome outcome = co_await m_transport->send(
-        std::move(verb), std::move(path), std::move(query),
-        HttpRequestBody{std::move(jsonBody), std::move(uploadFile)});
+    // Arguments of a co_await go in as named values: g++ 12 may destroy a braced temporary there
+    // twice.
+    HttpRequestBody body;
+    body.json = std::move(jsonBody);
+    body.uploadFile = std::move(uploadFile);
+    const HttpOutcome outcome = co_await m_transport->send(std::move(verb), std::move(path),
+                                                           std::move(query), std::move(body));
     if (outcome.failure != HttpOutcome::Failure::None)
         throw failureFrom(outcome);
 
@@ -371,7 +375,11 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
         std::optional<QJsonValue> result;
         std::optional<ApiException> failure;
         try {
-            result = co_await send("GET", path, options.query, std::nullopt, QString());
+            QByteArray verb("GET");
+            std::optional<QByteArray> noBody;
+            QString noFile;
+            result = co_await send(std::move(verb), path, options.query, std::move(noBody),
+                                   std::move(noFile));
         } catch (const ApiException &error) {
             failure = error;
         }
@@ -402,25 +410,37 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
 
 QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonValue> data)
 {
+    QByteArray verb("POST");
     std::optional<QByteArray> body;
     if (data)
         body = jsonBytes(*data);
-    co_return co_await mutate("POST", std::move(path), std::move(body), QString());
+    QString noFile;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
 }
 
 QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonValue data)
 {
-    co_return co_await mutate("PUT", std::move(path), jsonBytes(data), QString());
+    QByteArray verb("PUT");
+    std::optional<QByteArray> body = jsonBytes(data);
+    QString noFile;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
 }
 
 QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path)
 {
-    co_return co_await mutate("DELETE", std::move(path), std::nullopt, QString());
+    QByteArray verb("DELETE");
+    std::optional<QByteArray> noBody;
+    QString noFile;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(noBody),
+                              std::move(noFile));
 }
 
 QCoro::Task<QJsonValue> ApiClient::upload(QString path, QString filePath)
 {
-    co_return co_await mutate("POST", std::move(path), std::nullopt, std::move(filePath));
+    QByteArray verb("POST");
+    std::optional<QByteArray> noBody;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(noBody),
+                              std::move(filePath));
 }
 
 QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
@@ -442,7 +462,8 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
     std::optional<QJsonValue> result;
     std::optional<ApiException> failure;
     try {
-        result = co_await send(std::move(verb), path, {}, std::move(jsonBody),
+        ApiQuery noQuery;
+        result = co_await send(std::move(verb), path, std::move(noQuery), std::move(jsonBody),
                                std::move(uploadFile));
     } catch (const ApiException &error) {
         failure = error;

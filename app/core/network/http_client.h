@@ -14,8 +14,17 @@
 // "+" of a telephone number reaches the server as "+".
 using ApiQuery = QList<std::pair<QString, QString>>;
 
+// Not an aggregate on purpose: g++ 12 destroys a braced aggregate temporary that is an argument
+// of a co_await expression twice, so `co_await api->get(path, {.query = q})` would free `q` twice.
+// Write `co_await api->get(path, GetOptions(query))`, or fill a named GetOptions and move it in.
 struct GetOptions
 {
+    GetOptions() = default;
+    explicit GetOptions(ApiQuery query, bool fresh = false)
+        : query(std::move(query))
+        , fresh(fresh)
+    {}
+
     ApiQuery query;
     // Always ask the server (the cache is still the fallback when it cannot be reached), and never
     // turn the offline flag on because of this read.
@@ -25,8 +34,10 @@ struct GetOptions
 // The server client as screens see it. Paths are relative to the server's base address and begin
 // with "/"; build identifiers into them from integers. Every call's failure is an ApiException.
 //
-//     const QJsonValue page = co_await api->get(u"/patients"_s, {.query = {{u"per_page"_s, u"50"_s}}});
-//     co_await api->post(u"/appointments"_s, QJsonObject{{u"date"_s, u"2026-01-31"_s}});
+//     ApiQuery query{{u"per_page"_s, u"50"_s}};
+//     const QJsonValue page = co_await api->get(u"/patients"_s, GetOptions(std::move(query)));
+//     const QJsonObject body{{u"date"_s, u"2026-01-31"_s}};
+//     co_await api->post(u"/appointments"_s, body);
 //     co_await api->deleteResource(u"/appointments/"_s + QString::number(id));
 class HttpClient : public QObject
 {

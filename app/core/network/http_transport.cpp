@@ -1,5 +1,6 @@
 #include "core/network/http_transport.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
@@ -160,7 +161,12 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQ
         form->setParent(reply.get());
     } else if (body.json) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-        reply.reset(m_manager->sendCustomRequest(request, verb, *body.json));
+        // The body must outlive the reply, which reads it from its own thread and may resend it.
+        auto *content = new QBuffer;
+        content->setData(*body.json);
+        content->open(QIODevice::ReadOnly);
+        reply.reset(m_manager->sendCustomRequest(request, verb, content));
+        content->setParent(reply.get());
     } else if (verb == "GET") {
         reply.reset(m_manager->get(request));
     } else if (verb == "DELETE") {
@@ -171,7 +177,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQ
 
     const auto *clock = new ReplyClock(reply.get(), m_timeouts);
     if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+        co_await reply.get();
 
     HttpOutcome outcome;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -79,7 +79,8 @@ QCoro::Task<void> OfflineController::start()
 QCoro::Task<void> OfflineController::refresh()
 {
     if (m_refreshInFlight) {
-        co_await qCoro(this, &OfflineController::checkFinished);
+        auto joined = qCoro(this, &OfflineController::checkFinished);
+        co_await joined;
         co_return;
     }
     const QPointer<OfflineController> self(this);

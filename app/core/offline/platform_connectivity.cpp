@@ -88,8 +88,11 @@ QCoro::Task<QStringList> PlatformConnectivity::interfaceKinds()
     if (!messenger)
         throw std::runtime_error("no messenger");
     // Nothing of this object is touched after the call: the watch may be gone by then.
-    const MethodResult result = co_await messenger->call(
-        Channels::Connectivity::method.toString(), Channels::Connectivity::check.toString());
+    QString channel = Channels::Connectivity::method.toString();
+    QString method = Channels::Connectivity::check.toString();
+    QVariant noArguments;
+    const MethodResult result =
+        co_await messenger->call(std::move(channel), std::move(method), std::move(noArguments));
     if (!result.isSuccess())
         throw std::runtime_error("connectivity check failed");
     co_return result.value().toStringList();
@@ -119,7 +122,10 @@ QCoro::Task<bool> PlatformConnectivity::resolves(QString hostName, std::chrono::
     const std::unique_ptr<HostLookup, DeleteLater> lookup(new HostLookup);
     lookup->start(hostName, limit);
     if (!lookup->isDone())
-        co_await qCoro(lookup.get(), &HostLookup::finished);
+    {
+        auto finished = qCoro(lookup.get(), &HostLookup::finished);
+        co_await finished;
+    }
     co_return lookup->result();
 }
 
