@@ -45,7 +45,8 @@ public:
         ++kindCalls;
         if (kindsFail)
             throw std::runtime_error("connectivity unavailable");
-        co_return kinds;
+        // A copy: QCoro 0.8 moves from an lvalue handed to co_return, members included.
+        co_return QStringList(kinds);
     }
 
     QCoro::Task<void> watchInterfaces() override
