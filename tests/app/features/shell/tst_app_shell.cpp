@@ -347,6 +347,10 @@ private Q_SLOTS:
         dialog->findChild<QAbstractButton *>(u"closeNotifications"_s)->click();
         QCOMPARE(bell->badge()->count(), 0);
         QVERIFY(!h.inbox->isOpen());
+        QVERIFY(h.inbox->markPending());
+        // And it stays so until the server has confirmed.
+        QTRY_VERIFY(!h.inbox->markPending());
+        QCOMPARE(bell->badge()->count(), 0);
     }
 
     void badgeText_data()
