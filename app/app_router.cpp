@@ -4,6 +4,7 @@
 #include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
+#include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 
@@ -160,7 +161,7 @@ QWidget *homeScreen(const RouteState &, QWidget *parent)
 
 QWidget *patientsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"PatientsScreen"_s, {}, parent);
+    return new PatientsScreen(parent);
 }
 
 QWidget *appointmentsScreen(const RouteState &, QWidget *parent)
