@@ -17,6 +17,10 @@
 #include "features/shell/shell_widgets_p.h"
 #include "loopback_http_server.h"
 
+#include <engine/channels.h>
+#include <engine/engine_context.h>
+#include <engine/messenger.h>
+
 #include <lookup/lookup.h>
 #include <router/router.h>
 
@@ -351,6 +355,28 @@ private Q_SLOTS:
         // And it stays so until the server has confirmed.
         QTRY_VERIFY(!h.inbox->markPending());
         QCOMPARE(bell->badge()->count(), 0);
+    }
+
+    // The maker's badge hands the web page to the URL launcher and waits for nothing.
+    void poweredByOpensTheMakersPage()
+    {
+        Messenger messenger;
+        EngineContext context(&messenger, nullptr);
+        EngineContext *previous = EngineContext::current();
+        EngineContext::setCurrent(&context);
+        QStringList launched;
+        messenger.setMethodHandler(
+            Channels::UrlLauncher::method.toString(), &messenger,
+            [&launched](const MethodCall &call, MethodResponder responder) {
+                if (call.method == Channels::UrlLauncher::launch)
+                    launched.append(call.arguments.toMap().value(u"url"_s).toString());
+                responder.success(false);  // a refusal changes nothing for the badge
+            });
+        PoweredByBrenvik badge;
+        badge.click();
+        QTRY_COMPARE(launched, QStringList{PoweredByBrenvik::uri().toString()});
+        QVERIFY(PoweredByBrenvik::uri().scheme() == u"https");
+        EngineContext::setCurrent(previous);
     }
 
     void badgeText_data()
