@@ -99,6 +99,8 @@ public:
     void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
 
     // The dark look of the form pane, as a palette and a style sheet for everything inside it.
+    // The pane also carries the dynamic property "authDarkPane" (true), for components that
+    // paint their own colours from the app theme and need to know they sit on the dark pane.
     static QPalette formPanePalette();
     static QString formPaneStyleSheet();
 

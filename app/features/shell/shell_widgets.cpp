@@ -511,21 +511,21 @@ QMenu *TopBarProfileMenu::openMenu()
     menu->addAction(headerAction);
     menu->addSeparator();
 
-    auto addRow = [this, menu](FontGlyph glyph, QColor glyphColor, QColor labelColor,
-                               const QString &label, const QString &objectName,
-                               std::function<void()> *callback) {
+    auto addRow = [menu](FontGlyph glyph, QColor glyphColor, QColor labelColor,
+                         const QString &label, const QString &objectName,
+                         const std::function<void()> *callback) {
         auto *row = new MenuRow(glyph, glyphColor, labelColor, label, menu);
         row->setObjectName(objectName);
         auto *action = new QWidgetAction(menu);
         action->setDefaultWidget(row);
         action->setText(label);
         menu->addAction(action);
-        connect(row, &QAbstractButton::clicked, menu, [menu, callback] {
+        // The callbacks belong to the chip, which outlives its menu.
+        QObject::connect(row, &QAbstractButton::clicked, menu, [menu, callback] {
             menu->close();
             if (*callback)
                 (*callback)();
         });
-        Q_UNUSED(this);
     };
     addRow(ShellNavigation::profileGlyph, rgba(gold), AppColors::fg(this), s(u"profile"),
            u"profileMenuProfile"_s, &m_onProfile);
