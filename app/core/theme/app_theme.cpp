@@ -226,6 +226,7 @@ QPlainTextEdit, QTextEdit { padding: 8px 8px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %4; }
 QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"], QTextEdit[fieldError="true"] {
     border-color: %5; }
+QAbstractSpinBox QLineEdit, QComboBox QLineEdit,
 QLineEdit[appFieldEditor="true"], QPlainTextEdit[appFieldEditor="true"] {
     background: transparent; border: none; border-radius: 0px; padding: 0px;
     min-height: 0px; max-height: 16777215px; }

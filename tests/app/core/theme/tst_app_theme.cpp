@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -103,6 +104,7 @@ void TestAppTheme::singleLineFieldsAre56High_data()
     QTest::newRow("plain QLineEdit") << 0;
     QTest::newRow("AppField") << 1;
     QTest::newRow("obscured AppField asked for 5 lines") << 2;
+    QTest::newRow("the editor inside a spin box keeps its box's size") << 3;
 }
 
 void TestAppTheme::singleLineFieldsAre56High()
@@ -115,13 +117,19 @@ void TestAppTheme::singleLineFieldsAre56High()
         field = new QLineEdit(&window);
     else if (kind == 1)
         field = new AppField(u"Name"_s, {}, &window);
-    else
+    else if (kind == 2)
         field = new AppField(u"Password"_s, {.obscure = true, .maxLines = 5}, &window);
+    else
+        field = new QSpinBox(&window);
     column->addWidget(field);
     column->addStretch(1);
     window.resize(360, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (auto *spin = qobject_cast<QSpinBox *>(field)) {
+        QVERIFY(spin->height() < 56);
+        return;
+    }
     QCOMPARE(field->height(), 56);
     if (auto *app = qobject_cast<AppField *>(field)) {
         QVERIFY(app->lineEdit());
