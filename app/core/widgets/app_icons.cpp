@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <utility>
+
 namespace {
 
 void strokePath(QPainter &p, const QPainterPath &path, const QColor &color, qreal width = 2.0)
@@ -175,14 +177,18 @@ void paintAppIcon(QPainter &p, AppIconKind kind, const QRectF &rect, const QColo
 QIcon appIcon(AppIconKind kind, const QColor &color, int size, bool mirrored)
 {
     QIcon icon;
+    QColor faded = color;
+    faded.setAlphaF(color.alphaF() * 0.38f);
     for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintAppIcon(p, kind, QRectF(0, 0, size, size), color, mirrored);
-        p.end();
-        icon.addPixmap(pixmap);
+        for (const auto &[mode, tint] : {std::pair{QIcon::Normal, color}, {QIcon::Disabled, faded}}) {
+            QPixmap pixmap(size * scale, size * scale);
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            paintAppIcon(p, kind, QRectF(0, 0, size, size), tint, mirrored);
+            p.end();
+            icon.addPixmap(pixmap, mode);
+        }
     }
     return icon;
 }

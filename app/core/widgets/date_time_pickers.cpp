@@ -585,8 +585,10 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
     auto *hour = new TimeUnitBox(u"hourBox"_s, this);
     hour->setAccessibleName(text(locale, u"Hour"_s, u"الساعة"_s));
     hour->textOf = [this] {
-        const int shown = m_twelve ? (m_hour % 12 == 0 ? 12 : m_hour % 12) : m_hour;
-        return m_locale.toString(shown).rightJustified(2, m_locale.zeroDigit().at(0));
+        // A 12-hour clock writes "9:30", a 24-hour one "09:30".
+        if (m_twelve)
+            return m_locale.toString(m_hour % 12 == 0 ? 12 : m_hour % 12);
+        return m_locale.toString(m_hour).rightJustified(2, m_locale.zeroDigit().at(0));
     };
     hour->step = [this](int by) {
         m_hour = (m_hour + by + 24) % 24;
