@@ -755,8 +755,10 @@ QList<PatientsScreen::ActiveChip> PatientsScreen::activeChips(const S &s) const
 void PatientsScreen::rebuildChips()
 {
     while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const bool active = m_filters.isActive();

@@ -1,0 +1,185 @@
+#pragma once
+
+// The patients page in a window of its own, the way the program hosts it: the server client
+// talks to a loopback server (with a read cache in a temporary folder and a connectivity source
+// the test switches), the session is a fake the test drives, and the URL launcher channel records
+// the links handed to it.
+
+#include "core/api/api_base_store.h"
+#include "core/api/api_client.h"
+#include "core/offline/api_cache.h"
+#include "core/offline/connectivity_source.h"
+#include "core/offline/offline_controller.h"
+#include "core/state/data_refresh.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_assets.h"
+#include "features/patients/patients_screen.h"
+#include "features/patients/patients_session.h"
+#include "loopback_http_server.h"
+
+#include <engine/app_lifecycle.h>
+#include <engine/channels.h>
+#include <engine/engine_context.h>
+#include <engine/messenger.h>
+#include <lookup/lookup.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class FakePatientsSession final : public PatientsSession
+{
+public:
+    bool arabic = false;
+    QList<LookupItem> types;
+
+    bool isAr() const override { return arabic; }
+    QList<LookupItem> treatmentTypes() const override { return types; }
+    void change() { Q_EMIT changed(); }
+};
+
+// Online until the test says otherwise; offline means the server host no longer resolves.
+class SwitchableConnectivity final : public ConnectivitySource
+{
+public:
+    bool *online = nullptr;
+    QCoro::Task<QStringList> interfaceKinds() override { co_return QStringList{u"wifi"_s}; }
+    QCoro::Task<void> watchInterfaces() override { co_return; }
+    void unwatchInterfaces() override {}
+    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return *online; }
+};
+
+class HarnessBase final : public ApiBaseStore
+{
+public:
+    QString base;
+    std::optional<QString> apiBase() const override { return base; }
+    void removeApiBase() override {}
+};
+
+inline LookupItem treatmentType(qint64 id, const QString &ar, const QString &en)
+{
+    LookupItem item;
+    item.id = id;
+    item.nameAr = ar;
+    item.nameEn = en;
+    return item;
+}
+
+inline QJsonObject patientJson(qint64 id, const QString &name, const QJsonValue &phone = {},
+                               const QJsonValue &age = {}, const QJsonValue &gender = {})
+{
+    QJsonObject o{{u"id"_s, id}, {u"name"_s, name}};
+    if (!phone.isUndefined())
+        o.insert(u"phone"_s, phone);
+    if (!age.isUndefined())
+        o.insert(u"age"_s, age);
+    if (!gender.isUndefined())
+        o.insert(u"gender"_s, gender);
+    return o;
+}
+
+inline QJsonObject page(const QJsonArray &rows)
+{
+    return QJsonObject{{u"data"_s, rows}};
+}
+
+inline void setUpAppearance()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
+    for (const QString &file : fonts.entryList({u"*.ttf"_s}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
+    AppTheme::apply(ThemeMode::Light);
+}
+
+struct PatientsHarness
+{
+    QTemporaryDir dir;
+    LoopbackHttpServer server;
+    HarnessBase base;
+    bool online = true;
+    OfflineController *offline = nullptr;
+    std::unique_ptr<ApiClient> api;
+    DataRefresh refresh;
+    FakePatientsSession session;
+    Messenger messenger;
+    AppLifecycle lifecycle;
+    EngineContext context{&messenger, &lifecycle};
+    QStringList launched;
+    Lookup lookup;
+    std::unique_ptr<QWidget> window;
+    PatientsScreen *screen = nullptr;
+
+    PatientsHarness()
+    {
+        setUpAppearance();
+        server.listen();
+        base.base = server.baseUrl();
+        auto source = std::make_unique<SwitchableConnectivity>();
+        source->online = &online;
+        offline = new OfflineController(std::move(source), u"localhost"_s);
+        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
+        api->loadBaseUrl(base);
+        api->setToken(u"token"_s);
+        api->setClinicId(3);
+        api->setOnDataChanged([this] { refresh.bump(); });
+        lookup.publish<HttpClient>(api.get());
+        lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
+        lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
+        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(), &messenger,
+                                   [this](const MethodCall &call, MethodResponder responder) {
+                                       launched.append(call.arguments.toMap()
+                                                           .value(u"url"_s)
+                                                           .toString());
+                                       responder.success(true);
+                                   });
+        EngineContext::setCurrent(&context);
+    }
+
+    ~PatientsHarness()
+    {
+        window.reset();
+        EngineContext::setCurrent(nullptr);
+    }
+
+    // Opens the page (its first load starts at once) and waits for that load.
+    bool open(int width = 1200, bool wait = true)
+    {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        lookup.installOn(window.get());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        window->resize(width, 820);
+        screen = new PatientsScreen(window.get());
+        layout->addWidget(screen);
+        window->show();
+        return !wait || waitForLoad();
+    }
+
+    bool waitForLoad(int count = 1)
+    {
+        QSignalSpy spy(screen, &PatientsScreen::loadFinished);
+        return spy.count() >= count || spy.wait(5000);
+    }
+
+    QList<QWidget *> cards() const
+    {
+        return screen->findChildren<QWidget *>(u"patientCard"_s);
+    }
+
+    QList<std::pair<QString, QString>> lastQuery() const { return server.lastRequest().query; }
+};
