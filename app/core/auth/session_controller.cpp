@@ -299,8 +299,9 @@ QCoro::Task<> SessionController::restoreToken()
     // signing the user out.
     if (const auto legacy = m_preferences->text(PreferenceKeys::token)) {
         m_api->setToken(*legacy);
-        const bool moved = legacy->isEmpty()
-                           || co_await m_secrets->write(tokenSecretKey(), *legacy);
+        bool moved = true;
+        if (!legacy->isEmpty())
+            moved = co_await m_secrets->write(tokenSecretKey(), *legacy);
         if (guard && moved)
             m_preferences->remove(PreferenceKeys::token);
         co_return;
