@@ -113,6 +113,42 @@ struct TileSet
     }
 };
 
+// The soft shadow a raised bar casts on the page beside it: drawn over the page, never in the way
+// of the mouse.
+class EdgeShadow final : public QWidget
+{
+public:
+    enum class Falls { AwayFromLeading, Down };
+
+    EdgeShadow(Falls falls, qreal strength, QWidget *parent)
+        : QWidget(parent), m_falls(falls), m_strength(strength)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient shade;
+        if (m_falls == Falls::Down) {
+            shade = QLinearGradient(0, 0, 0, height());
+        } else if (isRightToLeft()) {
+            shade = QLinearGradient(width(), 0, 0, 0);
+        } else {
+            shade = QLinearGradient(0, 0, width(), 0);
+        }
+        shade.setColorAt(0, withOpacity(black, m_strength));
+        shade.setColorAt(1, withOpacity(black, 0));
+        p.fillRect(rect(), shade);
+    }
+
+private:
+    Falls m_falls;
+    qreal m_strength;
+};
+
 } // namespace
 
 namespace ShellParts {
@@ -469,6 +505,8 @@ AppShell::AppShell(QWidget *navigator, QWidget *parent) : ShellLayout(parent), m
         column->addWidget(m_navigator, 1);
     row->addWidget(m_pageColumn, 1);
 
+    m_sidebarShadow = new EdgeShadow(EdgeShadow::Falls::AwayFromLeading, 0.22, this);
+    m_topBarShadow = new EdgeShadow(EdgeShadow::Falls::Down, 0.06, this);
     m_drawer = new MobileMenuDrawer(this, go, notifications, logout);
 
     for (TopBarProfileMenu *profile : {m_topBar->profile, m_mobileTopBar->profile}) {
@@ -527,8 +565,27 @@ void AppShell::applyLayout()
     m_sidebar->setVisible(wide);
     m_topBar->setVisible(wide);
     m_mobileTopBar->setVisible(!wide);
+    m_sidebarShadow->setVisible(wide);
+    m_topBarShadow->setVisible(wide);
+    placeShadows();
     if (wide)
         closeDrawer();
+}
+
+void AppShell::placeShadows()
+{
+    // Beside the side bar (elevation 8) and under the top bar, over the page; laid out from the
+    // bars' fixed sizes, so they are right before the layout has run again.
+    const int side = m_sidebar->width();
+    const int top = m_topBar->height();
+    const int pageWidth = std::max(0, width() - side);
+    m_sidebarShadow->setGeometry(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(side, 0, 10, height())));
+    m_topBarShadow->setGeometry(
+        QStyle::visualRect(layoutDirection(), rect(), QRect(side, top, pageWidth, 6)));
+    m_sidebarShadow->raise();
+    m_topBarShadow->raise();
+    m_drawer->raise();
 }
 
 void AppShell::rebuild()
@@ -573,6 +630,7 @@ void AppShell::changeEvent(QEvent *event)
 void AppShell::resizeEvent(QResizeEvent *event)
 {
     ShellLayout::resizeEvent(event);
+    placeShadows();
     if (m_drawer->isVisible()) {
         m_drawer->setGeometry(rect());
         m_drawer->place();

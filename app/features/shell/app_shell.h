@@ -59,6 +59,7 @@ private:
 
     void rebuild();
     void applyLayout();
+    void placeShadows();
     QString currentPath() const;
     void goTo(QStringView path);
     void signOut();
@@ -73,4 +74,6 @@ private:
     ShellParts::ClinicTopBar *m_topBar = nullptr;
     ShellParts::MobileTopBar *m_mobileTopBar = nullptr;
     ShellParts::MobileMenuDrawer *m_drawer = nullptr;
+    QWidget *m_sidebarShadow = nullptr;
+    QWidget *m_topBarShadow = nullptr;
 };
