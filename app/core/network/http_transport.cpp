@@ -1,6 +1,5 @@
 #include "core/network/http_transport.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
@@ -161,12 +160,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQ
         form->setParent(reply.get());
     } else if (body.json) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-        // The body must outlive the reply, which reads it from its own thread and may resend it.
-        auto *content = new QBuffer;
-        content->setData(*body.json);
-        content->open(QIODevice::ReadOnly);
-        reply.reset(m_manager->sendCustomRequest(request, verb, content));
-        content->setParent(reply.get());
+        reply.reset(m_manager->sendCustomRequest(request, verb, *body.json));
     } else if (verb == "GET") {
         reply.reset(m_manager->get(request));
     } else if (verb == "DELETE") {
