@@ -41,9 +41,10 @@ private Q_SLOTS:
     void probeRunsOnlyWhileOfflineAndStopsOnFirstSuccess();
     void markingNotifiesOnlyRealChanges();
     void startWithoutAWatchStaysOnline();
-    void interfaceChangesTriggerAChecks();
+    void interfaceChangesTriggerACheck();
     void connectivityChannelOverTheMessenger_data();
     void connectivityChannelOverTheMessenger();
+    void connectivityEventsOverTheMessengerTriggerACheck();
 };
 
 void TestOfflineController::reachability_data()
@@ -157,7 +158,7 @@ void TestOfflineController::startWithoutAWatchStaysOnline()
     QVERIFY(!watch.source->watching);
 }
 
-void TestOfflineController::interfaceChangesTriggerAChecks()
+void TestOfflineController::interfaceChangesTriggerACheck()
 {
     Watch watch;
     QCoro::waitFor(watch.controller->start());
@@ -206,6 +207,30 @@ void TestOfflineController::connectivityChannelOverTheMessenger()
     OfflineController controller(std::make_unique<PlatformConnectivity>(&messenger), u"localhost"_s);
     QCoro::waitFor(controller.start());
     QCOMPARE(controller.isOffline(), offline);
+}
+
+void TestOfflineController::connectivityEventsOverTheMessengerTriggerACheck()
+{
+    Messenger messenger;
+    QObject plugin;
+    QStringList kinds{u"ethernet"_s};
+    std::optional<EventSink> sink;
+    messenger.setMethodHandler(Channels::Connectivity::method.toString(), &plugin,
+                               [&kinds](const MethodCall &, MethodResponder responder) {
+                                   responder.success(kinds);
+                               });
+    messenger.setStreamHandler(Channels::Connectivity::events.toString(), &plugin,
+                               {[&sink](const QVariant &, EventSink events) { sink = events; },
+                                [&sink] { sink.reset(); }});
+
+    OfflineController controller(std::make_unique<PlatformConnectivity>(&messenger), u"localhost"_s);
+    QCoro::waitFor(controller.start());
+    QVERIFY(!controller.isOffline());
+    QTRY_VERIFY(sink.has_value());
+
+    kinds = {u"none"_s};
+    sink->success(kinds);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.isOffline(), 2000);
 }
 
 QTEST_GUILESS_MAIN(TestOfflineController)
