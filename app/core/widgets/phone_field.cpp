@@ -153,6 +153,7 @@ protected:
         const AppTheme &theme = AppTheme::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setLayoutDirection(Qt::LeftToRight);
         const qreal borderWidth = theme.fields.borderWidth > 0 ? theme.fields.borderWidth : 1.5;
         QColor border = theme.fields.border.isValid() ? theme.fields.border
                                                       : QColor::fromRgba(AppPalette::lightLine);
@@ -181,7 +182,8 @@ protected:
         p.setFont(font());
         p.setPen(theme.heading());
         const qreal dialWidth = fm.horizontalAdvance(dial);
-        p.drawText(QRectF(x, 0, dialWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, dial);
+        p.drawText(QRectF(x, 0, dialWidth + 1, height()),
+                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, dial);
         x += dialWidth + 4;
         paintAppIcon(p, AppIconKind::ChevronDown, QRectF(x, height() / 2.0 - 9, 18, 18),
                      QColor::fromRgba(AppPalette::darkGold));
@@ -224,11 +226,13 @@ protected:
         if (placeholder.isEmpty() || !input)
             return;
         const QFont font = AppFont::cairo(editorPx, placeholderIsLabel ? f.labelWeight : 400);
+        // Where the digits will stand: at the left, whatever the language of the label.
+        p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(font);
         p.setPen(placeholderIsLabel ? f.label : f.hint);
         const QRect area = input->geometry().adjusted(2, 0, -2, 0);
         const QFontMetrics fm(font);
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(area, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(placeholder, Qt::ElideRight, area.width()));
     }
 
@@ -481,7 +485,11 @@ public:
         const QRect dialBox = place(full.width() - dialWidth, dialWidth);
         p->setFont(dialFont);
         p->setPen(theme.heading());
-        p->drawText(dialBox, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), dial);
+        // A dialling code reads left to right in both languages ("+963", never "963+").
+        p->setLayoutDirection(Qt::LeftToRight);
+        p->drawText(dialBox, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+                    dial);
+        p->setLayoutDirection(option.direction);
 
         const QFont nameFont = AppFont::cairo(15, 600);
         const QRect nameBox = place(32 + 14, full.width() - 32 - 14 - dialWidth - 8);

@@ -1,0 +1,96 @@
+// Renders the splash, the update page and the sign-in page in both languages, both themes and
+// both widths to PNG files under build/<dir>/screenshots/auth, for a person to look at.
+#include "auth_fixture.h"
+#include "features/auth/force_update_screen.h"
+#include "features/auth/login_screen.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/login_identifier_field.h"
+#include "core/widgets/phone_field.h"
+#include "features/auth/splash_screen.h"
+#include "ui_setup.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestAuthGallery final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setEffectEnabled(Qt::UI_General, false);
+        AuthUiSetup::setUp();
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QSize>("size");
+        for (const QString &locale : {u"ar"_s, u"en"_s}) {
+            for (const QString &theme : {u"light"_s, u"dark"_s}) {
+                for (const QSize size : {QSize(1280, 800), QSize(420, 860)}) {
+                    const QString name = locale + u'-' + theme + u'-'
+                                         + (size.width() > 960 ? u"wide"_s : u"narrow"_s);
+                    QTest::newRow(name.toUtf8().constData()) << locale << theme << size;
+                }
+            }
+        }
+    }
+
+    void pages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, theme);
+        QFETCH(QSize, size);
+        const QString suffix = locale + u'-' + theme + u'-'
+                               + (size.width() > 960 ? u"wide"_s : u"narrow"_s);
+        {
+            AuthFixture f({.locale = locale, .theme = theme, .size = size});
+            QTRY_COMPARE(f.router()->path(), u"/login"_s);
+            auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
+            QVERIFY(login);
+            QCOMPARE(login->isWide(), size.width() > 960);
+            QTest::qWait(50);
+            QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"login-"_s + suffix));
+            // The same page in telephone mode, with an error under the number.
+            login->identifier()->setPhoneMode(true);
+            login->submit();
+            QTest::qWait(50);
+            QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"login-phone-"_s + suffix));
+            // The country sheet over it, searched for "9".
+            login->identifier()->phoneField()->pickCountry();
+            QTest::qWait(50);
+            auto *sheet = f.app->findChild<CountrySheet *>();
+            QVERIFY(sheet);
+            sheet->searchBox()->setText(u"9"_s);
+            QTest::qWait(50);
+            QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"country-sheet-"_s + suffix));
+            sheet->reject();
+        }
+        {
+            AuthFixture f({.locale = locale,
+                           .theme = theme,
+                           .settings = {{u"app_version"_s, u"1.4.0"_s},
+                                        {u"app_update_url"_s, u"https://quillara.test/get"_s}},
+                           .size = size});
+            QTRY_COMPARE(f.router()->path(), u"/update"_s);
+            QTest::qWait(50);
+            QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"update-"_s + suffix));
+        }
+        if (theme == u"light") {
+            SplashScreen splash;
+            splash.setLayoutDirection(locale == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+            splash.resize(size);
+            splash.show();
+            QTest::qWait(20);
+            QVERIFY(AuthUiSetup::saveShot(&splash, u"splash-"_s + suffix));
+        }
+    }
+};
+
+QTEST_MAIN(TestAuthGallery)
+#include "tst_auth_gallery.moc"
