@@ -4,6 +4,9 @@
 #include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
+#include "features/auth/force_update_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/splash_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -126,17 +129,17 @@ private:
 // One builder per screen; each screen's own issue replaces the placeholder in its builder.
 QWidget *splashScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"SplashScreen"_s, {}, parent);
+    return new SplashScreen(parent);
 }
 
 QWidget *forceUpdateScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ForceUpdateScreen"_s, {}, parent);
+    return new ForceUpdateScreen(parent);
 }
 
 QWidget *loginScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"LoginScreen"_s, {}, parent);
+    return new LoginScreen(parent);
 }
 
 QWidget *registerScreen(const RouteState &, QWidget *parent)
