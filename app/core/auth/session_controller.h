@@ -3,6 +3,7 @@
 #include "core/models/app_user.h"
 #include "core/models/clinic.h"
 #include "core/models/lookup_item.h"
+#include "core/models/theme_mode.h"
 #include "core/push/notification_inbox.h"
 #include "core/utils/money_config.h"
 
@@ -21,8 +22,6 @@ class ApiClient;
 class AuthRepositoryImpl;
 class Preferences;
 class SecretStore;
-
-enum class ThemeMode { Light, Dark };
 
 // The program's session: the signed-in user, the clinic worked in, language and theme, the
 // server's public settings, the lookup lists and the program's version. It keeps the session in

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/theme_mode.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -8,8 +10,6 @@
 #include <QStringView>
 
 class QWidget;
-
-enum class ThemeMode { Light, Dark };
 
 // "dark" gives Dark; anything else (the preference is "light" or missing) gives Light.
 ThemeMode themeModeFromString(QStringView mode);
