@@ -103,6 +103,16 @@ public:
         app->show();
     }
 
+    // Requests still out when the root goes would never finish: let the server fall quiet first.
+    ~RootFixture()
+    {
+        for (int quietFor = 0, elapsed = 0; quietFor < 150 && elapsed < 3000; elapsed += 50) {
+            const qsizetype before = m_server.requestCount();
+            QTest::qWait(50);
+            quietFor = m_server.requestCount() == before ? quietFor + 50 : 0;
+        }
+    }
+
     // The routed page on show (the top of the router's stacks).
     QWidget *page() const
     {
@@ -159,6 +169,7 @@ void saveScreenshot(QWidget *widget, const QString &name)
     const QString folder = qEnvironmentVariable("QUILLARA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
+    QTest::qWait(1); // pending relayouts first
     QDir().mkpath(folder);
     QVERIFY(widget->grab().save(QDir(folder).filePath(name + u".png"_s)));
 }
@@ -224,6 +235,11 @@ private Q_SLOTS:
         QCOMPARE(banner->width(), root.app->width());
         QVERIFY(banner->mapTo(root.app.get(), QPoint(0, banner->height())).y()
                 <= page->mapTo(root.app.get(), QPoint(0, 0)).y());
+        // In reading order: the mark first, then the words (on the right in Arabic).
+        QTest::qWait(1);
+        const QWidget *icon = banner->findChild<QWidget *>(u"offlineBannerIcon"_s);
+        const QWidget *words = banner->findChild<QWidget *>(u"offlineBannerText"_s);
+        QCOMPARE(icon->x() > words->x(), isAr);
         saveScreenshot(root.app.get(), u"root_offline_banner_"_s + locale);
         // On a narrow window the words wrap, and the strip grows with them.
         const int oneLine = banner->height();
@@ -317,6 +333,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!root.app->frame()->findChild<QWidget *>(u"themeFade"_s));
         QCOMPARE(root.page(), page.data());
         QVERIFY(page);
+        saveScreenshot(root.app.get(), u"root_offline_banner_dark_en"_s);
+        QCoro::waitFor(root.app->session()->setLocale(u"ar"_s));
+        saveScreenshot(root.app.get(), u"root_offline_banner_dark_ar"_s);
+    }
+
+    void signedInPagesLookRight()
+    {
+        RootFixture root({.storedSession = true});
+        QTRY_COMPARE(root.app->router()->location(), u"/home"_s);
+        saveScreenshot(root.app.get(), u"root_home_ar"_s);
+        root.app->router()->go(u"/patients/abc"_s);
+        QVERIFY(root.app->router()->findChild<QWidget *>(u"notFoundPage"_s));
+        saveScreenshot(root.app.get(), u"root_not_found_ar"_s);
+        QCoro::waitFor(root.app->session()->setLocale(u"en"_s));
+        saveScreenshot(root.app.get(), u"root_not_found_en"_s);
+    }
+
+    void requiredUpdateFollowsTheConnection()
+    {
+        RootFixture root({.storedSession = true});
+        root.server().on("GET", u"/lookups/settings"_s,
+                         ScriptedReply::json(200, QJsonObject{{u"app_version"_s, u"2.0"_s}}));
+        QTRY_COMPARE(root.app->router()->location(), u"/update"_s);
+
+        // Offline the required version is not known to be current: the user goes on working.
+        root.app->api()->offline()->markOffline();
+        QCOMPARE(root.app->router()->location(), u"/home"_s);
+        root.app->api()->offline()->markOnline();
+        QCOMPARE(root.app->router()->location(), u"/update"_s);
     }
 };
 
