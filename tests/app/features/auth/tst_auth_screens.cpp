@@ -58,6 +58,13 @@ void fill(LoginScreen *login, const QString &identifier, const QString &password
     login->passwordField()->setText(password);
 }
 
+// Lets the requests a sign-in starts in the background (lookups, the inbox) finish before the
+// program goes away, as they would in a run.
+void settle()
+{
+    QTest::qWait(300);
+}
+
 // A launcher on the messenger that records what it was asked to open.
 struct FakeLauncher
 {
@@ -119,6 +126,8 @@ private Q_SLOTS:
         QTRY_VERIFY(lastLogin(f.server));
         QCOMPARE(bodyOf(*lastLogin(f.server)), body);
         QTRY_VERIFY(f.session()->user().has_value());
+        QTRY_COMPARE(f.router()->path(), u"/home"_s);
+        settle();
     }
 
     void emptyPasswordSendsNothing()
@@ -217,6 +226,7 @@ private Q_SLOTS:
         fill(login, u"lina@clinic.test"_s, u"pw"_s);
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
         QTRY_COMPARE(f.router()->path(), path);
+        settle();
     }
 
     void updatePageOnlyWhileOnline_data()
