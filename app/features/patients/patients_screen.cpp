@@ -16,6 +16,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "features/patients/patient_delete_confirm.h"
@@ -40,6 +41,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,8 +329,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_toolbar = new PageToolbar({.addLabel = strings()(u"addPatient"),
                                  .onAdd = [this] { add(); },
                                  .search = m_search,
-                                 .filters = {m_filterButton},
-                                 .trailing = refresh},
+                                 .filters = {m_filterButton, refresh}},
                                 body);
     m_toolbar->setObjectName(u"patientsToolbar"_s);
     if (m_toolbar->addButton())
@@ -341,20 +342,14 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_chipLayout->setContentsMargins(0, 0, 0, 12);
     column->addWidget(m_chipRow);
 
-    m_list = new QWidget;
-    m_list->setObjectName(u"patientList"_s);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setSpacing(10);
-    m_listLayout->setContentsMargins(0, 0, 0, 24);
-    m_listLayout->addStretch(1);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(u"patientScroll"_s);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = newList();
     m_scroll->setWidget(m_list);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
 
     m_status = new LoadStatus(m_scroll, body);
     m_status->setObjectName(u"patientsStatus"_s);
@@ -519,7 +514,10 @@ QCoro::Task<> PatientsScreen::openFilters()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea#filterScroll { background: transparent; }"_s);
     auto *content = new QWidget;
+    content->setObjectName(u"filterContent"_s);
+    content->setStyleSheet(u"QWidget#filterContent { background: transparent; }"_s);
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
@@ -681,9 +679,11 @@ QCoro::Task<> PatientsScreen::openFilters()
     apply->setCursor(Qt::PointingHandCursor);
     apply->setFont(AppFont::cairo(14, 800));
     apply->setMinimumHeight(40);
-    apply->setStyleSheet(u"QPushButton#filterApply { background: %1; color: #06251C; border: "
+    // The label colour of the page's add button on the same fill: readable on both greens.
+    const AppTheme &theme = AppTheme::current();
+    apply->setStyleSheet(u"QPushButton#filterApply { background: %1; color: %2; border: "
                          u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(
-                             AppTheme::current().scheme.primary.name()));
+                             theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
     dialog->addActionButton(apply);
     connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
 
@@ -917,26 +917,49 @@ void PatientsScreen::applyWidth()
     m_listLayout->setContentsMargins(side, 0, side, 24);
 }
 
-void PatientsScreen::rebuildCards()
+QWidget *PatientsScreen::newList()
 {
-    if (!m_listLayout)
-        return;
-    // The stretch at the end keeps a short list at the top.
-    while (m_listLayout->count() > 1) {
-        QLayoutItem *item = m_listLayout->takeAt(0);
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-    const S s = strings();
-    int index = 0;
-    for (const Patient &patient : std::as_const(m_patients))
-        m_listLayout->insertWidget(index++, makeCard(patient, s));
+    auto *list = new QWidget;
+    list->setObjectName(u"patientList"_s);
+    list->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(list);
+    m_listLayout->setSpacing(10);
+    const int side = m_watcher && !m_watcher->isWide() ? narrowSide : 0;
+    m_listLayout->setContentsMargins(side, 0, side, 24);
+    return list;
 }
 
-QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s)
+void PatientsScreen::rebuildCards()
 {
-    auto *card = new SoftCard(m_list);
+    if (!m_scroll)
+        return;
+    // The cards are made in a list that is not on screen yet and put in place at once: a list
+    // built in place would be laid out again for every card. The old list goes from the event
+    // loop (a card's own click may have led here).
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    QWidget *list = newList();
+    const S s = strings();
+    // Drawn once per rebuild and shared by every card.
+    const CardIcons icons{whatsAppIcon(22),
+                          glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
+                          glyphIcon(moreGlyph, AppColors::fgMuted(this), 22)};
+    for (const Patient &patient : std::as_const(m_patients))
+        m_listLayout->addWidget(makeCard(patient, s, icons, list));
+    // Keeps a short list at the top.
+    m_listLayout->addStretch(1);
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_list = list;
+    m_scroll->setWidget(list);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s, const CardIcons &icons,
+                                  QWidget *list)
+{
+    auto *card = new SoftCard(list);
     card->setObjectName(u"patientCard"_s);
     card->setProperty("patientId", patient.id);
     card->setPadding(QMargins(14, 12, 8, 12));
@@ -950,10 +973,19 @@ QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s)
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
+    // Lines start at the page's start, also for a name written in the other script. Fixed line
+    // heights keep a long list cheap to lay out (no height-for-width per card).
+    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                      : Qt::AlignLeft)
+                                | Qt::AlignAbsolute | Qt::AlignVCenter;
     auto *name = new QLabel(patient.name, card);
     name->setObjectName(u"patientName"_s);
     name->setTextFormat(Qt::PlainText);
     name->setFont(AppFont::cairo(15, 700));
+    name->setAlignment(start);
+    name->setFixedHeight(24);
+    name->setMinimumWidth(0);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setTextRole(name, TextRole::Body);
     text->addWidget(name);
     QStringList lines;
@@ -966,40 +998,48 @@ QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s)
         label->setObjectName(u"patientInfo"_s);
         label->setTextFormat(Qt::PlainText);
         label->setFont(AppFont::cairo(13, 400));
+        label->setAlignment(start);
+        label->setFixedHeight(20);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setTextRole(label, TextRole::Muted);
         text->addWidget(label);
     }
     row->addLayout(text, 1);
 
     if (!digitsOf(patient.phone).isEmpty()) {
-        auto *whatsApp = iconButton(u"whatsAppButton"_s, whatsAppIcon(22), s(u"whatsapp"), card);
+        auto *whatsApp = iconButton(u"whatsAppButton"_s, icons.whatsApp, s(u"whatsapp"), card);
         connect(whatsApp, &QAbstractButton::clicked, this,
                 [this, phone = patient.phone] { openWhatsApp(phone); });
         row->addWidget(whatsApp, 0, Qt::AlignVCenter);
-        auto *call = iconButton(u"callButton"_s,
-                                glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
-                                s(u"call"), card);
+        auto *call = iconButton(u"callButton"_s, icons.call, s(u"call"), card);
         connect(call, &QAbstractButton::clicked, this,
                 [this, phone = patient.phone] { openTel(phone); });
         row->addWidget(call, 0, Qt::AlignVCenter);
     }
 
-    auto *more = iconButton(u"patientMenuButton"_s,
-                            glyphIcon(moreGlyph, AppColors::fgMuted(this), 22), s(u"more"), card);
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    auto *menu = new QMenu(more);
-    menu->setObjectName(u"patientMenu"_s);
-    QAction *editAction =
-        menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18), s(u"edit"));
-    editAction->setObjectName(u"editPatientAction"_s);
-    QAction *deleteAction = menu->addAction(
-        glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18), s(u"delete"));
-    deleteAction->setObjectName(u"deletePatientAction"_s);
-    more->setMenu(menu);
-    connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
-    connect(deleteAction, &QAction::triggered, this,
-            [this, patient] { deletePatient(patient); });
+    auto *more = iconButton(u"patientMenuButton"_s, icons.more, s(u"more"), card);
+    // The menu is made when it is asked for: a long list would otherwise carry one per card.
+    connect(more, &QAbstractButton::clicked, this, [this, more, patient] {
+        const S s = strings();
+        auto *menu = new QMenu(more);
+        menu->setObjectName(u"patientMenu"_s);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction *editAction =
+            menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18), s(u"edit"));
+        editAction->setObjectName(u"editPatientAction"_s);
+        QAction *deleteAction = menu->addAction(
+            glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18), s(u"delete"));
+        deleteAction->setObjectName(u"deletePatientAction"_s);
+        connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
+        connect(deleteAction, &QAction::triggered, this,
+                [this, patient] { deletePatient(patient); });
+        const QPoint corner = layoutDirection() == Qt::RightToLeft ? more->rect().bottomLeft()
+                                                                   : more->rect().bottomRight();
+        menu->popup(more->mapToGlobal(corner) - QPoint(layoutDirection() == Qt::RightToLeft
+                                                           ? 0
+                                                           : menu->sizeHint().width(),
+                                                       0));
+    });
     row->addWidget(more, 0, Qt::AlignVCenter);
 
     card->contentLayout()->addLayout(row);

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -116,7 +117,14 @@ private:
     void refreshStatus();
     void refreshFilterButton();
     void applyWidth();
-    QWidget *makeCard(const Patient &patient, const S &s);
+    struct CardIcons
+    {
+        QIcon whatsApp;
+        QIcon call;
+        QIcon more;
+    };
+    QWidget *makeCard(const Patient &patient, const S &s, const CardIcons &icons, QWidget *list);
+    QWidget *newList();
 
     PatientFilters m_filters;
     QList<Patient> m_patients;

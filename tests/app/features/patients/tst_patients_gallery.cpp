@@ -125,11 +125,14 @@ void TestPatientsGallery::render()
         h.offline->markOffline();
         QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
         h.screen->findChild<QAbstractButton *>(u"refreshButton"_s)->click();
-        QVERIFY(loaded.wait(5000));
+        QTRY_COMPARE(loaded.count(), 1);
         // The offline refusal of a deletion, as the user meets it.
         auto *card = h.screen->findChildren<QWidget *>(u"patientCard"_s).first();
         auto *more = card->findChild<QToolButton *>(u"patientMenuButton"_s);
-        more->menu()->findChild<QAction *>(u"deletePatientAction"_s)->trigger();
+        more->click();
+        more->findChild<QMenu *>(u"patientMenu"_s)
+            ->findChild<QAction *>(u"deletePatientAction"_s)
+            ->trigger();
         QVERIFY(waitForOpenDialog(h.window.get()));
         ModalDialog::topmost(h.window.get())
             ->findChild<QAbstractButton *>(u"deletePatientConfirm"_s)
@@ -138,7 +141,10 @@ void TestPatientsGallery::render()
     } else if (state == u"delete") {
         auto *card = h.screen->findChildren<QWidget *>(u"patientCard"_s).first();
         auto *more = card->findChild<QToolButton *>(u"patientMenuButton"_s);
-        more->menu()->findChild<QAction *>(u"deletePatientAction"_s)->trigger();
+        more->click();
+        more->findChild<QMenu *>(u"patientMenu"_s)
+            ->findChild<QAction *>(u"deletePatientAction"_s)
+            ->trigger();
         QVERIFY(waitForOpenDialog(h.window.get()));
     }
     QTest::qWait(450);  // let the dialog and flash animations settle

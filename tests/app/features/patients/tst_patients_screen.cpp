@@ -50,10 +50,15 @@ bool choose(PageFilterDropdown *box, const QString &label)
     return false;
 }
 
+// Opens a card's menu, as a click on its button does, and finds one of its entries.
 QAction *menuAction(QWidget *card, const QString &name)
 {
     auto *more = card->findChild<QToolButton *>(u"patientMenuButton"_s);
-    return more && more->menu() ? more->menu()->findChild<QAction *>(name) : nullptr;
+    if (!more)
+        return nullptr;
+    more->click();
+    auto *menu = more->findChild<QMenu *>(u"patientMenu"_s);
+    return menu ? menu->findChild<QAction *>(name) : nullptr;
 }
 
 QStringList chipLabels(QWidget *screen)
