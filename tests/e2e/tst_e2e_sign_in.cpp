@@ -4,11 +4,11 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/session_controller.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h"
-#include "core/auth/session_controller.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
@@ -18,12 +18,12 @@
 #include "router/router.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoroTimer>
 #include <QTimer>
 
 #include <memory>
@@ -59,9 +59,17 @@ public:
     bool start(const QString &dataDir)
     {
         m_process.setProgram(QStringLiteral(QUILLARA_SERVER_PROGRAM));
-        m_process.setArguments({u"--host"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s, u"--db"_s,
-                                u":memory:"_s, u"--data-dir"_s, dataDir, u"--seed-demo"_s,
-                                u"--demo-password"_s, demoPassword});
+        m_process.setArguments({u"--host"_s,
+                                u"127.0.0.1"_s,
+                                u"--port"_s,
+                                u"0"_s,
+                                u"--db"_s,
+                                u":memory:"_s,
+                                u"--data-dir"_s,
+                                dataDir,
+                                u"--seed-demo"_s,
+                                u"--demo-password"_s,
+                                demoPassword});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -151,9 +159,11 @@ private Q_SLOTS:
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
         };
         setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {
-            return std::make_unique<SessionController>(
-                api, auth, std::make_unique<Preferences>(preferencesFile),
-                std::make_unique<MemorySecretStore>());
+            return std::make_unique<SessionController>(api,
+                                                       auth,
+                                                       std::make_unique<Preferences>(
+                                                           preferencesFile),
+                                                       std::make_unique<MemorySecretStore>());
         };
         QuillaraApp app(std::move(setup));
         app.resize(1280, 800);

@@ -19,14 +19,13 @@ namespace {
 
 bool endsEmailLikeInput(const QString &raw)
 {
-    return std::any_of(raw.cbegin(), raw.cend(),
-                       [](QChar c) { return c == u'@' || c.isLetter(); });
+    return std::any_of(raw.cbegin(), raw.cend(), [](QChar c) { return c == u'@' || c.isLetter(); });
 }
 
 } // namespace
 
-LoginIdentifierField::LoginIdentifierField(bool isAr, PhoneEditingController *phone, const S &s,
-                                           bool phoneMode, QWidget *parent)
+LoginIdentifierField::LoginIdentifierField(
+    bool isAr, PhoneEditingController *phone, const S &s, bool phoneMode, QWidget *parent)
     : QWidget(parent)
     , m_s(s)
     , m_controller(phone)

@@ -28,8 +28,11 @@ class LoginIdentifierField final : public QWidget
 public:
     static constexpr int animationMs = 200;
 
-    LoginIdentifierField(bool isAr, PhoneEditingController *phone, const S &s,
-                         bool phoneMode = false, QWidget *parent = nullptr);
+    LoginIdentifierField(bool isAr,
+                         PhoneEditingController *phone,
+                         const S &s,
+                         bool phoneMode = false,
+                         QWidget *parent = nullptr);
     ~LoginIdentifierField() override;
 
     bool isPhoneMode() const { return m_phoneMode; }

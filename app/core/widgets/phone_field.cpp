@@ -45,10 +45,11 @@ bool isAsciiDigit(QChar c)
 // The colour of the flag badge, one per country so neighbouring rows are told apart at a glance.
 QColor badgeColor(const PhoneCountry &country)
 {
-    static constexpr QRgb tones[] = {0xFF0F5C45, 0xFF8B6914, 0xFF2E5E8C, 0xFF7A3E48, 0xFF4B5E56,
-                                     0xFF5B4A8A};
-    const uint seed = country.iso.isEmpty() ? 0u : uint(country.iso.at(0).unicode()) * 31u
-                                                       + uint(country.iso.back().unicode());
+    static constexpr QRgb tones[]
+        = {0xFF0F5C45, 0xFF8B6914, 0xFF2E5E8C, 0xFF7A3E48, 0xFF4B5E56, 0xFF5B4A8A};
+    const uint seed = country.iso.isEmpty() ? 0u
+                                            : uint(country.iso.at(0).unicode()) * 31u
+                                                  + uint(country.iso.back().unicode());
     return QColor::fromRgba(tones[seed % std::size(tones)]);
 }
 
@@ -183,9 +184,12 @@ protected:
         p.setPen(theme.heading());
         const qreal dialWidth = fm.horizontalAdvance(dial);
         p.drawText(QRectF(x, 0, dialWidth + 1, height()),
-                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter, dial);
+                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+                   dial);
         x += dialWidth + 4;
-        paintAppIcon(p, AppIconKind::ChevronDown, QRectF(x, height() / 2.0 - 9, 18, 18),
+        paintAppIcon(p,
+                     AppIconKind::ChevronDown,
+                     QRectF(x, height() / 2.0 - 9, 18, 18),
                      QColor::fromRgba(AppPalette::darkGold));
     }
 
@@ -232,7 +236,8 @@ protected:
         p.setPen(placeholderIsLabel ? f.label : f.hint);
         const QRect area = input->geometry().adjusted(2, 0, -2, 0);
         const QFontMetrics fm(font);
-        p.drawText(area, Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(area,
+                   Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(placeholder, Qt::ElideRight, area.width()));
     }
 
@@ -240,8 +245,11 @@ private:
     PhoneField *m_field = nullptr;
 };
 
-PhoneField::PhoneField(bool isAr, PhoneEditingController *controller, const S &s,
-                       const PhoneFieldOptions &options, QWidget *parent)
+PhoneField::PhoneField(bool isAr,
+                       PhoneEditingController *controller,
+                       const S &s,
+                       const PhoneFieldOptions &options,
+                       QWidget *parent)
     : FormField(parent)
     , m_isAr(isAr)
     , m_s(s)
@@ -342,7 +350,7 @@ void PhoneField::filterEdit(const QString &raw)
     }
     if (m_controller) {
         if (m_controller->text() == digits)
-            emitChanged();  // the input's own state counts as a change, as the field saw one
+            emitChanged(); // the input's own state counts as a change, as the field saw one
         else
             m_controller->setText(digits);
     }
@@ -408,8 +416,10 @@ std::optional<QString> PhoneField::check() const
 {
     if (!m_controller)
         return std::nullopt;
-    return PhoneCountries::validate(m_controller->country(), m_controller->text(),
-                                    m_s(u"invalidPhone"), m_options.isRequired,
+    return PhoneCountries::validate(m_controller->country(),
+                                    m_controller->text(),
+                                    m_s(u"invalidPhone"),
+                                    m_options.isRequired,
                                     m_s(u"required"));
 }
 
@@ -429,7 +439,8 @@ void PhoneField::showEvent(QShowEvent *event)
 
 bool PhoneField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_input && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == m_input
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_frame->focused = m_input->hasFocus();
         updatePlaceholder();
     }
@@ -454,7 +465,8 @@ public:
         return {200, 52};
     }
 
-    void paint(QPainter *p, const QStyleOptionViewItem &option,
+    void paint(QPainter *p,
+               const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
         const auto country = PhoneCountries::byIso(index.data(isoRole).toString());
@@ -466,14 +478,16 @@ public:
         const QRectF r = QRectF(option.rect).adjusted(2, 2, -2, -2);
         if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
             p->setPen(Qt::NoPen);
-            p->setBrush(AppPalette::withOpacity(AppPalette::gold,
-                                                option.state & QStyle::State_Selected ? 0.16 : 0.08));
+            p->setBrush(
+                AppPalette::withOpacity(AppPalette::gold,
+                                        option.state & QStyle::State_Selected ? 0.16 : 0.08));
             p->drawRoundedRect(r, 12, 12);
         }
         const bool rtl = option.direction == Qt::RightToLeft;
         const QRect full = option.rect.adjusted(12, 0, -12, 0);
         const auto place = [&](int start, int width) {
-            return QStyle::visualRect(option.direction, full,
+            return QStyle::visualRect(option.direction,
+                                      full,
                                       QRect(full.left() + start, full.top(), width, full.height()));
         };
         const QRect flag = place(0, 32);
@@ -487,7 +501,8 @@ public:
         p->setPen(theme.heading());
         // A dialling code reads left to right in both languages ("+963", never "963+").
         p->setLayoutDirection(Qt::LeftToRight);
-        p->drawText(dialBox, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight),
+        p->drawText(dialBox,
+                    Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight),
                     dial);
         p->setLayoutDirection(option.direction);
 
@@ -496,7 +511,8 @@ public:
         p->setFont(nameFont);
         p->setPen(theme.fg());
         const QString name = country->name(m_isAr);
-        p->drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+        p->drawText(nameBox,
+                    Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                     QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameBox.width()));
         p->restore();
     }
@@ -534,18 +550,20 @@ QWidget *searchMark(QWidget *parent)
 } // namespace
 
 CountrySheet::CountrySheet(QWidget *anchor, bool isAr, const S &s)
-    : ModalDialog(anchor, {.outsideTap = OutsideTap::Cancel,
-                           .placement = ModalPlacement::BottomSheet,
-                           .maxWidth = 640})
+    : ModalDialog(anchor,
+                  {.outsideTap = OutsideTap::Cancel,
+                   .placement = ModalPlacement::BottomSheet,
+                   .maxWidth = 640})
     , m_isAr(isAr)
 {
     setObjectName(u"countrySheet"_s);
     setAccessibleName(s(u"country"));
     setLayoutDirection(isAr ? Qt::RightToLeft : Qt::LeftToRight);
 
-    m_search = new AppField(s(u"searchCountry"), {.hint = s(u"searchCountry"),
-                                                  .autocorrect = false,
-                                                  .enableSuggestions = false},
+    m_search = new AppField(s(u"searchCountry"),
+                            {.hint = s(u"searchCountry"),
+                             .autocorrect = false,
+                             .enableSuggestions = false},
                             this);
     m_search->setObjectName(u"countrySearch"_s);
     m_search->setSuffix(searchMark(m_search));
@@ -618,8 +636,9 @@ void CountrySheet::choose(const PhoneCountry &country)
 
 QSize CountrySheet::sizeHint() const
 {
-    const QWidget *host = window() && window() != this ? window() : anchor() ? anchor()->window()
-                                                                             : nullptr;
+    const QWidget *host = window() && window() != this ? window()
+                          : anchor()                   ? anchor()->window()
+                                                       : nullptr;
     const int height = host ? qRound(host->height() * 0.7) : 480;
     return {ModalDialog::sizeHint().width(), height};
 }

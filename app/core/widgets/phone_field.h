@@ -56,7 +56,7 @@ private:
 
 struct PhoneFieldOptions
 {
-    QString label;         // empty: the string table's "phone"
+    QString label; // empty: the string table's "phone"
     bool isRequired = true;
     bool autofocus = false;
 };
@@ -76,8 +76,11 @@ public:
     // letter is typed). `raw` is the input's whole text after the edit.
     using RawEditHandler = std::function<bool(const QString &raw)>;
 
-    PhoneField(bool isAr, PhoneEditingController *controller, const S &s,
-               const PhoneFieldOptions &options = {}, QWidget *parent = nullptr);
+    PhoneField(bool isAr,
+               PhoneEditingController *controller,
+               const S &s,
+               const PhoneFieldOptions &options = {},
+               QWidget *parent = nullptr);
     ~PhoneField() override;
 
     // The E.164 text of the controller.

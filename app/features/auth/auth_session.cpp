@@ -46,11 +46,15 @@ QMetaObject::Connection listen(const QObject *context, std::function<void()> onC
     SessionController *session = of(context);
     if (!session)
         return {};
-    return QObject::connect(session, &SessionController::changed, context,
+    return QObject::connect(session,
+                            &SessionController::changed,
+                            context,
                             [onChange = std::move(onChange)] { onChange(); });
 }
 
-QCoro::Task<> login(const QObject *context, std::optional<QString> email, QString password,
+QCoro::Task<> login(const QObject *context,
+                    std::optional<QString> email,
+                    QString password,
                     std::optional<QString> phone)
 {
     // Looked up before the first suspension: the page may be gone by the time the reply comes.

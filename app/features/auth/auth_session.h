@@ -24,9 +24,9 @@ bool isAr(const QObject *context);
 
 struct UpdateInfo
 {
-    QString appVersion;       // the program's own
-    QString requiredVersion;  // the server's `app_version`
-    QString updateUrl;        // `app_update_url`, trimmed; empty when not set
+    QString appVersion;      // the program's own
+    QString requiredVersion; // the server's `app_version`
+    QString updateUrl;       // `app_update_url`, trimmed; empty when not set
     // `support_phone`, or `admin_contact_phone` only when the first is absent or null, as text;
     // empty when neither is set.
     QString supportPhone;
@@ -38,7 +38,9 @@ QMetaObject::Connection listen(const QObject *context, std::function<void()> onC
 
 // The sign-in of the session above context; failures (ApiException) reach the caller. Nothing
 // happens when there is no session.
-QCoro::Task<> login(const QObject *context, std::optional<QString> email, QString password,
+QCoro::Task<> login(const QObject *context,
+                    std::optional<QString> email,
+                    QString password,
                     std::optional<QString> phone);
 
 } // namespace AuthSession

@@ -46,8 +46,12 @@ void LogoLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const qreal ratio = devicePixelRatioF();
-    p.drawPixmap(0, 0, DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
-                                                     QSize(m_side, m_side), m_radius, ratio));
+    p.drawPixmap(0,
+                 0,
+                 DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
+                                               QSize(m_side, m_side),
+                                               m_radius,
+                                               ratio));
 }
 
 QLabel *brandTitle(qreal pixelSize, QWidget *parent)

@@ -80,7 +80,9 @@ ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
     m_button->setObjectName(u"updateButton"_s);
     column->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] { open(); });
-    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
+    connect(ThemeNotifier::instance(),
+            &ThemeNotifier::themeChanged,
+            this,
             &ForceUpdateScreen::refresh);
 
     AuthSession::listen(this, [this] { refresh(); });
@@ -101,9 +103,10 @@ void ForceUpdateScreen::refresh()
     const QString label = m_updates ? s(u"updateNow") : s(u"callSupport");
     m_button->setText(label);
     m_button->setAccessibleName(label);
-    m_button->setIcon(AuthWidgets::glyphIcon(
-        m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
-        AppTheme::current().scheme.onPrimary, 16));
+    m_button->setIcon(
+        AuthWidgets::glyphIcon(m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
+                               AppTheme::current().scheme.onPrimary,
+                               16));
 }
 
 std::optional<QString> ForceUpdateScreen::launchTarget() const

@@ -94,7 +94,8 @@ protected:
         AuthWidgets::glyphIcon(m_glyph, color, 14).paint(&p, iconRect.toAlignedRect());
         p.setFont(font());
         p.setPen(color);
-        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+        p.drawText(textRect,
+                   Qt::AlignCenter | Qt::TextSingleLine,
                    fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
 
@@ -274,9 +275,10 @@ QLabel#fieldError { color: #C24545; })"_s
 
     // Font and colour both in the label's own style sheet: a style sheet on the label would
     // otherwise put the inherited font back over one set in code.
-    m_welcome->setStyleSheet(u"QLabel { color: %1; font-family: Cairo; font-size: %2px; font-weight: 800; }"_s
-                                 .arg(cssColor(wide ? QColor(Qt::white) : theme.heading()))
-                                 .arg(wide ? 34 : 28));
+    m_welcome->setStyleSheet(
+        u"QLabel { color: %1; font-family: Cairo; font-size: %2px; font-weight: 800; }"_s
+            .arg(cssColor(wide ? QColor(Qt::white) : theme.heading()))
+            .arg(wide ? 34 : 28));
     m_subtitle->setStyleSheet(
         u"QLabel { color: %1; font-family: Cairo; font-size: 14px; font-weight: 600; }"_s.arg(
             cssColor(wide ? AppPalette::withOpacity(AppPalette::white, 0.7) : theme.fgMuted())));

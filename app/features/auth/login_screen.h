@@ -50,8 +50,8 @@ private:
     PhoneEditingController *m_phone = nullptr;
     AppForm *m_form = nullptr;
     DesktopWidthWatcher *m_watcher = nullptr;
-    QWidget *m_body = nullptr;     // the form column, moved between the two layouts
-    QWidget *m_header = nullptr;   // narrow only: logo and product name
+    QWidget *m_body = nullptr;   // the form column, moved between the two layouts
+    QWidget *m_header = nullptr; // narrow only: logo and product name
     QLabel *m_brandTitle = nullptr;
     QLabel *m_welcome = nullptr;
     QLabel *m_subtitle = nullptr;
@@ -60,7 +60,7 @@ private:
     QPushButton *m_forgot = nullptr;
     GoldButton *m_login = nullptr;
     QAbstractButton *m_register = nullptr;
-    QPointer<QWidget> m_frame;     // the split frame or the scroll area around m_body
+    QPointer<QWidget> m_frame; // the split frame or the scroll area around m_body
     bool m_phoneMode = false;
     bool m_busy = false;
 };

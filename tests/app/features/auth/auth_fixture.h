@@ -7,11 +7,11 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/session_controller.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h"
-#include "core/auth/session_controller.h"
 #include "loopback_http_server.h"
 #include "main.h"
 #include "router/router.h"
@@ -53,7 +53,7 @@ struct AuthFixtureOptions
 
 class AuthFixture
 {
-    QTemporaryDir m_dir;  // first made, last gone: everything below keeps files in it
+    QTemporaryDir m_dir; // first made, last gone: everything below keeps files in it
 
 public:
     explicit AuthFixture(const AuthFixtureOptions &options = {})
@@ -67,14 +67,16 @@ public:
             preferences.setText(PreferenceKeys::locale, options.locale);
             preferences.setText(PreferenceKeys::theme, options.theme);
         }
-        server.on("GET", QStringLiteral("/lookups/settings"),
+        server.on("GET",
+                  QStringLiteral("/lookups/settings"),
                   ScriptedReply::json(200, QJsonObject{{QStringLiteral("data"), options.settings}}));
         // Whatever else the pages read after a sign-in (lookups, the inbox) finds an empty list.
         server.setFallback([](const RecordedRequest &request) {
             if (request.method == "GET")
                 return ScriptedReply::json(200, QJsonObject{{QStringLiteral("data"), QJsonArray()}});
-            return ScriptedReply::json(404, QJsonObject{{QStringLiteral("message"),
-                                                         QStringLiteral("no reply scripted")}});
+            return ScriptedReply::json(404,
+                                       QJsonObject{{QStringLiteral("message"),
+                                                    QStringLiteral("no reply scripted")}});
         });
 
         QuillaraAppSetup setup;
@@ -85,8 +87,10 @@ public:
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
         };
         setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {
-            return std::make_unique<SessionController>(api, auth,
-                                                       std::make_unique<Preferences>(preferencesFile),
+            return std::make_unique<SessionController>(api,
+                                                       auth,
+                                                       std::make_unique<Preferences>(
+                                                           preferencesFile),
                                                        std::make_unique<MemorySecretStore>());
         };
         app = std::make_unique<QuillaraApp>(std::move(setup));
@@ -127,10 +131,12 @@ public:
 
     static ScriptedReply signedIn(bool profileCompleted = true)
     {
-        return ScriptedReply::json(
-            200, QJsonObject{{QStringLiteral("data"),
-                              QJsonObject{{QStringLiteral("token"), QStringLiteral("tok-1")},
-                                          {QStringLiteral("user"), user(profileCompleted)}}}});
+        return ScriptedReply::json(200,
+                                   QJsonObject{{QStringLiteral("data"),
+                                                QJsonObject{{QStringLiteral("token"),
+                                                             QStringLiteral("tok-1")},
+                                                            {QStringLiteral("user"),
+                                                             user(profileCompleted)}}}});
     }
 
     bool listening = false;

@@ -1,11 +1,11 @@
 // Renders the splash, the update page and the sign-in page in both languages, both themes and
 // both widths to PNG files under build/<dir>/screenshots/auth, for a person to look at.
 #include "auth_fixture.h"
-#include "features/auth/force_update_screen.h"
-#include "features/auth/login_screen.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/phone_field.h"
+#include "features/auth/force_update_screen.h"
+#include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
 #include "ui_setup.h"
 

@@ -30,7 +30,8 @@ QJsonObject bodyOf(const RecordedRequest &request)
 
 qsizetype loginRequests(const LoopbackHttpServer &server)
 {
-    return std::count_if(server.requests().cbegin(), server.requests().cend(),
+    return std::count_if(server.requests().cbegin(),
+                         server.requests().cend(),
                          [](const RecordedRequest &r) { return r.path == u"/auth/login"; });
 }
 
@@ -74,7 +75,8 @@ struct FakeLauncher
 
     FakeLauncher()
     {
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(), &messenger,
+        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
+                                   &messenger,
                                    [this](const MethodCall &call, MethodResponder responder) {
                                        launched.append(
                                            call.arguments.toMap().value(u"url"_s).toString());
@@ -151,7 +153,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.router()->path(), u"/login"_s);
         auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
         QVERIFY(login);
-        f.server.on("POST", u"/auth/login"_s,
+        f.server.on("POST",
+                    u"/auth/login"_s,
                     ScriptedReply::json(401, QJsonObject{{u"message"_s, u"Wrong password"_s}}));
         fill(login, u"0944123456"_s, u"nope"_s);
         QTest::mouseClick(login->loginButton(), Qt::LeftButton);
@@ -176,7 +179,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.router()->path(), u"/login"_s);
         auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
         QVERIFY(login);
-        f.server.on("POST", u"/auth/login"_s,
+        f.server.on("POST",
+                    u"/auth/login"_s,
                     ScriptedReply::json(422, QJsonObject{{u"message"_s, u"Invalid data"_s}})
                         .after(300ms));
         fill(login, u"lina@clinic.test"_s, u"pw"_s);

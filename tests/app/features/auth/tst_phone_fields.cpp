@@ -150,8 +150,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("optional empty") << false << QString() << QString();
         QTest::newRow("required empty") << true << QString() << u"This field is required"_s;
-        QTest::newRow("syrian not 9") << true << u"812345678"_s
-                                      << u"Enter a valid phone number with country code"_s;
+        QTest::newRow("syrian not 9")
+            << true << u"812345678"_s << u"Enter a valid phone number with country code"_s;
         QTest::newRow("syrian valid") << true << u"944123456"_s << QString();
     }
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
         PhoneEditingController controller;
         controller.setText(digits);
         PhoneField field(false, &controller, S(false), {.isRequired = required});
-        QVERIFY(!field.hasError());  // nothing is checked while the user types
+        QVERIFY(!field.hasError()); // nothing is checked while the user types
         QCOMPARE(field.validate(), error.isEmpty());
         QCOMPARE(field.errorText(), error);
     }
@@ -172,9 +172,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("dialling code") << u"96"_s
-                                       << QStringList{u"SY"_s, u"LB"_s, u"JO"_s, u"IQ"_s, u"SA"_s,
-                                                      u"KW"_s, u"OM"_s, u"YE"_s};
+        QTest::newRow("dialling code")
+            << u"96"_s
+            << QStringList{u"SY"_s, u"LB"_s, u"JO"_s, u"IQ"_s, u"SA"_s, u"KW"_s, u"OM"_s, u"YE"_s};
         QTest::newRow("english, any case") << u"  uNiTed "_s << QStringList{u"GB"_s, u"US"_s};
         QTest::newRow("arabic name") << u"سوريا"_s << QStringList{u"SY"_s};
         QTest::newRow("iso code") << u"de"_s << QStringList{u"DE"_s};
@@ -214,7 +214,9 @@ private Q_SLOTS:
         typeKeys(u"leb"_s);
         QCOMPARE(sheet->visibleIsoCodes(), QStringList{u"LB"_s});
         QListWidgetItem *row = sheet->rows()->item(1);
-        QTest::mouseClick(sheet->rows()->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(sheet->rows()->viewport(),
+                          Qt::LeftButton,
+                          {},
                           sheet->rows()->visualItemRect(row).center());
         QTRY_COMPARE(controller.country().iso, u"LB"_s);
         QCOMPARE(controller.text(), u"3123456"_s);
@@ -251,32 +253,31 @@ private Q_SLOTS:
 
         QTest::newRow("an address") << QStringList{u"k:doc@clinic.sy"_s} << false
                                     << u"doc@clinic.sy"_s << u"SY"_s << QString();
-        QTest::newRow("local digits") << QStringList{u"k:0944123456"_s} << true << QString()
-                                      << u"SY"_s << u"944123456"_s;
-        QTest::newRow("a lone zero") << QStringList{u"k:0"_s} << true << QString() << u"SY"_s
-                                     << QString();
-        QTest::newRow("a lone plus") << QStringList{u"k:+"_s} << false << u"+"_s << u"SY"_s
-                                     << QString();
+        QTest::newRow("local digits")
+            << QStringList{u"k:0944123456"_s} << true << QString() << u"SY"_s << u"944123456"_s;
+        QTest::newRow("a lone zero")
+            << QStringList{u"k:0"_s} << true << QString() << u"SY"_s << QString();
+        QTest::newRow("a lone plus")
+            << QStringList{u"k:+"_s} << false << u"+"_s << u"SY"_s << QString();
         QTest::newRow("+963 typed on") << QStringList{u"k:+963944123456"_s} << true << QString()
                                        << u"SY"_s << u"963944123456"_s;
-        QTest::newRow("+971 pasted") << QStringList{u"p:+971501234567"_s} << true << QString()
-                                     << u"AE"_s << u"501234567"_s;
-        QTest::newRow("00 pasted") << QStringList{u"p:00963944123456"_s} << true << QString()
-                                   << u"SY"_s << u"944123456"_s;
-        QTest::newRow("local pasted") << QStringList{u"p:0944123456"_s} << true << QString()
-                                      << u"SY"_s << u"944123456"_s;
-        QTest::newRow("arabic-indic digits") << QStringList{u"k:٠٩٤٤"_s} << true << QString()
-                                             << u"SY"_s << u"944"_s;
+        QTest::newRow("+971 pasted")
+            << QStringList{u"p:+971501234567"_s} << true << QString() << u"AE"_s << u"501234567"_s;
+        QTest::newRow("00 pasted")
+            << QStringList{u"p:00963944123456"_s} << true << QString() << u"SY"_s << u"944123456"_s;
+        QTest::newRow("local pasted")
+            << QStringList{u"p:0944123456"_s} << true << QString() << u"SY"_s << u"944123456"_s;
+        QTest::newRow("arabic-indic digits")
+            << QStringList{u"k:٠٩٤٤"_s} << true << QString() << u"SY"_s << u"944"_s;
         QTest::newRow("address starting with a digit")
             << QStringList{u"k:1doc@clinic.sy"_s} << false << u"1doc@clinic.sy"_s << u"SY"_s
             << QString();
-        QTest::newRow("zero then a letter") << QStringList{u"k:0a"_s} << false << u"0a"_s
-                                            << u"SY"_s << QString();
-        QTest::newRow("deleted back to empty") << QStringList{u"k:09"_s, u"b"_s} << false
-                                               << QString() << u"SY"_s << QString();
-        QTest::newRow("deleted, typed again")
-            << QStringList{u"k:09"_s, u"b"_s, u"k:0955"_s} << true << QString() << u"SY"_s
-            << u"955"_s;
+        QTest::newRow("zero then a letter")
+            << QStringList{u"k:0a"_s} << false << u"0a"_s << u"SY"_s << QString();
+        QTest::newRow("deleted back to empty")
+            << QStringList{u"k:09"_s, u"b"_s} << false << QString() << u"SY"_s << QString();
+        QTest::newRow("deleted, typed again") << QStringList{u"k:09"_s, u"b"_s, u"k:0955"_s} << true
+                                              << QString() << u"SY"_s << u"955"_s;
     }
 
     void identifierSwitchesModes()
@@ -330,7 +331,10 @@ private Q_SLOTS:
         Window w;
         PhoneEditingController controller;
         auto *field = new LoginIdentifierField(false, &controller, S(false), false, &w.window);
-        connect(field, &LoginIdentifierField::modeChanged, field, &LoginIdentifierField::setPhoneMode);
+        connect(field,
+                &LoginIdentifierField::modeChanged,
+                field,
+                &LoginIdentifierField::setPhoneMode);
         w.layout->addWidget(field);
         w.show();
         field->emailField()->focusEditor();
@@ -350,7 +354,10 @@ private Q_SLOTS:
         Window w;
         PhoneEditingController controller;
         auto *field = new LoginIdentifierField(false, &controller, S(false), false, &w.window);
-        connect(field, &LoginIdentifierField::modeChanged, field, &LoginIdentifierField::setPhoneMode);
+        connect(field,
+                &LoginIdentifierField::modeChanged,
+                field,
+                &LoginIdentifierField::setPhoneMode);
         w.layout->addWidget(field);
         w.layout->addStretch();
         w.show();
@@ -361,7 +368,8 @@ private Q_SLOTS:
         typeKeys(u"09"_s);
         QVERIFY(field->isPhoneMode());
         // Mid-way the frame is between the two heights; at the end it fits the phone field.
-        QTRY_COMPARE_WITH_TIMEOUT(field->height(), field->phoneField()->sizeHint().height(),
+        QTRY_COMPARE_WITH_TIMEOUT(field->height(),
+                                  field->phoneField()->sizeHint().height(),
                                   LoginIdentifierField::animationMs * 5);
         QVERIFY(field->height() < withError);
         QApplication::setEffectEnabled(Qt::UI_General, false);
