@@ -33,8 +33,11 @@ namespace {
 
 QByteArray replyOf(int count)
 {
-    static const QStringList names = {u"Rana Haddad"_s, u"سامر الخطيب"_s, u"Lina Aboud"_s,
-                                      u"أحمد نور الدين"_s, u"Youssef Karam"_s};
+    static const QStringList names = {u"Rana Haddad"_s,
+                                      u"سامر الخطيب"_s,
+                                      u"Lina Aboud"_s,
+                                      u"أحمد نور الدين"_s,
+                                      u"Youssef Karam"_s};
     QJsonArray rows;
     for (int i = 0; i < count; ++i) {
         QJsonObject row{{u"id"_s, i + 1},
@@ -93,8 +96,7 @@ int main(int argc, char **argv)
     AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
     AppTheme::apply(ThemeMode::Light);
 
-    std::printf("%-9s %10s %10s %14s %8s\n", "patients", "bytes", "parse ms", "laid out ms",
-                "ratio");
+    std::printf("%-9s %10s %10s %14s %8s\n", "patients", "bytes", "parse ms", "laid out ms", "ratio");
     for (const int count : {50, 2000}) {
         const QByteArray bytes = replyOf(count);
 
@@ -133,7 +135,7 @@ int main(int argc, char **argv)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QElapsedTimer timer;
             timer.start();
-            reload->click();  // the client answers at once: the whole load runs inside
+            reload->click(); // the client answers at once: the whole load runs inside
             settleLayouts();
             shown.push_back(timer.nsecsElapsed() / 1e6);
             if (screen->patients().size() != count
@@ -142,8 +144,7 @@ int main(int argc, char **argv)
         }
         const double p = median(parse);
         const double s = median(shown);
-        std::printf("%-9d %10lld %10.2f %14.2f %8.1f\n", count, qlonglong(bytes.size()), p, s,
-                    s / p);
+        std::printf("%-9d %10lld %10.2f %14.2f %8.1f\n", count, qlonglong(bytes.size()), p, s, s / p);
     }
     return 0;
 }

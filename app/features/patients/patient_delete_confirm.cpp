@@ -82,8 +82,8 @@ QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
     QString amount;
     if (auto *api = context ? lookup<HttpClient>(context) : nullptr) {
         try {
-            const QJsonValue reply = co_await api->get(
-                u"/patients/"_s + QString::number(patientId) + u"/unpaid-summary"_s);
+            const QJsonValue reply = co_await api->get(u"/patients/"_s + QString::number(patientId)
+                                                       + u"/unpaid-summary"_s);
             const QJsonObject summary = reply.toObject();
             unpaid = summary.value(u"has_unpaid") == QJsonValue(true);
             const QJsonValue totals = summary.value(u"totals");
@@ -104,16 +104,18 @@ QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
     dialog->addMessage(s(u"confirmDeletePatient"))->setObjectName(u"deletePatientMessage"_s);
     if (unpaid) {
         dialog->contentLayout()->addSpacing(12);
-        auto *note = new ParagraphLabel(
-            s(u"patientUnpaidInvoicesNote").replace(u"{amount}"_s, amount), dialog);
+        auto *note
+            = new ParagraphLabel(s(u"patientUnpaidInvoicesNote").replace(u"{amount}"_s, amount),
+                                 dialog);
         note->setObjectName(u"unpaidNote"_s);
         note->setFont(AppFont::cairo(14, 700));
         note->setColor(QColor::fromRgba(AppPalette::red));
         dialog->contentLayout()->addWidget(note);
     }
     dialog->addCancelButton(s(u"cancel"))->setObjectName(u"deletePatientCancel"_s);
-    auto *confirm = dialog->addActionButton(new DialogSaveButton(
-        s(unpaid ? u"deleteAnyway" : u"delete"), QColor::fromRgba(AppPalette::red)));
+    auto *confirm = dialog->addActionButton(
+        new DialogSaveButton(s(unpaid ? u"deleteAnyway" : u"delete"),
+                             QColor::fromRgba(AppPalette::red)));
     confirm->setObjectName(u"deletePatientConfirm"_s);
     QObject::connect(confirm, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
     const int result = co_await dialog->exec();

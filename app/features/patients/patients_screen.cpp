@@ -59,8 +59,11 @@ bool PatientFilters::isActive() const
 
 const QList<QString> &PatientSort::keys()
 {
-    static const QList<QString> all = {u"created_at"_s, u"name"_s, u"age"_s,
-                                       u"last_treatment"_s, u"next_appointment"_s};
+    static const QList<QString> all = {u"created_at"_s,
+                                       u"name"_s,
+                                       u"age"_s,
+                                       u"last_treatment"_s,
+                                       u"next_appointment"_s};
     return all;
 }
 
@@ -163,12 +166,13 @@ QIcon whatsAppIcon(int size)
         p.setPen(QPen(green, s * 0.08));
         p.setBrush(Qt::NoBrush);
         p.drawPath(bubble);
-        paintGlyph(p, phoneGlyph, circle.adjusted(s * 0.17, s * 0.17, -s * 0.17, -s * 0.17),
-                   green);
+        paintGlyph(p, phoneGlyph, circle.adjusted(s * 0.17, s * 0.17, -s * 0.17, -s * 0.17), green);
     });
 }
 
-QToolButton *iconButton(const QString &objectName, const QIcon &icon, const QString &tip,
+QToolButton *iconButton(const QString &objectName,
+                        const QIcon &icon,
+                        const QString &tip,
                         QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -212,8 +216,10 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
 // runs the removal.
 struct FilterChip
 {
-    static AppChip *make(const QString &label, const QString &objectName,
-                         std::function<void()> onDelete, QWidget *parent)
+    static AppChip *make(const QString &label,
+                         const QString &objectName,
+                         std::function<void()> onDelete,
+                         QWidget *parent)
     {
         auto *chip = new AppChip(label, AppChip::Kind::Removable, parent);
         chip->setObjectName(objectName);
@@ -256,7 +262,8 @@ struct FilterDraft
 // The date button of the filter dialog: the picker opens at the draft date (today when none); a
 // cancelled picker changes nothing. Everything it needs is held by the coroutine itself, since
 // the dialog and its buttons may go while the picker is open.
-QCoro::Task<> pickDraftDate(QPointer<QWidget> anchor, std::shared_ptr<FilterDraft> draft,
+QCoro::Task<> pickDraftDate(QPointer<QWidget> anchor,
+                            std::shared_ptr<FilterDraft> draft,
                             std::function<void()> showDate)
 {
     if (!anchor)
@@ -455,7 +462,8 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     std::optional<ApiException> failure;
     try {
         if (!m_api)
-            throw ApiException(ApiText::cannotConnect.toString(), std::nullopt,
+            throw ApiException(ApiText::cannotConnect.toString(),
+                               std::nullopt,
                                ApiText::offlineCode.toString());
         const QJsonValue reply = co_await m_api->get(u"/patients"_s, std::move(options));
         if (!guard)
@@ -539,7 +547,8 @@ QCoro::Task<> PatientsScreen::openFilters()
         descending->setChecked(draft->filters.order != u"asc");
     };
     auto *sortBox = PageFilterDropdown::create<QString>(
-        draft->filters.sort, PatientSort::keys(),
+        draft->filters.sort,
+        PatientSort::keys(),
         [s](const QString &key) { return s(PatientSort::labelKey(key)); },
         [draft, showOrder](const QString &key) {
             if (key.isEmpty())
@@ -548,7 +557,9 @@ QCoro::Task<> PatientsScreen::openFilters()
             draft->filters.order = PatientSort::orderAfterChoosing(key, draft->filters.order);
             showOrder();
         },
-        QIcon(), s(u"sort"), content);
+        QIcon(),
+        s(u"sort"),
+        content);
     sortBox->setObjectName(u"sortDropdown"_s);
     sortBox->setAccessibleName(s(u"sort"));
     column->addWidget(sortBox);
@@ -578,8 +589,9 @@ QCoro::Task<> PatientsScreen::openFilters()
         QStringView key;
         std::optional<QString> value;
     };
-    const QList<GenderChoice> genders = {
-        {u"all", std::nullopt}, {u"male", u"male"_s}, {u"female", u"female"_s}};
+    const QList<GenderChoice> genders = {{u"all", std::nullopt},
+                                         {u"male", u"male"_s},
+                                         {u"female", u"female"_s}};
     auto genderChips = std::make_shared<QList<std::pair<AppChip *, std::optional<QString>>>>();
     const auto showGender = [draft, genderChips] {
         for (const auto &[chip, value] : *genderChips)
@@ -592,11 +604,10 @@ QCoro::Task<> PatientsScreen::openFilters()
         chip->setCheckable(true);
         genderRow->addWidget(chip);
         genderChips->append({chip, choice.value});
-        connect(chip, &QAbstractButton::clicked, dialog,
-                [draft, showGender, value = choice.value] {
-                    draft->filters.gender = value;
-                    showGender();
-                });
+        connect(chip, &QAbstractButton::clicked, dialog, [draft, showGender, value = choice.value] {
+            draft->filters.gender = value;
+            showGender();
+        });
     }
     genderRow->addStretch(1);
     column->addLayout(genderRow);
@@ -626,7 +637,9 @@ QCoro::Task<> PatientsScreen::openFilters()
             else
                 draft->filters.treatmentTypeId.reset();
         },
-        QIcon(), s(u"treatmentType"), content);
+        QIcon(),
+        s(u"treatmentType"),
+        content);
     typeBox->setObjectName(u"treatmentTypeDropdown"_s);
     typeBox->setAccessibleName(s(u"treatmentType"));
     column->addWidget(typeBox);
@@ -639,8 +652,8 @@ QCoro::Task<> PatientsScreen::openFilters()
     dateButton->setIcon(glyphIcon(calendarGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
     auto *clearDate = textButton(u"clearFilterDate"_s, s(u"clearFilters"), content);
     const auto showDate = [draft, dateButton, clearDate, s] {
-        const QString text =
-            draft->filters.date ? WireFormat::date(*draft->filters.date) : s(u"date");
+        const QString text = draft->filters.date ? WireFormat::date(*draft->filters.date)
+                                                 : s(u"date");
         dateButton->setText(text);
         dateButton->setAccessibleName(text);
         clearDate->setVisible(draft->filters.date.has_value());
@@ -653,8 +666,9 @@ QCoro::Task<> PatientsScreen::openFilters()
     clearRow->addWidget(clearDate);
     clearRow->addStretch(1);
     column->addLayout(clearRow);
-    connect(dateButton, &QAbstractButton::clicked, dialog,
-            [draft, showDate, dateButton] { pickDraftDate(dateButton, draft, showDate); });
+    connect(dateButton, &QAbstractButton::clicked, dialog, [draft, showDate, dateButton] {
+        pickDraftDate(dateButton, draft, showDate);
+    });
     connect(clearDate, &QAbstractButton::clicked, dialog, [draft, showDate] {
         draft->filters.date.reset();
         showDate();
@@ -681,9 +695,10 @@ QCoro::Task<> PatientsScreen::openFilters()
     apply->setMinimumHeight(40);
     // The label colour of the page's add button on the same fill: readable on both greens.
     const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(u"QPushButton#filterApply { background: %1; color: %2; border: "
-                         u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(
-                             theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+    apply->setStyleSheet(
+        u"QPushButton#filterApply { background: %1; color: %2; border: "
+        u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
+                                                                 theme.scheme.onPrimary.name()));
     dialog->addActionButton(apply);
     connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
 
@@ -734,18 +749,22 @@ QList<PatientsScreen::ActiveChip> PatientsScreen::activeChips(const S &s) const
 {
     QList<ActiveChip> chips;
     if (m_filters.gender)
-        chips.append({genderLabel(s, *m_filters.gender), u"genderFilterChip"_s,
+        chips.append({genderLabel(s, *m_filters.gender),
+                      u"genderFilterChip"_s,
                       [](PatientFilters &f) { f.gender.reset(); }});
     if (m_filters.treatmentTypeId)
-        chips.append({treatmentLabel(s, *m_filters.treatmentTypeId), u"treatmentFilterChip"_s,
+        chips.append({treatmentLabel(s, *m_filters.treatmentTypeId),
+                      u"treatmentFilterChip"_s,
                       [](PatientFilters &f) { f.treatmentTypeId.reset(); }});
     if (m_filters.date)
-        chips.append({WireFormat::date(*m_filters.date), u"dateFilterChip"_s,
+        chips.append({WireFormat::date(*m_filters.date),
+                      u"dateFilterChip"_s,
                       [](PatientFilters &f) { f.date.reset(); }});
     if (m_filters.sort != u"created_at" || m_filters.order != u"desc")
         chips.append({sortLabel(s, m_filters.sort) + u" · "_s
                           + (m_filters.order == u"asc" ? u"A→Z"_s : u"Z→A"_s),
-                      u"sortFilterChip"_s, [](PatientFilters &f) {
+                      u"sortFilterChip"_s,
+                      [](PatientFilters &f) {
                           f.sort = u"created_at"_s;
                           f.order = u"desc"_s;
                       }});
@@ -767,26 +786,29 @@ void PatientsScreen::rebuildChips()
         return;
     const S s = strings();
     for (const ActiveChip &chip : activeChips(s)) {
-        m_chipLayout->addWidget(FilterChip::make(chip.label, chip.objectName,
-                                                 [this, clear = chip.clear] {
-                                                     clear(m_filters);
-                                                     // The chip goes away with the rebuild, so
-                                                     // the load starts from the event loop.
-                                                     QMetaObject::invokeMethod(
-                                                         this,
-                                                         [this] {
-                                                             rebuildChips();
-                                                             refreshFilterButton();
-                                                             startLoad(false);
-                                                         },
-                                                         Qt::QueuedConnection);
-                                                 },
-                                                 m_chipRow));
+        m_chipLayout->addWidget(FilterChip::make(
+            chip.label,
+            chip.objectName,
+            [this, clear = chip.clear] {
+                clear(m_filters);
+                // The chip goes away with the rebuild, so
+                // the load starts from the event loop.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        rebuildChips();
+                        refreshFilterButton();
+                        startLoad(false);
+                    },
+                    Qt::QueuedConnection);
+            },
+            m_chipRow));
     }
     auto *clear = textButton(u"clearFiltersButton"_s, s(u"clearFilters"), m_chipRow);
-    connect(clear, &QAbstractButton::clicked, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { clearFilters(); },
-                                               Qt::QueuedConnection); });
+    connect(clear, &QAbstractButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { clearFilters(); }, Qt::QueuedConnection);
+    });
     m_chipLayout->addWidget(clear);
 }
 
@@ -813,7 +835,9 @@ void PatientsScreen::edit(const Patient &patient)
     Router *router = Router::of(this);
     if (!router)
         return;
-    router->push(u"/patients/"_s + QString::number(patient.id) + u"/edit"_s, {}, this,
+    router->push(u"/patients/"_s + QString::number(patient.id) + u"/edit"_s,
+                 {},
+                 this,
                  [this](const QVariant &) { startLoad(true); });
 }
 
@@ -822,8 +846,9 @@ void PatientsScreen::openPatient(const Patient &patient)
     Router *router = Router::of(this);
     if (!router)
         return;
-    router->push(u"/patients/"_s + QString::number(patient.id), {}, this,
-                 [this](const QVariant &) { startLoad(true); });
+    router->push(u"/patients/"_s + QString::number(patient.id), {}, this, [this](const QVariant &) {
+        startLoad(true);
+    });
 }
 
 void PatientsScreen::openTel(const std::optional<QString> &phone)
@@ -846,7 +871,8 @@ void PatientsScreen::launch(const QString &url)
     // A link the system cannot open leaves the page as it is.
     context->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
                                        Channels::UrlLauncher::launch.toString(),
-                                       QVariantMap{{u"url"_s, url}}, this,
+                                       QVariantMap{{u"url"_s, url}},
+                                       this,
                                        [](const MethodResult &) {});
 }
 
@@ -865,7 +891,8 @@ QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
         std::optional<ApiException> failure;
         try {
             if (!m_api)
-                throw ApiException(ApiText::cannotConnect.toString(), std::nullopt,
+                throw ApiException(ApiText::cannotConnect.toString(),
+                                   std::nullopt,
                                    ApiText::offlineCode.toString());
             co_await m_api->deleteResource(u"/patients/"_s + QString::number(patient.id));
         } catch (const ApiException &error) {
@@ -956,7 +983,9 @@ void PatientsScreen::rebuildCards()
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
-QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s, const CardIcons &icons,
+QWidget *PatientsScreen::makeCard(const Patient &patient,
+                                  const S &s,
+                                  const CardIcons &icons,
                                   QWidget *list)
 {
     auto *card = new SoftCard(list);
@@ -1008,12 +1037,14 @@ QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s, const Card
 
     if (!digitsOf(patient.phone).isEmpty()) {
         auto *whatsApp = iconButton(u"whatsAppButton"_s, icons.whatsApp, s(u"whatsapp"), card);
-        connect(whatsApp, &QAbstractButton::clicked, this,
-                [this, phone = patient.phone] { openWhatsApp(phone); });
+        connect(whatsApp, &QAbstractButton::clicked, this, [this, phone = patient.phone] {
+            openWhatsApp(phone);
+        });
         row->addWidget(whatsApp, 0, Qt::AlignVCenter);
         auto *call = iconButton(u"callButton"_s, icons.call, s(u"call"), card);
-        connect(call, &QAbstractButton::clicked, this,
-                [this, phone = patient.phone] { openTel(phone); });
+        connect(call, &QAbstractButton::clicked, this, [this, phone = patient.phone] {
+            openTel(phone);
+        });
         row->addWidget(call, 0, Qt::AlignVCenter);
     }
 
@@ -1024,21 +1055,23 @@ QWidget *PatientsScreen::makeCard(const Patient &patient, const S &s, const Card
         auto *menu = new QMenu(more);
         menu->setObjectName(u"patientMenu"_s);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction *editAction =
-            menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18), s(u"edit"));
+        QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
+                                              s(u"edit"));
         editAction->setObjectName(u"editPatientAction"_s);
-        QAction *deleteAction = menu->addAction(
-            glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18), s(u"delete"));
+        QAction *deleteAction = menu->addAction(glyphIcon(deleteGlyph,
+                                                          QColor::fromRgba(AppPalette::red),
+                                                          18),
+                                                s(u"delete"));
         deleteAction->setObjectName(u"deletePatientAction"_s);
         connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
-        connect(deleteAction, &QAction::triggered, this,
-                [this, patient] { deletePatient(patient); });
+        connect(deleteAction, &QAction::triggered, this, [this, patient] {
+            deletePatient(patient);
+        });
         const QPoint corner = layoutDirection() == Qt::RightToLeft ? more->rect().bottomLeft()
                                                                    : more->rect().bottomRight();
-        menu->popup(more->mapToGlobal(corner) - QPoint(layoutDirection() == Qt::RightToLeft
-                                                           ? 0
-                                                           : menu->sizeHint().width(),
-                                                       0));
+        menu->popup(
+            more->mapToGlobal(corner)
+            - QPoint(layoutDirection() == Qt::RightToLeft ? 0 : menu->sizeHint().width(), 0));
     });
     row->addWidget(more, 0, Qt::AlignVCenter);
 

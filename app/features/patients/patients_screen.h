@@ -30,11 +30,11 @@ class QVBoxLayout;
 // What the list is narrowed and ordered by. It lives only in the page.
 struct PatientFilters
 {
-    std::optional<QString> gender;           // "male", "female", or all
-    std::optional<qint64> treatmentTypeId;   // a treatment type's id, or all
+    std::optional<QString> gender;         // "male", "female", or all
+    std::optional<qint64> treatmentTypeId; // a treatment type's id, or all
     std::optional<QDate> date;
     QString sort = QStringLiteral("created_at");
-    QString order = QStringLiteral("desc");  // "asc" or "desc"
+    QString order = QStringLiteral("desc"); // "asc" or "desc"
 
     // Anything but the default state: a filter set, or another sort key or order.
     bool isActive() const;

@@ -1,7 +1,7 @@
 #include "features/patients/patients_session.h"
 
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/auth/session_controller.h"
+#include "core/push/notification_inbox.h" // before the session, which needs it complete
 
 #include <lookup/lookup.h>
 
@@ -48,8 +48,8 @@ PatientsSession *PatientsSession::of(const QWidget *context)
     if (!found->has<SessionController>())
         return nullptr;
     auto *session = found->get<SessionController>();
-    if (auto *existing = session->findChild<SessionControllerSource *>(
-            u"patientsSessionSource"_s, Qt::FindDirectChildrenOnly))
+    if (auto *existing = session->findChild<SessionControllerSource *>(u"patientsSessionSource"_s,
+                                                                       Qt::FindDirectChildrenOnly))
         return existing;
     return new SessionControllerSource(session);
 }

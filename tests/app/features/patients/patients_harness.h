@@ -74,8 +74,11 @@ inline LookupItem treatmentType(qint64 id, const QString &ar, const QString &en)
     return item;
 }
 
-inline QJsonObject patientJson(qint64 id, const QString &name, const QJsonValue &phone = {},
-                               const QJsonValue &age = {}, const QJsonValue &gender = {})
+inline QJsonObject patientJson(qint64 id,
+                               const QString &name,
+                               const QJsonValue &phone = {},
+                               const QJsonValue &age = {},
+                               const QJsonValue &gender = {})
 {
     QJsonObject o{{u"id"_s, id}, {u"name"_s, name}};
     if (!phone.isUndefined())
@@ -139,11 +142,11 @@ struct PatientsHarness
         lookup.publish<HttpClient>(api.get());
         lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(), &messenger,
+        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
+                                   &messenger,
                                    [this](const MethodCall &call, MethodResponder responder) {
-                                       launched.append(call.arguments.toMap()
-                                                           .value(u"url"_s)
-                                                           .toString());
+                                       launched.append(
+                                           call.arguments.toMap().value(u"url"_s).toString());
                                        responder.success(true);
                                    });
         EngineContext::setCurrent(&context);
@@ -176,10 +179,7 @@ struct PatientsHarness
         return spy.count() >= count || spy.wait(5000);
     }
 
-    QList<QWidget *> cards() const
-    {
-        return screen->findChildren<QWidget *>(u"patientCard"_s);
-    }
+    QList<QWidget *> cards() const { return screen->findChildren<QWidget *>(u"patientCard"_s); }
 
     QList<std::pair<QString, QString>> lastQuery() const { return server.lastRequest().query; }
 };

@@ -7,10 +7,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QMenu>
-#include <QToolButton>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -63,8 +63,8 @@ void TestPatientsGallery::render_data()
     QTest::addColumn<bool>("arabic");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
-    for (const QString &state : {u"data"_s, u"filters"_s, u"dialog"_s, u"empty"_s, u"failed"_s,
-                                u"offline"_s, u"delete"_s}) {
+    for (const QString &state :
+         {u"data"_s, u"filters"_s, u"dialog"_s, u"empty"_s, u"failed"_s, u"offline"_s, u"delete"_s}) {
         for (const bool arabic : {true, false}) {
             for (const bool dark : {false, true}) {
                 for (const int width : {1280, 420}) {
@@ -92,19 +92,21 @@ void TestPatientsGallery::render()
     if (state == u"empty")
         h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
     else if (state == u"failed")
-        h.server.on("GET", u"/patients"_s,
+        h.server.on("GET",
+                    u"/patients"_s,
                     ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
     else
         h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(demoRows())));
-    h.server.on("GET", u"/patients/1/unpaid-summary"_s,
-                ScriptedReply::json(200, QJsonObject{
-                                             {u"has_unpaid"_s, true},
-                                             {u"totals"_s, QJsonArray{QJsonObject{
-                                                                          {u"currency"_s, u"USD"_s},
-                                                                          {u"remaining"_s, 1500}},
-                                                                      QJsonObject{
-                                                                          {u"currency"_s, u"SYP"_s},
-                                                                          {u"remaining"_s, 2500.5}}}}}));
+    h.server.on("GET",
+                u"/patients/1/unpaid-summary"_s,
+                ScriptedReply::json(200,
+                                    QJsonObject{{u"has_unpaid"_s, true},
+                                                {u"totals"_s,
+                                                 QJsonArray{QJsonObject{{u"currency"_s, u"USD"_s},
+                                                                        {u"remaining"_s, 1500}},
+                                                            QJsonObject{{u"currency"_s, u"SYP"_s},
+                                                                        {u"remaining"_s,
+                                                                         2500.5}}}}}));
     QVERIFY(h.open(width));
 
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
@@ -147,7 +149,7 @@ void TestPatientsGallery::render()
             ->trigger();
         QVERIFY(waitForOpenDialog(h.window.get()));
     }
-    QTest::qWait(450);  // let the dialog and flash animations settle
+    QTest::qWait(450); // let the dialog and flash animations settle
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
     AppTheme::apply(ThemeMode::Light);

@@ -11,9 +11,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -101,9 +101,10 @@ void TestPatientsScreen::firstVisitQuery()
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(1, u"A"_s)})));
     QVERIFY(h.open());
     QCOMPARE(h.server.requestCount(), 1);
-    const QList<std::pair<QString, QString>> expected = {
-        {u"search"_s, u""_s}, {u"sort"_s, u"created_at"_s}, {u"order"_s, u"desc"_s},
-        {u"per_page"_s, u"50"_s}};
+    const QList<std::pair<QString, QString>> expected = {{u"search"_s, u""_s},
+                                                         {u"sort"_s, u"created_at"_s},
+                                                         {u"order"_s, u"desc"_s},
+                                                         {u"per_page"_s, u"50"_s}};
     QCOMPARE(h.lastQuery(), expected);
     QCOMPARE(h.server.lastRequest().header("x-clinic-id"), QByteArray("3"));
     QCOMPARE(h.cards().size(), 1);
@@ -134,10 +135,10 @@ void TestPatientsScreen::sortKeyForcesOrder_data()
     QTest::addColumn<QString>("labelKey");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("order");
-    QTest::newRow("nearest appointment: ascending") << u"Nearest appointment"_s
-                                                    << u"next_appointment"_s << u"asc"_s;
-    QTest::newRow("last treatment: descending") << u"Last treatment"_s << u"last_treatment"_s
-                                                << u"desc"_s;
+    QTest::newRow("nearest appointment: ascending")
+        << u"Nearest appointment"_s << u"next_appointment"_s << u"asc"_s;
+    QTest::newRow("last treatment: descending")
+        << u"Last treatment"_s << u"last_treatment"_s << u"desc"_s;
     QTest::newRow("name keeps the order") << u"Name"_s << u"name"_s << u"desc"_s;
 }
 
@@ -219,9 +220,12 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
     QVERIFY(loaded.wait(5000));
-    const QList<std::pair<QString, QString>> expected = {
-        {u"search"_s, u""_s}, {u"gender"_s, u"female"_s}, {u"treatment_type_id"_s, u"7"_s},
-        {u"sort"_s, u"created_at"_s}, {u"order"_s, u"desc"_s}, {u"per_page"_s, u"50"_s}};
+    const QList<std::pair<QString, QString>> expected = {{u"search"_s, u""_s},
+                                                         {u"gender"_s, u"female"_s},
+                                                         {u"treatment_type_id"_s, u"7"_s},
+                                                         {u"sort"_s, u"created_at"_s},
+                                                         {u"order"_s, u"desc"_s},
+                                                         {u"per_page"_s, u"50"_s}};
     QCOMPARE(h.lastQuery(), expected);
     QCOMPARE(chipLabels(h.screen), (QStringList{u"Female"_s, u"Orthodontics"_s}));
 
@@ -276,8 +280,7 @@ void TestPatientsScreen::phoneButtonsAndLinks_data()
     QTest::newRow("no digits") << QJsonValue(u"+ - ()"_s) << QString();
     QTest::newRow("E.164 with blanks and hyphens")
         << QJsonValue(u"+963 944-123 456"_s) << u"963944123456"_s;
-    QTest::newRow("Arabic-Indic digits are not dialled") << QJsonValue(u"٠٩٤٤ 12"_s)
-                                                         << u"12"_s;
+    QTest::newRow("Arabic-Indic digits are not dialled") << QJsonValue(u"٠٩٤٤ 12"_s) << u"12"_s;
 }
 
 void TestPatientsScreen::phoneButtonsAndLinks()
@@ -310,12 +313,13 @@ void TestPatientsScreen::unpaidWarning_data()
 {
     QTest::addColumn<bool>("arabic");
     QTest::addColumn<QJsonValue>("summary");
-    QTest::addColumn<QString>("note");  // empty: the plain question
+    QTest::addColumn<QString>("note"); // empty: the plain question
     QTest::addColumn<QString>("button");
 
-    const QJsonArray twoCurrencies = {
-        QJsonObject{{u"currency"_s, u" USD "_s}, {u"remaining"_s, 1500}},
-        QJsonObject{{u"currency"_s, u"SYP"_s}, {u"remaining"_s, 2500.5}}};
+    const QJsonArray twoCurrencies = {QJsonObject{{u"currency"_s, u" USD "_s},
+                                                  {u"remaining"_s, 1500}},
+                                      QJsonObject{{u"currency"_s, u"SYP"_s},
+                                                  {u"remaining"_s, 2500.5}}};
     QTest::newRow("two currencies, English")
         << false << QJsonValue(QJsonObject{{u"has_unpaid"_s, true}, {u"totals"_s, twoCurrencies}})
         << u"Note: this patient has unpaid invoices totaling 1500 USD + 2500.50 SYP."_s
@@ -325,21 +329,24 @@ void TestPatientsScreen::unpaidWarning_data()
         << u"1500 USD و 2500.50 SYP"_s << u"الحذف على أي حال"_s;
     QTest::newRow("remaining as text")
         << false
-        << QJsonValue(QJsonObject{
-               {u"has_unpaid"_s, true},
-               {u"totals"_s, QJsonArray{u"junk"_s, QJsonObject{{u"currency"_s, u"usd"_s},
-                                                               {u"remaining"_s, u"12.5"_s}}}}})
+        << QJsonValue(QJsonObject{{u"has_unpaid"_s, true},
+                                  {u"totals"_s,
+                                   QJsonArray{u"junk"_s,
+                                              QJsonObject{{u"currency"_s, u"usd"_s},
+                                                          {u"remaining"_s, u"12.5"_s}}}}})
         << u"Note: this patient has unpaid invoices totaling 12.50 usd."_s << u"Delete anyway"_s;
     QTest::newRow("nothing above zero")
         << false
-        << QJsonValue(QJsonObject{
-               {u"has_unpaid"_s, true},
-               {u"totals"_s,
-                QJsonArray{QJsonObject{{u"currency"_s, u"USD"_s}, {u"remaining"_s, 0}},
-                           QJsonObject{{u"currency"_s, u"SYP"_s}, {u"remaining"_s, -5}},
-                           QJsonObject{{u"currency"_s, u" "_s}, {u"remaining"_s, 10}},
-                           QJsonObject{{u"currency"_s, u"EUR"_s}, {u"remaining"_s, u"ten"_s}},
-                           QJsonObject{{u"currency"_s, u"EUR"_s}, {u"remaining"_s, u"inf"_s}}}}})
+        << QJsonValue(
+               QJsonObject{{u"has_unpaid"_s, true},
+                           {u"totals"_s,
+                            QJsonArray{QJsonObject{{u"currency"_s, u"USD"_s}, {u"remaining"_s, 0}},
+                                       QJsonObject{{u"currency"_s, u"SYP"_s}, {u"remaining"_s, -5}},
+                                       QJsonObject{{u"currency"_s, u" "_s}, {u"remaining"_s, 10}},
+                                       QJsonObject{{u"currency"_s, u"EUR"_s},
+                                                   {u"remaining"_s, u"ten"_s}},
+                                       QJsonObject{{u"currency"_s, u"EUR"_s},
+                                                   {u"remaining"_s, u"inf"_s}}}}})
         << QString() << u"Delete"_s;
     const QJsonArray one = {QJsonObject{{u"currency"_s, u"USD"_s}, {u"remaining"_s, 10}}};
     QTest::newRow("has_unpaid as text")
@@ -348,8 +355,8 @@ void TestPatientsScreen::unpaidWarning_data()
     QTest::newRow("has_unpaid as 1")
         << false << QJsonValue(QJsonObject{{u"has_unpaid"_s, 1}, {u"totals"_s, one}}) << QString()
         << u"Delete"_s;
-    QTest::newRow("reply not a map") << false << QJsonValue(QJsonArray{1, 2}) << QString()
-                                     << u"Delete"_s;
+    QTest::newRow("reply not a map")
+        << false << QJsonValue(QJsonArray{1, 2}) << QString() << u"Delete"_s;
     QTest::newRow("summary fails") << false << QJsonValue() << QString() << u"Delete"_s;
 }
 
@@ -362,9 +369,11 @@ void TestPatientsScreen::unpaidWarning()
     PatientsHarness h;
     h.session.arabic = arabic;
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
-    h.server.on("GET", u"/patients/9/unpaid-summary"_s,
-                summary.isUndefined() ? ScriptedReply::json(500, QJsonObject{{u"message"_s, u"x"_s}})
-                                      : ScriptedReply::json(200, QJsonObject{{u"data"_s, summary}}));
+    h.server.on("GET",
+                u"/patients/9/unpaid-summary"_s,
+                summary.isUndefined()
+                    ? ScriptedReply::json(500, QJsonObject{{u"message"_s, u"x"_s}})
+                    : ScriptedReply::json(200, QJsonObject{{u"data"_s, summary}}));
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
     QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"deletePatientDialog"_s);
@@ -387,11 +396,14 @@ void TestPatientsScreen::unpaidWarning()
 void TestPatientsScreen::deletionRunsUnderProgressAndReloads()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s,
+    h.server.on("GET",
+                u"/patients"_s,
                 ScriptedReply::json(200, page({patientJson(9, u"A"_s), patientJson(10, u"B"_s)})));
-    h.server.on("GET", u"/patients/9/unpaid-summary"_s,
+    h.server.on("GET",
+                u"/patients/9/unpaid-summary"_s,
                 ScriptedReply::json(200, QJsonObject{{u"has_unpaid"_s, false}}));
-    h.server.on("DELETE", u"/patients/9"_s,
+    h.server.on("DELETE",
+                u"/patients/9"_s,
                 ScriptedReply::json(200, QJsonObject{{u"message"_s, u"ok"_s}}).after(300ms));
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
@@ -419,7 +431,7 @@ void TestPatientsScreen::failedReloadKeepsListOrShowsPanel()
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(500, failure));
 
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
-    h.refresh.bump();  // a write elsewhere: silent reload
+    h.refresh.bump(); // a write elsewhere: silent reload
     QVERIFY(loaded.wait(5000));
     QCOMPARE(h.cards().size(), 1);
     auto *status = h.screen->findChild<LoadStatus *>();
@@ -435,8 +447,7 @@ void TestPatientsScreen::failedReloadKeepsListOrShowsPanel()
     auto *emptyStatus = empty.screen->findChild<LoadStatus *>();
     QCOMPARE(emptyStatus->shown(), LoadStatus::Shown::Error);
     QCOMPARE(AppFlash::current(empty.window.get()), nullptr);
-    empty.server.on("GET", u"/patients"_s,
-                    ScriptedReply::json(200, page({patientJson(2, u"B"_s)})));
+    empty.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(2, u"B"_s)})));
     QSignalSpy retried(empty.screen, &PatientsScreen::loadFinished);
     Q_EMIT emptyStatus->retry();
     QVERIFY(retried.wait(5000));
@@ -449,10 +460,10 @@ void TestPatientsScreen::olderLoadFinishingLaterIsDropped()
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
     QVERIFY(h.open());
     // The silent reload is slow; the search typed meanwhile answers first.
-    h.server.once("GET", u"/patients"_s,
+    h.server.once("GET",
+                  u"/patients"_s,
                   ScriptedReply::json(200, page({patientJson(1, u"Old row"_s)})).after(600ms));
-    h.server.on("GET", u"/patients"_s,
-                ScriptedReply::json(200, page({patientJson(2, u"Rana"_s)})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(2, u"Rana"_s)})));
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     h.refresh.bump();
     QVERIFY(h.server.waitForRequests(2));
@@ -470,7 +481,8 @@ void TestPatientsScreen::olderLoadFinishingLaterIsDropped()
 void TestPatientsScreen::offlineListFromCacheAndDeleteRefused()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s,
+    h.server.on("GET",
+                u"/patients"_s,
                 ScriptedReply::json(200, page({patientJson(5, u"Cached"_s, u"+963944"_s)})));
     QVERIFY(h.open());
     h.server.clearScript();
