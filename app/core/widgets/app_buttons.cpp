@@ -3,6 +3,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_spinner.h"
+#include "core/widgets/desktop_auth_frame.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -120,6 +121,24 @@ GoldButton::GoldButton(const QString &label, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(AppFont::cairo(15, 700));
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
+            &GoldButton::followPane);
+}
+
+void GoldButton::followPane()
+{
+    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    if (onPane == m_onDarkPane)
+        return;
+    m_onDarkPane = onPane;
+    update();
+}
+
+bool GoldButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        followPane();
+    return PaintedButton::event(event);
 }
 
 QSize GoldButton::sizeHint() const
@@ -142,7 +161,10 @@ void GoldButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(r, 12, 12);
     const bool active = isEnabled();
-    p.fillPath(shape, active ? theme.scheme.primary : QColor::fromRgba(paleGold));
+    // The dark sign-in pane's primary is gold in both app themes.
+    const QColor primary = m_onDarkPane ? QColor::fromRgba(gold) : theme.scheme.primary;
+    const QColor onPrimary = m_onDarkPane ? QColor::fromRgba(darkestGreen) : theme.scheme.onPrimary;
+    p.fillPath(shape, active ? primary : QColor::fromRgba(paleGold));
     if (active && (isDown() || isHovered()))
         p.fillPath(shape, withOpacity(white, isDown() ? 0.16 : 0.08));
     if (hasFocus() && active) {
@@ -151,7 +173,7 @@ void GoldButton::paintEvent(QPaintEvent *)
     }
     // On the light theme's deep green the label takes the scheme's text-on-primary (white); on
     // the dark theme's gold that is the darkest green.
-    const QColor label = active ? theme.scheme.onPrimary : QColor::fromRgba(darkestGreen);
+    const QColor label = active ? onPrimary : QColor::fromRgba(darkestGreen);
     paintContent(p, r.adjusted(16, 0, -16, 0), label, font(), 16, 18, true);
 }
 

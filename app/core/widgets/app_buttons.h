@@ -52,7 +52,8 @@ private:
 };
 
 // The main action of a form or page: full width, 48 high, filled with the theme's primary
-// colour (deep green in the light theme, gold in the dark one), radius 12, bold label.
+// colour (deep green in the light theme, gold in the dark one), radius 12, bold label. On the
+// dark sign-in form pane it is gold in both themes.
 class GoldButton final : public PaintedButton
 {
     Q_OBJECT
@@ -62,9 +63,17 @@ public:
     explicit GoldButton(const QString &label, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Whether the button paints the gold of the dark sign-in form pane it sits in.
+    bool isOnDarkPane() const { return m_onDarkPane; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void followPane();
+
+    bool m_onDarkPane = false;
 };
 
 // A secondary action: outlined in dark gold (1.5), dark-gold icon and label, radius 12, at least

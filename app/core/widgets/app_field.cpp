@@ -3,6 +3,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/desktop_auth_frame.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -43,10 +44,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme::Fields &f = AppTheme::current().fields;
+        // The dark sign-in pane keeps its own field look whatever the app theme.
+        const bool onPane = m_field->m_onDarkPane;
+        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields()
+                                          : AppTheme::current().fields;
+        const qreal width = onPane && focused ? 1.6 : f.borderWidth;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = f.borderWidth / 2;
+        const qreal half = width / 2;
         const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
         QColor border = f.border;
         if (m_field->hasError())
@@ -56,7 +61,7 @@ protected:
         QColor fill = f.fill;
         if (!m_field->isEnabled())
             fill.setAlphaF(0.6f);
-        p.setPen(QPen(border, f.borderWidth));
+        p.setPen(QPen(border, width));
         p.setBrush(fill);
         p.drawRoundedRect(r, f.radius, f.radius);
 
@@ -153,6 +158,24 @@ AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget
         updateEye();
     }
     updatePlaceholder();
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &AppField::followPane);
+}
+
+void AppField::followPane()
+{
+    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    if (onPane == m_onDarkPane)
+        return;
+    m_onDarkPane = onPane;
+    m_frame->update();
+}
+
+bool AppField::event(QEvent *event)
+{
+    // The pane is an ancestor a few levels up; a form moved between frames is shown again.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        followPane();
+    return FormField::event(event);
 }
 
 QString AppField::showPasswordTip()

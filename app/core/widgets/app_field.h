@@ -61,6 +61,8 @@ public:
 
     bool isObscured() const { return m_options.obscure; }
     bool isPasswordHidden() const { return m_hidden; }
+    // Whether the field paints the dark look of the sign-in form pane it sits in.
+    bool isOnDarkPane() const { return m_onDarkPane; }
     void setPasswordHidden(bool hidden);
     int maxLines() const { return m_options.maxLines; }
 
@@ -84,17 +86,20 @@ protected:
     void errorStateChanged() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     class Frame;
     void updatePlaceholder();
     void updateEye();
     void fitHeight();
+    void followPane();
 
     QString m_label;
     AppFieldOptions m_options;
     Validator m_validator;
     bool m_hidden = true;
+    bool m_onDarkPane = false;
     Frame *m_frame = nullptr;
     QHBoxLayout *m_row = nullptr;
     QLineEdit *m_line = nullptr;

@@ -430,7 +430,8 @@ QPalette DesktopAuthSplit::formPanePalette()
 QString DesktopAuthSplit::formPaneStyleSheet()
 {
     // The pane keeps its own look inside the app's light or dark one: white text, gold accents,
-    // fields filled 0xFF14362C with round ends, pale-gold text buttons.
+    // fields filled 0xFF14362C with round ends, pale-gold text buttons. The app's painted fields
+    // (AppField, the telephone field) draw that look themselves behind a bare editor.
     return uR"(
 QWidget#desktopAuthFormPane { background: #06251C; }
 QLabel { color: #FFFFFF; }
@@ -441,10 +442,36 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid #D4AF
 QLineEdit[fieldError="true"], QPlainTextEdit[fieldError="true"], QTextEdit[fieldError="true"] {
     border: 1px solid #C24545; }
 QLineEdit[fieldError="true"]:focus, QPlainTextEdit[fieldError="true"]:focus { border: 2px solid #C24545; }
+QLineEdit[appFieldEditor="true"], QPlainTextEdit[appFieldEditor="true"] {
+    background: transparent; border: none; border-radius: 0px; padding: 0px; }
+QLabel#fieldError { color: #C24545; }
 QPushButton { color: #F0D890; }
 QCheckBox, QRadioButton { color: #FFFFFF; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %2; }
 )"_s.arg(css(withOpacity(white, 0.10)), css(withOpacity(white, 0.24)));
+}
+
+bool DesktopAuthSplit::isInFormPane(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property("authDarkPane").toBool())
+            return true;
+    }
+    return false;
+}
+
+AppTheme::Fields DesktopAuthSplit::formPaneFields()
+{
+    AppTheme::Fields f;
+    f.fill = QColor::fromRgba(0xFF14362C);
+    f.label = withOpacity(white, 0.72);
+    f.hint = withOpacity(white, 0.45);
+    f.border = withOpacity(white, 0.10);
+    f.focusedBorder = QColor::fromRgba(gold);
+    f.errorBorder = QColor::fromRgba(red);
+    f.radius = 22;
+    f.borderWidth = 1;  // 1.6 with the focus
+    return f;
 }
 
 void DesktopAuthSplit::arrange()

@@ -4,6 +4,8 @@
 // Both test the window width themselves (wider than 960: wide); narrow windows get the page's form
 // unchanged, filling the frame.
 
+#include "core/theme/app_theme.h"
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -103,6 +105,11 @@ public:
     // paint their own colours from the app theme and need to know they sit on the dark pane.
     static QPalette formPanePalette();
     static QString formPaneStyleSheet();
+    // Whether `widget` sits inside such a form pane (it or one of its ancestors carries the
+    // property).
+    static bool isInFormPane(const QWidget *widget);
+    // The outline, fill and label colours of the painted fields on the pane.
+    static AppTheme::Fields formPaneFields();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

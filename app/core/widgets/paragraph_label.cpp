@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -73,13 +74,17 @@ QColor ParagraphLabel::currentColor() const
     return theme.fg();
 }
 
-qreal ParagraphLabel::paint(QPainter *painter, const QString &text, const QFont &font,
+qreal ParagraphLabel::paint(QPainter *painter, const QString &source, const QFont &font,
                             const QRectF &rect, qreal lineHeight, int maxLines,
                             Qt::Alignment alignment, Qt::LayoutDirection direction,
                             const QColor &color)
 {
-    if (text.isEmpty() || rect.width() <= 0)
+    if (source.isEmpty() || rect.width() <= 0)
         return 0;
+    // The text engine takes only the Unicode separator as a line break; a plain "\n" from a
+    // caller or from typed notes would otherwise run the lines together.
+    QString text = source;
+    text.replace(u'\n', QChar::LineSeparator);
     const QFontMetricsF fm(font);
     const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() : fm.height();
     const qreal step = std::ceil(pixelSize * lineHeight);
@@ -115,7 +120,11 @@ qreal ParagraphLabel::paint(QPainter *painter, const QString &text, const QFont 
     painter->save();
     painter->setFont(font);
     painter->setPen(color);
-    const bool rtl = direction == Qt::RightToLeft;
+    // Resolved to an absolute side here: the painter would mirror a bare AlignRight back to the
+    // left in a right-to-left layout.
+    const Qt::Alignment horizontal = (alignment & Qt::AlignHCenter)
+        ? Qt::Alignment(Qt::AlignHCenter)
+        : QStyle::visualAlignment(direction, alignment & Qt::AlignHorizontal_Mask);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString part = text.mid(lines[i].start, lines[i].length);
         if (cut && i == lines.size() - 1) {
@@ -126,11 +135,7 @@ qreal ParagraphLabel::paint(QPainter *painter, const QString &text, const QFont 
         }
         const QRectF lineRect(rect.left(), rect.top() + i * step + glyphOffset, rect.width(),
                               fm.ascent() + fm.descent());
-        int flags = Qt::TextSingleLine | Qt::AlignVCenter;
-        if (alignment & Qt::AlignHCenter)
-            flags |= Qt::AlignHCenter;
-        else
-            flags |= rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const int flags = int(Qt::TextSingleLine) | (Qt::AlignVCenter | horizontal).toInt();
         painter->setLayoutDirection(direction);
         painter->drawText(lineRect, flags, part);
     }

@@ -97,7 +97,7 @@ void ForceUpdateScreen::refresh()
     const AuthSession::UpdateInfo info = AuthSession::updateInfo(this);
     m_heading->setText(s(u"updateRequired"));
     m_hint->setText(s(u"updateHint"));
-    m_note->setText(s(u"currentVersion") + u": "_s + info.appVersion + QChar(QChar::LineSeparator)
+    m_note->setText(s(u"currentVersion") + u": "_s + info.appVersion + u"\n"_s
                     + s(u"requiredVersion") + u": "_s + info.requiredVersion);
     m_updates = !info.updateUrl.isEmpty();
     const QString label = m_updates ? s(u"updateNow") : s(u"callSupport");

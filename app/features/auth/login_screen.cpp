@@ -265,14 +265,6 @@ void LoginScreen::applyLook()
     const bool wide = isWide();
     const AppTheme &theme = AppTheme::current();
     m_header->setVisible(!wide);
-    // The dark pane styles every line edit and label inside it; the form's fields draw their own
-    // outline behind a bare editor, and their error lines stay red.
-    m_body->setStyleSheet(wide ? uR"(
-QLineEdit[appFieldEditor="true"] {
-    background: transparent; border: none; border-radius: 0px; padding: 0px; }
-QLabel#fieldError { color: #C24545; })"_s
-                               : QString());
-
     // Font and colour both in the label's own style sheet: a style sheet on the label would
     // otherwise put the inherited font back over one set in code.
     m_welcome->setStyleSheet(
@@ -288,7 +280,10 @@ QLabel#fieldError { color: #C24545; })"_s
         " font-family: Cairo; font-size: 14px; font-weight: 700; }"
         "QPushButton:hover { text-decoration: underline; }"_s.arg(cssColor(forgot)));
     static_cast<AuthOutlineBtn *>(m_register)->setDark(wide);
-    m_login->setIcon(AuthWidgets::glyphIcon(AuthWidgets::signInGlyph, theme.scheme.onPrimary, 16));
+    // The sign-in button is gold on the dark pane, with the darkest green on it.
+    const QColor onButton =
+        wide ? QColor::fromRgba(AppPalette::darkestGreen) : theme.scheme.onPrimary;
+    m_login->setIcon(AuthWidgets::glyphIcon(AuthWidgets::signInGlyph, onButton, 16));
 }
 
 void LoginScreen::setBusy(bool busy)

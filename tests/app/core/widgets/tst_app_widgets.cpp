@@ -1,15 +1,20 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/money_config.h"
 #include "core/widgets/app_widgets.h"
+#include "core/widgets/desktop_auth_frame.h"
+#include "core/widgets/paragraph_label.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +31,9 @@ private Q_SLOTS:
     void avatarInitials();
     void badgeColoursFollowTheKeyOnly();
     void busyGoldButtonIgnoresPresses();
+    void textStartsWhereReadingStarts_data();
+    void textStartsWhereReadingStarts();
+    void fieldAndButtonFollowTheDarkSignInPane();
     void formWidthIsNarrowUpTo700();
     void currencyPicker();
     void dateBoundsAreClampedOnBothSides_data();
@@ -121,6 +129,112 @@ void TestAppWidgets::busyGoldButtonIgnoresPresses()
     button.setBusy(false);
     QVERIFY(!button.isEnabled());
     QCOMPARE(button.height(), 48);
+}
+
+namespace {
+// The columns and the separate lines of dark ink (the text) in a rendered widget.
+struct Ink
+{
+    int left = -1;
+    int right = -1;
+    int lines = 0;
+};
+
+Ink inkOf(QWidget &widget)
+{
+    const QImage image = widget.grab().toImage();
+    Ink ink;
+    bool previousRow = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool row = false;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 128)
+                continue;
+            row = true;
+            ink.left = ink.left < 0 ? x : qMin(ink.left, x);
+            ink.right = qMax(ink.right, x);
+        }
+        if (row && !previousRow)
+            ++ink.lines;
+        previousRow = row;
+    }
+    return ink;
+}
+} // namespace
+
+void TestAppWidgets::textStartsWhereReadingStarts_data()
+{
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    // Latin text in both directions: the dots of Arabic letters would split the ink into more
+    // bands than there are lines.
+    QTest::newRow("paragraph, left to right") << false << Qt::LeftToRight;
+    QTest::newRow("paragraph, right to left") << false << Qt::RightToLeft;
+    QTest::newRow("note, left to right") << true << Qt::LeftToRight;
+    QTest::newRow("note, right to left") << true << Qt::RightToLeft;
+}
+
+void TestAppWidgets::textStartsWhereReadingStarts()
+{
+    QFETCH(bool, note);
+    QFETCH(Qt::LayoutDirection, direction);
+    const QString text = u"First line\nSecond"_s;
+    std::unique_ptr<QWidget> widget;
+    if (note) {
+        widget = std::make_unique<NoteBox>(text);
+    } else {
+        auto *label = new ParagraphLabel(text);
+        label->setColor(Qt::black);
+        widget.reset(label);
+    }
+    widget->setLayoutDirection(direction);
+    widget->resize(400, 120);
+    const Ink ink = inkOf(*widget);
+    // "\n" breaks the line; each line sits at the side where reading starts.
+    QCOMPARE(ink.lines, 2);
+    const QByteArray where = "ink from " + QByteArray::number(ink.left) + " to "
+                             + QByteArray::number(ink.right);
+    if (direction == Qt::LeftToRight)
+        QVERIFY2(ink.left < 40 && ink.right < 200, where.constData());
+    else
+        QVERIFY2(ink.right > 360 && ink.left > 200, where.constData());
+}
+
+void TestAppWidgets::fieldAndButtonFollowTheDarkSignInPane()
+{
+    // The light theme is in force: outside the pane the field is white and the button deep
+    // green; on the pane they take its dark fill and gold.
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    auto *field = new AppField(u"Email"_s, {}, form);
+    auto *button = new GoldButton(u"Sign in"_s, form);
+    column->addWidget(field);
+    column->addWidget(button);
+    DesktopAuthSplit split(form, 440, false);
+    const auto fillOf = [&] {
+        const QImage image = field->grab().toImage();
+        return QColor(image.pixel(image.width() - 30, 12));
+    };
+    const auto buttonColour = [&] {
+        const QImage image = button->grab().toImage();
+        return QColor(image.pixel(image.width() - 8, image.height() / 2));
+    };
+
+    split.resize(1200, 760);
+    split.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&split));
+    QVERIFY(split.isWide());
+    QVERIFY(field->isOnDarkPane());
+    QVERIFY(button->isOnDarkPane());
+    QCOMPARE(fillOf(), QColor(0x14, 0x36, 0x2C));
+    QCOMPARE(buttonColour(), QColor::fromRgb(0xD4AF37));
+
+    split.resize(800, 760);
+    QTRY_VERIFY(!split.isWide());
+    QTRY_VERIFY(!field->isOnDarkPane());
+    QVERIFY(!button->isOnDarkPane());
+    QCOMPARE(fillOf(), AppTheme::current().fields.fill);
+    QCOMPARE(buttonColour(), AppTheme::current().scheme.primary);
 }
 
 void TestAppWidgets::formWidthIsNarrowUpTo700()

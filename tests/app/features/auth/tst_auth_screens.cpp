@@ -258,7 +258,7 @@ private Q_SLOTS:
             return;
         auto *page = f.page<ForceUpdateScreen>(u"ForceUpdateScreen"_s);
         QVERIFY(page);
-        QCOMPARE(page->versionNote()->text().split(QChar::LineSeparator),
+        QCOMPARE(page->versionNote()->text().split(u'\n'),
                  QStringList({u"Your version: 1.0.0"_s, u"Required version: 1.2.0"_s}));
         // Going back does nothing here.
         f.router()->back();
