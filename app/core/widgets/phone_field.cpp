@@ -5,6 +5,7 @@
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/desktop_auth_frame.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -152,23 +153,27 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const AppTheme &theme = AppTheme::current();
+        const bool onPane = m_field->isOnDarkPane();
+        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields() : theme.fields;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setLayoutDirection(Qt::LeftToRight);
-        const qreal borderWidth = theme.fields.borderWidth > 0 ? theme.fields.borderWidth : 1.5;
-        QColor border = theme.fields.border.isValid() ? theme.fields.border
-                                                      : QColor::fromRgba(AppPalette::lightLine);
-        if (hasFocus())
-            border = theme.fields.focusedBorder;
+        qreal borderWidth = f.borderWidth > 0 ? f.borderWidth : 1.5;
+        QColor border = f.border.isValid() ? f.border : QColor::fromRgba(AppPalette::lightLine);
+        if (hasFocus()) {
+            border = f.focusedBorder;
+            if (onPane)
+                borderWidth = 1.6;
+        }
         const qreal half = borderWidth / 2;
         const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
         p.setPen(QPen(border, borderWidth));
-        p.setBrush(theme.fields.fill);
-        p.drawRoundedRect(r, 12, 12);
+        p.setBrush(f.fill);
+        p.drawRoundedRect(r, f.radius, f.radius);
         if (isDown() || underMouse()) {
             p.setPen(Qt::NoPen);
             p.setBrush(AppPalette::withOpacity(AppPalette::gold, isDown() ? 0.14 : 0.07));
-            p.drawRoundedRect(r, 12, 12);
+            p.drawRoundedRect(r, f.radius, f.radius);
         }
         const PhoneEditingController *controller = m_field->controller();
         if (!controller)
@@ -181,7 +186,7 @@ protected:
         const QFontMetricsF fm(font());
         const QString dial = dialText();
         p.setFont(font());
-        p.setPen(theme.heading());
+        p.setPen(onPane ? QColor(Qt::white) : theme.heading());
         const qreal dialWidth = fm.horizontalAdvance(dial);
         p.drawText(QRectF(x, 0, dialWidth + 1, height()),
                    Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
@@ -214,17 +219,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const AppTheme::Fields &f = AppTheme::current().fields;
+        // The dark sign-in pane keeps its own field look whatever the app theme.
+        const bool onPane = m_field->isOnDarkPane();
+        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields()
+                                          : AppTheme::current().fields;
+        const qreal width = onPane && focused ? 1.6 : f.borderWidth;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = f.borderWidth / 2;
+        const qreal half = width / 2;
         const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
         QColor border = f.border;
         if (m_field->hasError())
             border = f.errorBorder;
         else if (focused)
             border = f.focusedBorder;
-        p.setPen(QPen(border, f.borderWidth));
+        p.setPen(QPen(border, width));
         p.setBrush(f.fill);
         p.drawRoundedRect(r, f.radius, f.radius);
         if (placeholder.isEmpty() || !input)
@@ -310,11 +319,30 @@ PhoneField::PhoneField(bool isAr,
         emitChanged();
     });
     connect(m_countryButton, &QAbstractButton::clicked, this, [this] { pickCountry(); });
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &PhoneField::followPane);
     syncFromController();
     updatePlaceholder();
 }
 
 PhoneField::~PhoneField() = default;
+
+void PhoneField::followPane()
+{
+    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    if (onPane == m_onDarkPane)
+        return;
+    m_onDarkPane = onPane;
+    m_frame->update();
+    m_countryButton->update();
+}
+
+bool PhoneField::event(QEvent *event)
+{
+    // The pane is an ancestor a few levels up; a form moved between frames is shown again.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        followPane();
+    return FormField::event(event);
+}
 
 QString PhoneField::value() const
 {

@@ -96,6 +96,8 @@ public:
     QCoro::Task<> pickCountry();
 
     void focusEditor() override;
+    // Whether the field paints the dark look of the sign-in form pane it sits in.
+    bool isOnDarkPane() const { return m_onDarkPane; }
 
 Q_SIGNALS:
     // Every change of the digits or the country, with the new E.164 text.
@@ -106,6 +108,7 @@ protected:
     void errorStateChanged() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     class CountryButton;
@@ -114,6 +117,7 @@ private:
     void syncFromController();
     void updatePlaceholder();
     void emitChanged();
+    void followPane();
 
     bool m_isAr = true;
     S m_s;
@@ -124,6 +128,7 @@ private:
     QLineEdit *m_input = nullptr;
     RawEditHandler m_rawEditHandler;
     bool m_autofocusDone = false;
+    bool m_onDarkPane = false;
 };
 
 // The sheet that picks a country: a search box over the table's rows, 70 % of the window high.
