@@ -26,6 +26,31 @@ constexpr int multiPadding = 14;  // above and below the text of a multi-line fi
 constexpr int editorPx = 15;
 } // namespace
 
+AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state)
+{
+    // The dark sign-in pane keeps its own field look whatever the app theme.
+    const AppTheme::Fields f = state.onDarkPane ? DesktopAuthSplit::formPaneFields()
+                                                : AppTheme::current().fields;
+    const qreal width = state.onDarkPane && state.focused ? 1.6 : f.borderWidth;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = width / 2;
+    const QRectF r = QRectF(rect).adjusted(half, half, -half, -half);
+    QColor border = f.border;
+    if (state.error)
+        border = f.errorBorder;
+    else if (state.focused)
+        border = f.focusedBorder;
+    QColor fill = f.fill;
+    if (!state.enabled)
+        fill.setAlphaF(0.6f);
+    p.setPen(QPen(border, width));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, f.radius, f.radius);
+    p.restore();
+    return f;
+}
+
 // The outline, the fill and the label drawn behind a transparent editor.
 class AppField::Frame final : public QWidget
 {
@@ -44,26 +69,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // The dark sign-in pane keeps its own field look whatever the app theme.
-        const bool onPane = m_field->m_onDarkPane;
-        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields()
-                                          : AppTheme::current().fields;
-        const qreal width = onPane && focused ? 1.6 : f.borderWidth;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = width / 2;
-        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
-        QColor border = f.border;
-        if (m_field->hasError())
-            border = f.errorBorder;
-        else if (focused)
-            border = f.focusedBorder;
-        QColor fill = f.fill;
-        if (!m_field->isEnabled())
-            fill.setAlphaF(0.6f);
-        p.setPen(QPen(border, width));
-        p.setBrush(fill);
-        p.drawRoundedRect(r, f.radius, f.radius);
+        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+                                                   {.onDarkPane = m_field->m_onDarkPane,
+                                                    .focused = focused,
+                                                    .error = m_field->hasError(),
+                                                    .enabled = m_field->isEnabled()});
 
         if (placeholder.isEmpty())
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_form.h"
 
 #include <QPointer>
@@ -12,6 +13,20 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class QHBoxLayout;
+class QPainter;
+
+// What a field's outline shows: where it sits and how the user is using it.
+struct FieldFrameState
+{
+    bool onDarkPane = false;  // inside the dark sign-in pane, whose look holds in both themes
+    bool focused = false;
+    bool error = false;
+    bool enabled = true;
+};
+
+// Paints the rounded outline and fill of a single-line field (AppField, PhoneField) into `rect`
+// and returns the field colours it used, for the label and hint drawn on top.
+AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state);
 
 struct AppFieldOptions
 {

@@ -154,22 +154,12 @@ protected:
     {
         const AppTheme &theme = AppTheme::current();
         const bool onPane = m_field->isOnDarkPane();
-        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields() : theme.fields;
         QPainter p(this);
+        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+                                                   {.onDarkPane = onPane, .focused = hasFocus()});
         p.setRenderHint(QPainter::Antialiasing);
         p.setLayoutDirection(Qt::LeftToRight);
-        qreal borderWidth = f.borderWidth > 0 ? f.borderWidth : 1.5;
-        QColor border = f.border.isValid() ? f.border : QColor::fromRgba(AppPalette::lightLine);
-        if (hasFocus()) {
-            border = f.focusedBorder;
-            if (onPane)
-                borderWidth = 1.6;
-        }
-        const qreal half = borderWidth / 2;
-        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
-        p.setPen(QPen(border, borderWidth));
-        p.setBrush(f.fill);
-        p.drawRoundedRect(r, f.radius, f.radius);
+        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         if (isDown() || underMouse()) {
             p.setPen(Qt::NoPen);
             p.setBrush(AppPalette::withOpacity(AppPalette::gold, isDown() ? 0.14 : 0.07));
@@ -219,23 +209,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // The dark sign-in pane keeps its own field look whatever the app theme.
-        const bool onPane = m_field->isOnDarkPane();
-        const AppTheme::Fields f = onPane ? DesktopAuthSplit::formPaneFields()
-                                          : AppTheme::current().fields;
-        const qreal width = onPane && focused ? 1.6 : f.borderWidth;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal half = width / 2;
-        const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
-        QColor border = f.border;
-        if (m_field->hasError())
-            border = f.errorBorder;
-        else if (focused)
-            border = f.focusedBorder;
-        p.setPen(QPen(border, width));
-        p.setBrush(f.fill);
-        p.drawRoundedRect(r, f.radius, f.radius);
+        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+                                                   {.onDarkPane = m_field->isOnDarkPane(),
+                                                    .focused = focused,
+                                                    .error = m_field->hasError(),
+                                                    .enabled = m_field->isEnabled()});
         if (placeholder.isEmpty() || !input)
             return;
         const QFont font = AppFont::cairo(editorPx, placeholderIsLabel ? f.labelWeight : 400);
