@@ -15,9 +15,9 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QTranslator>
-#include <QtMath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -175,8 +175,9 @@ OfflineBanner::OfflineBanner(QWidget *parent)
     m_icon = new QLabel(this);
     m_icon->setObjectName(u"offlineBannerIcon"_s);
     m_icon->setFixedSize(bannerIconSize, bannerIconSize);
-    m_icon->setPixmap(appIcon(AppIconKind::Offline, QColor::fromRgba(bannerIconColour), bannerIconSize)
-                          .pixmap(bannerIconSize, bannerIconSize));
+    m_icon->setPixmap(
+        appIcon(AppIconKind::Offline, QColor::fromRgba(bannerIconColour), bannerIconSize)
+            .pixmap(bannerIconSize, bannerIconSize));
     row->addWidget(m_icon);
     row->addWidget(text, 1);
 
@@ -266,7 +267,9 @@ void AppFrame::applyLanguage(const QString &language)
         m_qtTranslator.reset();
     }
     auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QLocale(language), u"qtbase"_s, u"_"_s,
+    if (translator->load(QLocale(language),
+                         u"qtbase"_s,
+                         u"_"_s,
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator.get());
         m_qtTranslator = std::move(translator);

@@ -1,9 +1,9 @@
 #include "app_router.h"
 
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
+#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
@@ -216,13 +216,15 @@ QWidget *newPatientForm(const RouteState &, QWidget *parent)
 QWidget *patientFile(const RouteState &state, QWidget *parent)
 {
     return placeholder(u"PatientFileScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}}, parent);
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
+                       parent);
 }
 
 QWidget *editPatientForm(const RouteState &state, QWidget *parent)
 {
     return placeholder(u"PatientFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}}, parent);
+                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
+                       parent);
 }
 
 QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)
@@ -305,11 +307,10 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
                     RouteNode::redirect(u"/expenses"_s, u"/accounts"_s)});
 
     std::vector<RouteNode> signedIn;
-    signedIn.push_back(RouteNode::branches(
-        [](BranchShell *shell, QWidget *frameParent) -> QWidget * {
-            return new MainShell(shell, frameParent);
-        },
-        std::move(tabs)));
+    signedIn.push_back(
+        RouteNode::branches([](BranchShell *shell, QWidget *frameParent)
+                                -> QWidget * { return new MainShell(shell, frameParent); },
+                            std::move(tabs)));
     signedIn.push_back(RouteNode::page(u"/support"_s, supportScreen));
     signedIn.push_back(RouteNode::page(u"/profile"_s, profileScreen));
     signedIn.push_back(RouteNode::page(u"/settings"_s, settingsScreen));
@@ -337,11 +338,10 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
     config.routes.push_back(RouteNode::page(registerPath, registerScreen));
     config.routes.push_back(RouteNode::page(forgotPath, forgotPasswordScreen));
     config.routes.push_back(RouteNode::page(completeProfilePath, completeProfileScreen));
-    config.routes.push_back(RouteNode::shell(
-        [](QWidget *navigator, QWidget *frameParent) -> QWidget * {
-            return new AppShell(navigator, frameParent);
-        },
-        std::move(signedIn)));
+    config.routes.push_back(
+        RouteNode::shell([](QWidget *navigator, QWidget *frameParent)
+                             -> QWidget * { return new AppShell(navigator, frameParent); },
+                         std::move(signedIn)));
 
     config.redirect = [readSession](const RouteState &state) {
         return redirectFor(readSession(), state.path);

@@ -3,9 +3,9 @@
 #include "app_frame.h"
 #include "app_router.h"
 #include "core/api/api_client.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/auth/session_controller.h"
 #include "core/offline/offline_controller.h"
+#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
 #include "data/repositories/auth_repository_impl.h"
@@ -93,9 +93,9 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
     });
 
     state.authRepository.assign(std::make_unique<AuthRepositoryImpl>(api));
-    state.session.assign(setup.makeSession ? setup.makeSession(api, get(state.authRepository))
-                                           : std::make_unique<SessionController>(
-                                               api, get(state.authRepository)));
+    state.session.assign(setup.makeSession
+                             ? setup.makeSession(api, get(state.authRepository))
+                             : std::make_unique<SessionController>(api, get(state.authRepository)));
     SessionController *session = get(state.session);
 
     state.inbox.assign(std::make_unique<NotificationInbox>(api));
@@ -108,7 +108,8 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
     lookup->publish<HttpClient>(api);
     lookup->publish<ApiClient>(api);
     lookup->publish<AuthRepository>(get(state.authRepository));
-    lookup->publishLazily<PatientRepository>([] { return std::make_unique<PatientRepositoryImpl>(); });
+    lookup->publishLazily<PatientRepository>(
+        [] { return std::make_unique<PatientRepositoryImpl>(); });
     lookup->publish<SessionController>(session, &SessionController::changed);
     lookup->publish<NotificationInbox>(inbox, &NotificationInbox::changed);
     lookup->publish<DataRefresh>(get(state.dataRefresh), &DataRefresh::versionChanged);
@@ -128,8 +129,9 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(state.frame);
     state.frame->apply(frameSettingsOf(*session));
-    connect(session, &SessionController::changed, state.frame,
-            [frame = state.frame, session] { frame->apply(frameSettingsOf(*session)); });
+    connect(session, &SessionController::changed, state.frame, [frame = state.frame, session] {
+        frame->apply(frameSettingsOf(*session));
+    });
 
     // The first frame is drawn while the session is restored.
     session->bootstrap();

@@ -87,14 +87,23 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(u"The local practice-management server of Quillara."_s);
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption host(u"host"_s, u"Address to listen on."_s, u"address"_s, u"127.0.0.1"_s);
+    const QCommandLineOption host(u"host"_s,
+                                  u"Address to listen on."_s,
+                                  u"address"_s,
+                                  u"127.0.0.1"_s);
     const QCommandLineOption port(u"port"_s, u"Port; 0 picks a free one."_s, u"n"_s, u"0"_s);
     const QCommandLineOption db(u"db"_s, u"SQLite database file, or :memory:."_s, u"path"_s);
-    const QCommandLineOption dataDir(u"data-dir"_s, u"Folder for uploaded files."_s, u"dir"_s,
+    const QCommandLineOption dataDir(u"data-dir"_s,
+                                     u"Folder for uploaded files."_s,
+                                     u"dir"_s,
                                      u"quillara-data"_s);
-    const QCommandLineOption settings(u"settings"_s, u"JSON file with the public settings."_s, u"file"_s);
-    const QCommandLineOption seedDemo(u"seed-demo"_s, u"Add the demo practice to an empty database."_s);
-    const QCommandLineOption demoPassword(u"demo-password"_s, u"Password of the demo accounts."_s,
+    const QCommandLineOption settings(u"settings"_s,
+                                      u"JSON file with the public settings."_s,
+                                      u"file"_s);
+    const QCommandLineOption seedDemo(u"seed-demo"_s,
+                                      u"Add the demo practice to an empty database."_s);
+    const QCommandLineOption demoPassword(u"demo-password"_s,
+                                          u"Password of the demo accounts."_s,
                                           u"text"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the demo data."_s, u"n"_s, u"1"_s);
     parser.addOptions({host, port, db, dataDir, settings, seedDemo, demoPassword, seed});
@@ -144,7 +153,9 @@ int main(int argc, char *argv[])
         if (password.isEmpty())
             password = generatedPassword = Credentials::newReadablePassword();
         try {
-            demo = DemoSeeder::seedDemo(server->database(), password, seedValue,
+            demo = DemoSeeder::seedDemo(server->database(),
+                                        password,
+                                        seedValue,
                                         server->config().passwordIterations);
         } catch (const std::exception &error) {
             return fail(QString::fromUtf8(error.what()));

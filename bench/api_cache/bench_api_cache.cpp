@@ -105,7 +105,9 @@ int main(int argc, char **argv)
         stored.close();
         const int calls = size < 10 * 1024 ? 2000 : 100;
 
-        const double read = perCall(rounds, calls, [&](int n) { QCoro::waitFor(offlineReads(&api, n)); });
+        const double read = perCall(rounds, calls, [&](int n) {
+            QCoro::waitFor(offlineReads(&api, n));
+        });
         const double readFloor = perCall(rounds, calls, [&](int n) {
             for (int i = 0; i < n; ++i) {
                 QFile file(path);
@@ -142,14 +144,30 @@ int main(int argc, char **argv)
         });
 
         const QByteArray label = QByteArray::number(bytes.size() / 1024) + " KB";
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n", label.constData(), "offline read (get)",
-                    read, readFloor, read / readFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n", label.constData(), "read (vs read+parse)",
-                    read, parseFloor, read / parseFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n", label.constData(), "write (vs plain file)",
-                    write, writeFloor, write / writeFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n", label.constData(), "write (vs QSaveFile)",
-                    write, safeWriteFloor, write / safeWriteFloor);
+        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
+                    label.constData(),
+                    "offline read (get)",
+                    read,
+                    readFloor,
+                    read / readFloor);
+        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
+                    label.constData(),
+                    "read (vs read+parse)",
+                    read,
+                    parseFloor,
+                    read / parseFloor);
+        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
+                    label.constData(),
+                    "write (vs plain file)",
+                    write,
+                    writeFloor,
+                    write / writeFloor);
+        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
+                    label.constData(),
+                    "write (vs QSaveFile)",
+                    write,
+                    safeWriteFloor,
+                    write / safeWriteFloor);
     }
     return 0;
 }

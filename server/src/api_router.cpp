@@ -6,8 +6,8 @@ void ApiRouter::add(Method method, const QString &pattern, Access access, ApiHan
 {
     QString expression = QRegularExpression::escape(pattern);
     expression.replace(u"\\{id\\}"_s, u"([0-9]{1,15})"_s);
-    m_routes.push_back({method, QRegularExpression(u'^' + expression + u"/?$"_s), access,
-                        std::move(handler)});
+    m_routes.push_back(
+        {method, QRegularExpression(u'^' + expression + u"/?$"_s), access, std::move(handler)});
 }
 
 ApiRouter::Match ApiRouter::match(Method method, const QString &path) const

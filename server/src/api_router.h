@@ -9,9 +9,9 @@
 
 // What a route asks of the caller before its handler runs.
 enum class Access {
-    Public,  // no token needed
-    User,    // a valid bearer token
-    Clinic,  // a valid token and a clinic of that user (X-Clinic-Id, else the user's first clinic)
+    Public, // no token needed
+    User,   // a valid bearer token
+    Clinic, // a valid token and a clinic of that user (X-Clinic-Id, else the user's first clinic)
 };
 
 // Matches a method and a path below "/api" to a handler. Patterns name numeric segments "{id}".

@@ -42,10 +42,10 @@ struct ApiReply
 struct RequestContext
 {
     const QHttpServerRequest &http;
-    QList<qint64> ids;       // the numeric path segments, in path order
-    QJsonObject body;        // the JSON body, empty when there is none
+    QList<qint64> ids; // the numeric path segments, in path order
+    QJsonObject body;  // the JSON body, empty when there is none
     QUrlQuery query;
-    qint64 userId = 0;       // set for every route that needs a token
+    qint64 userId = 0; // set for every route that needs a token
     qint64 tokenId = 0;
     std::optional<qint64> clinicId; // set for every route that works inside a clinic
 

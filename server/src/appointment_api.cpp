@@ -52,7 +52,8 @@ QJsonObject loadAppointment(const Database &db, qint64 id)
 
 void requireAppointment(const Database &db, qint64 clinicId, qint64 id)
 {
-    if (!db.scalar(u"SELECT 1 FROM appointments WHERE id = ? AND clinic_id = ?"_s, {id, clinicId}).isValid())
+    if (!db.scalar(u"SELECT 1 FROM appointments WHERE id = ? AND clinic_id = ?"_s, {id, clinicId})
+             .isValid())
         throw ApiError::notFound();
 }
 
@@ -82,8 +83,10 @@ ApiReply listAppointments(Services &s, RequestContext &c)
         values << *typeId;
     }
     const QString direction = order == u"asc" ? u"ASC"_s : u"DESC"_s;
-    return ApiReply::ok(Records::appointments(
-        s.db, where, values, u"a.date %1, a.time %1, a.id %1"_s.arg(direction)));
+    return ApiReply::ok(Records::appointments(s.db,
+                                              where,
+                                              values,
+                                              u"a.date %1, a.time %1, a.id %1"_s.arg(direction)));
 }
 
 ApiReply createAppointment(Services &s, RequestContext &c)
@@ -102,12 +105,20 @@ ApiReply updateAppointment(Services &s, RequestContext &c)
     requireAppointment(s.db, c.clinic(), c.id());
     const AppointmentInput input = readAppointment(s.db, c.clinic(), c.body);
     // Moving a booking to another day or hour marks it rescheduled; other edits keep the status.
-    s.db.exec(u"UPDATE appointments SET status = CASE WHEN status = 'scheduled' "
-              "AND (date <> ? OR time <> ?) THEN 'rescheduled' ELSE status END, "
-              "patient_id = ?, treatment_type_id = ?, date = ?, time = ?, notes = ?, updated_at = ? "
-              "WHERE id = ?"_s,
-              {input.date, input.time, input.patientId, input.typeId, input.date, input.time,
-               input.notes, Records::nowUtc(), c.id()});
+    s.db.exec(
+        u"UPDATE appointments SET status = CASE WHEN status = 'scheduled' "
+        "AND (date <> ? OR time <> ?) THEN 'rescheduled' ELSE status END, "
+        "patient_id = ?, treatment_type_id = ?, date = ?, time = ?, notes = ?, updated_at = ? "
+        "WHERE id = ?"_s,
+        {input.date,
+         input.time,
+         input.patientId,
+         input.typeId,
+         input.date,
+         input.time,
+         input.notes,
+         Records::nowUtc(),
+         c.id()});
     return ApiReply::ok(loadAppointment(s.db, c.id()));
 }
 

@@ -26,8 +26,11 @@ QString issueToken(const Database &db, qint64 userId)
     return token;
 }
 
-void checkUnique(const Database &db, InputCheck &in, const QString &column,
-                 const std::optional<QString> &value, qint64 exceptUserId)
+void checkUnique(const Database &db,
+                 InputCheck &in,
+                 const QString &column,
+                 const std::optional<QString> &value,
+                 qint64 exceptUserId)
 {
     if (!value)
         return;
@@ -36,8 +39,9 @@ void checkUnique(const Database &db, InputCheck &in, const QString &column,
                                  {*value, exceptUserId})
                            .isValid();
     if (taken) {
-        in.fail(column, column == u"email" ? u"This e-mail address is already registered."_s
-                                           : u"This telephone number is already registered."_s);
+        in.fail(column,
+                column == u"email" ? u"This e-mail address is already registered."_s
+                                   : u"This telephone number is already registered."_s);
     }
 }
 
@@ -66,8 +70,9 @@ qint64 createClinic(const Database &db, qint64 userId, const QString &name)
     const QString now = Records::nowUtc();
     const qint64 clinicId = db.insert(u"INSERT INTO clinics (name, created_at) VALUES (?, ?)"_s,
                                       {name, now});
-    db.exec(u"INSERT INTO clinic_members (clinic_id, user_id, role, created_at) VALUES (?, ?, 'owner', ?)"_s,
-            {clinicId, userId, now});
+    db.exec(
+        u"INSERT INTO clinic_members (clinic_id, user_id, role, created_at) VALUES (?, ?, 'owner', ?)"_s,
+        {clinicId, userId, now});
     return clinicId;
 }
 
@@ -87,20 +92,24 @@ ApiReply login(Services &s, RequestContext &c)
     in.finish();
 
     const QVariant userId = email
-        ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s, {email->toLower()})
-        : s.db.scalar(u"SELECT id FROM users WHERE phone = ?"_s, {*phone});
+                                ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s,
+                                              {email->toLower()})
+                                : s.db.scalar(u"SELECT id FROM users WHERE phone = ?"_s, {*phone});
     if (!userId.isValid()) {
         // An unknown account costs the same digest work as a wrong password.
-        Credentials::verifyPassword(password, {QByteArray(32, '\0'), QByteArray(16, '\1'),
-                                               s.config.passwordIterations});
+        Credentials::verifyPassword(password,
+                                    {QByteArray(32, '\0'),
+                                     QByteArray(16, '\1'),
+                                     s.config.passwordIterations});
     }
-    if (!userId.isValid() || !Credentials::verifyPassword(password, storedDigest(s.db, userId.toLongLong()))) {
+    if (!userId.isValid()
+        || !Credentials::verifyPassword(password, storedDigest(s.db, userId.toLongLong()))) {
         throw ApiError::invalidField(email ? u"email"_s : u"phone"_s,
                                      u"These credentials do not match our records."_s);
     }
     const QString token = issueToken(s.db, userId.toLongLong());
-    return ApiReply::ok(QJsonObject{{u"token"_s, token},
-                                    {u"user"_s, Records::user(s.db, userId.toLongLong())}});
+    return ApiReply::ok(
+        QJsonObject{{u"token"_s, token}, {u"user"_s, Records::user(s.db, userId.toLongLong())}});
 }
 
 ApiReply registerAccount(Services &s, RequestContext &c)
@@ -124,8 +133,15 @@ ApiReply registerAccount(Services &s, RequestContext &c)
         u"INSERT INTO users (name, email, phone, date_of_birth, gender, password_digest, "
         "password_salt, password_iterations, profile_completed, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"_s,
-        {name, *email, *phone, nullable(dateOfBirth), *gender, digest.digest, digest.salt,
-         digest.iterations, Records::nowUtc()});
+        {name,
+         *email,
+         *phone,
+         nullable(dateOfBirth),
+         *gender,
+         digest.digest,
+         digest.salt,
+         digest.iterations,
+         Records::nowUtc()});
     createClinic(s.db, userId, clinicName);
     const QString token = issueToken(s.db, userId);
     transaction.commit();
@@ -174,12 +190,14 @@ ApiReply forgotPassword(Services &s, RequestContext &c)
     in.finish();
 
     const QVariant userId = email
-        ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s, {email->toLower()})
-        : s.db.scalar(u"SELECT id FROM users WHERE phone = ?"_s, {*phone});
-    s.db.insert(u"INSERT INTO password_reset_requests (identifier, user_id, created_at) VALUES (?, ?, ?)"_s,
-                {email ? email->toLower() : *phone,
-                 userId.isValid() ? userId : QVariant(QMetaType(QMetaType::LongLong)),
-                 Records::nowUtc()});
+                                ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s,
+                                              {email->toLower()})
+                                : s.db.scalar(u"SELECT id FROM users WHERE phone = ?"_s, {*phone});
+    s.db.insert(
+        u"INSERT INTO password_reset_requests (identifier, user_id, created_at) VALUES (?, ?, ?)"_s,
+        {email ? email->toLower() : *phone,
+         userId.isValid() ? userId : QVariant(QMetaType(QMetaType::LongLong)),
+         Records::nowUtc()});
     // The same answer either way, so the form cannot be used to find out who has an account.
     return ApiReply::message(
         u"If an account matches, the practice administration will help you reset the password."_s);
@@ -204,10 +222,10 @@ ApiReply deleteAccount(Services &s, RequestContext &c)
         clinicIds.append(orphans.value(0));
     QStringList files;
     for (const QVariant &clinicId : clinicIds) {
-        QSqlQuery q = s.db.exec(
-            u"SELECT i.file_name FROM treatment_images i JOIN treatments t ON t.id = i.treatment_id "
-            "JOIN patients p ON p.id = t.patient_id WHERE p.clinic_id = ?"_s,
-            {clinicId});
+        QSqlQuery q = s.db.exec(u"SELECT i.file_name FROM treatment_images i JOIN treatments t ON "
+                                u"t.id = i.treatment_id "
+                                "JOIN patients p ON p.id = t.patient_id WHERE p.clinic_id = ?"_s,
+                                {clinicId});
         while (q.next())
             files.append(q.value(0).toString());
         s.db.exec(u"DELETE FROM clinics WHERE id = ?"_s, {clinicId});

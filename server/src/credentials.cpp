@@ -1,8 +1,8 @@
 #include "credentials.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtNetwork/QPasswordDigestor>
 #include <QtCore/QRandomGenerator>
+#include <QtNetwork/QPasswordDigestor>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +21,11 @@ QByteArray randomBytes(int count)
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, 32);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                              password.toUtf8(),
+                                              salt,
+                                              iterations,
+                                              32);
 }
 
 // Compares without an early exit, so the time taken does not tell how much of a digest matched.

@@ -175,7 +175,8 @@ const QList<QStringList> &migrations()
 } // namespace
 
 Database::Database(const QString &path)
-    : m_path(path), m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
+    : m_path(path)
+    , m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
 {}
 
 Database::~Database()
@@ -265,7 +266,8 @@ void Database::migrate()
     }
 }
 
-Transaction::Transaction(const Database &db) : m_db(db)
+Transaction::Transaction(const Database &db)
+    : m_db(db)
 {
     m_db.begin();
 }

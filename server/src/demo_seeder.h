@@ -15,7 +15,7 @@ bool hasNoAccounts(const Database &db);
 
 struct DemoAccounts
 {
-    QString email;          // the account with a completed profile and one clinic
+    QString email; // the account with a completed profile and one clinic
     QString phone;
     QString incompleteEmail; // an account without telephone or clinic, for profile completion
 };
@@ -23,6 +23,9 @@ struct DemoAccounts
 // One practice with about forty patients, treatments, appointments around today and a few
 // notifications; the same data for the same seed (dates follow today). Both accounts take
 // `password`.
-DemoAccounts seedDemo(const Database &db, const QString &password, quint32 seed, int passwordIterations);
+DemoAccounts seedDemo(const Database &db,
+                      const QString &password,
+                      quint32 seed,
+                      int passwordIterations);
 
 } // namespace DemoSeeder

@@ -26,7 +26,9 @@ const QRegularExpression &folderPattern()
 
 } // namespace
 
-ImageStore::ImageStore(const QString &dataDir) : m_root(dataDir) {}
+ImageStore::ImageStore(const QString &dataDir)
+    : m_root(dataDir)
+{}
 
 std::optional<ImageStore::Kind> ImageStore::sniff(const QByteArray &data)
 {
@@ -50,7 +52,8 @@ bool ImageStore::isStoredName(const QString &name)
     return storedNamePattern().match(name).hasMatch();
 }
 
-ImageStore::Stored ImageStore::store(const QString &folder, const QByteArray &data,
+ImageStore::Stored ImageStore::store(const QString &folder,
+                                     const QByteArray &data,
                                      const Kind &kind) const
 {
     if (!folderPattern().match(folder).hasMatch())

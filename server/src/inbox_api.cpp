@@ -80,11 +80,16 @@ ApiReply sendSupportMessage(Services &s, RequestContext &c)
     in.finish();
 
     const QVariant noText(QMetaType(QMetaType::QString));
-    const qint64 id = s.db.insert(
-        u"INSERT INTO support_messages (user_id, clinic_id, kind, subject, body, phone, created_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-        {c.userId, c.clinic(), kind, subject ? QVariant(*subject) : noText, body,
-         phone ? QVariant(*phone) : noText, Records::nowUtc()});
+    const qint64 id = s.db.insert(u"INSERT INTO support_messages (user_id, clinic_id, kind, "
+                                  u"subject, body, phone, created_at) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                                  {c.userId,
+                                   c.clinic(),
+                                   kind,
+                                   subject ? QVariant(*subject) : noText,
+                                   body,
+                                   phone ? QVariant(*phone) : noText,
+                                   Records::nowUtc()});
     return ApiReply::created(QJsonObject{{u"id"_s, id}});
 }
 

@@ -12,7 +12,9 @@
 
 using namespace Qt::StringLiterals;
 
-InputCheck::InputCheck(const QJsonObject &input) : m_input(input) {}
+InputCheck::InputCheck(const QJsonObject &input)
+    : m_input(input)
+{}
 
 InputCheck InputCheck::fromQuery(const QUrlQuery &query)
 {
@@ -95,7 +97,8 @@ QString InputCheck::requiredText(const QString &key, int maxLength)
             return {};
         }
         if (text.size() > maxLength) {
-            fail(key, u"The %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
+            fail(key,
+                 u"The %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
             return {};
         }
         return text;
@@ -175,7 +178,8 @@ std::optional<int> InputCheck::optionalInt(const QString &key, int min, int max)
         return std::nullopt;
     const auto number = readInteger(v);
     if (!number || *number < min || *number > max) {
-        fail(key, u"The %1 must be a whole number from %2 to %3."_s.arg(label(key)).arg(min).arg(max));
+        fail(key,
+             u"The %1 must be a whole number from %2 to %3."_s.arg(label(key)).arg(min).arg(max));
         return std::nullopt;
     }
     return static_cast<int>(*number);
@@ -238,7 +242,9 @@ QString InputCheck::requiredTime(const QString &key)
     return text.left(5);
 }
 
-std::optional<QString> InputCheck::oneOf(const QString &key, const QStringList &allowed, bool required)
+std::optional<QString> InputCheck::oneOf(const QString &key,
+                                         const QStringList &allowed,
+                                         bool required)
 {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull() || (m_fromQuery && v.toString().isEmpty())) {
@@ -256,7 +262,8 @@ std::optional<QString> InputCheck::oneOf(const QString &key, const QStringList &
 
 std::optional<QString> InputCheck::email(const QString &key, bool required)
 {
-    const auto text = required ? std::optional<QString>(requiredText(key, 190)) : optionalText(key, 190);
+    const auto text = required ? std::optional<QString>(requiredText(key, 190))
+                               : optionalText(key, 190);
     if (!text || text->isEmpty())
         return std::nullopt;
     static const QRegularExpression shape(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
@@ -275,11 +282,13 @@ bool InputCheck::isE164(const QString &text)
 
 std::optional<QString> InputCheck::phone(const QString &key, bool required)
 {
-    const auto text = required ? std::optional<QString>(requiredText(key, 20)) : optionalText(key, 20);
+    const auto text = required ? std::optional<QString>(requiredText(key, 20))
+                               : optionalText(key, 20);
     if (!text || text->isEmpty())
         return std::nullopt;
     if (!isE164(*text)) {
-        fail(key, u"The %1 must be an international number such as +963912345678."_s.arg(label(key)));
+        fail(key,
+             u"The %1 must be an international number such as +963912345678."_s.arg(label(key)));
         return std::nullopt;
     }
     return text;
@@ -307,7 +316,9 @@ QStringList InputCheck::textList(const QString &key, int maxItems, int maxLength
         }
         const QString text = item.toString().trimmed();
         if (text.size() > maxLength) {
-            fail(key, u"An entry of the %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
+            fail(key,
+                 u"An entry of the %1 may not be longer than %2 characters."_s.arg(label(key))
+                     .arg(maxLength));
             return {};
         }
         if (!text.isEmpty())
@@ -322,7 +333,8 @@ QList<qint64> InputCheck::idList(const QString &key, int maxItems)
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isArray() || v.toArray().size() > maxItems) {
-        fail(key, u"The %1 must be a list of at most %2 identifiers."_s.arg(label(key)).arg(maxItems));
+        fail(key,
+             u"The %1 must be a list of at most %2 identifiers."_s.arg(label(key)).arg(maxItems));
         return {};
     }
     QList<qint64> ids;

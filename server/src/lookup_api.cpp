@@ -54,11 +54,12 @@ ApiReply addHealthProblemType(Services &s, RequestContext &c)
     in.finish();
 
     // Adding a name that is already listed answers the listed entry rather than a twin.
-    QSqlQuery existing = s.db.exec(
-        u"SELECT id, name_ar, name_en, audience FROM health_problem_types "
-        "WHERE (clinic_id IS NULL OR clinic_id = ?) AND (lower(name_ar) = lower(?) OR lower(name_en) = lower(?)) "
-        "ORDER BY id LIMIT 1"_s,
-        {c.clinic(), nameAr, nameAr});
+    QSqlQuery existing
+        = s.db.exec(u"SELECT id, name_ar, name_en, audience FROM health_problem_types "
+                    "WHERE (clinic_id IS NULL OR clinic_id = ?) AND (lower(name_ar) = lower(?) OR "
+                    "lower(name_en) = lower(?)) "
+                    "ORDER BY id LIMIT 1"_s,
+                    {c.clinic(), nameAr, nameAr});
     if (existing.next())
         return ApiReply::ok(Records::lookup(existing));
 
@@ -81,6 +82,9 @@ void addLookupRoutes(ApiRouter &router, Services &s)
     router.add(Method::Get, u"/lookups/treatment-types"_s, Access::User, bind(treatmentTypes));
     router.add(Method::Get, u"/lookups/lifestyle-types"_s, Access::User, bind(lifestyleTypes));
     router.add(Method::Get, u"/health-problem-types"_s, Access::Clinic, bind(healthProblemTypes));
-    router.add(Method::Get, u"/lookups/health-problem-types"_s, Access::Clinic, bind(healthProblemTypes));
+    router.add(Method::Get,
+               u"/lookups/health-problem-types"_s,
+               Access::Clinic,
+               bind(healthProblemTypes));
     router.add(Method::Post, u"/health-problem-types"_s, Access::Clinic, bind(addHealthProblemType));
 }

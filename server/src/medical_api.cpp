@@ -48,9 +48,10 @@ ApiReply showRecord(Services &s, RequestContext &c)
     Scope::requirePatient(s.db, c.clinic(), c.id());
     QSqlQuery patient = s.db.exec(u"SELECT id, gender, age FROM patients WHERE id = ?"_s, {c.id()});
     patient.next();
-    QSqlQuery q = s.db.exec(u"SELECT notes, medications, allergies, marital_status, "
-                            "maternity_status, pregnancy_month FROM medical_records WHERE patient_id = ?"_s,
-                            {c.id()});
+    QSqlQuery q
+        = s.db.exec(u"SELECT notes, medications, allergies, marital_status, "
+                    "maternity_status, pregnancy_month FROM medical_records WHERE patient_id = ?"_s,
+                    {c.id()});
     QJsonObject record{
         {u"notes"_s, u""_s},
         {u"medication_items"_s, QJsonArray()},
@@ -71,15 +72,18 @@ ApiReply showRecord(Services &s, RequestContext &c)
     }
     return ApiReply::ok(QJsonObject{
         {u"record"_s, record},
-        {u"patient"_s, QJsonObject{{u"id"_s, patient.value(0).toLongLong()},
-                                   {u"gender"_s, Records::textOrNull(patient.value(1))},
-                                   {u"age"_s, Records::intOrNull(patient.value(2))}}},
+        {u"patient"_s,
+         QJsonObject{{u"id"_s, patient.value(0).toLongLong()},
+                     {u"gender"_s, Records::textOrNull(patient.value(1))},
+                     {u"age"_s, Records::intOrNull(patient.value(2))}}},
         {u"lifestyles"_s,
-         idsOf(s.db, u"SELECT lifestyle_type_id FROM patient_lifestyles WHERE patient_id = ? ORDER BY position"_s,
+         idsOf(s.db,
+               u"SELECT lifestyle_type_id FROM patient_lifestyles WHERE patient_id = ? ORDER BY position"_s,
                c.id())},
         {u"health_problems"_s,
-         idsOf(s.db, u"SELECT health_problem_type_id FROM patient_health_problems WHERE patient_id = ? "
-                     "ORDER BY position"_s,
+         idsOf(s.db,
+               u"SELECT health_problem_type_id FROM patient_health_problems WHERE patient_id = ? "
+               "ORDER BY position"_s,
                c.id())},
     });
 }
@@ -94,7 +98,9 @@ ApiReply saveRecord(Services &s, RequestContext &c)
     if (notes.isNull())
         notes = u""_s;
     const auto marital = in.oneOf(u"marital_status"_s, {u"single"_s, u"married"_s}, false);
-    const auto maternity = in.oneOf(u"maternity_status"_s, {u"pregnant"_s, u"breastfeeding"_s}, false);
+    const auto maternity = in.oneOf(u"maternity_status"_s,
+                                    {u"pregnant"_s, u"breastfeeding"_s},
+                                    false);
     auto month = in.optionalInt(u"pregnancy_month"_s, 1, 9);
     if (maternity == u"pregnant" && !month && !in.failed(u"pregnancy_month"_s))
         in.fail(u"pregnancy_month"_s, u"Select the pregnancy month."_s);
@@ -127,19 +133,27 @@ ApiReply saveRecord(Services &s, RequestContext &c)
         "medications = excluded.medications, allergies = excluded.allergies, "
         "marital_status = excluded.marital_status, maternity_status = excluded.maternity_status, "
         "pregnancy_month = excluded.pregnancy_month, updated_at = excluded.updated_at"_s,
-        {c.id(), notes,
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(medications)).toJson(QJsonDocument::Compact)),
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(allergies)).toJson(QJsonDocument::Compact)),
-         textOrNull(marital), textOrNull(maternity), intOrNull(month), Records::nowUtc()});
+        {c.id(),
+         notes,
+         QString::fromUtf8(
+             QJsonDocument(QJsonArray::fromStringList(medications)).toJson(QJsonDocument::Compact)),
+         QString::fromUtf8(
+             QJsonDocument(QJsonArray::fromStringList(allergies)).toJson(QJsonDocument::Compact)),
+         textOrNull(marital),
+         textOrNull(maternity),
+         intOrNull(month),
+         Records::nowUtc()});
     s.db.exec(u"DELETE FROM patient_lifestyles WHERE patient_id = ?"_s, {c.id()});
     for (qsizetype i = 0; i < lifestyleIds.size(); ++i)
-        s.db.exec(u"INSERT INTO patient_lifestyles (patient_id, lifestyle_type_id, position) VALUES (?, ?, ?)"_s,
-                  {c.id(), lifestyleIds.at(i), static_cast<int>(i)});
+        s.db.exec(
+            u"INSERT INTO patient_lifestyles (patient_id, lifestyle_type_id, position) VALUES (?, ?, ?)"_s,
+            {c.id(), lifestyleIds.at(i), static_cast<int>(i)});
     s.db.exec(u"DELETE FROM patient_health_problems WHERE patient_id = ?"_s, {c.id()});
     for (qsizetype i = 0; i < problemIds.size(); ++i)
-        s.db.exec(u"INSERT INTO patient_health_problems (patient_id, health_problem_type_id, position) "
-                  "VALUES (?, ?, ?)"_s,
-                  {c.id(), problemIds.at(i), static_cast<int>(i)});
+        s.db.exec(
+            u"INSERT INTO patient_health_problems (patient_id, health_problem_type_id, position) "
+            "VALUES (?, ?, ?)"_s,
+            {c.id(), problemIds.at(i), static_cast<int>(i)});
     transaction.commit();
     return ApiReply::message(u"The medical record was saved."_s);
 }
@@ -158,9 +172,10 @@ ApiReply checkMedication(Services &s, RequestContext &c)
         facts.gender = patient.value(0).toString();
     if (!patient.value(1).isNull())
         facts.age = patient.value(1).toInt();
-    QSqlQuery record = s.db.exec(u"SELECT medications, allergies, maternity_status, pregnancy_month "
-                                 "FROM medical_records WHERE patient_id = ?"_s,
-                                 {c.id()});
+    QSqlQuery record
+        = s.db.exec(u"SELECT medications, allergies, maternity_status, pregnancy_month "
+                    "FROM medical_records WHERE patient_id = ?"_s,
+                    {c.id()});
     if (record.next()) {
         facts.medications = textsFromJson(record.value(0));
         facts.allergies = textsFromJson(record.value(1));
@@ -189,5 +204,8 @@ void addMedicalRoutes(ApiRouter &router, Services &s)
     const auto bind = [&s](GroupHandler handler) { return withServices(s, handler); };
     router.add(Method::Get, u"/patients/{id}/medical-record"_s, Access::Clinic, bind(showRecord));
     router.add(Method::Put, u"/patients/{id}/medical-record"_s, Access::Clinic, bind(saveRecord));
-    router.add(Method::Post, u"/patients/{id}/check-medication"_s, Access::Clinic, bind(checkMedication));
+    router.add(Method::Post,
+               u"/patients/{id}/check-medication"_s,
+               Access::Clinic,
+               bind(checkMedication));
 }

@@ -63,11 +63,13 @@ ApiReply listPatients(Services &s, RequestContext &c)
     in.finish();
 
     const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
-    QString sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {})
-        + u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS last_treatment, "
-          "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
-          "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
-          "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
+    QString sql
+        = u"SELECT "_s + Records::patientColumns(u"p"_s, {})
+          + u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS "
+            u"last_treatment, "
+            "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
+            "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
+            "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
     QVariantList values{now, c.clinic()};
     if (search) {
         // LIKE ignores the case of Latin letters; Arabic has none to ignore. Numbers are kept
@@ -79,8 +81,10 @@ ApiReply listPatients(Services &s, RequestContext &c)
             digits.remove(0, 1);
         sql += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
         const QString pattern = u'%' + escapeLike(*search) + u'%';
-        const bool numeric = digits.size() >= 3 && !search->contains(QRegularExpression(u"[^0-9 +()-]"_s));
-        values << pattern << pattern << (numeric ? digits : QString(u""_s)) << QString(u'%' + digits + u'%');
+        const bool numeric = digits.size() >= 3
+                             && !search->contains(QRegularExpression(u"[^0-9 +()-]"_s));
+        values << pattern << pattern << (numeric ? digits : QString(u""_s))
+               << QString(u'%' + digits + u'%');
     }
     if (gender) {
         sql += u" AND p.gender = ?"_s;
@@ -92,7 +96,8 @@ ApiReply listPatients(Services &s, RequestContext &c)
         values << *typeId;
     }
     if (date) {
-        sql += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = ?) "
+        sql += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = "
+               u"?) "
                "OR EXISTS (SELECT 1 FROM appointments a WHERE a.patient_id = p.id AND a.date = ?))"_s;
         values << *date << *date;
     }
@@ -139,9 +144,12 @@ PatientInput readPatient(const QJsonObject &body)
 
 QVariantList columnValues(const PatientInput &input)
 {
-    return {input.name, nullable(input.phone), nullable(input.address),
+    return {input.name,
+            nullable(input.phone),
+            nullable(input.address),
             input.age ? QVariant(*input.age) : QVariant(QMetaType(QMetaType::Int)),
-            nullable(input.gender), nullable(input.referringDoctor)};
+            nullable(input.gender),
+            nullable(input.referringDoctor)};
 }
 
 ApiReply createPatient(Services &s, RequestContext &c)
@@ -163,7 +171,9 @@ ApiReply showPatient(Services &s, RequestContext &c)
     QJsonObject patient = loadPatient(s.db, c.id());
     patient.insert(u"treatments"_s, Records::treatmentsOfPatient(s.db, c.id()));
     patient.insert(u"appointments"_s,
-                   Records::appointments(s.db, u"a.patient_id = ?"_s, {c.id()},
+                   Records::appointments(s.db,
+                                         u"a.patient_id = ?"_s,
+                                         {c.id()},
                                          u"a.date DESC, a.time DESC, a.id DESC"_s));
     return ApiReply::ok(patient);
 }

@@ -68,11 +68,11 @@ QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &na
 }
 
 PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
-    : QAbstractHttpServer(parent),
-      m_config(std::move(config)),
-      m_db(m_config.databasePath),
-      m_images(m_config.dataDir),
-      m_services{m_db, m_config, m_images}
+    : QAbstractHttpServer(parent)
+    , m_config(std::move(config))
+    , m_db(m_config.databasePath)
+    , m_images(m_config.dataDir)
+    , m_services{m_db, m_config, m_images}
 {
     QJsonObject settings = ServerConfig::defaultPublicSettings();
     for (auto it = m_config.publicSettings.begin(); it != m_config.publicSettings.end(); ++it)
@@ -96,7 +96,8 @@ PracticeServer::~PracticeServer() = default;
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new RequestSizeGuard([this](const QByteArray &contentType) { return bodyLimit(contentType); },
+    auto *tcp = new RequestSizeGuard([this](const QByteArray
+                                                &contentType) { return bodyLimit(contentType); },
                                      this);
     if (!tcp->listen(address, port)) {
         delete tcp;
@@ -109,8 +110,8 @@ quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
 {
     return contentType.trimmed().toLower().startsWith("multipart/")
-        ? m_config.maxImageBytes + multipartOverhead
-        : m_config.maxJsonBodyBytes;
+               ? m_config.maxImageBytes + multipartOverhead
+               : m_config.maxJsonBodyBytes;
 }
 
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
@@ -138,12 +139,13 @@ QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
     } catch (const std::exception &failure) {
         qCWarning(lcServer).noquote() << "request failed:" << request.method() << path << "-"
                                       << QString::fromUtf8(failure.what());
-        return errorResponse({500, u"The server could not complete the request."_s,
-                              u"server_error"_s, {}});
+        return errorResponse(
+            {500, u"The server could not complete the request."_s, u"server_error"_s, {}});
     }
 }
 
-QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request, const QString &path)
+QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request,
+                                               const QString &path)
 {
     const ApiRouter::Match match = m_router.match(request.method(), path);
     if (!match.handler) {
@@ -230,7 +232,8 @@ QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &req
     QFile source(file);
     if (file.isEmpty() || !source.open(QIODevice::ReadOnly))
         throw ApiError::notFound();
-    QHttpServerResponse response(ImageStore::mimeTypeOf(segments.at(1)).toLatin1(), source.readAll());
+    QHttpServerResponse response(ImageStore::mimeTypeOf(segments.at(1)).toLatin1(),
+                                 source.readAll());
     response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
     response.addHeader("Cache-Control"_ba, "private, max-age=86400"_ba);
     return response;

@@ -56,10 +56,9 @@ QJsonObject clinic(const QSqlQuery &row)
 
 QJsonArray clinicsOf(const Database &db, qint64 userId)
 {
-    QSqlQuery q = db.exec(
-        u"SELECT c.* FROM clinics c JOIN clinic_members m ON m.clinic_id = c.id "
-        "WHERE m.user_id = ? ORDER BY c.id"_s,
-        {userId});
+    QSqlQuery q = db.exec(u"SELECT c.* FROM clinics c JOIN clinic_members m ON m.clinic_id = c.id "
+                          "WHERE m.user_id = ? ORDER BY c.id"_s,
+                          {userId});
     QJsonArray clinics;
     while (q.next())
         clinics.append(clinic(q));
@@ -143,7 +142,8 @@ QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix)
         {u"age"_s, intOrNull(row.value(prefix + u"age"_s))},
         {u"gender"_s, textOrNull(row.value(prefix + u"gender"_s))},
         {u"referring_doctor"_s, textOrNull(row.value(prefix + u"referring_doctor"_s))},
-        {u"initials"_s, initialsText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(initialsText)},
+        {u"initials"_s,
+         initialsText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(initialsText)},
         {u"created_at"_s, row.value(prefix + u"created_at"_s).toString()},
     };
 }
@@ -161,7 +161,8 @@ QJsonArray treatmentsWhere(const Database &db, const QString &where, const QVari
         u"SELECT t.id, t.patient_id, t.treatment_type_id, t.status, t.date, t.notes, t.created_at, "_s
             + lookupColumns(u"tt"_s, u"type_"_s)
             + u" FROM treatments t LEFT JOIN treatment_types tt ON tt.id = t.treatment_type_id "
-              "WHERE "_s + where + u" ORDER BY t.date DESC, t.id DESC"_s,
+              "WHERE "_s
+            + where + u" ORDER BY t.date DESC, t.id DESC"_s,
         values);
     QJsonArray treatments;
     while (q.next()) {
@@ -176,11 +177,12 @@ QJsonArray treatmentsWhere(const Database &db, const QString &where, const QVari
         }
         QJsonArray images;
         QSqlQuery iq = db.exec(
-            u"SELECT id, file_name FROM treatment_images WHERE treatment_id = ? ORDER BY id"_s, {id});
+            u"SELECT id, file_name FROM treatment_images WHERE treatment_id = ? ORDER BY id"_s,
+            {id});
         while (iq.next()) {
-            images.append(QJsonObject{
-                {u"id"_s, iq.value(0).toLongLong()},
-                {u"url"_s, ImageStore::urlPath(imageFolder(), iq.value(1).toString())}});
+            images.append(
+                QJsonObject{{u"id"_s, iq.value(0).toLongLong()},
+                            {u"url"_s, ImageStore::urlPath(imageFolder(), iq.value(1).toString())}});
         }
         treatments.append(QJsonObject{
             {u"id"_s, id},
@@ -210,7 +212,9 @@ QJsonObject treatment(const Database &db, qint64 treatmentId)
     return treatmentsWhere(db, u"t.id = ?"_s, {treatmentId}).first().toObject();
 }
 
-QJsonArray appointments(const Database &db, const QString &where, const QVariantList &values,
+QJsonArray appointments(const Database &db,
+                        const QString &where,
+                        const QVariantList &values,
                         const QString &orderBy)
 {
     QSqlQuery q = db.exec(
@@ -251,10 +255,10 @@ void requirePatient(const Database &db, qint64 clinicId, qint64 patientId)
 
 qint64 requireTreatment(const Database &db, qint64 clinicId, qint64 treatmentId)
 {
-    const QVariant patientId = db.scalar(
-        u"SELECT t.patient_id FROM treatments t JOIN patients p ON p.id = t.patient_id "
-        "WHERE t.id = ? AND p.clinic_id = ? AND p.deleted_at IS NULL"_s,
-        {treatmentId, clinicId});
+    const QVariant patientId
+        = db.scalar(u"SELECT t.patient_id FROM treatments t JOIN patients p ON p.id = t.patient_id "
+                    "WHERE t.id = ? AND p.clinic_id = ? AND p.deleted_at IS NULL"_s,
+                    {treatmentId, clinicId});
     if (!patientId.isValid())
         throw ApiError::notFound();
     return patientId.toLongLong();

@@ -32,7 +32,9 @@ QString initials(const QString &name);
 QJsonArray treatmentsOfPatient(const Database &db, qint64 patientId);
 QJsonObject treatment(const Database &db, qint64 treatmentId);
 // `where` and `orderBy` are SQL of the caller's own making; values are bound.
-QJsonArray appointments(const Database &db, const QString &where, const QVariantList &values,
+QJsonArray appointments(const Database &db,
+                        const QString &where,
+                        const QVariantList &values,
                         const QString &orderBy);
 
 QString imageFolder();

@@ -15,7 +15,9 @@ class ConnectionWatch final : public QObject
 {
 public:
     ConnectionWatch(QTcpSocket *socket, const std::function<qint64(const QByteArray &)> &limitFor)
-        : QObject(socket), m_socket(socket), m_limitFor(limitFor)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_limitFor(limitFor)
     {
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionWatch::inspect);
     }
@@ -39,7 +41,9 @@ private:
             const qsizetype end = m_header.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_header.size() > maxHeaderBytes)
-                    refuse(431, "Request Header Fields Too Large", u"The request header is too large."_s);
+                    refuse(431,
+                           "Request Header Fields Too Large",
+                           u"The request header is too large."_s);
                 return;
             }
             const QByteArray head = m_header.left(end);
@@ -99,10 +103,12 @@ private:
     void refuse(int status, const QByteArray &reason, const QString &message)
     {
         m_refused = true;
-        const QByteArray body = R"({"message":")" + message.toUtf8() + R"(","code":"request_refused"})";
-        m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
-                        + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QByteArray body = R"({"message":")" + message.toUtf8()
+                                + R"(","code":"request_refused"})";
+        m_socket->write(
+            "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+            + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         m_socket->flush();
         // Nothing more of this connection reaches the HTTP layer (a slot disconnected during
         // the emission is not called).
@@ -137,8 +143,10 @@ private:
 
 } // namespace
 
-RequestSizeGuard::RequestSizeGuard(std::function<qint64(const QByteArray &)> limitFor, QObject *parent)
-    : QTcpServer(parent), m_limitFor(std::move(limitFor))
+RequestSizeGuard::RequestSizeGuard(std::function<qint64(const QByteArray &)> limitFor,
+                                   QObject *parent)
+    : QTcpServer(parent)
+    , m_limitFor(std::move(limitFor))
 {}
 
 void RequestSizeGuard::incomingConnection(qintptr socketDescriptor)

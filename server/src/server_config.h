@@ -11,8 +11,8 @@ class ImageStore;
 struct ServerConfig
 {
     QString databasePath = QStringLiteral(":memory:");
-    QString dataDir;               // uploaded files live below it
-    QJsonObject publicSettings;    // merged over defaultPublicSettings()
+    QString dataDir;            // uploaded files live below it
+    QJsonObject publicSettings; // merged over defaultPublicSettings()
     qint64 maxJsonBodyBytes = 1 << 20;
     qint64 maxImageBytes = 10 << 20;
     int passwordIterations = Credentials::defaultIterations;

@@ -53,7 +53,8 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
     if (typeId && !db.scalar(u"SELECT 1 FROM treatment_types WHERE id = ?"_s, {*typeId}).isValid())
         in.fail(u"treatment_type_id"_s, u"The selected treatment type does not exist."_s);
     input.typeId = typeId.value_or(0);
-    input.status = in.oneOf(u"status"_s, {u"in_progress"_s, u"completed"_s}, true).value_or(QString());
+    input.status = in.oneOf(u"status"_s, {u"in_progress"_s, u"completed"_s}, true)
+                       .value_or(QString());
     input.date = in.requiredDate(u"date"_s);
     const auto notes = in.optionalText(u"notes"_s, 5000);
     input.notes = notes ? QVariant(*notes) : QVariant(QMetaType(QMetaType::QString));
@@ -62,13 +63,15 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
     for (const QJsonValue &value : teeth) {
         const QJsonObject tooth = value.toObject();
         const QJsonValue number = tooth.value(u"tooth_number"_s);
-        const QString text = number.isDouble() ? QString::number(number.toInt()) : number.toString().trimmed();
+        const QString text = number.isDouble() ? QString::number(number.toInt())
+                                               : number.toString().trimmed();
         if (!isFdiTooth(text)) {
             in.fail(u"teeth"_s, u"Every tooth needs a two-digit FDI number such as 11 or 85."_s);
             break;
         }
-        if (std::any_of(input.teeth.cbegin(), input.teeth.cend(),
-                        [&text](const ToothInput &t) { return t.number == text; })) {
+        if (std::any_of(input.teeth.cbegin(), input.teeth.cend(), [&text](const ToothInput &t) {
+                return t.number == text;
+            })) {
             in.fail(u"teeth"_s, u"The tooth %1 is listed twice."_s.arg(text));
             break;
         }
@@ -82,8 +85,9 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
             in.fail(u"teeth"_s, u"A canal length may not be longer than 2000 characters."_s);
             break;
         }
-        input.teeth.append({text, canalText.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                      : QVariant(canalText)});
+        input.teeth.append(
+            {text,
+             canalText.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(canalText)});
     }
     in.finish();
     return input;
@@ -131,7 +135,8 @@ ApiReply deleteTreatment(Services &s, RequestContext &c)
 {
     Scope::requireTreatment(s.db, c.clinic(), c.id());
     QStringList files;
-    QSqlQuery q = s.db.exec(u"SELECT file_name FROM treatment_images WHERE treatment_id = ?"_s, {c.id()});
+    QSqlQuery q = s.db.exec(u"SELECT file_name FROM treatment_images WHERE treatment_id = ?"_s,
+                            {c.id()});
     while (q.next())
         files.append(q.value(0).toString());
     s.db.exec(u"DELETE FROM treatments WHERE id = ?"_s, {c.id()});
@@ -156,26 +161,30 @@ ApiReply uploadImage(Services &s, RequestContext &c)
     if (!image || image->data.isEmpty())
         throw ApiError::invalidField(u"image"_s, u"The image field is required."_s);
     if (image->data.size() > s.config.maxImageBytes) {
-        throw ApiError::invalidField(
-            u"image"_s, u"The image may not be larger than %1 MB."_s.arg(s.config.maxImageBytes >> 20));
+        throw ApiError::invalidField(u"image"_s,
+                                     u"The image may not be larger than %1 MB."_s.arg(
+                                         s.config.maxImageBytes >> 20));
     }
     // The content decides, never the file name or the declared type.
     const auto kind = ImageStore::sniff(image->data);
     if (!kind)
-        throw ApiError::invalidField(u"image"_s, u"The file must be a JPEG, PNG, GIF, WebP or BMP picture."_s);
+        throw ApiError::invalidField(u"image"_s,
+                                     u"The file must be a JPEG, PNG, GIF, WebP or BMP picture."_s);
 
     const ImageStore::Stored stored = s.images.store(Records::imageFolder(), image->data, *kind);
     qint64 id = 0;
     try {
-        id = s.db.insert(u"INSERT INTO treatment_images (treatment_id, file_name, mime_type, byte_size, "
-                         "created_at) VALUES (?, ?, ?, ?, ?)"_s,
-                         {c.id(), stored.fileName, stored.mimeType, stored.size, Records::nowUtc()});
+        id = s.db.insert(
+            u"INSERT INTO treatment_images (treatment_id, file_name, mime_type, byte_size, "
+            "created_at) VALUES (?, ?, ?, ?, ?)"_s,
+            {c.id(), stored.fileName, stored.mimeType, stored.size, Records::nowUtc()});
     } catch (...) {
         s.images.remove(Records::imageFolder(), stored.fileName);
         throw;
     }
-    return ApiReply::created(QJsonObject{
-        {u"id"_s, id}, {u"url"_s, ImageStore::urlPath(Records::imageFolder(), stored.fileName)}});
+    return ApiReply::created(
+        QJsonObject{{u"id"_s, id},
+                    {u"url"_s, ImageStore::urlPath(Records::imageFolder(), stored.fileName)}});
 }
 
 ApiReply deleteImage(Services &s, RequestContext &c)

@@ -5,11 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
-PracticeServerProcess::PracticeServerProcess() : PracticeServerProcess(Options{}) {}
+PracticeServerProcess::PracticeServerProcess()
+    : PracticeServerProcess(Options{})
+{}
 
 PracticeServerProcess::PracticeServerProcess(const Options &options)
 {
-    QStringList arguments{u"--port"_s, u"0"_s, u"--db"_s, options.databasePath, u"--data-dir"_s,
+    QStringList arguments{u"--port"_s,
+                          u"0"_s,
+                          u"--db"_s,
+                          options.databasePath,
+                          u"--data-dir"_s,
                           m_dataDir.path()};
     if (options.seedDemo) {
         arguments << u"--seed-demo"_s << u"--demo-password"_s << demoPassword() << u"--seed"_s
@@ -44,7 +50,8 @@ QString PracticeServerProcess::executable()
     return QStringLiteral(QUILLARA_SERVER_EXECUTABLE);
 }
 
-std::unique_ptr<QProcess> PracticeServerProcess::launch(const QStringList &arguments, QUrl *baseUrl,
+std::unique_ptr<QProcess> PracticeServerProcess::launch(const QStringList &arguments,
+                                                        QUrl *baseUrl,
                                                         QStringList *output)
 {
     auto process = std::make_unique<QProcess>();

@@ -47,7 +47,8 @@ public:
     static QString demoPassword() { return QStringLiteral("demo-pass-123"); }
 
     // Starts the program with these arguments and reads until the address line has come.
-    static std::unique_ptr<QProcess> launch(const QStringList &arguments, QUrl *baseUrl,
+    static std::unique_ptr<QProcess> launch(const QStringList &arguments,
+                                            QUrl *baseUrl,
                                             QStringList *output);
 
 private:

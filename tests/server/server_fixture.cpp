@@ -42,7 +42,9 @@ bool hasKind(const QJsonValue &value, const QString &kinds)
     return false;
 }
 
-HttpResult HttpSession::exchange(QNetworkRequest request, const QByteArray &method, const QByteArray &body)
+HttpResult HttpSession::exchange(QNetworkRequest request,
+                                 const QByteArray &method,
+                                 const QByteArray &body)
 {
     request.setRawHeader("Accept", "application/json");
     if (!token.isEmpty())
@@ -67,7 +69,9 @@ HttpResult HttpSession::exchange(QNetworkRequest request, const QByteArray &meth
     return result;
 }
 
-HttpResult HttpSession::send(const QByteArray &method, const QString &path, const QJsonObject &body,
+HttpResult HttpSession::send(const QByteArray &method,
+                             const QString &path,
+                             const QJsonObject &body,
                              const QUrlQuery &query)
 {
     QUrl url = m_base;
@@ -84,7 +88,9 @@ HttpResult HttpSession::send(const QByteArray &method, const QString &path, cons
     return exchange(request, method, payload);
 }
 
-HttpResult HttpSession::raw(const QByteArray &method, const QString &path, const QByteArray &body,
+HttpResult HttpSession::raw(const QByteArray &method,
+                            const QString &path,
+                            const QByteArray &body,
                             const QByteArray &contentType)
 {
     QUrl url = m_base;
@@ -153,16 +159,18 @@ ServerFixture::Account ServerFixture::registerAccount(const QString &password)
     account.http = session();
     account.email = u"user%1@example.test"_s.arg(m_accounts);
     account.phone = u"+96394%1"_s.arg(1000000 + m_accounts);
-    const HttpResult result = account.http->post(u"/auth/register"_s, {
-        {u"name"_s, u"Dr. Test %1"_s.arg(m_accounts)},
-        {u"phone"_s, account.phone},
-        {u"email"_s, account.email},
-        {u"date_of_birth"_s, QJsonValue::Null},
-        {u"gender"_s, u"female"_s},
-        {u"password"_s, password},
-        {u"password_confirmation"_s, password},
-        {u"clinic_name"_s, u"Clinic %1"_s.arg(m_accounts)},
-    });
+    const HttpResult result = account.http->post(u"/auth/register"_s,
+                                                 {
+                                                     {u"name"_s, u"Dr. Test %1"_s.arg(m_accounts)},
+                                                     {u"phone"_s, account.phone},
+                                                     {u"email"_s, account.email},
+                                                     {u"date_of_birth"_s, QJsonValue::Null},
+                                                     {u"gender"_s, u"female"_s},
+                                                     {u"password"_s, password},
+                                                     {u"password_confirmation"_s, password},
+                                                     {u"clinic_name"_s,
+                                                      u"Clinic %1"_s.arg(m_accounts)},
+                                                 });
     if (result.status != 201)
         qFatal("registration failed: %s", result.body.constData());
     account.http->token = result.at(u"data.token"_s).toString();
@@ -174,9 +182,12 @@ ServerFixture::Account ServerFixture::registerAccount(const QString &password)
 
 qint64 ServerFixture::addPatient(HttpSession &http, const QJsonObject &overrides)
 {
-    QJsonObject body{{u"name"_s, u"Patient"_s}, {u"phone"_s, QJsonValue::Null},
-                     {u"address"_s, QJsonValue::Null}, {u"age"_s, 30},
-                     {u"gender"_s, u"male"_s}, {u"referring_doctor"_s, QJsonValue::Null}};
+    QJsonObject body{{u"name"_s, u"Patient"_s},
+                     {u"phone"_s, QJsonValue::Null},
+                     {u"address"_s, QJsonValue::Null},
+                     {u"age"_s, 30},
+                     {u"gender"_s, u"male"_s},
+                     {u"referring_doctor"_s, QJsonValue::Null}};
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         body.insert(it.key(), it.value());
     const HttpResult result = http.post(u"/patients"_s, body);
@@ -191,8 +202,9 @@ qint64 ServerFixture::addTreatment(HttpSession &http, qint64 patientId, const QJ
                      {u"status"_s, u"in_progress"_s},
                      {u"date"_s, u"2025-03-10"_s},
                      {u"notes"_s, QJsonValue::Null},
-                     {u"teeth"_s, QJsonArray{QJsonObject{{u"tooth_number"_s, u"11"_s},
-                                                         {u"canal_length"_s, QJsonValue::Null}}}}};
+                     {u"teeth"_s,
+                      QJsonArray{QJsonObject{{u"tooth_number"_s, u"11"_s},
+                                             {u"canal_length"_s, QJsonValue::Null}}}}};
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         body.insert(it.key(), it.value());
     const HttpResult result = http.post(u"/patients/%1/treatments"_s.arg(patientId), body);
@@ -201,10 +213,14 @@ qint64 ServerFixture::addTreatment(HttpSession &http, qint64 patientId, const QJ
     return result.at(u"data.id"_s).toInteger();
 }
 
-qint64 ServerFixture::addAppointment(HttpSession &http, qint64 patientId, const QJsonObject &overrides)
+qint64 ServerFixture::addAppointment(HttpSession &http,
+                                     qint64 patientId,
+                                     const QJsonObject &overrides)
 {
-    QJsonObject body{{u"patient_id"_s, patientId}, {u"treatment_type_id"_s, QJsonValue::Null},
-                     {u"date"_s, u"2025-03-12"_s}, {u"time"_s, u"10:30"_s},
+    QJsonObject body{{u"patient_id"_s, patientId},
+                     {u"treatment_type_id"_s, QJsonValue::Null},
+                     {u"date"_s, u"2025-03-12"_s},
+                     {u"time"_s, u"10:30"_s},
                      {u"notes"_s, QJsonValue::Null}};
     for (auto it = overrides.begin(); it != overrides.end(); ++it)
         body.insert(it.key(), it.value());
@@ -224,16 +240,18 @@ qint64 ServerFixture::treatmentTypeId(const QString &englishWord) const
 
 qint64 ServerFixture::addNotification(qint64 userId, qint64 clinicId, bool read)
 {
-    return m_server->database().insert(
-        u"INSERT INTO notifications (user_id, clinic_id, title, body, read_at, created_at) "
-        "VALUES (?, ?, 'Title', 'Body', ?, '2025-01-01T10:00:00Z')"_s,
-        {userId, clinicId > 0 ? QVariant(clinicId) : QVariant(QMetaType(QMetaType::LongLong)),
-         read ? QVariant(u"2025-01-02T10:00:00Z"_s) : QVariant(QMetaType(QMetaType::QString))});
+    return m_server->database()
+        .insert(u"INSERT INTO notifications (user_id, clinic_id, title, body, read_at, created_at) "
+                "VALUES (?, ?, 'Title', 'Body', ?, '2025-01-01T10:00:00Z')"_s,
+                {userId,
+                 clinicId > 0 ? QVariant(clinicId) : QVariant(QMetaType(QMetaType::LongLong)),
+                 read ? QVariant(u"2025-01-02T10:00:00Z"_s)
+                      : QVariant(QMetaType(QMetaType::QString))});
 }
 
 QByteArray ServerFixture::tinyPng()
 {
     // A 1x1 transparent PNG.
-    return QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==");
+    return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhf"
+                                  "DwAChwGA60e6kgAAAABJRU5ErkJggg==");
 }

@@ -21,7 +21,10 @@ struct HttpResult
     QJsonValue json;
 
     QJsonValue data() const { return json.toObject().value(QStringLiteral("data")); }
-    QJsonObject errors() const { return json.toObject().value(QStringLiteral("errors")).toObject(); }
+    QJsonObject errors() const
+    {
+        return json.toObject().value(QStringLiteral("errors")).toObject();
+    }
     // A member by a dotted path below the reply ("data.user.clinics[0].id").
     QJsonValue at(const QString &path) const;
 };
@@ -31,26 +34,40 @@ struct HttpResult
 class HttpSession final
 {
 public:
-    explicit HttpSession(QUrl base) : m_base(std::move(base)) {}
+    explicit HttpSession(QUrl base)
+        : m_base(std::move(base))
+    {}
 
     QString token;
     std::optional<qint64> clinicId;
     QByteArray clinicHeader; // sent as X-Clinic-Id in place of clinicId when set
 
-    HttpResult send(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+    HttpResult send(const QByteArray &method,
+                    const QString &path,
+                    const QJsonObject &body = {},
                     const QUrlQuery &query = {});
-    HttpResult raw(const QByteArray &method, const QString &path, const QByteArray &body,
+    HttpResult raw(const QByteArray &method,
+                   const QString &path,
+                   const QByteArray &body,
                    const QByteArray &contentType);
     HttpResult upload(const QString &path, const QByteArray &data, const QString &fileName);
     HttpResult fetch(const QString &absolutePath); // a path outside /api, e.g. an image
 
-    HttpResult get(const QString &path, const QUrlQuery &query = {}) { return send("GET", path, {}, query); }
-    HttpResult post(const QString &path, const QJsonObject &body = {}) { return send("POST", path, body); }
+    HttpResult get(const QString &path, const QUrlQuery &query = {})
+    {
+        return send("GET", path, {}, query);
+    }
+    HttpResult post(const QString &path, const QJsonObject &body = {})
+    {
+        return send("POST", path, body);
+    }
     HttpResult put(const QString &path, const QJsonObject &body) { return send("PUT", path, body); }
     HttpResult del(const QString &path) { return send("DELETE", path); }
 
 private:
-    HttpResult exchange(class QNetworkRequest request, const QByteArray &method, const QByteArray &body);
+    HttpResult exchange(class QNetworkRequest request,
+                        const QByteArray &method,
+                        const QByteArray &body);
 
     QUrl m_base;
     QNetworkAccessManager m_network;

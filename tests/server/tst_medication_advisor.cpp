@@ -54,20 +54,27 @@ void TestMedicationAdvisor::risk_data()
     arabicAllergy.allergies = {u"البنسلين"_s};
 
     QTest::newRow("nothing recorded") << u"Ibuprofen"_s << plain << u"low"_s;
-    QTest::newRow("amoxicillin, penicillin allergy") << u"Amoxicillin 500"_s << penicillinAllergy << u"high"_s;
-    QTest::newRow("Arabic drug name, Arabic allergy") << u"أموكسيسيلين"_s << arabicAllergy << u"high"_s;
-    QTest::newRow("cephalosporin, penicillin allergy") << u"cefalexin"_s << penicillinAllergy << u"medium"_s;
+    QTest::newRow("amoxicillin, penicillin allergy")
+        << u"Amoxicillin 500"_s << penicillinAllergy << u"high"_s;
+    QTest::newRow("Arabic drug name, Arabic allergy")
+        << u"أموكسيسيلين"_s << arabicAllergy << u"high"_s;
+    QTest::newRow("cephalosporin, penicillin allergy")
+        << u"cefalexin"_s << penicillinAllergy << u"medium"_s;
     QTest::newRow("ibuprofen, eighth month") << u"ibuprofen"_s << latePregnancy << u"high"_s;
     QTest::newRow("ibuprofen, second month") << u"ibuprofen"_s << earlyPregnancy << u"medium"_s;
     QTest::newRow("doxycycline, pregnant") << u"Doxycycline"_s << earlyPregnancy << u"high"_s;
-    QTest::newRow("doxycycline, child of 9") << u"doxycycline"_s << facts(u"female"_s, 9) << u"high"_s;
+    QTest::newRow("doxycycline, child of 9")
+        << u"doxycycline"_s << facts(u"female"_s, 9) << u"high"_s;
     QTest::newRow("codeine, breastfeeding") << u"Codeine"_s << nursing << u"high"_s;
     QTest::newRow("metronidazole, warfarin") << u"Flagyl"_s << onWarfarin << u"high"_s;
     QTest::newRow("aspirin, asthma") << u"Aspirin"_s << asthmatic << u"medium"_s;
     QTest::newRow("paracetamol, pregnant") << u"Paracetamol"_s << latePregnancy << u"low"_s;
     QTest::newRow("unknown drug, no allergy") << u"Zyxorin"_s << plain << u"low"_s;
-    QTest::newRow("unknown drug named in allergies") << u"zyxorin"_s
-        << [] { PatientFacts f = facts(u"male"_s, 40); f.allergies = {u"Zyxorin"_s}; return f; }() << u"high"_s;
+    QTest::newRow("unknown drug named in allergies") << u"zyxorin"_s << [] {
+        PatientFacts f = facts(u"male"_s, 40);
+        f.allergies = {u"Zyxorin"_s};
+        return f;
+    }() << u"high"_s;
 }
 
 void TestMedicationAdvisor::risk()

@@ -50,15 +50,21 @@ TestServerContract::Ids TestServerContract::addRecords(ServerFixture::Account &a
 {
     HttpSession &http = *account.http;
     Ids ids;
-    ids.patient = m_fixture.addPatient(http, {{u"name"_s, u"Rana Saleh"_s}, {u"gender"_s, u"female"_s}});
+    ids.patient = m_fixture.addPatient(http,
+                                       {{u"name"_s, u"Rana Saleh"_s}, {u"gender"_s, u"female"_s}});
     ids.treatment = m_fixture.addTreatment(http, ids.patient);
-    ids.appointment = m_fixture.addAppointment(http, ids.patient,
-                                               {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"Filling"_s)}});
-    ids.image = http.upload(u"/treatments/%1/images"_s.arg(ids.treatment), ServerFixture::tinyPng(), u"a.png"_s)
+    ids.appointment = m_fixture.addAppointment(http,
+                                               ids.patient,
+                                               {{u"treatment_type_id"_s,
+                                                 m_fixture.treatmentTypeId(u"Filling"_s)}});
+    ids.image = http.upload(u"/treatments/%1/images"_s.arg(ids.treatment),
+                            ServerFixture::tinyPng(),
+                            u"a.png"_s)
                     .at(u"data.id"_s)
                     .toInteger();
     ids.notification = m_fixture.addNotification(account.userId, account.clinicId);
-    ids.healthProblem = m_fixture.db().scalar(u"SELECT MIN(id) FROM health_problem_types"_s).toLongLong();
+    ids.healthProblem
+        = m_fixture.db().scalar(u"SELECT MIN(id) FROM health_problem_types"_s).toLongLong();
     return ids;
 }
 
@@ -86,9 +92,10 @@ void TestServerContract::replyShapes_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("members"); // "path:kind" pairs, separated by blanks
 
-    const QString user = u"user.id:int user.name:string user.email:string|null user.phone:string|null "
-                         "user.date_of_birth:string|null user.gender:string|null user.language:string "
-                         "user.theme:string user.clinics:array user.profile_completed:bool"_s;
+    const QString user
+        = u"user.id:int user.name:string user.email:string|null user.phone:string|null "
+          "user.date_of_birth:string|null user.gender:string|null user.language:string "
+          "user.theme:string user.clinics:array user.profile_completed:bool"_s;
     const QString clinic = u"id:int name:string phone:string|null address:string|null "
                            "country_code:string|null currencies:array currencies[0]:string "
                            "default_currency:string single_currency:bool"_s;
@@ -98,114 +105,158 @@ void TestServerContract::replyShapes_data()
             out.append(prefix + member);
         return out.join(u' ');
     };
-    const QString lookup = u"data:array data[0].id:int data[0].name_ar:string data[0].name_en:string|null "
-                           "data[0].audience:string"_s;
+    const QString lookup
+        = u"data:array data[0].id:int data[0].name_ar:string data[0].name_en:string|null "
+          "data[0].audience:string"_s;
     const QString patient = u"id:int name:string phone:string|null age:int|null gender:string|null "
                             "address:string|null referring_doctor:string|null initials:string|null"_s;
     const QString appointment = u"id:int date:string time:string notes:string|null status:string "
                                 "patient:object patient.id:int treatment_type:object|null "
                                 "treatment_type.id:int patient_id:int treatment_type_id:int|null"_s;
-    const QString treatmentBody =
-        uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","notes":"ok","teeth":[{"tooth_number":"36","canal_length":"[{\"code\":\"MB\",\"name\":\"\",\"length\":\"20\"}]"},{"tooth_number":"11","canal_length":null}]})"_s;
-    const QString patientBody =
-        uR"({"name":"Omar Aziz","phone":"+971501234567","address":null,"age":41,"gender":"male","referring_doctor":null})"_s;
-    const QString appointmentBody =
-        uR"({"patient_id":{patient},"treatment_type_id":null,"date":"2025-03-20","time":"09:15","notes":null})"_s;
+    const QString treatmentBody
+        = uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","notes":"ok","teeth":[{"tooth_number":"36","canal_length":"[{\"code\":\"MB\",\"name\":\"\",\"length\":\"20\"}]"},{"tooth_number":"11","canal_length":null}]})"_s;
+    const QString patientBody
+        = uR"({"name":"Omar Aziz","phone":"+971501234567","address":null,"age":41,"gender":"male","referring_doctor":null})"_s;
+    const QString appointmentBody
+        = uR"({"patient_id":{patient},"treatment_type_id":null,"date":"2025-03-20","time":"09:15","notes":null})"_s;
 
-    QTest::newRow("1 sign in by e-mail") << "POST"_ba << u"/auth/login"_s
-        << uR"({"password":"secret-pass","email":"{email}"})"_s << 200
-        << u"data.token:string "_s + prefixed(u"data."_s, user);
-    QTest::newRow("1 sign in by telephone") << "POST"_ba << u"/auth/login"_s
-        << uR"({"password":"secret-pass","phone":"{phone}"})"_s << 200 << u"data.token:string data.user.id:int"_s;
-    QTest::newRow("2 register") << "POST"_ba << u"/auth/register"_s
+    QTest::newRow("1 sign in by e-mail")
+        << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass","email":"{email}"})"_s
+        << 200 << u"data.token:string "_s + prefixed(u"data."_s, user);
+    QTest::newRow("1 sign in by telephone")
+        << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass","phone":"{phone}"})"_s
+        << 200 << u"data.token:string data.user.id:int"_s;
+    QTest::newRow("2 register")
+        << "POST"_ba << u"/auth/register"_s
         << uR"({"name":"Sami","phone":"+96393{n}00","email":"new{n}@example.test","date_of_birth":"1990-02-01","gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s
         << 201 << u"data.token:string data.user.clinics[0].id:int "_s + prefixed(u"data."_s, user);
-    QTest::newRow("3 complete profile") << "POST"_ba << u"/auth/complete-profile"_s
+    QTest::newRow("3 complete profile")
+        << "POST"_ba << u"/auth/complete-profile"_s
         << uR"({"name":"Sami","phone":"+96393{n}11","date_of_birth":null,"gender":"male","clinic_name":"Smile"})"_s
         << 200 << prefixed(u"data."_s, user);
-    QTest::newRow("4 current user") << "GET"_ba << u"/auth/me"_s << QString() << 200
+    QTest::newRow("4 current user")
+        << "GET"_ba << u"/auth/me"_s << QString() << 200
         << u"data.id:int data.clinics:array "_s + prefixed(u"data.clinics[0]."_s, clinic);
     QTest::newRow("5 password recovery") << "POST"_ba << u"/auth/forgot-password"_s
-        << uR"({"email":"{email}"})"_s << 200 << u"data:object"_s;
-    QTest::newRow("6 sign out") << "POST"_ba << u"/auth/logout"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("7 delete account") << "DELETE"_ba << u"/auth/account"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("8 theme") << "PUT"_ba << u"/auth/profile"_s << uR"({"theme":"dark"})"_s << 200 << u"data.theme:string"_s;
-    QTest::newRow("8 language") << "PUT"_ba << u"/auth/profile"_s << uR"({"language":"en"})"_s << 200 << u"data.language:string"_s;
-    QTest::newRow("8 profile") << "PUT"_ba << u"/auth/profile"_s
-        << uR"({"name":"Dr. Lina","phone":"+96395{n}22","email":"lina{n}@example.test"})"_s << 200 << u"data.id:int"_s;
-    QTest::newRow("9 password") << "PUT"_ba << u"/auth/password"_s
+                                         << uR"({"email":"{email}"})"_s << 200 << u"data:object"_s;
+    QTest::newRow("6 sign out") << "POST"_ba << u"/auth/logout"_s << QString() << 200
+                                << u"data:object"_s;
+    QTest::newRow("7 delete account")
+        << "DELETE"_ba << u"/auth/account"_s << QString() << 200 << u"data:object"_s;
+    QTest::newRow("8 theme") << "PUT"_ba << u"/auth/profile"_s << uR"({"theme":"dark"})"_s << 200
+                             << u"data.theme:string"_s;
+    QTest::newRow("8 language") << "PUT"_ba << u"/auth/profile"_s << uR"({"language":"en"})"_s
+                                << 200 << u"data.language:string"_s;
+    QTest::newRow("8 profile")
+        << "PUT"_ba << u"/auth/profile"_s
+        << uR"({"name":"Dr. Lina","phone":"+96395{n}22","email":"lina{n}@example.test"})"_s << 200
+        << u"data.id:int"_s;
+    QTest::newRow("9 password")
+        << "PUT"_ba << u"/auth/password"_s
         << uR"({"current_password":"secret-pass","password":"another-pass","password_confirmation":"another-pass"})"_s
         << 200 << u"data:object"_s;
-    QTest::newRow("10 public settings") << "GET"_ba << u"/lookups/settings"_s << QString() << 200
+    QTest::newRow("10 public settings")
+        << "GET"_ba << u"/lookups/settings"_s << QString() << 200
         << u"data.app_version:string data.app_update_url:string data.support_phone:string "
            "data.admin_contact_phone:string data.ai_enabled:bool data.ads_enabled:bool "
            "data.news_enabled:bool data.rates_enabled:bool"_s;
-    QTest::newRow("11 treatment types") << "GET"_ba << u"/lookups/treatment-types"_s << QString() << 200 << lookup;
-    QTest::newRow("12 lifestyle types") << "GET"_ba << u"/lookups/lifestyle-types"_s << QString() << 200 << lookup;
-    QTest::newRow("13 health problems") << "GET"_ba << u"/health-problem-types"_s << QString() << 200 << lookup;
-    QTest::newRow("14 health problems, lookups path") << "GET"_ba << u"/lookups/health-problem-types"_s << QString() << 200 << lookup;
-    QTest::newRow("15 add health problem") << "POST"_ba << u"/health-problem-types"_s
-        << uR"({"name_ar":"فقر دم {n}"})"_s << 201
+    QTest::newRow("11 treatment types")
+        << "GET"_ba << u"/lookups/treatment-types"_s << QString() << 200 << lookup;
+    QTest::newRow("12 lifestyle types")
+        << "GET"_ba << u"/lookups/lifestyle-types"_s << QString() << 200 << lookup;
+    QTest::newRow("13 health problems")
+        << "GET"_ba << u"/health-problem-types"_s << QString() << 200 << lookup;
+    QTest::newRow("14 health problems, lookups path")
+        << "GET"_ba << u"/lookups/health-problem-types"_s << QString() << 200 << lookup;
+    QTest::newRow("15 add health problem")
+        << "POST"_ba << u"/health-problem-types"_s << uR"({"name_ar":"فقر دم {n}"})"_s << 201
         << u"data.id:int data.name_ar:string data.name_en:null data.audience:string"_s;
-    QTest::newRow("16 patients, list query") << "GET"_ba
-        << u"/patients?search=&gender=female&sort=created_at&order=desc&per_page=50"_s << QString() << 200
-        << u"data:array "_s + prefixed(u"data[0]."_s, patient);
-    QTest::newRow("16 patients, form query") << "GET"_ba << u"/patients?per_page=100"_s << QString() << 200
-        << u"data:array data[0].id:int"_s;
-    QTest::newRow("17 add patient") << "POST"_ba << u"/patients"_s << patientBody << 201 << u"data.id:int"_s;
-    QTest::newRow("18 patient file") << "GET"_ba << u"/patients/{patient}"_s << QString() << 200
+    QTest::newRow("16 patients, list query")
+        << "GET"_ba << u"/patients?search=&gender=female&sort=created_at&order=desc&per_page=50"_s
+        << QString() << 200 << u"data:array "_s + prefixed(u"data[0]."_s, patient);
+    QTest::newRow("16 patients, form query") << "GET"_ba << u"/patients?per_page=100"_s << QString()
+                                             << 200 << u"data:array data[0].id:int"_s;
+    QTest::newRow("17 add patient")
+        << "POST"_ba << u"/patients"_s << patientBody << 201 << u"data.id:int"_s;
+    QTest::newRow("18 patient file")
+        << "GET"_ba << u"/patients/{patient}"_s << QString() << 200
         << prefixed(u"data."_s, patient)
-               + u" data.treatments:array data.treatments[0].id:int data.treatments[0].status:string "
+               + u" data.treatments:array data.treatments[0].id:int "
+                 u"data.treatments[0].status:string "
                  "data.treatments[0].date:string data.treatments[0].notes:string|null "
                  "data.treatments[0].type.id:int data.treatments[0].type.name_ar:string "
-                 "data.treatments[0].teeth[0].tooth_number:string data.treatments[0].teeth[0].canal_length:string|null "
+                 "data.treatments[0].teeth[0].tooth_number:string "
+                 "data.treatments[0].teeth[0].canal_length:string|null "
                  "data.treatments[0].images[0].id:int data.treatments[0].images[0].url:string "
                  "data.appointments:array "_s
                + prefixed(u"data.appointments[0]."_s, appointment);
-    QTest::newRow("19 change patient") << "PUT"_ba << u"/patients/{patient}"_s << patientBody << 200 << u"data.id:int"_s;
-    QTest::newRow("20 delete patient") << "DELETE"_ba << u"/patients/{patient}"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("21 unpaid summary") << "GET"_ba << u"/patients/{patient}/unpaid-summary"_s << QString() << 200
+    QTest::newRow("19 change patient")
+        << "PUT"_ba << u"/patients/{patient}"_s << patientBody << 200 << u"data.id:int"_s;
+    QTest::newRow("20 delete patient")
+        << "DELETE"_ba << u"/patients/{patient}"_s << QString() << 200 << u"data:object"_s;
+    QTest::newRow("21 unpaid summary")
+        << "GET"_ba << u"/patients/{patient}/unpaid-summary"_s << QString() << 200
         << u"data.has_unpaid:bool data.totals:array"_s;
-    QTest::newRow("22 medical record") << "GET"_ba << u"/patients/{patient}/medical-record"_s << QString() << 200
+    QTest::newRow("22 medical record")
+        << "GET"_ba << u"/patients/{patient}/medical-record"_s << QString() << 200
         << u"data.record:object data.record.notes:string data.record.medication_items:array "
            "data.record.allergy_items:array data.record.marital_status:string|null "
            "data.record.maternity_status:string|null data.record.pregnancy_month:int|null "
            "data.patient.gender:string|null data.patient.age:int|null data.lifestyles:array "
            "data.health_problems:array"_s;
-    QTest::newRow("23 save medical record") << "PUT"_ba << u"/patients/{patient}/medical-record"_s
+    QTest::newRow("23 save medical record")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s
         << uR"({"medications":["Metformin"],"allergies":["Latex"],"notes":" as typed ","marital_status":"married","maternity_status":"pregnant","pregnancy_month":4,"lifestyle_ids":[],"health_problem_ids":[{problem}]})"_s
         << 200 << u"data:object"_s;
-    QTest::newRow("24 medication check") << "POST"_ba << u"/patients/{patient}/check-medication"_s
+    QTest::newRow("24 medication check")
+        << "POST"_ba << u"/patients/{patient}/check-medication"_s
         << uR"({"medication":"Ibuprofen"})"_s << 200
         << u"data.title:string data.risk:string data.message:string data.recommendation:string "
            "data.findings:array data.citations:array"_s;
-    QTest::newRow("25 add treatment") << "POST"_ba << u"/patients/{patient}/treatments"_s << treatmentBody << 201
+    QTest::newRow("25 add treatment")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s << treatmentBody << 201
         << u"data.id:int data.teeth[0].tooth_number:string"_s;
-    QTest::newRow("26 change treatment") << "PUT"_ba << u"/treatments/{treatment}"_s << treatmentBody << 200
-        << u"data.id:int"_s;
-    QTest::newRow("27 delete treatment") << "DELETE"_ba << u"/treatments/{treatment}"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("29 delete image") << "DELETE"_ba << u"/treatment-images/{image}"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("30 appointments") << "GET"_ba << u"/appointments?from=2025-03-01&to=2025-03-31&order=asc"_s
-        << QString() << 200 << u"data:array "_s + prefixed(u"data[0]."_s, appointment);
-    QTest::newRow("30 appointments of a type") << "GET"_ba
-        << u"/appointments?from=2025-03-01&to=2025-03-31&treatment_type_id=1&order=desc"_s << QString() << 200
-        << u"data:array"_s;
-    QTest::newRow("31 book") << "POST"_ba << u"/appointments"_s << appointmentBody << 201 << u"data.id:int"_s;
-    QTest::newRow("32 change booking") << "PUT"_ba << u"/appointments/{appointment}"_s << appointmentBody << 200
+    QTest::newRow("26 change treatment")
+        << "PUT"_ba << u"/treatments/{treatment}"_s << treatmentBody << 200 << u"data.id:int"_s;
+    QTest::newRow("27 delete treatment")
+        << "DELETE"_ba << u"/treatments/{treatment}"_s << QString() << 200 << u"data:object"_s;
+    QTest::newRow("29 delete image")
+        << "DELETE"_ba << u"/treatment-images/{image}"_s << QString() << 200 << u"data:object"_s;
+    QTest::newRow("30 appointments")
+        << "GET"_ba << u"/appointments?from=2025-03-01&to=2025-03-31&order=asc"_s << QString()
+        << 200 << u"data:array "_s + prefixed(u"data[0]."_s, appointment);
+    QTest::newRow("30 appointments of a type")
+        << "GET"_ba
+        << u"/appointments?from=2025-03-01&to=2025-03-31&treatment_type_id=1&order=desc"_s
+        << QString() << 200 << u"data:array"_s;
+    QTest::newRow("31 book") << "POST"_ba << u"/appointments"_s << appointmentBody << 201
+                             << u"data.id:int"_s;
+    QTest::newRow("32 change booking")
+        << "PUT"_ba << u"/appointments/{appointment}"_s << appointmentBody << 200
         << u"data.id:int data.time:string"_s;
-    QTest::newRow("33 cancel booking") << "DELETE"_ba << u"/appointments/{appointment}"_s << QString() << 200 << u"data:object"_s;
+    QTest::newRow("33 cancel booking")
+        << "DELETE"_ba << u"/appointments/{appointment}"_s << QString() << 200 << u"data:object"_s;
     QTest::newRow("49 clinics") << "GET"_ba << u"/clinics"_s << QString() << 200
-        << u"data:array "_s + prefixed(u"data[0]."_s, clinic);
-    QTest::newRow("50 add clinic") << "POST"_ba << u"/clinics"_s << uR"({"name":"Second"})"_s << 201 << u"data.id:int"_s;
-    QTest::newRow("51 notifications, bell") << "GET"_ba << u"/notifications?per_page=12"_s << QString() << 200
-        << u"data:array data[0].id:int data[0].title:string data[0].body:string data[0].read_at:null "
+                                << u"data:array "_s + prefixed(u"data[0]."_s, clinic);
+    QTest::newRow("50 add clinic")
+        << "POST"_ba << u"/clinics"_s << uR"({"name":"Second"})"_s << 201 << u"data.id:int"_s;
+    QTest::newRow("51 notifications, bell")
+        << "GET"_ba << u"/notifications?per_page=12"_s << QString() << 200
+        << u"data:array data[0].id:int data[0].title:string data[0].body:string "
+           u"data[0].read_at:null "
            "data[0].created_at:string"_s;
-    QTest::newRow("51 notifications, page") << "GET"_ba << u"/notifications"_s << QString() << 200 << u"data[0].id:int"_s;
-    QTest::newRow("52 unread count") << "GET"_ba << u"/notifications/unread-count"_s << QString() << 200 << u"data.count:int"_s;
-    QTest::newRow("53 read all") << "POST"_ba << u"/notifications/read-all"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("54 read one") << "POST"_ba << u"/notifications/{notification}/read"_s << QString() << 200 << u"data:object"_s;
-    QTest::newRow("55 support message") << "POST"_ba << u"/support/messages"_s
-        << uR"({"kind":"support","subject":null,"body":"The printer is stuck","phone":null})"_s << 201 << u"data.id:int"_s;
+    QTest::newRow("51 notifications, page")
+        << "GET"_ba << u"/notifications"_s << QString() << 200 << u"data[0].id:int"_s;
+    QTest::newRow("52 unread count")
+        << "GET"_ba << u"/notifications/unread-count"_s << QString() << 200 << u"data.count:int"_s;
+    QTest::newRow("53 read all") << "POST"_ba << u"/notifications/read-all"_s << QString() << 200
+                                 << u"data:object"_s;
+    QTest::newRow("54 read one") << "POST"_ba << u"/notifications/{notification}/read"_s
+                                 << QString() << 200 << u"data:object"_s;
+    QTest::newRow("55 support message")
+        << "POST"_ba << u"/support/messages"_s
+        << uR"({"kind":"support","subject":null,"body":"The printer is stuck","phone":null})"_s
+        << 201 << u"data.id:int"_s;
 }
 
 void TestServerContract::replyShapes()
@@ -227,7 +278,8 @@ void TestServerContract::replyShapes()
         const QString where = member.section(u':', 0, 0);
         const QString kinds = member.section(u':', 1);
         QVERIFY2(hasKind(result.at(where), kinds),
-                 qPrintable(where + u" should be "_s + kinds + u" in "_s + QString::fromUtf8(result.body)));
+                 qPrintable(where + u" should be "_s + kinds + u" in "_s
+                            + QString::fromUtf8(result.body)));
     }
 }
 
@@ -236,21 +288,41 @@ void TestServerContract::tokenRequired_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     const QList<std::pair<QByteArray, QString>> routes = {
-        {"POST", u"/auth/complete-profile"_s}, {"GET", u"/auth/me"_s}, {"POST", u"/auth/logout"_s},
-        {"DELETE", u"/auth/account"_s}, {"PUT", u"/auth/profile"_s}, {"PUT", u"/auth/password"_s},
-        {"GET", u"/lookups/treatment-types"_s}, {"GET", u"/lookups/lifestyle-types"_s},
-        {"GET", u"/health-problem-types"_s}, {"GET", u"/lookups/health-problem-types"_s},
-        {"POST", u"/health-problem-types"_s}, {"GET", u"/patients"_s}, {"POST", u"/patients"_s},
-        {"GET", u"/patients/{patient}"_s}, {"PUT", u"/patients/{patient}"_s},
-        {"DELETE", u"/patients/{patient}"_s}, {"GET", u"/patients/{patient}/unpaid-summary"_s},
-        {"GET", u"/patients/{patient}/medical-record"_s}, {"PUT", u"/patients/{patient}/medical-record"_s},
-        {"POST", u"/patients/{patient}/check-medication"_s}, {"POST", u"/patients/{patient}/treatments"_s},
-        {"PUT", u"/treatments/{treatment}"_s}, {"DELETE", u"/treatments/{treatment}"_s},
-        {"POST", u"/treatments/{treatment}/images"_s}, {"DELETE", u"/treatment-images/{image}"_s},
-        {"GET", u"/appointments"_s}, {"POST", u"/appointments"_s}, {"PUT", u"/appointments/{appointment}"_s},
-        {"DELETE", u"/appointments/{appointment}"_s}, {"GET", u"/clinics"_s}, {"POST", u"/clinics"_s},
-        {"GET", u"/notifications"_s}, {"GET", u"/notifications/unread-count"_s},
-        {"POST", u"/notifications/read-all"_s}, {"POST", u"/notifications/{notification}/read"_s},
+        {"POST", u"/auth/complete-profile"_s},
+        {"GET", u"/auth/me"_s},
+        {"POST", u"/auth/logout"_s},
+        {"DELETE", u"/auth/account"_s},
+        {"PUT", u"/auth/profile"_s},
+        {"PUT", u"/auth/password"_s},
+        {"GET", u"/lookups/treatment-types"_s},
+        {"GET", u"/lookups/lifestyle-types"_s},
+        {"GET", u"/health-problem-types"_s},
+        {"GET", u"/lookups/health-problem-types"_s},
+        {"POST", u"/health-problem-types"_s},
+        {"GET", u"/patients"_s},
+        {"POST", u"/patients"_s},
+        {"GET", u"/patients/{patient}"_s},
+        {"PUT", u"/patients/{patient}"_s},
+        {"DELETE", u"/patients/{patient}"_s},
+        {"GET", u"/patients/{patient}/unpaid-summary"_s},
+        {"GET", u"/patients/{patient}/medical-record"_s},
+        {"PUT", u"/patients/{patient}/medical-record"_s},
+        {"POST", u"/patients/{patient}/check-medication"_s},
+        {"POST", u"/patients/{patient}/treatments"_s},
+        {"PUT", u"/treatments/{treatment}"_s},
+        {"DELETE", u"/treatments/{treatment}"_s},
+        {"POST", u"/treatments/{treatment}/images"_s},
+        {"DELETE", u"/treatment-images/{image}"_s},
+        {"GET", u"/appointments"_s},
+        {"POST", u"/appointments"_s},
+        {"PUT", u"/appointments/{appointment}"_s},
+        {"DELETE", u"/appointments/{appointment}"_s},
+        {"GET", u"/clinics"_s},
+        {"POST", u"/clinics"_s},
+        {"GET", u"/notifications"_s},
+        {"GET", u"/notifications/unread-count"_s},
+        {"POST", u"/notifications/read-all"_s},
+        {"POST", u"/notifications/{notification}/read"_s},
         {"POST", u"/support/messages"_s},
     };
     for (const auto &[method, path] : routes)
@@ -288,17 +360,26 @@ void TestServerContract::clinicOfAnotherUser_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("clinicHeader"); // "other": the other account's clinic
     const QList<std::pair<QByteArray, QString>> routes = {
-        {"GET", u"/health-problem-types"_s}, {"POST", u"/health-problem-types"_s},
-        {"GET", u"/patients"_s}, {"POST", u"/patients"_s}, {"GET", u"/patients/{patient}"_s},
-        {"PUT", u"/patients/{patient}/medical-record"_s}, {"POST", u"/patients/{patient}/treatments"_s},
-        {"DELETE", u"/treatments/{treatment}"_s}, {"DELETE", u"/treatment-images/{image}"_s},
-        {"GET", u"/appointments"_s}, {"POST", u"/appointments"_s},
-        {"DELETE", u"/appointments/{appointment}"_s}, {"GET", u"/notifications"_s},
-        {"GET", u"/notifications/unread-count"_s}, {"POST", u"/notifications/read-all"_s},
+        {"GET", u"/health-problem-types"_s},
+        {"POST", u"/health-problem-types"_s},
+        {"GET", u"/patients"_s},
+        {"POST", u"/patients"_s},
+        {"GET", u"/patients/{patient}"_s},
+        {"PUT", u"/patients/{patient}/medical-record"_s},
+        {"POST", u"/patients/{patient}/treatments"_s},
+        {"DELETE", u"/treatments/{treatment}"_s},
+        {"DELETE", u"/treatment-images/{image}"_s},
+        {"GET", u"/appointments"_s},
+        {"POST", u"/appointments"_s},
+        {"DELETE", u"/appointments/{appointment}"_s},
+        {"GET", u"/notifications"_s},
+        {"GET", u"/notifications/unread-count"_s},
+        {"POST", u"/notifications/read-all"_s},
         {"POST", u"/support/messages"_s},
     };
     for (const auto &[method, path] : routes)
-        QTest::addRow("%s %s", method.constData(), qPrintable(path)) << method << path << u"other"_s;
+        QTest::addRow("%s %s", method.constData(), qPrintable(path))
+            << method << path << u"other"_s;
     QTest::newRow("no such clinic") << "GET"_ba << u"/patients"_s << u"999999"_s;
     QTest::newRow("not a number") << "GET"_ba << u"/patients"_s << u"1 OR 1=1"_s;
 }
@@ -313,7 +394,7 @@ void TestServerContract::clinicOfAnotherUser()
     const Ids ids = addRecords(owner);
 
     owner.http->clinicHeader = clinicHeader == u"other" ? QByteArray::number(other.clinicId)
-                                                         : clinicHeader.toLatin1();
+                                                        : clinicHeader.toLatin1();
     const HttpResult result = owner.http->send(method, fill(path, owner, ids), {});
     QVERIFY2(result.status == 403, result.body.constData());
     owner.http->clinicHeader.clear();
@@ -327,23 +408,29 @@ void TestServerContract::recordOfAnotherClinic_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("body");
     const QString patientBody = uR"({"name":"X","age":3,"gender":"male"})"_s;
-    const QString treatmentBody = uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[]})"_s;
+    const QString treatmentBody
+        = uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[]})"_s;
     const QString bookingBody = uR"({"patient_id":{patient},"date":"2025-03-20","time":"09:15"})"_s;
     QTest::newRow("read patient") << "GET"_ba << u"/patients/{patient}"_s << QString();
     QTest::newRow("change patient") << "PUT"_ba << u"/patients/{patient}"_s << patientBody;
     QTest::newRow("delete patient") << "DELETE"_ba << u"/patients/{patient}"_s << QString();
-    QTest::newRow("unpaid summary") << "GET"_ba << u"/patients/{patient}/unpaid-summary"_s << QString();
-    QTest::newRow("read medical record") << "GET"_ba << u"/patients/{patient}/medical-record"_s << QString();
-    QTest::newRow("save medical record") << "PUT"_ba << u"/patients/{patient}/medical-record"_s << u"{}"_s;
+    QTest::newRow("unpaid summary")
+        << "GET"_ba << u"/patients/{patient}/unpaid-summary"_s << QString();
+    QTest::newRow("read medical record")
+        << "GET"_ba << u"/patients/{patient}/medical-record"_s << QString();
+    QTest::newRow("save medical record")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s << u"{}"_s;
     QTest::newRow("medication check") << "POST"_ba << u"/patients/{patient}/check-medication"_s
                                       << uR"({"medication":"aspirin"})"_s;
-    QTest::newRow("add treatment") << "POST"_ba << u"/patients/{patient}/treatments"_s << treatmentBody;
+    QTest::newRow("add treatment")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s << treatmentBody;
     QTest::newRow("change treatment") << "PUT"_ba << u"/treatments/{treatment}"_s << treatmentBody;
     QTest::newRow("delete treatment") << "DELETE"_ba << u"/treatments/{treatment}"_s << QString();
     QTest::newRow("delete image") << "DELETE"_ba << u"/treatment-images/{image}"_s << QString();
     QTest::newRow("change booking") << "PUT"_ba << u"/appointments/{appointment}"_s << bookingBody;
     QTest::newRow("delete booking") << "DELETE"_ba << u"/appointments/{appointment}"_s << QString();
-    QTest::newRow("read notification") << "POST"_ba << u"/notifications/{notification}/read"_s << QString();
+    QTest::newRow("read notification")
+        << "POST"_ba << u"/notifications/{notification}/read"_s << QString();
 }
 
 void TestServerContract::recordOfAnotherClinic()
@@ -364,8 +451,9 @@ void TestServerContract::recordOfAnotherClinic()
     QCOMPARE(file.status, 200);
     QCOMPARE(file.at(u"data.treatments[0].images"_s).toArray().size(), 1);
     QCOMPARE(file.at(u"data.appointments"_s).toArray().size(), 1);
-    QVERIFY(m_fixture.db().scalar(u"SELECT read_at FROM notifications WHERE id = ?"_s,
-                                  {ids.notification}).isNull());
+    QVERIFY(m_fixture.db()
+                .scalar(u"SELECT read_at FROM notifications WHERE id = ?"_s, {ids.notification})
+                .isNull());
 }
 
 void TestServerContract::rejectedInput_data()
@@ -375,8 +463,8 @@ void TestServerContract::rejectedInput_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("field");
 
-    const QString registration =
-        uR"({"name":"Sami","phone":"+96393{n}00","email":"r{n}@example.test","date_of_birth":null,"gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s;
+    const QString registration
+        = uR"({"name":"Sami","phone":"+96393{n}00","email":"r{n}@example.test","date_of_birth":null,"gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s;
     const auto changed = [&registration](const QString &key, const QJsonValue &value) {
         QJsonObject body = QJsonDocument::fromJson(registration.toUtf8()).object();
         if (value.isUndefined())
@@ -386,75 +474,143 @@ void TestServerContract::rejectedInput_data()
         return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
     };
 
-    QTest::newRow("sign in without password") << "POST"_ba << u"/auth/login"_s << uR"({"email":"{email}"})"_s << u"password"_s;
-    QTest::newRow("sign in without identifier") << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass"})"_s << u"email"_s;
-    QTest::newRow("sign in, wrong password") << "POST"_ba << u"/auth/login"_s << uR"({"password":"wrong-pass","email":"{email}"})"_s << u"email"_s;
-    QTest::newRow("sign in, unknown telephone") << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass","phone":"+15550000000"})"_s << u"phone"_s;
-    QTest::newRow("register, e-mail taken") << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"{email}"_s) << u"email"_s;
-    QTest::newRow("register, e-mail taken in other case") << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"  USER1@Example.TEST "_s) << u"email"_s;
-    QTest::newRow("register, telephone taken") << "POST"_ba << u"/auth/register"_s << changed(u"phone"_s, u"{phone}"_s) << u"phone"_s;
-    QTest::newRow("register, national telephone") << "POST"_ba << u"/auth/register"_s << changed(u"phone"_s, u"0944123456"_s) << u"phone"_s;
-    QTest::newRow("register, bad e-mail") << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"no-at-sign"_s) << u"email"_s;
-    QTest::newRow("register, 7-character password") << "POST"_ba << u"/auth/register"_s
-        << changed(u"password"_s, u"seven77"_s) << u"password"_s;
-    QTest::newRow("register, confirmation differs") << "POST"_ba << u"/auth/register"_s
-        << changed(u"password_confirmation"_s, u"longenougH"_s) << u"password_confirmation"_s;
-    QTest::newRow("register, gender") << "POST"_ba << u"/auth/register"_s << changed(u"gender"_s, u"other"_s) << u"gender"_s;
-    QTest::newRow("register, birth date") << "POST"_ba << u"/auth/register"_s << changed(u"date_of_birth"_s, u"01/02/1990"_s) << u"date_of_birth"_s;
-    QTest::newRow("register, impossible date") << "POST"_ba << u"/auth/register"_s << changed(u"date_of_birth"_s, u"1990-02-30"_s) << u"date_of_birth"_s;
-    QTest::newRow("register, no clinic") << "POST"_ba << u"/auth/register"_s << changed(u"clinic_name"_s, QJsonValue::Undefined) << u"clinic_name"_s;
-    QTest::newRow("register, name a number") << "POST"_ba << u"/auth/register"_s << changed(u"name"_s, 5) << u"name"_s;
-    QTest::newRow("complete profile, no telephone") << "POST"_ba << u"/auth/complete-profile"_s
+    QTest::newRow("sign in without password")
+        << "POST"_ba << u"/auth/login"_s << uR"({"email":"{email}"})"_s << u"password"_s;
+    QTest::newRow("sign in without identifier")
+        << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass"})"_s << u"email"_s;
+    QTest::newRow("sign in, wrong password")
+        << "POST"_ba << u"/auth/login"_s << uR"({"password":"wrong-pass","email":"{email}"})"_s
+        << u"email"_s;
+    QTest::newRow("sign in, unknown telephone")
+        << "POST"_ba << u"/auth/login"_s
+        << uR"({"password":"secret-pass","phone":"+15550000000"})"_s << u"phone"_s;
+    QTest::newRow("register, e-mail taken")
+        << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"{email}"_s) << u"email"_s;
+    QTest::newRow("register, e-mail taken in other case")
+        << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"  USER1@Example.TEST "_s)
+        << u"email"_s;
+    QTest::newRow("register, telephone taken")
+        << "POST"_ba << u"/auth/register"_s << changed(u"phone"_s, u"{phone}"_s) << u"phone"_s;
+    QTest::newRow("register, national telephone")
+        << "POST"_ba << u"/auth/register"_s << changed(u"phone"_s, u"0944123456"_s) << u"phone"_s;
+    QTest::newRow("register, bad e-mail")
+        << "POST"_ba << u"/auth/register"_s << changed(u"email"_s, u"no-at-sign"_s) << u"email"_s;
+    QTest::newRow("register, 7-character password")
+        << "POST"_ba << u"/auth/register"_s << changed(u"password"_s, u"seven77"_s)
+        << u"password"_s;
+    QTest::newRow("register, confirmation differs")
+        << "POST"_ba << u"/auth/register"_s << changed(u"password_confirmation"_s, u"longenougH"_s)
+        << u"password_confirmation"_s;
+    QTest::newRow("register, gender")
+        << "POST"_ba << u"/auth/register"_s << changed(u"gender"_s, u"other"_s) << u"gender"_s;
+    QTest::newRow("register, birth date")
+        << "POST"_ba << u"/auth/register"_s << changed(u"date_of_birth"_s, u"01/02/1990"_s)
+        << u"date_of_birth"_s;
+    QTest::newRow("register, impossible date")
+        << "POST"_ba << u"/auth/register"_s << changed(u"date_of_birth"_s, u"1990-02-30"_s)
+        << u"date_of_birth"_s;
+    QTest::newRow("register, no clinic")
+        << "POST"_ba << u"/auth/register"_s << changed(u"clinic_name"_s, QJsonValue::Undefined)
+        << u"clinic_name"_s;
+    QTest::newRow("register, name a number")
+        << "POST"_ba << u"/auth/register"_s << changed(u"name"_s, 5) << u"name"_s;
+    QTest::newRow("complete profile, no telephone")
+        << "POST"_ba << u"/auth/complete-profile"_s
         << uR"({"name":"A","phone":"","gender":"male","clinic_name":"C"})"_s << u"phone"_s;
-    QTest::newRow("theme") << "PUT"_ba << u"/auth/profile"_s << uR"({"theme":"blue"})"_s << u"theme"_s;
-    QTest::newRow("language") << "PUT"_ba << u"/auth/profile"_s << uR"({"language":"fr"})"_s << u"language"_s;
-    QTest::newRow("profile, blank name") << "PUT"_ba << u"/auth/profile"_s << uR"({"name":"  ","phone":"{phone}","email":"{email}"})"_s << u"name"_s;
-    QTest::newRow("password, wrong current") << "PUT"_ba << u"/auth/password"_s
-        << uR"({"current_password":"nope-nope","password":"another-pass","password_confirmation":"another-pass"})"_s << u"current_password"_s;
-    QTest::newRow("forgot password, nothing given") << "POST"_ba << u"/auth/forgot-password"_s << u"{}"_s << u"email"_s;
-    QTest::newRow("health problem without name") << "POST"_ba << u"/health-problem-types"_s << u"{}"_s << u"name_ar"_s;
-    QTest::newRow("list, unknown sort key") << "GET"_ba << u"/patients?search=&sort=name;DROP TABLE patients&order=asc"_s << QString() << u"sort"_s;
-    QTest::newRow("list, unknown order") << "GET"_ba << u"/patients?sort=name&order=sideways"_s << QString() << u"order"_s;
-    QTest::newRow("list, page size 0") << "GET"_ba << u"/patients?per_page=0"_s << QString() << u"per_page"_s;
-    QTest::newRow("list, bad date") << "GET"_ba << u"/patients?date=2025-13-01"_s << QString() << u"date"_s;
-    QTest::newRow("list, bad type id") << "GET"_ba << u"/patients?treatment_type_id=abc"_s << QString() << u"treatment_type_id"_s;
-    QTest::newRow("patient without name") << "POST"_ba << u"/patients"_s << uR"({"name":"","age":3})"_s << u"name"_s;
-    QTest::newRow("patient age as text") << "POST"_ba << u"/patients"_s << uR"({"name":"A","age":"old"})"_s << u"age"_s;
-    QTest::newRow("patient age 131") << "POST"_ba << u"/patients"_s << uR"({"name":"A","age":131})"_s << u"age"_s;
-    QTest::newRow("patient gender") << "PUT"_ba << u"/patients/{patient}"_s << uR"({"name":"A","gender":"f"})"_s << u"gender"_s;
-    QTest::newRow("medical, pregnant without month") << "PUT"_ba << u"/patients/{patient}/medical-record"_s
-        << uR"({"medications":[],"allergies":[],"notes":"","marital_status":"married","maternity_status":"pregnant","pregnancy_month":null,"lifestyle_ids":[],"health_problem_ids":[]})"_s << u"pregnancy_month"_s;
-    QTest::newRow("medical, month 10") << "PUT"_ba << u"/patients/{patient}/medical-record"_s
+    QTest::newRow("theme") << "PUT"_ba << u"/auth/profile"_s << uR"({"theme":"blue"})"_s
+                           << u"theme"_s;
+    QTest::newRow("language") << "PUT"_ba << u"/auth/profile"_s << uR"({"language":"fr"})"_s
+                              << u"language"_s;
+    QTest::newRow("profile, blank name")
+        << "PUT"_ba << u"/auth/profile"_s
+        << uR"({"name":"  ","phone":"{phone}","email":"{email}"})"_s << u"name"_s;
+    QTest::newRow("password, wrong current")
+        << "PUT"_ba << u"/auth/password"_s
+        << uR"({"current_password":"nope-nope","password":"another-pass","password_confirmation":"another-pass"})"_s
+        << u"current_password"_s;
+    QTest::newRow("forgot password, nothing given")
+        << "POST"_ba << u"/auth/forgot-password"_s << u"{}"_s << u"email"_s;
+    QTest::newRow("health problem without name")
+        << "POST"_ba << u"/health-problem-types"_s << u"{}"_s << u"name_ar"_s;
+    QTest::newRow("list, unknown sort key")
+        << "GET"_ba << u"/patients?search=&sort=name;DROP TABLE patients&order=asc"_s << QString()
+        << u"sort"_s;
+    QTest::newRow("list, unknown order")
+        << "GET"_ba << u"/patients?sort=name&order=sideways"_s << QString() << u"order"_s;
+    QTest::newRow("list, page size 0")
+        << "GET"_ba << u"/patients?per_page=0"_s << QString() << u"per_page"_s;
+    QTest::newRow("list, bad date")
+        << "GET"_ba << u"/patients?date=2025-13-01"_s << QString() << u"date"_s;
+    QTest::newRow("list, bad type id")
+        << "GET"_ba << u"/patients?treatment_type_id=abc"_s << QString() << u"treatment_type_id"_s;
+    QTest::newRow("patient without name")
+        << "POST"_ba << u"/patients"_s << uR"({"name":"","age":3})"_s << u"name"_s;
+    QTest::newRow("patient age as text")
+        << "POST"_ba << u"/patients"_s << uR"({"name":"A","age":"old"})"_s << u"age"_s;
+    QTest::newRow("patient age 131")
+        << "POST"_ba << u"/patients"_s << uR"({"name":"A","age":131})"_s << u"age"_s;
+    QTest::newRow("patient gender")
+        << "PUT"_ba << u"/patients/{patient}"_s << uR"({"name":"A","gender":"f"})"_s << u"gender"_s;
+    QTest::newRow("medical, pregnant without month")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s
+        << uR"({"medications":[],"allergies":[],"notes":"","marital_status":"married","maternity_status":"pregnant","pregnancy_month":null,"lifestyle_ids":[],"health_problem_ids":[]})"_s
+        << u"pregnancy_month"_s;
+    QTest::newRow("medical, month 10")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s
         << uR"({"maternity_status":"pregnant","pregnancy_month":10})"_s << u"pregnancy_month"_s;
-    QTest::newRow("medical, unknown lifestyle") << "PUT"_ba << u"/patients/{patient}/medical-record"_s
-        << uR"({"lifestyle_ids":[999999]})"_s << u"lifestyle_ids"_s;
-    QTest::newRow("medical, medications not a list") << "PUT"_ba << u"/patients/{patient}/medical-record"_s
+    QTest::newRow("medical, unknown lifestyle")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s << uR"({"lifestyle_ids":[999999]})"_s
+        << u"lifestyle_ids"_s;
+    QTest::newRow("medical, medications not a list")
+        << "PUT"_ba << u"/patients/{patient}/medical-record"_s
         << uR"({"medications":"aspirin, ibuprofen"})"_s << u"medications"_s;
-    QTest::newRow("medication check without drug") << "POST"_ba << u"/patients/{patient}/check-medication"_s << u"{}"_s << u"medication"_s;
-    QTest::newRow("treatment without type") << "POST"_ba << u"/patients/{patient}/treatments"_s
+    QTest::newRow("medication check without drug")
+        << "POST"_ba << u"/patients/{patient}/check-medication"_s << u"{}"_s << u"medication"_s;
+    QTest::newRow("treatment without type")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s
         << uR"({"status":"completed","date":"2025-04-01","teeth":[]})"_s << u"treatment_type_id"_s;
-    QTest::newRow("treatment, unknown type") << "POST"_ba << u"/patients/{patient}/treatments"_s
-        << uR"({"treatment_type_id":999999,"status":"completed","date":"2025-04-01"})"_s << u"treatment_type_id"_s;
-    QTest::newRow("treatment status") << "PUT"_ba << u"/treatments/{treatment}"_s
+    QTest::newRow("treatment, unknown type")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s
+        << uR"({"treatment_type_id":999999,"status":"completed","date":"2025-04-01"})"_s
+        << u"treatment_type_id"_s;
+    QTest::newRow("treatment status")
+        << "PUT"_ba << u"/treatments/{treatment}"_s
         << uR"({"treatment_type_id":{type},"status":"done","date":"2025-04-01"})"_s << u"status"_s;
-    QTest::newRow("treatment date") << "POST"_ba << u"/patients/{patient}/treatments"_s
-        << uR"({"treatment_type_id":{type},"status":"completed","date":"10/03/2025"})"_s << u"date"_s;
-    QTest::newRow("tooth 19") << "POST"_ba << u"/patients/{patient}/treatments"_s
-        << uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[{"tooth_number":"19"}]})"_s << u"teeth"_s;
-    QTest::newRow("tooth twice") << "POST"_ba << u"/patients/{patient}/treatments"_s
-        << uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[{"tooth_number":"11"},{"tooth_number":11}]})"_s << u"teeth"_s;
-    QTest::newRow("booking without patient") << "POST"_ba << u"/appointments"_s << uR"({"date":"2025-03-20","time":"09:15"})"_s << u"patient_id"_s;
-    QTest::newRow("booking, hour 25") << "POST"_ba << u"/appointments"_s
+    QTest::newRow("treatment date")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s
+        << uR"({"treatment_type_id":{type},"status":"completed","date":"10/03/2025"})"_s
+        << u"date"_s;
+    QTest::newRow("tooth 19")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s
+        << uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[{"tooth_number":"19"}]})"_s
+        << u"teeth"_s;
+    QTest::newRow("tooth twice")
+        << "POST"_ba << u"/patients/{patient}/treatments"_s
+        << uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[{"tooth_number":"11"},{"tooth_number":11}]})"_s
+        << u"teeth"_s;
+    QTest::newRow("booking without patient")
+        << "POST"_ba << u"/appointments"_s << uR"({"date":"2025-03-20","time":"09:15"})"_s
+        << u"patient_id"_s;
+    QTest::newRow("booking, hour 25")
+        << "POST"_ba << u"/appointments"_s
         << uR"({"patient_id":{patient},"date":"2025-03-20","time":"25:00"})"_s << u"time"_s;
-    QTest::newRow("booking without date") << "PUT"_ba << u"/appointments/{appointment}"_s
+    QTest::newRow("booking without date")
+        << "PUT"_ba << u"/appointments/{appointment}"_s
         << uR"({"patient_id":{patient},"time":"09:00"})"_s << u"date"_s;
-    QTest::newRow("calendar, bad range start") << "GET"_ba << u"/appointments?from=2025-3-1&to=2025-03-31"_s << QString() << u"from"_s;
-    QTest::newRow("calendar, bad order") << "GET"_ba << u"/appointments?order=random()"_s << QString() << u"order"_s;
-    QTest::newRow("clinic without name") << "POST"_ba << u"/clinics"_s << uR"({"name":""})"_s << u"name"_s;
-    QTest::newRow("clinic with a blank name") << "POST"_ba << u"/clinics"_s << uR"({"name":"   "})"_s << u"name"_s;
-    QTest::newRow("notifications page size") << "GET"_ba << u"/notifications?per_page=-1"_s << QString() << u"per_page"_s;
-    QTest::newRow("support without message") << "POST"_ba << u"/support/messages"_s << uR"({"kind":"support","body":" "})"_s << u"body"_s;
-    QTest::newRow("support, call-back number") << "POST"_ba << u"/support/messages"_s
+    QTest::newRow("calendar, bad range start")
+        << "GET"_ba << u"/appointments?from=2025-3-1&to=2025-03-31"_s << QString() << u"from"_s;
+    QTest::newRow("calendar, bad order")
+        << "GET"_ba << u"/appointments?order=random()"_s << QString() << u"order"_s;
+    QTest::newRow("clinic without name")
+        << "POST"_ba << u"/clinics"_s << uR"({"name":""})"_s << u"name"_s;
+    QTest::newRow("clinic with a blank name")
+        << "POST"_ba << u"/clinics"_s << uR"({"name":"   "})"_s << u"name"_s;
+    QTest::newRow("notifications page size")
+        << "GET"_ba << u"/notifications?per_page=-1"_s << QString() << u"per_page"_s;
+    QTest::newRow("support without message") << "POST"_ba << u"/support/messages"_s
+                                             << uR"({"kind":"support","body":" "})"_s << u"body"_s;
+    QTest::newRow("support, call-back number")
+        << "POST"_ba << u"/support/messages"_s
         << uR"({"kind":"support","body":"Hi","phone":"call me"})"_s << u"phone"_s;
 }
 
@@ -471,7 +627,8 @@ void TestServerContract::rejectedInput()
     QVERIFY2(result.status == 422, result.body.constData());
     QVERIFY2(result.errors().value(field).toArray().size() > 0, result.body.constData());
     QVERIFY(!result.at(u"message"_s).toString().isEmpty());
-    QCOMPARE(result.at(u"message"_s).toString(), result.errors().value(field).toArray().first().toString());
+    QCOMPARE(result.at(u"message"_s).toString(),
+             result.errors().value(field).toArray().first().toString());
 }
 
 void TestServerContract::searchTextIsOnlyText()
@@ -500,8 +657,10 @@ void TestServerContract::searchTextIsOnlyText()
     QCOMPARE(names(u"_"_s), QStringList());
     QCOMPARE(names(u"555"_s), QStringList{u"ليلى النجار"_s});
     QCOMPARE(names(u""_s).size(), 3);
-    QCOMPARE(m_fixture.db().scalar(u"SELECT COUNT(*) FROM patients WHERE clinic_id = ?"_s,
-                                   {account.clinicId}).toInt(), 3);
+    QCOMPARE(m_fixture.db()
+                 .scalar(u"SELECT COUNT(*) FROM patients WHERE clinic_id = ?"_s, {account.clinicId})
+                 .toInt(),
+             3);
 }
 
 void TestServerContract::uploadsTakeOnlyImages()
@@ -512,16 +671,22 @@ void TestServerContract::uploadsTakeOnlyImages()
     const qint64 treatment = m_fixture.addTreatment(http, patient);
     const QString path = u"/treatments/%1/images"_s.arg(treatment);
 
-    const HttpResult script = http.upload(path, "#!/bin/sh\necho hello from a picture\n"_ba, u"photo.png"_s);
+    const HttpResult script = http.upload(path,
+                                          "#!/bin/sh\necho hello from a picture\n"_ba,
+                                          u"photo.png"_s);
     QCOMPARE(script.status, 422);
     QVERIFY(script.errors().contains(u"image"_s));
-    const HttpResult huge = http.upload(path, ServerFixture::tinyPng() + QByteArray(300 * 1024, 'x'), u"big.png"_s);
+    const HttpResult huge = http.upload(path,
+                                        ServerFixture::tinyPng() + QByteArray(300 * 1024, 'x'),
+                                        u"big.png"_s);
     QVERIFY(huge.status == 413 || huge.status == 422);
 
     const HttpResult stored = http.upload(path, ServerFixture::tinyPng(), u"../../etc/passwd.png"_s);
     QCOMPARE(stored.status, 201);
     const QString url = stored.at(u"data.url"_s).toString();
-    QVERIFY2(QRegularExpression(u"^/storage/treatment-images/[0-9a-f]{32}\\.png$"_s).match(url).hasMatch(),
+    QVERIFY2(QRegularExpression(u"^/storage/treatment-images/[0-9a-f]{32}\\.png$"_s)
+                 .match(url)
+                 .hasMatch(),
              qPrintable(url));
 
     const HttpResult image = http.fetch(url);
@@ -535,7 +700,8 @@ void TestServerContract::uploadsTakeOnlyImages()
     QCOMPARE(file.at(u"data.treatments[0].images[0].url"_s).toString(), url);
 
     // Deleting the picture removes the file as well.
-    QCOMPARE(http.del(u"/treatment-images/%1"_s.arg(stored.at(u"data.id"_s).toInteger())).status, 200);
+    QCOMPARE(http.del(u"/treatment-images/%1"_s.arg(stored.at(u"data.id"_s).toInteger())).status,
+             200);
     QCOMPARE(http.fetch(url).status, 404);
 }
 
@@ -549,14 +715,19 @@ void TestServerContract::oversizedAndMalformedBodies()
     QCOMPARE(broken.status, 400);
     QVERIFY(!broken.at(u"message"_s).toString().isEmpty());
     QCOMPARE(http.raw("POST", u"/patients"_s, "[1,2]", "application/json").status, 400);
-    QCOMPARE(http.raw("POST", u"/patients"_s, QByteArray(4 << 20, ' '), "application/json").status, 413);
+    QCOMPARE(http.raw("POST", u"/patients"_s, QByteArray(4 << 20, ' '), "application/json").status,
+             413);
 
     // Pictures may be larger than JSON bodies, up to their own limit; the connection is
     // still usable after a refusal.
     const qint64 treatment = m_fixture.addTreatment(http, m_fixture.addPatient(http));
     const QString images = u"/treatments/%1/images"_s.arg(treatment);
-    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(200 * 1024, '\0'), u"a.png"_s).status, 201);
-    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(1 << 20, '\0'), u"b.png"_s).status, 413);
+    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(200 * 1024, '\0'), u"a.png"_s)
+                 .status,
+             201);
+    QCOMPARE(http.upload(images, ServerFixture::tinyPng() + QByteArray(1 << 20, '\0'), u"b.png"_s)
+                 .status,
+             413);
     QCOMPARE(http.get(u"/patients"_s).status, 200);
     QCOMPARE(http.get(u"/no-such-thing"_s).status, 404);
     QCOMPARE(http.send("PATCH", u"/patients"_s).status, 405);

@@ -38,7 +38,8 @@ void stop(Started &started)
 QStringList patientNames(HttpSession &http)
 {
     QStringList names;
-    for (const QJsonValue &row : http.get(u"/patients?search=&sort=created_at&order=asc&per_page=100"_s).data().toArray())
+    for (const QJsonValue &row :
+         http.get(u"/patients?search=&sort=created_at&order=asc&per_page=100"_s).data().toArray())
         names.append(row[u"name"_s].toString() + u' ' + row[u"phone"_s].toString());
     return names;
 }
@@ -62,14 +63,17 @@ void TestServerProcess::demoPractice()
     options.seed = 7;
     PracticeServerProcess server(options);
     QVERIFY2(server.isRunning(), qPrintable(server.output().join(u'\n')));
-    QVERIFY(!server.output().join(u'\n').contains(PracticeServerProcess::demoPassword())); // not echoed
+    QVERIFY(
+        !server.output().join(u'\n').contains(PracticeServerProcess::demoPassword())); // not echoed
 
     HttpSession http(server.baseUrl());
-    const HttpResult login = http.post(u"/auth/login"_s, {{u"password"_s, PracticeServerProcess::demoPassword()},
-                                                          {u"email"_s, PracticeServerProcess::demoEmail()}});
+    const HttpResult login = http.post(u"/auth/login"_s,
+                                       {{u"password"_s, PracticeServerProcess::demoPassword()},
+                                        {u"email"_s, PracticeServerProcess::demoEmail()}});
     QCOMPARE(login.status, 200);
     QCOMPARE(login.at(u"data.user.profile_completed"_s), QJsonValue(true));
-    QCOMPARE(login.at(u"data.user.clinics[0].currencies"_s).toArray(), (QJsonArray{u"USD"_s, u"SYP"_s}));
+    QCOMPARE(login.at(u"data.user.clinics[0].currencies"_s).toArray(),
+             (QJsonArray{u"USD"_s, u"SYP"_s}));
     http.token = login.at(u"data.token"_s).toString();
 
     const QStringList names = patientNames(http);
@@ -83,8 +87,15 @@ void TestServerProcess::demoPractice()
         child |= row[u"audience"_s].toString() == u"child";
     }
     QVERIFY(adult && child);
-    for (const QString &word : {u"root canal"_s, u"endo"_s, u"extraction"_s, u"orthodontics"_s, u"cleaning"_s,
-                                u"filling"_s, u"implant"_s, u"prosthodontics"_s, u"whitening"_s})
+    for (const QString &word : {u"root canal"_s,
+                                u"endo"_s,
+                                u"extraction"_s,
+                                u"orthodontics"_s,
+                                u"cleaning"_s,
+                                u"filling"_s,
+                                u"implant"_s,
+                                u"prosthodontics"_s,
+                                u"whitening"_s})
         QVERIFY2(english.contains(word), qPrintable(word));
 
     const QDate today = QDate::currentDate();
@@ -95,8 +106,10 @@ void TestServerProcess::demoPractice()
     QVERIFY(http.get(u"/notifications/unread-count"_s).at(u"data.count"_s).toInteger() > 0);
 
     HttpSession fresh(server.baseUrl());
-    const HttpResult incomplete = fresh.post(u"/auth/login"_s, {{u"password"_s, PracticeServerProcess::demoPassword()},
-                                                                {u"email"_s, PracticeServerProcess::incompleteDemoEmail()}});
+    const HttpResult incomplete = fresh.post(u"/auth/login"_s,
+                                             {{u"password"_s, PracticeServerProcess::demoPassword()},
+                                              {u"email"_s,
+                                               PracticeServerProcess::incompleteDemoEmail()}});
     QCOMPARE(incomplete.at(u"data.user.profile_completed"_s), QJsonValue(false));
     server.stop();
 }
@@ -105,11 +118,20 @@ void TestServerProcess::sameSeedSameData()
 {
     const auto practice = [](const QString &seed) {
         QTemporaryDir data;
-        Started server = start({u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(), u"--seed-demo"_s,
-                                u"--demo-password"_s, u"pw-pw-pw-pw"_s, u"--seed"_s, seed});
+        Started server = start({u"--db"_s,
+                                u":memory:"_s,
+                                u"--data-dir"_s,
+                                data.path(),
+                                u"--seed-demo"_s,
+                                u"--demo-password"_s,
+                                u"pw-pw-pw-pw"_s,
+                                u"--seed"_s,
+                                seed});
         HttpSession http(server.base);
-        http.token = http.post(u"/auth/login"_s, {{u"password"_s, u"pw-pw-pw-pw"_s},
-                                                  {u"phone"_s, u"+963944000001"_s}}).at(u"data.token"_s).toString();
+        http.token = http.post(u"/auth/login"_s,
+                               {{u"password"_s, u"pw-pw-pw-pw"_s}, {u"phone"_s, u"+963944000001"_s}})
+                         .at(u"data.token"_s)
+                         .toString();
         const QStringList names = patientNames(http);
         server.process->terminate();
         server.process->waitForFinished(10000);
@@ -134,7 +156,10 @@ void TestServerProcess::generatedPasswordShownOnce()
     }
     QVERIFY2(password.size() >= 12, qPrintable(server.lines.join(u'\n')));
     HttpSession http(server.base);
-    QCOMPARE(http.post(u"/auth/login"_s, {{u"password"_s, password}, {u"email"_s, u"demo@quillara.test"_s}}).status, 200);
+    QCOMPARE(http.post(u"/auth/login"_s,
+                       {{u"password"_s, password}, {u"email"_s, u"demo@quillara.test"_s}})
+                 .status,
+             200);
     stop(server);
 
     // Started again on the same file: nothing is seeded twice, no password is printed.
@@ -142,7 +167,9 @@ void TestServerProcess::generatedPasswordShownOnce()
     QVERIFY(again.base.isValid());
     QVERIFY(!again.lines.join(u'\n').contains(u"demo password"_s));
     HttpSession second(again.base);
-    const HttpResult login = second.post(u"/auth/login"_s, {{u"password"_s, password}, {u"email"_s, u"demo@quillara.test"_s}});
+    const HttpResult login = second.post(u"/auth/login"_s,
+                                         {{u"password"_s, password},
+                                          {u"email"_s, u"demo@quillara.test"_s}});
     QCOMPARE(login.status, 200);
     second.token = login.at(u"data.token"_s).toString();
     QCOMPARE(second.get(u"/clinics"_s).data().toArray().size(), 1);
@@ -156,7 +183,8 @@ void TestServerProcess::settingsFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(R"({"app_version":"2.0.0","ai_enabled":false,"support_phone":"+963933000000"})");
     file.close();
-    Started server = start({u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(), u"--settings"_s, file.fileName()});
+    Started server = start(
+        {u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(), u"--settings"_s, file.fileName()});
     QVERIFY(server.base.isValid());
     HttpSession http(server.base);
     const HttpResult settings = http.get(u"/lookups/settings"_s);
@@ -171,7 +199,12 @@ void TestServerProcess::settingsFile()
     broken.close();
     QProcess failing;
     failing.start(PracticeServerProcess::executable(),
-                  {u"--db"_s, u":memory:"_s, u"--data-dir"_s, data.path(), u"--settings"_s, broken.fileName()});
+                  {u"--db"_s,
+                   u":memory:"_s,
+                   u"--data-dir"_s,
+                   data.path(),
+                   u"--settings"_s,
+                   broken.fileName()});
     QVERIFY(failing.waitForFinished(10000));
     QCOMPARE(failing.exitCode(), 1);
     QVERIFY(failing.readAllStandardError().contains("settings"));

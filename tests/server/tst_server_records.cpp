@@ -65,18 +65,30 @@ void TestServerRecords::registrationOpensTheFirstClinic()
 
     // The e-mail is matched without regard to letter case; the password as typed.
     auto other = m_fixture.session();
-    QCOMPARE(other->post(u"/auth/login"_s, {{u"password"_s, u"secret-pass"_s},
-                                            {u"email"_s, account.email.toUpper()}}).status, 200);
-    QCOMPARE(other->post(u"/auth/login"_s, {{u"password"_s, u"Secret-pass"_s},
-                                            {u"email"_s, account.email}}).status, 422);
+    QCOMPARE(other
+                 ->post(u"/auth/login"_s,
+                        {{u"password"_s, u"secret-pass"_s}, {u"email"_s, account.email.toUpper()}})
+                 .status,
+             200);
+    QCOMPARE(other
+                 ->post(u"/auth/login"_s,
+                        {{u"password"_s, u"Secret-pass"_s}, {u"email"_s, account.email}})
+                 .status,
+             422);
 
     // Only digests are kept: neither the password nor a token stands in the database.
     const QString token = account.http->token;
-    QVERIFY(!m_fixture.db().scalar(u"SELECT 1 FROM users WHERE password_digest = ? OR password_salt = ?"_s,
-                                   {u"secret-pass"_s, u"secret-pass"_s}).isValid());
-    QVERIFY(!m_fixture.db().scalar(u"SELECT 1 FROM auth_tokens WHERE token_digest = ?"_s, {token}).isValid());
-    QVERIFY(m_fixture.db().scalar(u"SELECT 1 FROM auth_tokens WHERE token_digest = ?"_s,
-                                  {Credentials::tokenDigest(token)}).isValid());
+    QVERIFY(!m_fixture.db()
+                 .scalar(u"SELECT 1 FROM users WHERE password_digest = ? OR password_salt = ?"_s,
+                         {u"secret-pass"_s, u"secret-pass"_s})
+                 .isValid());
+    QVERIFY(!m_fixture.db()
+                 .scalar(u"SELECT 1 FROM auth_tokens WHERE token_digest = ?"_s, {token})
+                 .isValid());
+    QVERIFY(m_fixture.db()
+                .scalar(u"SELECT 1 FROM auth_tokens WHERE token_digest = ?"_s,
+                        {Credentials::tokenDigest(token)})
+                .isValid());
     QVERIFY(QByteArray::fromBase64(token.toLatin1(), QByteArray::Base64UrlEncoding).size() >= 32);
 }
 
@@ -84,8 +96,11 @@ void TestServerRecords::signOutAndDeletionRevokeTokens()
 {
     ServerFixture::Account account = m_fixture.registerAccount();
     auto second = m_fixture.session();
-    second->token = second->post(u"/auth/login"_s, {{u"password"_s, u"secret-pass"_s},
-                                                    {u"email"_s, account.email}}).at(u"data.token"_s).toString();
+    second->token = second
+                        ->post(u"/auth/login"_s,
+                               {{u"password"_s, u"secret-pass"_s}, {u"email"_s, account.email}})
+                        .at(u"data.token"_s)
+                        .toString();
     QCOMPARE(account.http->post(u"/auth/logout"_s).status, 200);
     QCOMPARE(account.http->get(u"/auth/me"_s).status, 401);
     QCOMPARE(second->get(u"/auth/me"_s).status, 200); // only the token signed out goes
@@ -94,10 +109,17 @@ void TestServerRecords::signOutAndDeletionRevokeTokens()
     Q_UNUSED(patient)
     QCOMPARE(second->del(u"/auth/account"_s).status, 200);
     QCOMPARE(second->get(u"/auth/me"_s).status, 401);
-    QCOMPARE(m_fixture.session()->post(u"/auth/login"_s, {{u"password"_s, u"secret-pass"_s},
-                                                          {u"email"_s, account.email}}).status, 422);
-    QVERIFY(!m_fixture.db().scalar(u"SELECT 1 FROM clinics WHERE id = ?"_s, {account.clinicId}).isValid());
-    QVERIFY(!m_fixture.db().scalar(u"SELECT 1 FROM patients WHERE clinic_id = ?"_s, {account.clinicId}).isValid());
+    QCOMPARE(m_fixture.session()
+                 ->post(u"/auth/login"_s,
+                        {{u"password"_s, u"secret-pass"_s}, {u"email"_s, account.email}})
+                 .status,
+             422);
+    QVERIFY(!m_fixture.db()
+                 .scalar(u"SELECT 1 FROM clinics WHERE id = ?"_s, {account.clinicId})
+                 .isValid());
+    QVERIFY(!m_fixture.db()
+                 .scalar(u"SELECT 1 FROM patients WHERE clinic_id = ?"_s, {account.clinicId})
+                 .isValid());
 }
 
 void TestServerRecords::incompleteProfileUntilCompleted()
@@ -108,18 +130,21 @@ void TestServerRecords::incompleteProfileUntilCompleted()
                           "VALUES ('', 'half@example.test', ?, ?, ?, 0, '2025-01-01T00:00:00Z')"_s,
                           {digest.digest, digest.salt, digest.iterations});
     auto http = m_fixture.session();
-    const HttpResult login = http->post(u"/auth/login"_s, {{u"password"_s, u"half-done-pass"_s},
-                                                           {u"email"_s, u"half@example.test"_s}});
+    const HttpResult login = http->post(u"/auth/login"_s,
+                                        {{u"password"_s, u"half-done-pass"_s},
+                                         {u"email"_s, u"half@example.test"_s}});
     QCOMPARE(login.status, 200);
     QCOMPARE(login.at(u"data.user.profile_completed"_s), QJsonValue(false));
     QCOMPARE(login.at(u"data.user.clinics"_s).toArray().size(), 0);
     http->token = login.at(u"data.token"_s).toString();
     QCOMPARE(http->get(u"/patients"_s).status, 403);
 
-    const HttpResult completed = http->post(u"/auth/complete-profile"_s, {
-        {u"name"_s, u"Dr. Half"_s}, {u"phone"_s, u"+962791112223"_s},
-        {u"date_of_birth"_s, u"1988-06-01"_s}, {u"gender"_s, u"male"_s},
-        {u"clinic_name"_s, u"Half Clinic"_s}});
+    const HttpResult completed = http->post(u"/auth/complete-profile"_s,
+                                            {{u"name"_s, u"Dr. Half"_s},
+                                             {u"phone"_s, u"+962791112223"_s},
+                                             {u"date_of_birth"_s, u"1988-06-01"_s},
+                                             {u"gender"_s, u"male"_s},
+                                             {u"clinic_name"_s, u"Half Clinic"_s}});
     QCOMPARE(completed.status, 200);
     QCOMPARE(completed.at(u"data.user.profile_completed"_s), QJsonValue(true));
     QCOMPARE(completed.at(u"data.user.date_of_birth"_s).toString(), u"1988-06-01"_s);
@@ -134,25 +159,40 @@ void TestServerRecords::passwordRecoveryAnswersAlike()
     ServerFixture::Account account = m_fixture.registerAccount();
     auto http = m_fixture.session();
     const HttpResult known = http->post(u"/auth/forgot-password"_s, {{u"email"_s, account.email}});
-    const HttpResult unknown = http->post(u"/auth/forgot-password"_s, {{u"email"_s, u"nobody@example.test"_s}});
+    const HttpResult unknown = http->post(u"/auth/forgot-password"_s,
+                                          {{u"email"_s, u"nobody@example.test"_s}});
     const HttpResult byPhone = http->post(u"/auth/forgot-password"_s, {{u"phone"_s, account.phone}});
     QCOMPARE(known.status, 200);
     QCOMPARE(unknown.status, known.status);
     QCOMPARE(unknown.body, known.body);
     QCOMPARE(byPhone.body, known.body);
-    QCOMPARE(m_fixture.db().scalar(u"SELECT COUNT(*) FROM password_reset_requests WHERE identifier IN (?, ?, ?)"_s,
-                                   {account.email, u"nobody@example.test"_s, account.phone}).toInt(), 3);
+    QCOMPARE(
+        m_fixture.db()
+            .scalar(u"SELECT COUNT(*) FROM password_reset_requests WHERE identifier IN (?, ?, ?)"_s,
+                    {account.email, u"nobody@example.test"_s, account.phone})
+            .toInt(),
+        3);
 }
 
 void TestServerRecords::passwordChange()
 {
     ServerFixture::Account account = m_fixture.registerAccount();
-    QCOMPARE(account.http->put(u"/auth/password"_s, {{u"current_password"_s, u"secret-pass"_s},
-                                                     {u"password"_s, u"brand-new-pass"_s},
-                                                     {u"password_confirmation"_s, u"brand-new-pass"_s}}).status, 200);
+    QCOMPARE(account.http
+                 ->put(u"/auth/password"_s,
+                       {{u"current_password"_s, u"secret-pass"_s},
+                        {u"password"_s, u"brand-new-pass"_s},
+                        {u"password_confirmation"_s, u"brand-new-pass"_s}})
+                 .status,
+             200);
     auto http = m_fixture.session();
-    QCOMPARE(http->post(u"/auth/login"_s, {{u"password"_s, u"secret-pass"_s}, {u"phone"_s, account.phone}}).status, 422);
-    QCOMPARE(http->post(u"/auth/login"_s, {{u"password"_s, u"brand-new-pass"_s}, {u"phone"_s, account.phone}}).status, 200);
+    QCOMPARE(http->post(u"/auth/login"_s,
+                        {{u"password"_s, u"secret-pass"_s}, {u"phone"_s, account.phone}})
+                 .status,
+             422);
+    QCOMPARE(http->post(u"/auth/login"_s,
+                        {{u"password"_s, u"brand-new-pass"_s}, {u"phone"_s, account.phone}})
+                 .status,
+             200);
 }
 
 void TestServerRecords::addedClinicIsListedAndUsable()
@@ -173,7 +213,8 @@ void TestServerRecords::addedClinicIsListedAndUsable()
 
 void TestServerRecords::publicSettingsFollowTheConfiguration()
 {
-    ServerFixture configured({{u"ai_enabled"_s, false}, {u"support_phone"_s, u"+963111111111"_s},
+    ServerFixture configured({{u"ai_enabled"_s, false},
+                              {u"support_phone"_s, u"+963111111111"_s},
                               {u"extra_key"_s, u"kept"_s}});
     const HttpResult settings = configured.session()->get(u"/lookups/settings"_s);
     QCOMPARE(settings.status, 200);
@@ -188,16 +229,26 @@ void TestServerRecords::patientSorting_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("created_at desc") << u"sort=created_at&order=desc"_s << QStringList{u"Carla"_s, u"bassel"_s, u"Amal"_s};
-    QTest::newRow("created_at asc") << u"sort=created_at&order=asc"_s << QStringList{u"Amal"_s, u"bassel"_s, u"Carla"_s};
-    QTest::newRow("name asc, case ignored") << u"sort=name&order=asc"_s << QStringList{u"Amal"_s, u"bassel"_s, u"Carla"_s};
-    QTest::newRow("name desc") << u"sort=name&order=desc"_s << QStringList{u"Carla"_s, u"bassel"_s, u"Amal"_s};
-    QTest::newRow("age asc, unknown last") << u"sort=age&order=asc"_s << QStringList{u"Carla"_s, u"Amal"_s, u"bassel"_s};
-    QTest::newRow("age desc, unknown last") << u"sort=age&order=desc"_s << QStringList{u"Amal"_s, u"Carla"_s, u"bassel"_s};
-    QTest::newRow("last treatment desc") << u"sort=last_treatment&order=desc"_s << QStringList{u"Carla"_s, u"Amal"_s, u"bassel"_s};
-    QTest::newRow("last treatment asc") << u"sort=last_treatment&order=asc"_s << QStringList{u"Amal"_s, u"Carla"_s, u"bassel"_s};
-    QTest::newRow("next appointment asc") << u"sort=next_appointment&order=asc"_s << QStringList{u"bassel"_s, u"Carla"_s, u"Amal"_s};
-    QTest::newRow("page size") << u"sort=name&order=asc&per_page=2"_s << QStringList{u"Amal"_s, u"bassel"_s};
+    QTest::newRow("created_at desc")
+        << u"sort=created_at&order=desc"_s << QStringList{u"Carla"_s, u"bassel"_s, u"Amal"_s};
+    QTest::newRow("created_at asc")
+        << u"sort=created_at&order=asc"_s << QStringList{u"Amal"_s, u"bassel"_s, u"Carla"_s};
+    QTest::newRow("name asc, case ignored")
+        << u"sort=name&order=asc"_s << QStringList{u"Amal"_s, u"bassel"_s, u"Carla"_s};
+    QTest::newRow("name desc") << u"sort=name&order=desc"_s
+                               << QStringList{u"Carla"_s, u"bassel"_s, u"Amal"_s};
+    QTest::newRow("age asc, unknown last")
+        << u"sort=age&order=asc"_s << QStringList{u"Carla"_s, u"Amal"_s, u"bassel"_s};
+    QTest::newRow("age desc, unknown last")
+        << u"sort=age&order=desc"_s << QStringList{u"Amal"_s, u"Carla"_s, u"bassel"_s};
+    QTest::newRow("last treatment desc")
+        << u"sort=last_treatment&order=desc"_s << QStringList{u"Carla"_s, u"Amal"_s, u"bassel"_s};
+    QTest::newRow("last treatment asc")
+        << u"sort=last_treatment&order=asc"_s << QStringList{u"Amal"_s, u"Carla"_s, u"bassel"_s};
+    QTest::newRow("next appointment asc")
+        << u"sort=next_appointment&order=asc"_s << QStringList{u"bassel"_s, u"Carla"_s, u"Amal"_s};
+    QTest::newRow("page size") << u"sort=name&order=asc&per_page=2"_s
+                               << QStringList{u"Amal"_s, u"bassel"_s};
 }
 
 void TestServerRecords::patientSorting()
@@ -207,7 +258,9 @@ void TestServerRecords::patientSorting()
     ServerFixture::Account account = m_fixture.registerAccount();
     HttpSession &http = *account.http;
     const qint64 amal = m_fixture.addPatient(http, {{u"name"_s, u"Amal"_s}, {u"age"_s, 30}});
-    const qint64 bassel = m_fixture.addPatient(http, {{u"name"_s, u"bassel"_s}, {u"age"_s, QJsonValue::Null}});
+    const qint64 bassel = m_fixture.addPatient(http,
+                                               {{u"name"_s, u"bassel"_s},
+                                                {u"age"_s, QJsonValue::Null}});
     const qint64 carla = m_fixture.addPatient(http, {{u"name"_s, u"Carla"_s}, {u"age"_s, 5}});
     m_fixture.addTreatment(http, amal, {{u"date"_s, u"2025-01-01"_s}});
     m_fixture.addTreatment(http, carla, {{u"date"_s, u"2025-02-01"_s}});
@@ -232,7 +285,8 @@ void TestServerRecords::patientFilters_data()
     QTest::newRow("search by telephone") << u"search=%2B96655"_s << QStringList{u"Fadi"_s};
     QTest::newRow("search by national number") << u"search=055 123"_s << QStringList{u"Fadi"_s};
     QTest::newRow("digits inside a name are no number") << u"search=fadi 55"_s << QStringList();
-    QTest::newRow("filters together") << u"search=fadi&gender=male&treatment_type_id={implant}"_s << QStringList{u"Fadi"_s};
+    QTest::newRow("filters together")
+        << u"search=fadi&gender=male&treatment_type_id={implant}"_s << QStringList{u"Fadi"_s};
 }
 
 void TestServerRecords::patientFilters()
@@ -241,10 +295,15 @@ void TestServerRecords::patientFilters()
     QFETCH(QStringList, expected);
     ServerFixture::Account account = m_fixture.registerAccount();
     HttpSession &http = *account.http;
-    const qint64 fadi = m_fixture.addPatient(http, {{u"name"_s, u"Fadi"_s}, {u"phone"_s, u"+966551234567"_s}});
-    const qint64 huda = m_fixture.addPatient(http, {{u"name"_s, u"Huda"_s}, {u"gender"_s, u"female"_s}});
-    m_fixture.addTreatment(http, fadi, {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"Implant"_s)},
-                                        {u"date"_s, u"2025-05-04"_s}});
+    const qint64 fadi = m_fixture.addPatient(http,
+                                             {{u"name"_s, u"Fadi"_s},
+                                              {u"phone"_s, u"+966551234567"_s}});
+    const qint64 huda = m_fixture.addPatient(http,
+                                             {{u"name"_s, u"Huda"_s}, {u"gender"_s, u"female"_s}});
+    m_fixture.addTreatment(http,
+                           fadi,
+                           {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"Implant"_s)},
+                            {u"date"_s, u"2025-05-04"_s}});
     m_fixture.addAppointment(http, huda, {{u"date"_s, u"2025-06-01"_s}});
     query.replace(u"{implant}"_s, QString::number(m_fixture.treatmentTypeId(u"Implant"_s)));
     QStringList found = names(http, query);
@@ -275,11 +334,16 @@ void TestServerRecords::treatmentTeethAreReplaced()
     const qint64 patient = m_fixture.addPatient(http);
     const qint64 treatment = m_fixture.addTreatment(http, patient);
     const QString canals = uR"([{"code":"MB","name":"أنسية","length":"20.5"}])"_s;
-    const HttpResult changed = http.put(u"/treatments/%1"_s.arg(treatment), {
-        {u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"endo"_s)},
-        {u"status"_s, u"completed"_s}, {u"date"_s, u"2025-03-11"_s}, {u"notes"_s, u"  done  "_s},
-        {u"teeth"_s, QJsonArray{QJsonObject{{u"tooth_number"_s, 36}, {u"canal_length"_s, canals}},
-                                QJsonObject{{u"tooth_number"_s, u"85"_s}, {u"canal_length"_s, u"  "_s}}}}});
+    const HttpResult changed
+        = http.put(u"/treatments/%1"_s.arg(treatment),
+                   {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"endo"_s)},
+                    {u"status"_s, u"completed"_s},
+                    {u"date"_s, u"2025-03-11"_s},
+                    {u"notes"_s, u"  done  "_s},
+                    {u"teeth"_s,
+                     QJsonArray{QJsonObject{{u"tooth_number"_s, 36}, {u"canal_length"_s, canals}},
+                                QJsonObject{{u"tooth_number"_s, u"85"_s},
+                                            {u"canal_length"_s, u"  "_s}}}}});
     QCOMPARE(changed.status, 200);
     QCOMPARE(changed.at(u"data.id"_s).toInteger(), treatment);
     const HttpResult file = http.get(u"/patients/%1"_s.arg(patient));
@@ -302,8 +366,14 @@ void TestServerRecords::bookingsWindowOrderAndStatus()
     ServerFixture::Account account = m_fixture.registerAccount();
     HttpSession &http = *account.http;
     const qint64 patient = m_fixture.addPatient(http);
-    const qint64 early = m_fixture.addAppointment(http, patient, {{u"date"_s, u"2025-03-01"_s}, {u"time"_s, u"09:00"_s}});
-    const qint64 late = m_fixture.addAppointment(http, patient, {{u"date"_s, u"2025-03-31"_s}, {u"time"_s, u"17:00"_s}});
+    const qint64 early = m_fixture.addAppointment(http,
+                                                  patient,
+                                                  {{u"date"_s, u"2025-03-01"_s},
+                                                   {u"time"_s, u"09:00"_s}});
+    const qint64 late = m_fixture.addAppointment(http,
+                                                 patient,
+                                                 {{u"date"_s, u"2025-03-31"_s},
+                                                  {u"time"_s, u"17:00"_s}});
     m_fixture.addAppointment(http, patient, {{u"date"_s, u"2025-04-01"_s}});
 
     const auto ids = [&http](const QString &query) {
@@ -319,11 +389,18 @@ void TestServerRecords::bookingsWindowOrderAndStatus()
     QCOMPARE(first.at(u"data[0].status"_s).toString(), u"scheduled"_s);
     QCOMPARE(first.at(u"data[0].time"_s).toString(), u"09:00"_s);
 
-    const QJsonObject moved{{u"patient_id"_s, patient}, {u"treatment_type_id"_s, QJsonValue::Null},
-                            {u"date"_s, u"2025-03-01"_s}, {u"time"_s, u"11:45"_s}, {u"notes"_s, u"moved"_s}};
-    QCOMPARE(http.put(u"/appointments/%1"_s.arg(early), moved).at(u"data.status"_s).toString(), u"rescheduled"_s);
-    const HttpResult kept = http.put(u"/appointments/%1"_s.arg(late), {
-        {u"patient_id"_s, patient}, {u"date"_s, u"2025-03-31"_s}, {u"time"_s, u"17:00"_s}, {u"notes"_s, u"note"_s}});
+    const QJsonObject moved{{u"patient_id"_s, patient},
+                            {u"treatment_type_id"_s, QJsonValue::Null},
+                            {u"date"_s, u"2025-03-01"_s},
+                            {u"time"_s, u"11:45"_s},
+                            {u"notes"_s, u"moved"_s}};
+    QCOMPARE(http.put(u"/appointments/%1"_s.arg(early), moved).at(u"data.status"_s).toString(),
+             u"rescheduled"_s);
+    const HttpResult kept = http.put(u"/appointments/%1"_s.arg(late),
+                                     {{u"patient_id"_s, patient},
+                                      {u"date"_s, u"2025-03-31"_s},
+                                      {u"time"_s, u"17:00"_s},
+                                      {u"notes"_s, u"note"_s}});
     QCOMPARE(kept.at(u"data.status"_s).toString(), u"scheduled"_s);
 
     // A booking names a patient of this clinic only.
@@ -338,21 +415,33 @@ void TestServerRecords::medicalRecordRoundTrip()
     ServerFixture::Account account = m_fixture.registerAccount();
     HttpSession &http = *account.http;
     const qint64 patient = m_fixture.addPatient(http, {{u"gender"_s, u"female"_s}, {u"age"_s, 28}});
-    const qint64 smoker = m_fixture.db().scalar(u"SELECT id FROM lifestyle_types WHERE name_en = 'Smoker'"_s).toLongLong();
-    const qint64 asthma = m_fixture.db().scalar(u"SELECT id FROM health_problem_types WHERE name_en = 'Asthma'"_s).toLongLong();
-    const qint64 diabetes = m_fixture.db().scalar(u"SELECT id FROM health_problem_types WHERE name_en = 'Diabetes'"_s).toLongLong();
+    const qint64 smoker = m_fixture.db()
+                              .scalar(u"SELECT id FROM lifestyle_types WHERE name_en = 'Smoker'"_s)
+                              .toLongLong();
+    const qint64 asthma = m_fixture.db()
+                              .scalar(
+                                  u"SELECT id FROM health_problem_types WHERE name_en = 'Asthma'"_s)
+                              .toLongLong();
+    const qint64 diabetes
+        = m_fixture.db()
+              .scalar(u"SELECT id FROM health_problem_types WHERE name_en = 'Diabetes'"_s)
+              .toLongLong();
 
-    QCOMPARE(http.put(u"/patients/%1/medical-record"_s.arg(patient), {
-        {u"medications"_s, QJsonArray{u"Metformin"_s, u" "_s, u"Aspirin 81"_s}},
-        {u"allergies"_s, QJsonArray{u"Latex"_s}},
-        {u"notes"_s, u"  keep  as typed\n"_s},
-        {u"marital_status"_s, u"married"_s}, {u"maternity_status"_s, u"breastfeeding"_s},
-        {u"pregnancy_month"_s, 3},
-        {u"lifestyle_ids"_s, QJsonArray{smoker}},
-        {u"health_problem_ids"_s, QJsonArray{asthma, diabetes}}}).status, 200);
+    QCOMPARE(http.put(u"/patients/%1/medical-record"_s.arg(patient),
+                      {{u"medications"_s, QJsonArray{u"Metformin"_s, u" "_s, u"Aspirin 81"_s}},
+                       {u"allergies"_s, QJsonArray{u"Latex"_s}},
+                       {u"notes"_s, u"  keep  as typed\n"_s},
+                       {u"marital_status"_s, u"married"_s},
+                       {u"maternity_status"_s, u"breastfeeding"_s},
+                       {u"pregnancy_month"_s, 3},
+                       {u"lifestyle_ids"_s, QJsonArray{smoker}},
+                       {u"health_problem_ids"_s, QJsonArray{asthma, diabetes}}})
+                 .status,
+             200);
 
     const HttpResult record = http.get(u"/patients/%1/medical-record"_s.arg(patient));
-    QCOMPARE(record.at(u"data.record.medication_items"_s).toArray(), (QJsonArray{u"Metformin"_s, u"Aspirin 81"_s}));
+    QCOMPARE(record.at(u"data.record.medication_items"_s).toArray(),
+             (QJsonArray{u"Metformin"_s, u"Aspirin 81"_s}));
     QCOMPARE(record.at(u"data.record.allergy_items"_s).toArray(), QJsonArray{u"Latex"_s});
     QCOMPARE(record.at(u"data.record.notes"_s).toString(), u"  keep  as typed\n"_s);
     QCOMPARE(record.at(u"data.record.marital_status"_s).toString(), u"married"_s);
@@ -364,7 +453,10 @@ void TestServerRecords::medicalRecordRoundTrip()
     QCOMPARE(record.at(u"data.health_problems"_s).toArray(), (QJsonArray{asthma, diabetes}));
 
     // Saving again replaces the selections whole.
-    QCOMPARE(http.put(u"/patients/%1/medical-record"_s.arg(patient), {{u"health_problem_ids"_s, QJsonArray{diabetes}}}).status, 200);
+    QCOMPARE(http.put(u"/patients/%1/medical-record"_s.arg(patient),
+                      {{u"health_problem_ids"_s, QJsonArray{diabetes}}})
+                 .status,
+             200);
     const HttpResult again = http.get(u"/patients/%1/medical-record"_s.arg(patient));
     QCOMPARE(again.at(u"data.health_problems"_s).toArray(), QJsonArray{diabetes});
     QCOMPARE(again.at(u"data.lifestyles"_s).toArray(), QJsonArray());
@@ -375,15 +467,19 @@ void TestServerRecords::healthProblemTypesPerClinic()
 {
     ServerFixture::Account account = m_fixture.registerAccount();
     ServerFixture::Account other = m_fixture.registerAccount();
-    const HttpResult added = account.http->post(u"/health-problem-types"_s, {{u"name_ar"_s, u" فقر الدم "_s}});
+    const HttpResult added = account.http->post(u"/health-problem-types"_s,
+                                                {{u"name_ar"_s, u" فقر الدم "_s}});
     QCOMPARE(added.status, 201);
     QCOMPARE(added.at(u"data.name_ar"_s).toString(), u"فقر الدم"_s);
     const qint64 id = added.at(u"data.id"_s).toInteger();
 
-    const HttpResult twin = account.http->post(u"/health-problem-types"_s, {{u"name_ar"_s, u"فقر الدم"_s}});
+    const HttpResult twin = account.http->post(u"/health-problem-types"_s,
+                                               {{u"name_ar"_s, u"فقر الدم"_s}});
     QCOMPARE(twin.status, 200);
     QCOMPARE(twin.at(u"data.id"_s).toInteger(), id);
-    QCOMPARE(account.http->post(u"/health-problem-types"_s, {{u"name_ar"_s, u"ASTHMA"_s}}).at(u"data.name_en"_s).toString(),
+    QCOMPARE(account.http->post(u"/health-problem-types"_s, {{u"name_ar"_s, u"ASTHMA"_s}})
+                 .at(u"data.name_en"_s)
+                 .toString(),
              u"Asthma"_s);
 
     const auto listed = [id](HttpSession &http) {
@@ -396,7 +492,11 @@ void TestServerRecords::healthProblemTypesPerClinic()
     QVERIFY(listed(*account.http));
     QVERIFY(!listed(*other.http));
     const qint64 patient = m_fixture.addPatient(*other.http);
-    QCOMPARE(other.http->put(u"/patients/%1/medical-record"_s.arg(patient), {{u"health_problem_ids"_s, QJsonArray{id}}}).status, 422);
+    QCOMPARE(other.http
+                 ->put(u"/patients/%1/medical-record"_s.arg(patient),
+                       {{u"health_problem_ids"_s, QJsonArray{id}}})
+                 .status,
+             422);
 }
 
 void TestServerRecords::medicationCheckReadsTheRecord()
@@ -405,18 +505,26 @@ void TestServerRecords::medicationCheckReadsTheRecord()
     HttpSession &http = *account.http;
     const qint64 patient = m_fixture.addPatient(http, {{u"gender"_s, u"female"_s}, {u"age"_s, 30}});
     const QString path = u"/patients/%1/check-medication"_s.arg(patient);
-    QCOMPARE(http.post(path, {{u"medication"_s, u"ibuprofen"_s}}).at(u"data.risk"_s).toString(), u"low"_s);
+    QCOMPARE(http.post(path, {{u"medication"_s, u"ibuprofen"_s}}).at(u"data.risk"_s).toString(),
+             u"low"_s);
 
-    http.put(u"/patients/%1/medical-record"_s.arg(patient), {
-        {u"allergies"_s, QJsonArray{u"Penicillin"_s}}, {u"marital_status"_s, u"married"_s},
-        {u"maternity_status"_s, u"pregnant"_s}, {u"pregnancy_month"_s, 8}});
+    http.put(u"/patients/%1/medical-record"_s.arg(patient),
+             {{u"allergies"_s, QJsonArray{u"Penicillin"_s}},
+              {u"marital_status"_s, u"married"_s},
+              {u"maternity_status"_s, u"pregnant"_s},
+              {u"pregnancy_month"_s, 8}});
     const HttpResult nsaid = http.post(path, {{u"medication"_s, u"ibuprofen"_s}});
     QCOMPARE(nsaid.at(u"data.risk"_s).toString(), u"high"_s);
     QVERIFY(nsaid.at(u"data.message"_s).toString().contains(u"pregnant (month 8)"_s));
-    QCOMPARE(http.post(path, {{u"medication"_s, u"Augmentin"_s}}).at(u"data.findings[0].title"_s).toString(),
+    QCOMPARE(http.post(path, {{u"medication"_s, u"Augmentin"_s}})
+                 .at(u"data.findings[0].title"_s)
+                 .toString(),
              u"Recorded allergy"_s);
     // Asking is no change: nothing of the record moved.
-    QCOMPARE(http.get(u"/patients/%1/medical-record"_s.arg(patient)).at(u"data.record.pregnancy_month"_s).toInteger(), 8);
+    QCOMPARE(http.get(u"/patients/%1/medical-record"_s.arg(patient))
+                 .at(u"data.record.pregnancy_month"_s)
+                 .toInteger(),
+             8);
 }
 
 void TestServerRecords::notificationsPerUser()

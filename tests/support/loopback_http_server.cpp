@@ -22,18 +22,30 @@ const QByteArray apiPrefix = QByteArrayLiteral("/api");
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -213,7 +225,8 @@ void LoopbackHttpServer::readFrom(QTcpSocket *socket)
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
-            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+            request.headers.insert(line.left(colon).trimmed().toLower(),
+                                   line.mid(colon + 1).trimmed());
     }
     const qsizetype length = request.headers.value("content-length", "0").toLongLong();
     if (buffer->size() < headerEnd + 4 + length)
@@ -266,7 +279,9 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const RecordedRequest &reque
     }
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-        + (reply.reasonPhrase.isEmpty() ? reasonFor(reply.status) : reply.reasonPhrase) + "\r\n";
+                          + (reply.reasonPhrase.isEmpty() ? reasonFor(reply.status)
+                                                          : reply.reasonPhrase)
+                          + "\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n";

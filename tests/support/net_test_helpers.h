@@ -14,9 +14,9 @@
 //     const CallOutcome outcome = awaitCall(api.get(u"/patients"_s));
 //     QVERIFY(outcome.error && outcome.error->isOffline());
 
+#include "core/api/api_base_store.h"
 #include "core/api/api_exception.h"
 #include "core/offline/connectivity_source.h"
-#include "core/api/api_base_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

@@ -64,15 +64,18 @@ RouterConfig makeConfig(FakeSession *session)
     config.initialLocation = u"/home"_s;
     config.routes.push_back(page(u"/login"_s));
     config.routes.push_back(page(u"/hop/0"_s));
-    config.routes.push_back(RouteNode::page(u"/bounce"_s, [](const RouteState &state, QWidget *parent) {
-        // A page that navigates while it is being built.
-        Router::of(parent)->go(u"/support"_s);
-        return fakePage(state, parent);
-    }));
+    config.routes.push_back(
+        RouteNode::page(u"/bounce"_s, [](const RouteState &state, QWidget *parent) {
+            // A page that navigates while it is being built.
+            Router::of(parent)->go(u"/support"_s);
+            return fakePage(state, parent);
+        }));
 
     std::vector<RouteNode> inShell;
     inShell.push_back(RouteNode::branches(
-        [](BranchShell *shell, QWidget *parent) { return frameAround(u"mainShell"_s, shell, parent); },
+        [](BranchShell *shell, QWidget *parent) {
+            return frameAround(u"mainShell"_s, shell, parent);
+        },
         {{page(u"/home"_s)},
          {page(u"/patients"_s), page(u"/patients/recent"_s)},
          {page(u"/accounts"_s), RouteNode::redirect(u"/expenses"_s, u"/accounts"_s)}}));
@@ -83,9 +86,11 @@ RouterConfig makeConfig(FakeSession *session)
     inShell.push_back(page(u"/patients/:id/treatments/:tid/edit"_s, {u"id"_s, u"tid"_s}));
     inShell.push_back(page(u"/notes/:slug"_s));
     inShell.push_back(RouteNode::fallback(fakePage));
-    config.routes.push_back(RouteNode::shell(
-        [](QWidget *navigator, QWidget *parent) { return frameAround(u"appShell"_s, navigator, parent); },
-        std::move(inShell)));
+    config.routes.push_back(
+        RouteNode::shell([](QWidget *navigator,
+                            QWidget
+                                *parent) { return frameAround(u"appShell"_s, navigator, parent); },
+                         std::move(inShell)));
 
     config.redirect = [session](const RouteState &state) -> std::optional<QString> {
         if (!session->signedIn())
@@ -143,10 +148,7 @@ struct Fixture
     {
         page->findChild<QLineEdit *>(u"field"_s)->setText(text);
     }
-    static QString typed(QWidget *page)
-    {
-        return page->findChild<QLineEdit *>(u"field"_s)->text();
-    }
+    static QString typed(QWidget *page) { return page->findChild<QLineEdit *>(u"field"_s)->text(); }
 
     FakeSession session;
     Router router;
@@ -171,7 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("parameters");
 
-        QTest::newRow("literal before parameter") << u"/patients/new"_s << u"/patients/new"_s << u""_s;
+        QTest::newRow("literal before parameter")
+            << u"/patients/new"_s << u"/patients/new"_s << u""_s;
         QTest::newRow("integer id") << u"/patients/12"_s << u"/patients/:id"_s << u"id=12"_s;
         QTest::newRow("id not a number") << u"/patients/abc"_s << u""_s << u""_s;
         QTest::newRow("negative id") << u"/patients/-3"_s << u""_s << u""_s;
@@ -179,8 +182,8 @@ private Q_SLOTS:
         QTest::newRow("two ids") << u"/patients/12/treatments/7/edit"_s
                                  << u"/patients/:id/treatments/:tid/edit"_s << u"id=12 tid=7"_s;
         QTest::newRow("trailing slash") << u"/patients/12/"_s << u"/patients/:id"_s << u"id=12"_s;
-        QTest::newRow("text parameter decoded") << u"/notes/a%20b"_s << u"/notes/:slug"_s
-                                                << u"slug=a b"_s;
+        QTest::newRow("text parameter decoded")
+            << u"/notes/a%20b"_s << u"/notes/:slug"_s << u"slug=a b"_s;
         QTest::newRow("no such route") << u"/nowhere"_s << u""_s << u""_s;
         QTest::newRow("longer than any route") << u"/patients/12/edit/more"_s << u""_s << u""_s;
     }
@@ -351,16 +354,18 @@ private Q_SLOTS:
         Fixture f;
         QList<QVariant> results;
         QObject context;
-        f.router.push(u"/patients/12"_s, {}, &context,
-                      [&results](const QVariant &result) { results.append(result); });
+        f.router.push(u"/patients/12"_s, {}, &context, [&results](const QVariant &result) {
+            results.append(result);
+        });
         f.router.pop(42);
         QVERIFY2(results.isEmpty(), "told from the event loop, not from inside pop()");
         QTRY_COMPARE(results.size(), 1);
         QCOMPARE(results.constFirst(), QVariant(42));
 
         // Replaced by another navigation: told, without a value.
-        f.router.push(u"/patients/12"_s, {}, &context,
-                      [&results](const QVariant &result) { results.append(result); });
+        f.router.push(u"/patients/12"_s, {}, &context, [&results](const QVariant &result) {
+            results.append(result);
+        });
         f.router.go(u"/support"_s);
         QTRY_COMPARE(results.size(), 2);
         QVERIFY(!results.at(1).isValid());
@@ -369,7 +374,9 @@ private Q_SLOTS:
         bool called = false;
         {
             QObject gone;
-            f.router.push(u"/patients/12"_s, {}, &gone, [&called](const QVariant &) { called = true; });
+            f.router.push(u"/patients/12"_s, {}, &gone, [&called](const QVariant &) {
+                called = true;
+            });
         }
         f.router.pop();
         QTest::qWait(10);

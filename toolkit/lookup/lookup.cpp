@@ -47,12 +47,14 @@ void *Lookup::object(const std::type_info &type) const
     return it->object;
 }
 
-QMetaObject::Connection Lookup::connectChanges(const std::type_info &type, const QObject *context,
+QMetaObject::Connection Lookup::connectChanges(const std::type_info &type,
+                                               const QObject *context,
                                                std::function<void()> onChange) const
 {
     const auto it = m_entries.constFind(std::type_index(type));
     if (it == m_entries.cend() || !it->connect) {
-        Q_ASSERT_X(false, "Lookup::listen: nothing listenable is published for this type",
+        Q_ASSERT_X(false,
+                   "Lookup::listen: nothing listenable is published for this type",
                    type.name());
         return {};
     }

@@ -52,7 +52,9 @@ public:
         Entry entry;
         entry.object = object;
         entry.connect = [object, changed](const QObject *context, std::function<void()> onChange) {
-            return QObject::connect(static_cast<Emitter *>(object), changed, context,
+            return QObject::connect(static_cast<Emitter *>(object),
+                                    changed,
+                                    context,
                                     [onChange = std::move(onChange)] { onChange(); });
         };
         insert(typeid(T), std::move(entry));
@@ -108,7 +110,8 @@ private:
 
     void insert(const std::type_info &type, Entry entry);
     void *object(const std::type_info &type) const;
-    QMetaObject::Connection connectChanges(const std::type_info &type, const QObject *context,
+    QMetaObject::Connection connectChanges(const std::type_info &type,
+                                           const QObject *context,
                                            std::function<void()> onChange) const;
 
     mutable QHash<std::type_index, Entry> m_entries;

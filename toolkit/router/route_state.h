@@ -10,12 +10,12 @@
 // One location as the router resolved it: what a page builder and the redirect are given.
 struct RouteState
 {
-    QString location;                      // as asked for, with its query: "/support?kind=bug"
-    QString path;                          // the matched location: the path without its query
-    QString pattern;                       // the route that matched it: "/patients/:id"; empty when none
+    QString location; // as asked for, with its query: "/support?kind=bug"
+    QString path;     // the matched location: the path without its query
+    QString pattern;  // the route that matched it: "/patients/:id"; empty when none
     QHash<QString, QString> pathParameters; // decoded values of the pattern's ":name" segments
     QUrlQuery query;
-    QVariant extra;                        // an object handed along with the navigation
+    QVariant extra; // an object handed along with the navigation
 
     std::optional<QString> pathParameter(const QString &name) const;
     // A path parameter read as a decimal integer; nothing when absent or not a plain number.

@@ -41,7 +41,8 @@ struct PopCompletion
         if (!target)
             return;
         QMetaObject::invokeMethod(
-            target, [callback = callback, result = result] { callback(result); },
+            target,
+            [callback = callback, result = result] { callback(result); },
             Qt::QueuedConnection);
     }
 };
@@ -50,7 +51,7 @@ struct PopCompletion
 struct Entry
 {
     quint64 serial = 0;
-    QString key;    // pages keep their widget while an entry with the same key stays
+    QString key; // pages keep their widget while an entry with the same key stays
     RouteState state;
     int route = -1; // index of the flattened route; -1 for the error page
     std::shared_ptr<PopCompletion> completion;
@@ -203,8 +204,8 @@ public:
             switch (node.m_kind) {
             case RouteNode::Kind::Page:
             case RouteNode::Kind::Fallback:
-                routes.push_back({node.m_path, node.m_path.split(u'/', Qt::SkipEmptyParts), &node,
-                                  chain});
+                routes.push_back(
+                    {node.m_path, node.m_path.split(u'/', Qt::SkipEmptyParts), &node, chain});
                 break;
             case RouteNode::Kind::Shell: {
                 const int id = int(shells.size());
@@ -383,8 +384,10 @@ public:
                                   return buildShell(shell, parent);
                               }});
             } else {
-                items.append({group.key, [this, entry = group.entries.constFirst()](
-                                             QWidget *parent) { return buildPage(entry, parent); }});
+                items.append(
+                    {group.key, [this, entry = group.entries.constFirst()](QWidget *parent) {
+                         return buildPage(entry, parent);
+                     }});
             }
         }
         navigator->setStack(items);
@@ -454,8 +457,9 @@ public:
         if (!page)
             page = new QWidget(parent);
         if (entry.completion) {
-            QObject::connect(page, &QObject::destroyed, page,
-                             [completion = entry.completion] { completion->fire(); });
+            QObject::connect(page, &QObject::destroyed, page, [completion = entry.completion] {
+                completion->fire();
+            });
         }
         return page;
     }
@@ -469,9 +473,11 @@ public:
                 continue;
             for (qsizetype branch = 0; branch < host->saved.size(); ++branch) {
                 QList<Entry> &stack = host->saved[branch];
-                const auto found = std::find_if(stack.cbegin(), stack.cend(), [serial](const Entry &e) {
-                    return e.serial == serial;
-                });
+                const auto found = std::find_if(stack.cbegin(),
+                                                stack.cend(),
+                                                [serial](const Entry &e) {
+                                                    return e.serial == serial;
+                                                });
                 if (found == stack.cend())
                     continue;
                 stack.erase(found);
@@ -638,7 +644,9 @@ void Router::push(const QString &location, const QVariant &extra)
     push(location, extra, nullptr, {});
 }
 
-void Router::push(const QString &location, const QVariant &extra, QObject *context,
+void Router::push(const QString &location,
+                  const QVariant &extra,
+                  QObject *context,
                   std::function<void(const QVariant &)> onPopped)
 {
     auto completion = std::make_shared<PopCompletion>();

@@ -41,7 +41,8 @@ public:
     static RouteNode shell(ShellFrameBuilder frame, std::vector<RouteNode> routes);
     // A shell with one navigation stack per branch; each branch keeps its stack and its pages
     // while another branch is shown. A branch's initial location is its first page's path.
-    static RouteNode branches(BranchFrameBuilder frame, std::vector<std::vector<RouteNode>> branches);
+    static RouteNode branches(BranchFrameBuilder frame,
+                              std::vector<std::vector<RouteNode>> branches);
 
 private:
     friend class RouterPrivate;
@@ -60,11 +61,11 @@ private:
 
 struct RouterConfig
 {
-    std::vector<RouteNode> routes;   // in the order of matching
+    std::vector<RouteNode> routes; // in the order of matching
     QString initialLocation = QStringLiteral("/");
-    int redirectLimit = 5;           // redirects in a row for one navigation; one more is an error
-    Redirect redirect;               // run on every navigation and on every refresh
-    PageBuilder errorPage;           // shown when the redirects go round in circles
+    int redirectLimit = 5; // redirects in a row for one navigation; one more is an error
+    Redirect redirect;     // run on every navigation and on every refresh
+    PageBuilder errorPage; // shown when the redirects go round in circles
     // Whether the back keys may pop on the current location (e.g. never on the sign-in pages).
     std::function<bool(const RouteState &)> backAllowed;
 };
@@ -117,15 +118,17 @@ public:
     // The router above widget (walking up its parents), else the most recently made router.
     static Router *of(const QWidget *widget);
 
-    const RouteState &state() const;   // of the page on top
-    QString location() const;          // with its query
-    QString path() const;              // without its query
+    const RouteState &state() const; // of the page on top
+    QString location() const;        // with its query
+    QString path() const;            // without its query
 
     void go(const QString &location, const QVariant &extra = {});
     void push(const QString &location, const QVariant &extra = {});
     // onPopped is called, from the event loop and only while context lives, with the value the
     // page was popped with, or an empty value when it went away for another reason.
-    void push(const QString &location, const QVariant &extra, QObject *context,
+    void push(const QString &location,
+              const QVariant &extra,
+              QObject *context,
               std::function<void(const QVariant &result)> onPopped);
     [[nodiscard]] PushResult pushForResult(const QString &location, const QVariant &extra = {});
     bool canPop() const;

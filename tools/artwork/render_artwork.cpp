@@ -8,8 +8,7 @@
 #include <cstdio>
 
 namespace {
-bool render(const QString &source, const QString &target, QSize size, const char *format,
-            int quality)
+bool render(const QString &source, const QString &target, QSize size, const char *format, int quality)
 {
     QSvgRenderer renderer(source);
     if (!renderer.isValid()) {
@@ -37,9 +36,15 @@ int main(int argc, char **argv)
     }
     const QString from = QString::fromLocal8Bit(argv[1]);
     const QString to = QString::fromLocal8Bit(argv[2]);
-    const bool ok = render(from + QStringLiteral("/logo.svg"), to + QStringLiteral("/logo.png"),
-                           {512, 512}, "PNG", -1)
+    const bool ok = render(from + QStringLiteral("/logo.svg"),
+                           to + QStringLiteral("/logo.png"),
+                           {512, 512},
+                           "PNG",
+                           -1)
                     && render(from + QStringLiteral("/auth_side.svg"),
-                              to + QStringLiteral("/auth_side.jpg"), {1200, 1600}, "JPG", 88);
+                              to + QStringLiteral("/auth_side.jpg"),
+                              {1200, 1600},
+                              "JPG",
+                              88);
     return ok ? 0 : 1;
 }

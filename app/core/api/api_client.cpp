@@ -335,23 +335,30 @@ void ApiClient::ensureSafeBaseUrl() const
     const QUrl url(m_baseUrl);
     const QString scheme = url.scheme().toLower();
     const bool safe = url.isValid() && !url.host().isEmpty()
-        && (scheme == u"https"_s || (scheme == u"http"_s && isLoopbackHost(url.host())));
+                      && (scheme == u"https"_s
+                          || (scheme == u"http"_s && isLoopbackHost(url.host())));
     if (!safe) {
-        throw ApiException(ApiText::unsafeServerAddress.toString(), std::nullopt,
+        throw ApiException(ApiText::unsafeServerAddress.toString(),
+                           std::nullopt,
                            ApiText::unsafeServerCode.toString());
     }
 }
 
-QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb, QString path, ApiQuery query,
-                                        std::optional<QByteArray> jsonBody, QString uploadFile)
+QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
+                                        QString path,
+                                        ApiQuery query,
+                                        std::optional<QByteArray> jsonBody,
+                                        QString uploadFile)
 {
     // Arguments of a co_await go in as named values: g++ 12 may destroy a braced temporary there
     // twice.
     HttpRequestBody body;
     body.json = std::move(jsonBody);
     body.uploadFile = std::move(uploadFile);
-    const HttpOutcome outcome = co_await m_transport->send(std::move(verb), std::move(path),
-                                                           std::move(query), std::move(body));
+    const HttpOutcome outcome = co_await m_transport->send(std::move(verb),
+                                                           std::move(path),
+                                                           std::move(query),
+                                                           std::move(body));
     if (outcome.failure != HttpOutcome::Failure::None)
         throw failureFrom(outcome);
 
@@ -366,8 +373,8 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb, QString path, ApiQuery 
 
 QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
 {
-    const std::optional<qint64> clinic =
-        path.startsWith(u"/lookups/"_s) ? std::nullopt : m_clinicId;
+    const std::optional<qint64> clinic = path.startsWith(u"/lookups/"_s) ? std::nullopt
+                                                                         : m_clinicId;
     const QString key = ApiCache::key(path, options.query, clinic);
 
     if (options.fresh || !m_offline->isOffline()) {
@@ -378,7 +385,10 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
             QByteArray verb("GET");
             std::optional<QByteArray> noBody;
             QString noFile;
-            result = co_await send(std::move(verb), path, options.query, std::move(noBody),
+            result = co_await send(std::move(verb),
+                                   path,
+                                   options.query,
+                                   std::move(noBody),
                                    std::move(noFile));
         } catch (const ApiException &error) {
             failure = error;
@@ -431,7 +441,9 @@ QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path)
     QByteArray verb("DELETE");
     std::optional<QByteArray> noBody;
     QString noFile;
-    co_return co_await mutate(std::move(verb), std::move(path), std::move(noBody),
+    co_return co_await mutate(std::move(verb),
+                              std::move(path),
+                              std::move(noBody),
                               std::move(noFile));
 }
 
@@ -439,12 +451,16 @@ QCoro::Task<QJsonValue> ApiClient::upload(QString path, QString filePath)
 {
     QByteArray verb("POST");
     std::optional<QByteArray> noBody;
-    co_return co_await mutate(std::move(verb), std::move(path), std::move(noBody),
+    co_return co_await mutate(std::move(verb),
+                              std::move(path),
+                              std::move(noBody),
                               std::move(filePath));
 }
 
-QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
-                                          std::optional<QByteArray> jsonBody, QString uploadFile)
+QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb,
+                                          QString path,
+                                          std::optional<QByteArray> jsonBody,
+                                          QString uploadFile)
 {
     if (m_offline->isOffline() && !allowOfflineWrite(path))
         throw ApiException::offline(ApiText::offlineWrite.toString());
@@ -454,7 +470,8 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
     if (!uploadFile.isEmpty()) {
         const QFileInfo file(uploadFile);
         if (!file.isFile() || !file.isReadable()) {
-            throw ApiException(ApiText::unreadableFile.toString(), std::nullopt,
+            throw ApiException(ApiText::unreadableFile.toString(),
+                               std::nullopt,
                                ApiText::fileCode.toString());
         }
     }
@@ -463,7 +480,10 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb, QString path,
     std::optional<ApiException> failure;
     try {
         ApiQuery noQuery;
-        result = co_await send(std::move(verb), path, std::move(noQuery), std::move(jsonBody),
+        result = co_await send(std::move(verb),
+                               path,
+                               std::move(noQuery),
+                               std::move(jsonBody),
                                std::move(uploadFile));
     } catch (const ApiException &error) {
         failure = error;
@@ -490,8 +510,11 @@ bool ApiClient::allowOfflineWrite(const QString &path)
 
 bool ApiClient::shouldRefresh(const QString &path)
 {
-    static const QStringView quiet[] = {u"/auth/", u"check-medication", u"health-problem-types",
-                                        u"/ads/", u"/notifications"};
+    static const QStringView quiet[] = {u"/auth/",
+                                        u"check-medication",
+                                        u"health-problem-types",
+                                        u"/ads/",
+                                        u"/notifications"};
     for (const QStringView part : quiet) {
         if (path.contains(part))
             return false;

@@ -31,7 +31,8 @@ public:
     // connectivity watch.
     explicit ApiClient(QObject *parent = nullptr);
     // A client over the given cache and offline controller (tests, benchmarks); takes both.
-    ApiClient(std::unique_ptr<ApiCache> cache, OfflineController *offline,
+    ApiClient(std::unique_ptr<ApiCache> cache,
+              OfflineController *offline,
               QObject *parent = nullptr);
     ~ApiClient() override;
 
@@ -69,10 +70,15 @@ public:
     void setTimeouts(HttpTimeouts timeouts);
 
 private:
-    QCoro::Task<QJsonValue> send(QByteArray verb, QString path, ApiQuery query,
-                                 std::optional<QByteArray> jsonBody, QString uploadFile);
-    QCoro::Task<QJsonValue> mutate(QByteArray verb, QString path,
-                                   std::optional<QByteArray> jsonBody, QString uploadFile);
+    QCoro::Task<QJsonValue> send(QByteArray verb,
+                                 QString path,
+                                 ApiQuery query,
+                                 std::optional<QByteArray> jsonBody,
+                                 QString uploadFile);
+    QCoro::Task<QJsonValue> mutate(QByteArray verb,
+                                   QString path,
+                                   std::optional<QByteArray> jsonBody,
+                                   QString uploadFile);
     static bool allowOfflineWrite(const QString &path);
     static bool shouldRefresh(const QString &path);
     void ensureSafeBaseUrl() const;

@@ -1,6 +1,7 @@
 #include "core/api/api_exception.h"
 
-ApiException::ApiException(QString message, std::optional<int> statusCode,
+ApiException::ApiException(QString message,
+                           std::optional<int> statusCode,
                            std::optional<QString> code)
     : m_message(std::move(message))
     , m_statusCode(statusCode)

@@ -12,7 +12,8 @@
 class ApiException final : public std::exception
 {
 public:
-    explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt,
+    explicit ApiException(QString message,
+                          std::optional<int> statusCode = std::nullopt,
                           std::optional<QString> code = std::nullopt);
 
     // A failure with the code "offline": no reply, or the client refused to send.
@@ -45,8 +46,8 @@ inline constexpr QStringView httpCode = u"http";
 // The server cannot be reached.
 inline constexpr QStringView cannotConnect = u"تعذر الاتصال بالخادم";
 // A read while offline with nothing saved for it.
-inline constexpr QStringView noSavedData =
-    u"لا توجد بيانات محفوظة لهذا القسم. افتحه مرة وأنت متصل بالإنترنت.";
+inline constexpr QStringView noSavedData
+    = u"لا توجد بيانات محفوظة لهذا القسم. افتحه مرة وأنت متصل بالإنترنت.";
 // An addition, change or deletion while offline.
 inline constexpr QStringView offlineWrite = u"لا يمكن الإضافة أو التعديل بدون إنترنت";
 // The server address is neither https nor on this computer, so the session may not be sent.

@@ -51,8 +51,8 @@ public:
     // The reply, with a {"data": ...} envelope unwrapped; served from the read cache while offline.
     virtual QCoro::Task<QJsonValue> get(QString path, GetOptions options = {}) = 0;
     // A POST with `data` as JSON body; without data the request has no body.
-    virtual QCoro::Task<QJsonValue> post(QString path,
-                                         std::optional<QJsonValue> data = std::nullopt) = 0;
+    virtual QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonValue> data = std::nullopt)
+        = 0;
     virtual QCoro::Task<QJsonValue> put(QString path, QJsonValue data) = 0;
     // The DELETE of a resource ("delete" itself is a C++ keyword).
     virtual QCoro::Task<QJsonValue> deleteResource(QString path) = 0;

@@ -131,7 +131,9 @@ QUrl HttpTransport::urlFor(const QString &path, const ApiQuery &query) const
     return url;
 }
 
-QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQuery query,
+QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
+                                             QString path,
+                                             ApiQuery query,
                                              HttpRequestBody body)
 {
     QNetworkRequest request(urlFor(path, query));
@@ -145,7 +147,9 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQ
     if (!body.uploadFile.isEmpty()) {
         auto file = std::make_unique<QFile>(body.uploadFile);
         if (!file->open(QIODevice::ReadOnly))
-            co_return HttpOutcome{HttpOutcome::Failure::Other, std::nullopt, std::nullopt,
+            co_return HttpOutcome{HttpOutcome::Failure::Other,
+                                  std::nullopt,
+                                  std::nullopt,
                                   file->errorString()};
         auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
@@ -189,14 +193,14 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb, QString path, ApiQ
         outcome.body = reply->readAll();
 
     const bool success = error == QNetworkReply::NoError && outcome.statusCode
-        && *outcome.statusCode >= 200 && *outcome.statusCode <= 299;
+                         && *outcome.statusCode >= 200 && *outcome.statusCode <= 299;
     if (success)
         co_return outcome;
 
     outcome.failure = HttpOutcome::Failure::Other;
     if (outcome.statusCode) {
-        const QByteArray reason =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                      .toByteArray();
         outcome.description = u"HTTP "_s + QString::number(*outcome.statusCode);
         if (!reason.isEmpty())
             outcome.description += u' ' + QString::fromUtf8(reason);

@@ -66,7 +66,9 @@ public:
     QUrl urlFor(const QString &path, const ApiQuery &query) const;
 
     // Never throws; an upload file that cannot be opened is reported as Failure::Other.
-    QCoro::Task<HttpOutcome> send(QByteArray verb, QString path, ApiQuery query,
+    QCoro::Task<HttpOutcome> send(QByteArray verb,
+                                  QString path,
+                                  ApiQuery query,
                                   HttpRequestBody body);
 
 private:

@@ -56,12 +56,13 @@ void ApiCache::ensureFolder()
 {
     if (!m_folder.isEmpty())
         return;
-    const QString documents = m_useStandardDocuments
-        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        : m_documentsFolder;
+    const QString documents = m_useStandardDocuments ? QStandardPaths::writableLocation(
+                                  QStandardPaths::DocumentsLocation)
+                                                     : m_documentsFolder;
     const QString folder = documents + u"/api_cache"_s;
     if (documents.isEmpty() || !QDir().mkpath(folder)) {
-        throw ApiException(ApiText::noDocumentsFolder.toString(), std::nullopt,
+        throw ApiException(ApiText::noDocumentsFolder.toString(),
+                           std::nullopt,
                            ApiText::cacheCode.toString());
     }
     m_folder = folder;
@@ -86,11 +87,11 @@ QString ApiCache::key(QStringView path, const ApiQuery &query, std::optional<qin
 QString ApiCache::fileName(QStringView key)
 {
     const QByteArray bytes = key.toUtf8();
-    QByteArray encoded =
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QByteArray encoded = bytes.toBase64(QByteArray::Base64UrlEncoding
+                                        | QByteArray::OmitTrailingEquals);
     encoded.truncate(maxEncodedKeyLength);
     return QString::fromLatin1(encoded) + u'_' + QString::number(stableHash(bytes), 16)
-        + u".json"_s;
+           + u".json"_s;
 }
 
 QCoro::Task<void> ApiCache::write(QString key, QJsonValue data)

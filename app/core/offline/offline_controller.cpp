@@ -13,11 +13,13 @@ using namespace Qt::StringLiterals;
 
 OfflineController::OfflineController(QObject *parent)
     : OfflineController(std::make_unique<PlatformConnectivity>(),
-                        QString::fromUtf8(QUILLARA_REACHABILITY_HOST), parent)
+                        QString::fromUtf8(QUILLARA_REACHABILITY_HOST),
+                        parent)
 {}
 
 OfflineController::OfflineController(std::unique_ptr<ConnectivitySource> source,
-                                     QString reachabilityHost, QObject *parent)
+                                     QString reachabilityHost,
+                                     QObject *parent)
     : QObject(parent)
     , m_source(std::move(source))
     , m_reachabilityHost(std::move(reachabilityHost))
@@ -126,8 +128,11 @@ QCoro::Task<bool> OfflineController::isReachable()
     if (!self)
         co_return false;
     if (kinds) {
-        const bool nothingConnected = std::all_of(
-            kinds->cbegin(), kinds->cend(), [](const QString &kind) { return kind == u"none"_s; });
+        const bool nothingConnected = std::all_of(kinds->cbegin(),
+                                                  kinds->cend(),
+                                                  [](const QString &kind) {
+                                                      return kind == u"none"_s;
+                                                  });
         if (nothingConnected)
             co_return false;
     }

@@ -30,7 +30,8 @@ public:
     // reachability host.
     explicit OfflineController(QObject *parent = nullptr);
     // Watches through the given source and looks up the given host (tests).
-    OfflineController(std::unique_ptr<ConnectivitySource> source, QString reachabilityHost,
+    OfflineController(std::unique_ptr<ConnectivitySource> source,
+                      QString reachabilityHost,
                       QObject *parent = nullptr);
     ~OfflineController() override;
 

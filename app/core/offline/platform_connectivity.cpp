@@ -32,7 +32,8 @@ public:
         m_lookupId = QHostInfo::lookupHost(hostName, this, [this](const QHostInfo &info) {
             const QList<QHostAddress> addresses = info.addresses();
             finish(info.error() == QHostInfo::NoError
-                   && std::any_of(addresses.cbegin(), addresses.cend(),
+                   && std::any_of(addresses.cbegin(),
+                                  addresses.cend(),
                                   [](const QHostAddress &address) { return !address.isNull(); }));
         });
     }
@@ -91,8 +92,9 @@ QCoro::Task<QStringList> PlatformConnectivity::interfaceKinds()
     QString channel = Channels::Connectivity::method.toString();
     QString method = Channels::Connectivity::check.toString();
     QVariant noArguments;
-    const MethodResult result =
-        co_await messenger->call(std::move(channel), std::move(method), std::move(noArguments));
+    const MethodResult result = co_await messenger->call(std::move(channel),
+                                                         std::move(method),
+                                                         std::move(noArguments));
     if (!result.isSuccess())
         throw std::runtime_error("connectivity check failed");
     co_return result.value().toStringList();
@@ -105,8 +107,9 @@ QCoro::Task<void> PlatformConnectivity::watchInterfaces()
         throw std::runtime_error("no connectivity watch");
     if (!m_subscription) {
         m_subscription = m_messenger->listen(channel, {}, this);
-        connect(m_subscription, &EventSubscription::event, this,
-                [this](const QVariant &) { Q_EMIT interfacesChanged(); });
+        connect(m_subscription, &EventSubscription::event, this, [this](const QVariant &) {
+            Q_EMIT interfacesChanged();
+        });
     }
     co_return;
 }
@@ -121,8 +124,7 @@ QCoro::Task<bool> PlatformConnectivity::resolves(QString hostName, std::chrono::
 {
     const std::unique_ptr<HostLookup, DeleteLater> lookup(new HostLookup);
     lookup->start(hostName, limit);
-    if (!lookup->isDone())
-    {
+    if (!lookup->isDone()) {
         auto finished = qCoro(lookup.get(), &HostLookup::finished);
         co_await finished;
     }

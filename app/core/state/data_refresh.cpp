@@ -19,8 +19,9 @@ void ReloadsOnDataChange::listenForDataChanges(DataRefresh *refresh, QObject *ho
     m_dataRefresh = refresh;
     m_host = host;
     m_lastSeenVersion = refresh->version();
-    m_connection = QObject::connect(refresh, &DataRefresh::versionChanged, host,
-                                    [this](int) { handleDataChange(); });
+    m_connection = QObject::connect(refresh, &DataRefresh::versionChanged, host, [this](int) {
+        handleDataChange();
+    });
 }
 
 void ReloadsOnDataChange::stopListeningForDataChanges()

@@ -11,7 +11,7 @@ class QWidget;
 // application's theme.
 namespace AppColors {
 bool isDark(const QWidget *context = nullptr);
-QColor fg(const QWidget *context = nullptr);       // white / 0xFF10241D
-QColor fgMuted(const QWidget *context = nullptr);  // 0xFFF2F5F3 / 0xFF4B5E56
-QColor heading(const QWidget *context = nullptr);  // 0xFFF0D890 / 0xFF0B3D2E
+QColor fg(const QWidget *context = nullptr);      // white / 0xFF10241D
+QColor fgMuted(const QWidget *context = nullptr); // 0xFFF2F5F3 / 0xFF4B5E56
+QColor heading(const QWidget *context = nullptr); // 0xFFF0D890 / 0xFF0B3D2E
 } // namespace AppColors

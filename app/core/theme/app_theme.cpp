@@ -109,11 +109,16 @@ AppTheme &currentTheme()
 QStringView roleName(TextRole role)
 {
     switch (role) {
-    case TextRole::Body: return u"body";
-    case TextRole::Muted: return u"muted";
-    case TextRole::Heading: return u"heading";
-    case TextRole::Error: return u"error";
-    case TextRole::OnPrimary: return u"onPrimary";
+    case TextRole::Body:
+        return u"body";
+    case TextRole::Muted:
+        return u"muted";
+    case TextRole::Heading:
+        return u"heading";
+    case TextRole::Error:
+        return u"error";
+    case TextRole::OnPrimary:
+        return u"onPrimary";
     }
     return u"body";
 }
@@ -190,8 +195,8 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Disabled, QPalette::Window, scheme.background);
     p.setColor(QPalette::Disabled, QPalette::Base, fields.fill);
     p.setColor(QPalette::Disabled, QPalette::Button, scheme.surface);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-                            QPalette::PlaceholderText})
+    for (const auto role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         p.setColor(QPalette::Disabled, role, alpha(fgColor, 0.38));
     p.setColor(QPalette::Disabled, QPalette::Highlight, alpha(rgb(gold), 0.38));
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, rgb(darkestGreen));

@@ -43,14 +43,14 @@ struct AppTheme
 {
     struct Text
     {
-        QColor body;    // body and display styles
+        QColor body; // body and display styles
         QColor display;
-        QColor icon;    // plain and primary icons
+        QColor icon; // plain and primary icons
     };
     struct AppBar
     {
         QColor background;
-        QColor foreground;  // and icons
+        QColor foreground; // and icons
         QColor title;
         int titlePx = 18;
         int titleWeight = 700;
@@ -66,8 +66,8 @@ struct AppTheme
     struct NavigationBar
     {
         QColor background;
-        QColor indicator;       // gold at 28 %
-        QColor selectedLabel;   // the heading colour
+        QColor indicator;     // gold at 28 %
+        QColor selectedLabel; // the heading colour
         QColor unselectedLabel;
         QColor selectedIcon;
         QColor unselectedIcon;
@@ -126,10 +126,10 @@ struct AppTheme
         QColor hint;
         QColor border;
         QColor focusedBorder;
-        QColor errorBorder;  // also with the focus
+        QColor errorBorder; // also with the focus
         qreal radius = 12;
         qreal borderWidth = 1.5;
-        int height = 56;     // every single-line field
+        int height = 56; // every single-line field
         int minAffixSize = 40;
         int labelWeight = 600;
     };
@@ -139,7 +139,7 @@ struct AppTheme
     };
     struct SnackBars
     {
-        QColor background = Qt::transparent;  // the flash draws its own card
+        QColor background = Qt::transparent; // the flash draws its own card
     };
 
     ThemeMode mode = ThemeMode::Light;

@@ -24,8 +24,8 @@ QString path(QStringView assetName)
         relative = relative.mid(7);
     if (!rootOverride().isEmpty())
         return QDir(rootOverride()).filePath(relative.toString());
-    if (const EngineContext *context = EngineContext::current(); context
-        && !context->assetsPath().isEmpty())
+    if (const EngineContext *context = EngineContext::current();
+        context && !context->assetsPath().isEmpty())
         return context->assetPath(relative);
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(u"data/assets/"_s + relative.toString());

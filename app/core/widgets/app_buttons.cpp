@@ -78,8 +78,12 @@ void PaintedButton::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
-void PaintedButton::paintContent(QPainter &p, const QRectF &rect, const QColor &color,
-                                 const QFont &font, int iconSize, int spinnerSize,
+void PaintedButton::paintContent(QPainter &p,
+                                 const QRectF &rect,
+                                 const QColor &color,
+                                 const QFont &font,
+                                 int iconSize,
+                                 int spinnerSize,
                                  bool showIconSlot)
 {
     const QFontMetricsF fm(font);
@@ -110,7 +114,8 @@ void PaintedButton::paintContent(QPainter &p, const QRectF &rect, const QColor &
     }
     p.setFont(font);
     p.setPen(color);
-    p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+    p.drawText(textRect,
+               Qt::AlignCenter | Qt::TextSingleLine,
                fm.elidedText(text(), Qt::ElideRight, textRect.width() + 2));
 }
 
@@ -121,8 +126,7 @@ GoldButton::GoldButton(const QString &label, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(AppFont::cairo(15, 700));
-    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
-            &GoldButton::followPane);
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &GoldButton::followPane);
 }
 
 void GoldButton::followPane()
@@ -212,8 +216,8 @@ void OutlineBtn::paintEvent(QPaintEvent *)
         shape.addRoundedRect(r, 12, 12);
         p.fillPath(shape, withOpacity(darkGold, isDown() ? 0.14 : 0.07));
     }
-    p.setPen(QPen(hasFocus() ? AppTheme::current().fields.focusedBorder : color,
-                  hasFocus() ? 2 : 1.5));
+    p.setPen(
+        QPen(hasFocus() ? AppTheme::current().fields.focusedBorder : color, hasFocus() ? 2 : 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(r, 12, 12);
     paintContent(p, r.adjusted(14, 0, -14, 0), color, font(), 14, 16, true);
@@ -221,7 +225,8 @@ void OutlineBtn::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 
-DialogSaveButton::DialogSaveButton(const QString &label, std::optional<QColor> color,
+DialogSaveButton::DialogSaveButton(const QString &label,
+                                   std::optional<QColor> color,
                                    QWidget *parent)
     : PaintedButton(label, parent)
     , m_color(color)
@@ -257,7 +262,10 @@ void DialogSaveButton::paintEvent(QPaintEvent *)
     }
     if (isBusy()) {
         const QColor spin = m_color.value_or(QColor::fromRgba(darkGold));
-        paintSpinner(p, QRectF(r.center().x() - 11, r.center().y() - 11, 22, 22), spin, 2,
+        paintSpinner(p,
+                     QRectF(r.center().x() - 11, r.center().y() - 11, 22, 22),
+                     spin,
+                     2,
                      animationTime());
         return;
     }

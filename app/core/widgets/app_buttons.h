@@ -36,8 +36,13 @@ protected:
 
     // Paints the icon (or the spinner while busy) and the label centred in `rect`, laid out in
     // the button's direction.
-    void paintContent(QPainter &p, const QRectF &rect, const QColor &color, const QFont &font,
-                      int iconSize, int spinnerSize, bool showIconSlot);
+    void paintContent(QPainter &p,
+                      const QRectF &rect,
+                      const QColor &color,
+                      const QFont &font,
+                      int iconSize,
+                      int spinnerSize,
+                      bool showIconSlot);
     bool isHovered() const { return m_hovered; }
     qint64 animationTime() const { return m_clock.elapsed(); }
     std::optional<AppIconKind> iconKind() const { return m_iconKind; }
@@ -84,7 +89,8 @@ class OutlineBtn final : public PaintedButton
     Q_DISABLE_COPY_MOVE(OutlineBtn)
 
 public:
-    explicit OutlineBtn(const QString &label, std::optional<AppIconKind> icon = std::nullopt,
+    explicit OutlineBtn(const QString &label,
+                        std::optional<AppIconKind> icon = std::nullopt,
                         QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -102,7 +108,8 @@ class DialogSaveButton final : public PaintedButton
     Q_DISABLE_COPY_MOVE(DialogSaveButton)
 
 public:
-    explicit DialogSaveButton(const QString &label, std::optional<QColor> color = std::nullopt,
+    explicit DialogSaveButton(const QString &label,
+                              std::optional<QColor> color = std::nullopt,
                               QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

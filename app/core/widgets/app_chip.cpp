@@ -59,8 +59,10 @@ QSize AppChip::sizeHint() const
 
 QRect AppChip::closeRect() const
 {
-    const QRect logical(width() - padH + 4 - markSize - 4, (height() - markSize - 8) / 2,
-                        markSize + 8, markSize + 8);
+    const QRect logical(width() - padH + 4 - markSize - 4,
+                        (height() - markSize - 8) / 2,
+                        markSize + 8,
+                        markSize + 8);
     return QStyle::visualRect(layoutDirection(), rect(), logical);
 }
 
@@ -80,8 +82,8 @@ void AppChip::paintEvent(QPaintEvent *)
         overlay.setAlphaF(isDown() ? 0.10f : 0.05f);
         p.fillPath(shape, overlay);
     }
-    p.setPen(QPen(hasFocus() ? AppTheme::current().fields.focusedBorder : c.border,
-                  hasFocus() ? 2 : 1));
+    p.setPen(
+        QPen(hasFocus() ? AppTheme::current().fields.focusedBorder : c.border, hasFocus() ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 
@@ -99,8 +101,12 @@ void AppChip::paintEvent(QPaintEvent *)
     if (showsCheck()) {
         x -= 4;
         const QRect mark = place(markSize);
-        paintAppIcon(p, AppIconKind::Check, QRectF(mark).adjusted(0, (height() - markSize) / 2.0,
-                                                                0, -(height() - markSize) / 2.0),
+        paintAppIcon(p,
+                     AppIconKind::Check,
+                     QRectF(mark).adjusted(0,
+                                           (height() - markSize) / 2.0,
+                                           0,
+                                           -(height() - markSize) / 2.0),
                      fg);
         x += markGap;
     }
@@ -116,14 +122,19 @@ void AppChip::paintEvent(QPaintEvent *)
         sc.setAlphaF(sc.alphaF() * 0.8f);
         p.setPen(sc);
         p.drawText(place(QFontMetrics(secondary).horizontalAdvance(m_secondary) + 1),
-                   Qt::AlignCenter, m_secondary);
+                   Qt::AlignCenter,
+                   m_secondary);
     }
     if (m_kind == Kind::Removable) {
         const QRect close = closeRect();
-        paintAppIcon(p, AppIconKind::Close,
+        paintAppIcon(p,
+                     AppIconKind::Close,
                      QRectF(close.center().x() - markSize / 2.0 + 0.5,
-                            close.center().y() - markSize / 2.0 + 0.5, markSize, markSize),
-                     fg, rtl);
+                            close.center().y() - markSize / 2.0 + 0.5,
+                            markSize,
+                            markSize),
+                     fg,
+                     rtl);
     }
 }
 

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int fieldHeight = 56;
 constexpr int sidePadding = 14;
-constexpr int multiPadding = 14;  // above and below the text of a multi-line field
+constexpr int multiPadding = 14; // above and below the text of a multi-line field
 constexpr int editorPx = 15;
 } // namespace
 
@@ -62,7 +62,7 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
-    QRect editorRect;  // where the label is drawn: the editor's text area
+    QRect editorRect; // where the label is drawn: the editor's text area
     bool focused = false;
     QString placeholder;
 
@@ -70,7 +70,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+        const AppTheme::Fields f = paintFieldFrame(p,
+                                                   rect(),
                                                    {.onDarkPane = m_field->m_onDarkPane,
                                                     .focused = focused,
                                                     .error = m_field->hasError(),
@@ -85,7 +86,9 @@ protected:
         const QFontMetrics fm(font);
         const int flags = Qt::AlignLeading | Qt::TextSingleLine
                           | (m_field->maxLines() > 1 ? Qt::AlignTop : Qt::AlignVCenter);
-        p.drawText(editorRect, flags, fm.elidedText(placeholder, Qt::ElideRight, editorRect.width()));
+        p.drawText(editorRect,
+                   flags,
+                   fm.elidedText(placeholder, Qt::ElideRight, editorRect.width()));
     }
 
 private:

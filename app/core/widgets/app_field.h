@@ -18,7 +18,7 @@ class QPainter;
 // What a field's outline shows: where it sits and how the user is using it.
 struct FieldFrameState
 {
-    bool onDarkPane = false;  // inside the dark sign-in pane, whose look holds in both themes
+    bool onDarkPane = false; // inside the dark sign-in pane, whose look holds in both themes
     bool focused = false;
     bool error = false;
     bool enabled = true;
@@ -31,10 +31,10 @@ AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFram
 struct AppFieldOptions
 {
     QString hint;
-    bool obscure = false;  // a password: one line, hidden behind dots, with the eye button
-    int maxLines = 1;      // above 1 the field grows with its text up to this many lines
+    bool obscure = false; // a password: one line, hidden behind dots, with the eye button
+    int maxLines = 1;     // above 1 the field grows with its text up to this many lines
     bool readOnly = false;
-    Qt::InputMethodHints inputHints = Qt::ImhNone;  // the keyboard type
+    Qt::InputMethodHints inputHints = Qt::ImhNone; // the keyboard type
     bool autocorrect = true;
     bool enableSuggestions = true;
 };
@@ -59,7 +59,8 @@ class AppField final : public FormField
 public:
     using Validator = std::function<std::optional<QString>(const QString &)>;
 
-    explicit AppField(const QString &label, const AppFieldOptions &options = {},
+    explicit AppField(const QString &label,
+                      const AppFieldOptions &options = {},
                       QWidget *parent = nullptr);
 
     QString text() const;

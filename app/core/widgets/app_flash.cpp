@@ -22,10 +22,10 @@ namespace {
 
 constexpr int successMs = 2400;
 constexpr int otherMs = 3800;
-constexpr int compactLimit = 27;  // UTF-16 units
+constexpr int compactLimit = 27; // UTF-16 units
 constexpr int sideMargin = 16;
 constexpr int bottomMargin = 20;
-constexpr int shadow = 12;        // room around the card for its shadow
+constexpr int shadow = 12; // room around the card for its shadow
 constexpr int padH = 14;
 constexpr int padV = 12;
 constexpr int iconCircle = 36;
@@ -34,12 +34,14 @@ constexpr int enterMs = 220;
 constexpr int exitMs = 180;
 constexpr qreal enterLift = 14;
 
-constexpr std::array offlineWords = {u"إنترنت", u"اتصال", u"offline", u"internet",
-                                     u"بيانات محفوظة", u"تعذر الاتصال"};
-constexpr std::array inputWords = {
-    u"required", u"مطلوب", u"إدخال", u"أدخل", u"غير صالح", u"صالحا", u"invalid",
-    u"valid", u"mismatch", u"الماضي", u"past", u"future", u"اختر", u"اختيار", u"حدد",
-    u"عملة", u"currency", u"شهر الحمل", u"pregnancy", u"كلمة المرور", u"password"};
+constexpr std::array offlineWords
+    = {u"إنترنت", u"اتصال", u"offline", u"internet", u"بيانات محفوظة", u"تعذر الاتصال"};
+constexpr std::array inputWords = {u"required", u"مطلوب",     u"إدخال",     u"أدخل",
+                                   u"غير صالح", u"صالحا",     u"invalid",   u"valid",
+                                   u"mismatch", u"الماضي",    u"past",      u"future",
+                                   u"اختر",     u"اختيار",    u"حدد",       u"عملة",
+                                   u"currency", u"شهر الحمل", u"pregnancy", u"كلمة المرور",
+                                   u"password"};
 
 struct FlashStyle
 {
@@ -51,11 +53,16 @@ struct FlashStyle
 FlashStyle styleOf(FlashKind kind)
 {
     switch (kind) {
-    case FlashKind::Success: return {deepGreen, gold, AppIconKind::CheckCircle};
-    case FlashKind::Error: return {red, white, AppIconKind::ErrorCircle};
-    case FlashKind::Warning: return {deepGreen, gold, AppIconKind::WarningTriangle};
-    case FlashKind::Offline: return {deepGreen, gold, AppIconKind::Offline};
-    case FlashKind::Info: return {deepGreen, gold, AppIconKind::InfoCircle};
+    case FlashKind::Success:
+        return {deepGreen, gold, AppIconKind::CheckCircle};
+    case FlashKind::Error:
+        return {red, white, AppIconKind::ErrorCircle};
+    case FlashKind::Warning:
+        return {deepGreen, gold, AppIconKind::WarningTriangle};
+    case FlashKind::Offline:
+        return {deepGreen, gold, AppIconKind::Offline};
+    case FlashKind::Info:
+        return {deepGreen, gold, AppIconKind::InfoCircle};
     }
     return {red, white, AppIconKind::ErrorCircle};
 }
@@ -90,8 +97,14 @@ QString textOf(const std::exception_ptr &error, bool *isApi, FlashKind *apiKind)
     }
 }
 
-QFont titleFont() { return AppFont::cairo(13, 800); }
-QFont messageFont(bool alone) { return alone ? AppFont::cairo(13.5, 700) : AppFont::cairo(12.5, 600); }
+QFont titleFont()
+{
+    return AppFont::cairo(13, 800);
+}
+QFont messageFont(bool alone)
+{
+    return alone ? AppFont::cairo(13.5, 700) : AppFont::cairo(12.5, 600);
+}
 
 } // namespace
 
@@ -169,11 +182,16 @@ FlashKind inferFlashKind(const std::exception_ptr &error)
 QString AppFlash::titleFor(FlashKind kind, bool arabic)
 {
     switch (kind) {
-    case FlashKind::Success: return arabic ? u"تم بنجاح"_s : u"Done"_s;
-    case FlashKind::Error: return arabic ? u"حدث خطأ"_s : u"Something went wrong"_s;
-    case FlashKind::Warning: return arabic ? u"تحقق من الإدخال"_s : u"Check your input"_s;
-    case FlashKind::Offline: return arabic ? u"لا يوجد إنترنت"_s : u"No internet"_s;
-    case FlashKind::Info: return arabic ? u"تنبيه"_s : u"Notice"_s;
+    case FlashKind::Success:
+        return arabic ? u"تم بنجاح"_s : u"Done"_s;
+    case FlashKind::Error:
+        return arabic ? u"حدث خطأ"_s : u"Something went wrong"_s;
+    case FlashKind::Warning:
+        return arabic ? u"تحقق من الإدخال"_s : u"Check your input"_s;
+    case FlashKind::Offline:
+        return arabic ? u"لا يوجد إنترنت"_s : u"No internet"_s;
+    case FlashKind::Info:
+        return arabic ? u"تنبيه"_s : u"Notice"_s;
     }
     return {};
 }
@@ -281,16 +299,35 @@ qreal AppFlash::cardHeight(qreal width) const
     const qreal textWidth = width - 2 * padH - iconCircle - iconGap;
     qreal textHeight = 0;
     if (showsTitle()) {
-        textHeight += ParagraphLabel::paint(nullptr, m_title, titleFont(), {0, 0, textWidth, 1e6},
-                                            1.2, 2, Qt::AlignLeading, layoutDirection(), {});
+        textHeight += ParagraphLabel::paint(nullptr,
+                                            m_title,
+                                            titleFont(),
+                                            {0, 0, textWidth, 1e6},
+                                            1.2,
+                                            2,
+                                            Qt::AlignLeading,
+                                            layoutDirection(),
+                                            {});
         textHeight += 2;
-        textHeight += ParagraphLabel::paint(nullptr, m_message, messageFont(false),
-                                            {0, 0, textWidth, 1e6}, 1.35, 3, Qt::AlignLeading,
-                                            layoutDirection(), {});
+        textHeight += ParagraphLabel::paint(nullptr,
+                                            m_message,
+                                            messageFont(false),
+                                            {0, 0, textWidth, 1e6},
+                                            1.35,
+                                            3,
+                                            Qt::AlignLeading,
+                                            layoutDirection(),
+                                            {});
     } else {
-        textHeight = ParagraphLabel::paint(nullptr, m_message, messageFont(true),
-                                           {0, 0, textWidth, 1e6}, 1.35, 3, Qt::AlignLeading,
-                                           layoutDirection(), {});
+        textHeight = ParagraphLabel::paint(nullptr,
+                                           m_message,
+                                           messageFont(true),
+                                           {0, 0, textWidth, 1e6},
+                                           1.35,
+                                           3,
+                                           Qt::AlignLeading,
+                                           layoutDirection(),
+                                           {});
     }
     return qMax<qreal>(iconCircle, textHeight) + 2 * padV;
 }
@@ -312,7 +349,9 @@ void AppFlash::place()
         return;
     const int width = qMax(120, window->width() - 2 * sideMargin) + 2 * shadow;
     const int height = heightForWidth(width);
-    setGeometry(sideMargin - shadow, window->height() - bottomMargin - height + shadow, width,
+    setGeometry(sideMargin - shadow,
+                window->height() - bottomMargin - height + shadow,
+                width,
                 height);
 }
 
@@ -353,40 +392,84 @@ void AppFlash::paintEvent(QPaintEvent *)
     const qreal textWidth = content.width() - iconCircle - iconGap;
     const qreal textHeight = content.height();
     QRectF circle(rtl ? content.right() - iconCircle : content.left(),
-                  content.center().y() - iconCircle / 2.0, iconCircle, iconCircle);
+                  content.center().y() - iconCircle / 2.0,
+                  iconCircle,
+                  iconCircle);
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(white, 0.10));
     p.drawEllipse(circle);
     const qreal glyph = 16;
-    paintAppIcon(p, style.glyph,
-                 QRectF(circle.center().x() - glyph / 2, circle.center().y() - glyph / 2, glyph,
+    paintAppIcon(p,
+                 style.glyph,
+                 QRectF(circle.center().x() - glyph / 2,
+                        circle.center().y() - glyph / 2,
+                        glyph,
                         glyph),
                  QColor::fromRgba(style.icon));
 
     const qreal textLeft = rtl ? content.left() : content.left() + iconCircle + iconGap;
     const QColor whiteText = QColor::fromRgba(white);
     if (showsTitle()) {
-        const qreal titleH = ParagraphLabel::paint(nullptr, m_title, titleFont(),
-                                                   {0, 0, textWidth, 1e6}, 1.2, 2,
-                                                   Qt::AlignLeading, layoutDirection(), {});
-        const qreal messageH = ParagraphLabel::paint(nullptr, m_message, messageFont(false),
-                                                     {0, 0, textWidth, 1e6}, 1.35, 3,
-                                                     Qt::AlignLeading, layoutDirection(), {});
+        const qreal titleH = ParagraphLabel::paint(nullptr,
+                                                   m_title,
+                                                   titleFont(),
+                                                   {0, 0, textWidth, 1e6},
+                                                   1.2,
+                                                   2,
+                                                   Qt::AlignLeading,
+                                                   layoutDirection(),
+                                                   {});
+        const qreal messageH = ParagraphLabel::paint(nullptr,
+                                                     m_message,
+                                                     messageFont(false),
+                                                     {0, 0, textWidth, 1e6},
+                                                     1.35,
+                                                     3,
+                                                     Qt::AlignLeading,
+                                                     layoutDirection(),
+                                                     {});
         qreal y = content.top() + (textHeight - titleH - 2 - messageH) / 2;
-        ParagraphLabel::paint(&p, m_title, titleFont(), {textLeft, y, textWidth, titleH}, 1.2, 2,
-                              Qt::AlignLeading, layoutDirection(), whiteText);
+        ParagraphLabel::paint(&p,
+                              m_title,
+                              titleFont(),
+                              {textLeft, y, textWidth, titleH},
+                              1.2,
+                              2,
+                              Qt::AlignLeading,
+                              layoutDirection(),
+                              whiteText);
         y += titleH + 2;
-        ParagraphLabel::paint(&p, m_message, messageFont(false), {textLeft, y, textWidth, messageH},
-                              1.35, 3, Qt::AlignLeading, layoutDirection(),
+        ParagraphLabel::paint(&p,
+                              m_message,
+                              messageFont(false),
+                              {textLeft, y, textWidth, messageH},
+                              1.35,
+                              3,
+                              Qt::AlignLeading,
+                              layoutDirection(),
                               withOpacity(white, 0.88));
     } else {
-        const qreal messageH = ParagraphLabel::paint(nullptr, m_message, messageFont(true),
-                                                     {0, 0, textWidth, 1e6}, 1.35, 3,
-                                                     Qt::AlignLeading, layoutDirection(), {});
-        ParagraphLabel::paint(&p, m_message, messageFont(true),
-                              {textLeft, content.top() + (textHeight - messageH) / 2, textWidth,
+        const qreal messageH = ParagraphLabel::paint(nullptr,
+                                                     m_message,
+                                                     messageFont(true),
+                                                     {0, 0, textWidth, 1e6},
+                                                     1.35,
+                                                     3,
+                                                     Qt::AlignLeading,
+                                                     layoutDirection(),
+                                                     {});
+        ParagraphLabel::paint(&p,
+                              m_message,
+                              messageFont(true),
+                              {textLeft,
+                               content.top() + (textHeight - messageH) / 2,
+                               textWidth,
                                messageH},
-                              1.35, 3, Qt::AlignLeading, layoutDirection(), whiteText);
+                              1.35,
+                              3,
+                              Qt::AlignLeading,
+                              layoutDirection(),
+                              whiteText);
     }
 }
 
@@ -456,15 +539,15 @@ AppFlash *showAppFlash(QWidget *context, const ApiException &error, std::optiona
     return showAppFlash(context, error.toString(), kind.value_or(inferFlashKind(error)));
 }
 
-AppFlash *showAppFlash(QWidget *context, const std::exception &error,
-                       std::optional<FlashKind> kind)
+AppFlash *showAppFlash(QWidget *context, const std::exception &error, std::optional<FlashKind> kind)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&error))
         return showAppFlash(context, *api, kind);
     return showAppFlash(context, QString::fromUtf8(error.what()), kind);
 }
 
-AppFlash *showAppFlash(QWidget *context, const std::exception_ptr &error,
+AppFlash *showAppFlash(QWidget *context,
+                       const std::exception_ptr &error,
                        std::optional<FlashKind> kind)
 {
     bool isApi = false;

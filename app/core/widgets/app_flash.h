@@ -102,12 +102,16 @@ private:
 //
 //     catch (const ApiException &e) { showAppFlash(this, e); }
 //     catch (...) { showAppFlash(this, std::current_exception()); }
-AppFlash *showAppFlash(QWidget *context, const QString &error,
+AppFlash *showAppFlash(QWidget *context,
+                       const QString &error,
                        std::optional<FlashKind> kind = std::nullopt);
-AppFlash *showAppFlash(QWidget *context, const ApiException &error,
+AppFlash *showAppFlash(QWidget *context,
+                       const ApiException &error,
                        std::optional<FlashKind> kind = std::nullopt);
-AppFlash *showAppFlash(QWidget *context, const std::exception &error,
+AppFlash *showAppFlash(QWidget *context,
+                       const std::exception &error,
                        std::optional<FlashKind> kind = std::nullopt);
-AppFlash *showAppFlash(QWidget *context, const std::exception_ptr &error,
+AppFlash *showAppFlash(QWidget *context,
+                       const std::exception_ptr &error,
                        std::optional<FlashKind> kind = std::nullopt);
 AppFlash *showAppSuccess(QWidget *context, const QString &message);

@@ -30,8 +30,8 @@ void circle(QPainterPath &path)
 
 } // namespace
 
-void paintAppIcon(QPainter &p, AppIconKind kind, const QRectF &rect, const QColor &color,
-                  bool mirrored)
+void paintAppIcon(
+    QPainter &p, AppIconKind kind, const QRectF &rect, const QColor &color, bool mirrored)
 {
     const qreal side = qMin(rect.width(), rect.height());
     if (side <= 0)
@@ -180,7 +180,8 @@ QIcon appIcon(AppIconKind kind, const QColor &color, int size, bool mirrored)
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.38f);
     for (const int scale : {1, 2}) {
-        for (const auto &[mode, tint] : {std::pair{QIcon::Normal, color}, {QIcon::Disabled, faded}}) {
+        for (const auto &[mode, tint] :
+             {std::pair{QIcon::Normal, color}, {QIcon::Disabled, faded}}) {
             QPixmap pixmap(size * scale, size * scale);
             pixmap.setDevicePixelRatio(scale);
             pixmap.fill(Qt::transparent);

@@ -18,7 +18,7 @@ enum class AppIconKind {
     Eye,
     EyeOff,
     FolderOpen,
-    ChevronStart,  // points towards the start of the line: left, or right when mirrored
+    ChevronStart, // points towards the start of the line: left, or right when mirrored
     ChevronEnd,
     ChevronDown,
     Close,
@@ -29,7 +29,10 @@ enum class AppIconKind {
 
 // Paints the icon into `rect` (kept square, centred). With `mirrored` the drawing is flipped
 // horizontally, for arrows in a right-to-left layout.
-void paintAppIcon(QPainter &painter, AppIconKind kind, const QRectF &rect, const QColor &color,
+void paintAppIcon(QPainter &painter,
+                  AppIconKind kind,
+                  const QRectF &rect,
+                  const QColor &color,
                   bool mirrored = false);
 
 // The icon as a QIcon for buttons, drawn at `size` logical pixels (and at twice that for

@@ -9,12 +9,12 @@
 
 namespace {
 constexpr int frameMs = 16;
-constexpr qreal turnMs = 1400;   // one full turn of the arc
+constexpr qreal turnMs = 1400;    // one full turn of the arc
 constexpr qreal breatheMs = 1330; // the arc grows and shrinks once in this time
 } // namespace
 
-void paintSpinner(QPainter &p, const QRectF &rect, const QColor &color, qreal strokeWidth,
-                  qint64 phaseMs)
+void paintSpinner(
+    QPainter &p, const QRectF &rect, const QColor &color, qreal strokeWidth, qint64 phaseMs)
 {
     const qreal side = qMin(rect.width(), rect.height()) - strokeWidth;
     if (side <= 0)
@@ -30,7 +30,7 @@ void paintSpinner(QPainter &p, const QRectF &rect, const QColor &color, qreal st
     p.setPen(QPen(color, strokeWidth, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     // Qt counts angles anticlockwise in sixteenths of a degree; the arc turns clockwise.
-    p.drawArc(arc, int(-(rotation)*16), int(-sweep * 16));
+    p.drawArc(arc, int(-(rotation) *16), int(-sweep * 16));
     p.restore();
 }
 

@@ -43,5 +43,5 @@ private:
 
 // Paints one frame of the spinner; for components that draw a spinner inside themselves (the
 // busy buttons). `phaseMs` is the animation time.
-void paintSpinner(QPainter &painter, const QRectF &rect, const QColor &color,
-                  qreal strokeWidth, qint64 phaseMs);
+void paintSpinner(
+    QPainter &painter, const QRectF &rect, const QColor &color, qreal strokeWidth, qint64 phaseMs);

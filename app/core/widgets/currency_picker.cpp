@@ -8,8 +8,10 @@
 
 using namespace Qt::StringLiterals;
 
-CurrencyPicker::CurrencyPicker(const QStringList &currencies, const QString &currency,
-                               LabelFunction label, QWidget *parent)
+CurrencyPicker::CurrencyPicker(const QStringList &currencies,
+                               const QString &currency,
+                               LabelFunction label,
+                               QWidget *parent)
     : QWidget(parent)
     , m_currency(currency)
     , m_label(std::move(label))

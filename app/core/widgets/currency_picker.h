@@ -23,7 +23,9 @@ public:
     // The shown name of a code, normally [s](const QString &c) { return currencyLabel(s, c); }.
     using LabelFunction = std::function<QString(const QString &code)>;
 
-    CurrencyPicker(const QStringList &currencies, const QString &currency, LabelFunction label,
+    CurrencyPicker(const QStringList &currencies,
+                   const QString &currency,
+                   LabelFunction label,
                    QWidget *parent = nullptr);
 
     void setCurrencies(const QStringList &currencies);

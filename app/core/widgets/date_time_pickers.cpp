@@ -110,7 +110,8 @@ public:
         const qint64 index = firstShown().daysTo(date);
         const int row = int(index / 7) + 1;
         const int column = int(index % 7);
-        return QStyle::visualRect(layoutDirection(), rect(),
+        return QStyle::visualRect(layoutDirection(),
+                                  rect(),
                                   QRect(column * cell, row * cell, cell, cell));
     }
 
@@ -142,7 +143,8 @@ protected:
         const int firstDay = int(locale.firstDayOfWeek());
         for (int column = 0; column < 7; ++column) {
             const int weekday = (firstDay - 1 + column) % 7 + 1;
-            const QRect r = QStyle::visualRect(layoutDirection(), rect(),
+            const QRect r = QStyle::visualRect(layoutDirection(),
+                                               rect(),
                                                QRect(column * cell, 0, cell, cell));
             p.drawText(r, Qt::AlignCenter, locale.dayName(weekday, QLocale::NarrowFormat));
         }
@@ -220,18 +222,32 @@ protected:
         const QDate current = m_panel->selectedDate();
         QDate to;
         switch (event->key()) {
-        case Qt::Key_Left: to = current.addDays(rtl ? 1 : -1); break;
-        case Qt::Key_Right: to = current.addDays(rtl ? -1 : 1); break;
-        case Qt::Key_Up: to = current.addDays(-7); break;
-        case Qt::Key_Down: to = current.addDays(7); break;
-        case Qt::Key_PageUp: to = current.addMonths(-1); break;
-        case Qt::Key_PageDown: to = current.addMonths(1); break;
+        case Qt::Key_Left:
+            to = current.addDays(rtl ? 1 : -1);
+            break;
+        case Qt::Key_Right:
+            to = current.addDays(rtl ? -1 : 1);
+            break;
+        case Qt::Key_Up:
+            to = current.addDays(-7);
+            break;
+        case Qt::Key_Down:
+            to = current.addDays(7);
+            break;
+        case Qt::Key_PageUp:
+            to = current.addMonths(-1);
+            break;
+        case Qt::Key_PageDown:
+            to = current.addMonths(1);
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (onActivate)
                 onActivate(current);
             return;
-        default: QWidget::keyPressEvent(event); return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
         }
         if (onPick)
             onPick(to);
@@ -262,9 +278,12 @@ public:
     QRect cellOf(int year) const
     {
         const int index = year - m_panel->bounds().first.year();
-        return QStyle::visualRect(layoutDirection(), rect(),
-                                  QRect((index % 3) * yearCellW, (index / 3) * yearCellH,
-                                        yearCellW, yearCellH));
+        return QStyle::visualRect(layoutDirection(),
+                                  rect(),
+                                  QRect((index % 3) * yearCellW,
+                                        (index / 3) * yearCellH,
+                                        yearCellW,
+                                        yearCellH));
     }
 
 protected:
@@ -305,17 +324,27 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         int to = year;
         switch (event->key()) {
-        case Qt::Key_Left: to += rtl ? 1 : -1; break;
-        case Qt::Key_Right: to += rtl ? -1 : 1; break;
-        case Qt::Key_Up: to -= 3; break;
-        case Qt::Key_Down: to += 3; break;
+        case Qt::Key_Left:
+            to += rtl ? 1 : -1;
+            break;
+        case Qt::Key_Right:
+            to += rtl ? -1 : 1;
+            break;
+        case Qt::Key_Up:
+            to -= 3;
+            break;
+        case Qt::Key_Down:
+            to += 3;
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (onPick)
                 onPick(year);
             return;
-        default: QWidget::keyPressEvent(event); return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
         }
         to = qBound(m_panel->bounds().first.year(), to, m_panel->bounds().last.year());
         m_panel->showMonth(QDate(to, m_panel->shownMonth().month(), 1));
@@ -340,8 +369,8 @@ public:
     }
 
     std::function<QString()> textOf;
-    std::function<void(int)> step;   // by +1 / -1
-    std::function<void(int)> typed;  // a digit key
+    std::function<void(int)> step;  // by +1 / -1
+    std::function<void(int)> typed; // a digit key
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -427,8 +456,8 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     , m_month(QDate(bounds.initial.year(), bounds.initial.month(), 1))
     , m_headline(new QLabel(this))
     , m_monthButton(new QToolButton(this))
-    , m_previous(iconButton(this, text(locale, u"Previous month"_s, u"الشهر السابق"_s),
-                            u"previousMonth"_s))
+    , m_previous(
+          iconButton(this, text(locale, u"Previous month"_s, u"الشهر السابق"_s), u"previousMonth"_s))
     , m_next(iconButton(this, text(locale, u"Next month"_s, u"الشهر التالي"_s), u"nextMonth"_s))
     , m_pages(new QStackedLayout)
 {
@@ -543,8 +572,8 @@ void DatePickerPanel::refresh()
 {
     const QString pattern = isArabic(m_locale) ? u"dddd، d MMMM"_s : u"ddd, MMM d"_s;
     m_headline->setText(m_locale.toString(m_selected, pattern));
-    m_monthButton->setText(m_locale.standaloneMonthName(m_month.month(), QLocale::LongFormat)
-                           + u' ' + m_locale.toString(m_month.year()));
+    m_monthButton->setText(m_locale.standaloneMonthName(m_month.month(), QLocale::LongFormat) + u' '
+                           + m_locale.toString(m_month.year()));
     m_monthButton->setAccessibleName(m_monthButton->text());
     const QColor fg = AppTheme::current().fg();
     m_monthButton->setIcon(appIcon(AppIconKind::ChevronDown, fg, 18));
@@ -598,7 +627,7 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
         // Two digits typed in a row make the hour; a new first digit starts again.
         const int base = m_twelve ? (m_hour % 12 == 0 ? 12 : m_hour % 12) : m_hour;
         int value = base < 10 && base * 10 + digit <= (m_twelve ? 12 : 23) ? base * 10 + digit
-                                                                          : digit;
+                                                                           : digit;
         if (m_twelve) {
             const bool pm = m_hour >= 12;
             value = qBound(1, value == 0 ? 12 : value, 12) % 12 + (pm ? 12 : 0);
@@ -636,7 +665,8 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
         auto *up = iconButton(clock, box->accessibleName() + u" +"_s, box->objectName() + u"Up"_s);
         up->setIcon(appIcon(AppIconKind::ChevronDown, AppTheme::current().fgMuted(), 20));
         up->setIcon(QIcon(up->icon().pixmap(20, 20).transformed(QTransform().rotate(180))));
-        auto *down = iconButton(clock, box->accessibleName() + u" -"_s,
+        auto *down = iconButton(clock,
+                                box->accessibleName() + u" -"_s,
                                 box->objectName() + u"Down"_s);
         down->setIcon(appIcon(AppIconKind::ChevronDown, AppTheme::current().fgMuted(), 20));
         up->setFixedSize(96, 28);
@@ -701,7 +731,8 @@ void TimePickerPanel::refresh()
 
 namespace {
 
-ModalDialog *pickerDialog(QWidget *context, QWidget **panelSlot,
+ModalDialog *pickerDialog(QWidget *context,
+                          QWidget **panelSlot,
                           const std::function<QWidget *(QWidget *)> &makePanel)
 {
     const QLocale locale = pickerLocale(context);

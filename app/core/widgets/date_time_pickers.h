@@ -16,9 +16,9 @@ class SegmentedButton;
 
 struct PickDateOptions
 {
-    std::optional<QDate> first;    // the earliest date that can be chosen; 1 January 1940 if unset
-    std::optional<QDate> initial;  // today if unset
-    std::optional<QDate> last;     // 1 January 2100 if unset
+    std::optional<QDate> first;   // the earliest date that can be chosen; 1 January 1940 if unset
+    std::optional<QDate> initial; // today if unset
+    std::optional<QDate> last;    // 1 January 2100 if unset
 };
 
 // The bounds a date picker opens with: `initial` is moved into [first, last] on both sides.
@@ -53,7 +53,7 @@ public:
     DatePickerPanel(const DateBounds &bounds, const QLocale &locale, QWidget *parent = nullptr);
 
     QDate selectedDate() const { return m_selected; }
-    void setSelectedDate(QDate date);  // kept within the bounds
+    void setSelectedDate(QDate date); // kept within the bounds
     // The month on show (its first day).
     QDate shownMonth() const { return m_month; }
     void showMonth(QDate anyDayOfMonth);
@@ -102,7 +102,7 @@ private:
 
     QLocale m_locale;
     bool m_twelve = false;
-    int m_hour = 0;    // 0..23
+    int m_hour = 0; // 0..23
     int m_minute = 0;
     QWidget *m_hourBox = nullptr;
     QWidget *m_minuteBox = nullptr;

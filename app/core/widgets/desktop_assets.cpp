@@ -96,8 +96,8 @@ QPixmap tintedSvg(const QString &relative, QSize size, const QColor &color, qrea
 bool isArabic(const QWidget *context)
 {
     // The root lays the whole interface out from the session's language: right to left is Arabic.
-    const Qt::LayoutDirection direction =
-        context ? context->layoutDirection() : QGuiApplication::layoutDirection();
+    const Qt::LayoutDirection direction = context ? context->layoutDirection()
+                                                  : QGuiApplication::layoutDirection();
     return direction == Qt::RightToLeft;
 }
 

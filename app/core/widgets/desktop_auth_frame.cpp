@@ -45,8 +45,8 @@ void rescue(QWidget *child, QWidget *newParent)
 {
     if (!child || child->parentWidget() == newParent)
         return;
-    const bool explicitlyHidden =
-        child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const bool explicitlyHidden = child->isHidden()
+                                  && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
     child->setParent(newParent);
     child->setVisible(!explicitlyHidden);
 }
@@ -69,7 +69,8 @@ QScrollArea *makeScroll(QWidget *parent, QWidget *host)
 class AuthCard final : public QWidget
 {
 public:
-    explicit AuthCard(QWidget *parent) : QWidget(parent)
+    explicit AuthCard(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(u"desktopAuthCard"_s);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -78,8 +79,9 @@ public:
         m_shadow->setBlurRadius(32);
         setGraphicsEffect(m_shadow);
         restyle();
-        QObject::connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
-                         [this] { restyle(); });
+        QObject::connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
+            restyle();
+        });
     }
 
 protected:
@@ -135,14 +137,17 @@ QIcon backArrowIcon(bool rightToLeft)
 // --- DesktopAuthFrame ------------------------------------------------------------------------
 
 DesktopAuthFrame::DesktopAuthFrame(QWidget *child, QWidget *parent)
-    : QWidget(parent), m_child(child)
+    : QWidget(parent)
+    , m_child(child)
 {
     setObjectName(u"desktopAuthFrame"_s);
     if (m_child)
         m_child->setParent(this);
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &DesktopAuthFrame::arrange);
-    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this,
+    connect(ThemeNotifier::instance(),
+            &ThemeNotifier::themeChanged,
+            this,
             qOverload<>(&QWidget::update));
     arrange();
 }
@@ -209,7 +214,8 @@ void DesktopAuthFrame::paintEvent(QPaintEvent *)
 
 // --- AuthBrandPanel --------------------------------------------------------------------------
 
-AuthBrandPanel::AuthBrandPanel(QWidget *parent) : QWidget(parent)
+AuthBrandPanel::AuthBrandPanel(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"authBrandPanel"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -226,7 +232,9 @@ AuthBrandPanel::AuthBrandPanel(QWidget *parent) : QWidget(parent)
     auto *logo = new QLabel(m_content);
     logo->setObjectName(u"authBrandLogo"_s);
     logo->setFixedSize(48, 48);
-    logo->setPixmap(DesktopAssets::roundedPicture(u"assets/images/logo.png"_s, QSize(48, 48), 14,
+    logo->setPixmap(DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
+                                                  QSize(48, 48),
+                                                  14,
                                                   devicePixelRatioF()));
     auto *name = new QLabel(DesktopAssets::productName(), m_content);
     name->setObjectName(u"authBrandName"_s);
@@ -328,16 +336,20 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
         shape.moveTo(panel.topLeft());
         shape.lineTo(panel.topRight());
         shape.lineTo(panel.right(), panel.bottom() - radius);
-        shape.arcTo(QRectF(panel.right() - 2 * radius, panel.bottom() - 2 * radius, 2 * radius,
+        shape.arcTo(QRectF(panel.right() - 2 * radius,
+                           panel.bottom() - 2 * radius,
+                           2 * radius,
                            2 * radius),
-                    0, -90);
+                    0,
+                    -90);
         shape.lineTo(panel.bottomLeft());
     } else {
         shape.moveTo(panel.topRight());
         shape.lineTo(panel.topLeft());
         shape.lineTo(panel.left(), panel.bottom() - radius);
         shape.arcTo(QRectF(panel.left(), panel.bottom() - 2 * radius, 2 * radius, 2 * radius),
-                    180, 90);
+                    180,
+                    90);
         shape.lineTo(panel.bottomRight());
     }
     shape.closeSubpath();
@@ -347,7 +359,8 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
     const QImage picture = DesktopAssets::image(u"assets/images/auth_side.jpg"_s);
     if (!picture.isNull()) {
         // Cover the panel, the picture's focus slightly right of centre (0.15 on -1..1).
-        const QSizeF scaled = QSizeF(picture.size()).scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF scaled = QSizeF(picture.size())
+                                  .scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
         const qreal x = panel.left() + (panel.width() - scaled.width()) * (1 + 0.15) / 2;
         const qreal y = panel.top() + (panel.height() - scaled.height()) / 2;
         p.drawImage(QRectF(QPointF(x, y), scaled), picture);
@@ -368,15 +381,17 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
         const qreal x = panel.right() - inset;
         edge.moveTo(x, panel.top());
         edge.lineTo(x, panel.bottom() - radius);
-        edge.arcTo(QRectF(x - 2 * radius, panel.bottom() - inset - 2 * radius, 2 * radius,
+        edge.arcTo(QRectF(x - 2 * radius,
+                          panel.bottom() - inset - 2 * radius,
+                          2 * radius,
                           2 * radius),
-                   0, -90);
+                   0,
+                   -90);
     } else {
         const qreal x = panel.left() + inset;
         edge.moveTo(x, panel.top());
         edge.lineTo(x, panel.bottom() - radius);
-        edge.arcTo(QRectF(x, panel.bottom() - inset - 2 * radius, 2 * radius, 2 * radius), 180,
-                   90);
+        edge.arcTo(QRectF(x, panel.bottom() - inset - 2 * radius, 2 * radius, 2 * radius), 180, 90);
     }
     p.setPen(QPen(withOpacity(gold, 0.55), 3, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
@@ -385,9 +400,11 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
 
 // --- DesktopAuthSplit ------------------------------------------------------------------------
 
-DesktopAuthSplit::DesktopAuthSplit(QWidget *child, int formMaxWidth, bool showBack,
-                                   QWidget *parent)
-    : QWidget(parent), m_child(child), m_formMaxWidth(formMaxWidth), m_showBack(showBack)
+DesktopAuthSplit::DesktopAuthSplit(QWidget *child, int formMaxWidth, bool showBack, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_formMaxWidth(formMaxWidth)
+    , m_showBack(showBack)
 {
     setObjectName(u"desktopAuthSplit"_s);
     if (m_child)
@@ -470,7 +487,7 @@ AppTheme::Fields DesktopAuthSplit::formPaneFields()
     f.focusedBorder = QColor::fromRgba(gold);
     f.errorBorder = QColor::fromRgba(red);
     f.radius = 22;
-    f.borderWidth = 1;  // 1.6 with the focus
+    f.borderWidth = 1; // 1.6 with the focus
     return f;
 }
 
@@ -522,9 +539,10 @@ void DesktopAuthSplit::arrange()
         const QString tip = QCoreApplication::translate("QShortcut", "Back");
         back->setToolTip(tip);
         back->setAccessibleName(tip);
-        back->setStyleSheet(u"QToolButton { background: #D4AF37; border: none; border-radius: 12px; }"
-                            "QToolButton:hover { background: #DDBD52; }"
-                            "QToolButton:pressed { background: #BF9C2F; }"_s);
+        back->setStyleSheet(
+            u"QToolButton { background: #D4AF37; border: none; border-radius: 12px; }"
+            "QToolButton:hover { background: #DDBD52; }"
+            "QToolButton:pressed { background: #BF9C2F; }"_s);
         connect(back, &QToolButton::clicked, this, &DesktopAuthSplit::goBack);
         m_back = back;
         pane->installEventFilter(this);

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-DesktopClampLayout::DesktopClampLayout(QWidget *parent) : QLayout(parent)
+DesktopClampLayout::DesktopClampLayout(QWidget *parent)
+    : QLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
 }

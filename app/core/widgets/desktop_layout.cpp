@@ -21,7 +21,9 @@ bool DesktopLayout::isWindowWide(const QWidget *context)
 
 // --- DesktopLayoutScope ----------------------------------------------------------------------
 
-DesktopLayoutScope::DesktopLayoutScope(QWidget *parent) : QWidget(parent) {}
+DesktopLayoutScope::DesktopLayoutScope(QWidget *parent)
+    : QWidget(parent)
+{}
 
 DesktopLayoutScope::~DesktopLayoutScope() = default;
 
@@ -45,7 +47,9 @@ void DesktopLayoutScope::setDesktop(bool desktop)
 // --- DesktopWidthWatcher ---------------------------------------------------------------------
 
 DesktopWidthWatcher::DesktopWidthWatcher(QWidget *target, Rule rule)
-    : QObject(target), m_target(target), m_rule(rule)
+    : QObject(target)
+    , m_target(target)
+    , m_rule(rule)
 {
     m_target->installEventFilter(this);
     attach();
@@ -65,14 +69,15 @@ void DesktopWidthWatcher::attach()
         if (m_window != m_target)
             m_window->installEventFilter(this);
     }
-    DesktopLayoutScope *scope = m_rule == Rule::FollowShell
-                                    ? DesktopLayoutScope::nearest(m_target)
-                                    : nullptr;
+    DesktopLayoutScope *scope = m_rule == Rule::FollowShell ? DesktopLayoutScope::nearest(m_target)
+                                                            : nullptr;
     if (scope != m_scope) {
         disconnect(m_scopeConnection);
         m_scope = scope;
         if (m_scope)
-            m_scopeConnection = connect(m_scope, &DesktopLayoutScope::desktopChanged, this,
+            m_scopeConnection = connect(m_scope,
+                                        &DesktopLayoutScope::desktopChanged,
+                                        this,
                                         &DesktopWidthWatcher::update);
     }
 }
@@ -105,10 +110,15 @@ bool DesktopWidthWatcher::eventFilter(QObject *watched, QEvent *event)
 
 // --- DesktopClamp ----------------------------------------------------------------------------
 
-DesktopClamp::DesktopClamp(QWidget *child, qreal maxWidth, std::optional<QMargins> padding,
+DesktopClamp::DesktopClamp(QWidget *child,
+                           qreal maxWidth,
+                           std::optional<QMargins> padding,
                            QWidget *parent)
-    : QWidget(parent), m_child(child), m_maxWidth(maxWidth),
-      m_widePadding(padding.value_or(defaultWidePadding)), m_narrowPadding(padding)
+    : QWidget(parent)
+    , m_child(child)
+    , m_maxWidth(maxWidth)
+    , m_widePadding(padding.value_or(defaultWidePadding))
+    , m_narrowPadding(padding)
 {
     m_layout = new DesktopClampLayout(this);
     if (child)
@@ -155,7 +165,8 @@ void DesktopClamp::apply()
 
 // --- DesktopScrollBody -----------------------------------------------------------------------
 
-DesktopScrollBody::DesktopScrollBody(qreal maxWidth, std::optional<QMargins> padding,
+DesktopScrollBody::DesktopScrollBody(qreal maxWidth,
+                                     std::optional<QMargins> padding,
                                      QWidget *parent)
     : QScrollArea(parent)
 {

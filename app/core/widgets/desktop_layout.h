@@ -102,7 +102,9 @@ class DesktopClamp final : public QWidget
 public:
     static constexpr QMargins defaultWidePadding{28, 20, 28, 32};
 
-    DesktopClamp(QWidget *child, qreal maxWidth, std::optional<QMargins> padding = std::nullopt,
+    DesktopClamp(QWidget *child,
+                 qreal maxWidth,
+                 std::optional<QMargins> padding = std::nullopt,
                  QWidget *parent = nullptr);
     ~DesktopClamp() override;
 
@@ -140,7 +142,8 @@ public:
     static constexpr QMargins defaultWidePadding{28, 20, 28, 32};
     static constexpr QMargins defaultNarrowPadding{16, 12, 16, 28};
 
-    explicit DesktopScrollBody(qreal maxWidth, std::optional<QMargins> padding = std::nullopt,
+    explicit DesktopScrollBody(qreal maxWidth,
+                               std::optional<QMargins> padding = std::nullopt,
                                QWidget *parent = nullptr);
     ~DesktopScrollBody() override;
 

@@ -8,7 +8,8 @@
 class FlowLayout final : public QLayout
 {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int horizontalSpacing = 8,
+    explicit FlowLayout(QWidget *parent = nullptr,
+                        int horizontalSpacing = 8,
                         int verticalSpacing = 8);
     ~FlowLayout() override;
 

@@ -41,12 +41,16 @@ void LoadStatus::setState(bool loading, const std::optional<QString> &error, boo
         m_shown = Shown::Content;
 
     switch (m_shown) {
-    case Shown::Spinner: m_stack->setCurrentWidget(m_spinnerPage); break;
+    case Shown::Spinner:
+        m_stack->setCurrentWidget(m_spinnerPage);
+        break;
     case Shown::Error:
         m_error->setMessage(appErrorMessage(*error));
         m_stack->setCurrentWidget(m_error);
         break;
-    case Shown::Empty: m_stack->setCurrentWidget(m_empty); break;
+    case Shown::Empty:
+        m_stack->setCurrentWidget(m_empty);
+        break;
     case Shown::Content:
         if (m_content)
             m_stack->setCurrentWidget(m_content);

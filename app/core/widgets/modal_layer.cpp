@@ -239,8 +239,9 @@ QPushButton *ModalDialog::addCancelButton(const QString &label)
     button->setFont(AppFont::cairo(14, 600));
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, &ModalDialog::reject);
-    connect(this, &ModalDialog::savingChanged, button,
-            [button](bool saving) { button->setEnabled(!saving); });
+    connect(this, &ModalDialog::savingChanged, button, [button](bool saving) {
+        button->setEnabled(!saving);
+    });
     addAction(button);
     return button;
 }
@@ -294,7 +295,9 @@ void ModalDialog::ResultAwaiter::await_suspend(std::coroutine_handle<> handle)
     // The dialog may be destroyed in the middle of this (its destructor emits finished), so the
     // waiter resumes from the event loop, never from inside the dialog.
     QObject::connect(
-        dialog.data(), &ModalDialog::finished, qApp,
+        dialog.data(),
+        &ModalDialog::finished,
+        qApp,
         [this, handle](int result) {
             value = result;
             QTimer::singleShot(0, qApp, [handle] { handle.resume(); });

@@ -18,8 +18,8 @@ class ModalBarrier;
 // What a click on the barrier outside a dialog does. Esc does the same: it cancels exactly the
 // dialogs that a click outside cancels.
 enum class OutsideTap {
-    Cancel,  // filter dialogs, delete confirmations, the medication alert, bottom sheets
-    Ignore,  // edit dialogs, confirmations that run their request inside, progress dialogs
+    Cancel, // filter dialogs, delete confirmations, the medication alert, bottom sheets
+    Ignore, // edit dialogs, confirmations that run their request inside, progress dialogs
 };
 
 enum class ModalPlacement { Centre, BottomSheet };
@@ -149,7 +149,7 @@ struct ConfirmOptions
     QString message;
     QString confirmLabel;
     QString cancelLabel;
-    bool destructive = false;  // the confirm label in red
+    bool destructive = false; // the confirm label in red
     OutsideTap outsideTap = OutsideTap::Cancel;
 };
 QCoro::Task<bool> confirmAction(QWidget *anchor, ConfirmOptions options);

@@ -56,8 +56,8 @@ bool isArabicAt(const QWidget *context)
            == Qt::RightToLeft;
 }
 
-void paintFontGlyph(QPainter &p, char32_t codePoint, bool solid, const QRectF &box, qreal size,
-                    const QColor &color)
+void paintFontGlyph(
+    QPainter &p, char32_t codePoint, bool solid, const QRectF &box, qreal size, const QColor &color)
 {
     QFont font(u"Font Awesome 7 Free"_s);
     font.setPixelSize(qRound(size));
@@ -70,8 +70,8 @@ void paintFontGlyph(QPainter &p, char32_t codePoint, bool solid, const QRectF &b
     p.restore();
 }
 
-void paintToolkitIcon(QPainter &p, char32_t codePoint, const QRectF &box, qreal size,
-                      const QColor &color)
+void paintToolkitIcon(
+    QPainter &p, char32_t codePoint, const QRectF &box, qreal size, const QColor &color)
 {
     QFont font(u"Material Icons Outlined"_s);
     font.setPixelSize(qRound(size));
@@ -85,8 +85,13 @@ void paintToolkitIcon(QPainter &p, char32_t codePoint, const QRectF &box, qreal 
 
 // Wrapped plain text from the start of the line, at most maxLines lines with an ellipsis on the
 // last; the height used. With a null painter it only measures.
-qreal paintParagraph(QPainter *p, const QString &text, const QFont &font, const QRectF &rect,
-                     qreal lineHeight, int maxLines, Qt::LayoutDirection direction,
+qreal paintParagraph(QPainter *p,
+                     const QString &text,
+                     const QFont &font,
+                     const QRectF &rect,
+                     qreal lineHeight,
+                     int maxLines,
+                     Qt::LayoutDirection direction,
                      const QColor &color)
 {
     if (text.isEmpty() || rect.width() <= 0)
@@ -121,7 +126,8 @@ qreal paintParagraph(QPainter *p, const QString &text, const QFont &font, const 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString part = text.mid(lines[i].first, lines[i].second).trimmed();
         if (cut && i == lines.size() - 1)
-            part = fm.elidedText(text.mid(lines[i].first).simplified(), Qt::ElideRight,
+            part = fm.elidedText(text.mid(lines[i].first).simplified(),
+                                 Qt::ElideRight,
                                  rect.width());
         p->drawText(QRectF(rect.left(), rect.top() + i * step, rect.width(), step), flags, part);
     }
@@ -129,10 +135,10 @@ qreal paintParagraph(QPainter *p, const QString &text, const QFont &font, const 
     return step * lines.size();
 }
 
-constexpr char32_t outlineBell = 0xE7F4;      // the toolkit's outline bell
-constexpr char32_t doubleCheck = 0xE877;      // the toolkit's "all done"
-constexpr char32_t bellGlyph = 0xF0F3;        // icon font: bell
-constexpr char32_t envelopeOpen = 0xF2B6;     // icon font: open envelope
+constexpr char32_t outlineBell = 0xE7F4;  // the toolkit's outline bell
+constexpr char32_t doubleCheck = 0xE877;  // the toolkit's "all done"
+constexpr char32_t bellGlyph = 0xF0F3;    // icon font: bell
+constexpr char32_t envelopeOpen = 0xF2B6; // icon font: open envelope
 
 // The dialog's width: 420 on windows wider than 520, else the window's width less 40.
 int dialogWidthFor(int windowWidth)
@@ -145,7 +151,9 @@ int dialogWidthFor(int windowWidth)
 class NoteRow final : public QAbstractButton
 {
 public:
-    NoteRow(AppNote note, QWidget *parent) : QAbstractButton(parent), m_note(std::move(note))
+    NoteRow(AppNote note, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_note(std::move(note))
     {
         setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
         setCursor(Qt::PointingHandCursor);
@@ -163,12 +171,22 @@ public:
     int heightForWidth(int width) const override
     {
         const qreal textWidth = width - textStart() - 14 - (m_note.isRead() ? 0 : 20);
-        const qreal title = paintParagraph(nullptr, m_note.title, titleFont(),
-                                           QRectF(0, 0, textWidth, 1e6), 1.35, 2,
-                                           layoutDirection(), {});
-        const qreal body = paintParagraph(nullptr, m_note.body, bodyFont(),
-                                          QRectF(0, 0, textWidth, 1e6), 1.35, 3,
-                                          layoutDirection(), {});
+        const qreal title = paintParagraph(nullptr,
+                                           m_note.title,
+                                           titleFont(),
+                                           QRectF(0, 0, textWidth, 1e6),
+                                           1.35,
+                                           2,
+                                           layoutDirection(),
+                                           {});
+        const qreal body = paintParagraph(nullptr,
+                                          m_note.body,
+                                          bodyFont(),
+                                          QRectF(0, 0, textWidth, 1e6),
+                                          1.35,
+                                          3,
+                                          layoutDirection(),
+                                          {});
         return qCeil(std::max<qreal>(12 + title + (body > 0 ? 2 + body : 0) + 12, 56));
     }
     QSize sizeHint() const override { return {360, heightForWidth(360)}; }
@@ -195,16 +213,26 @@ protected:
         const qreal textWidth = width() - textStart() - 14 - dotSpace;
         const QRect titleLogical(textStart(), 12, int(textWidth), height());
         const QRect titleRect = QStyle::visualRect(dir, rect(), titleLogical);
-        const qreal titleHeight =
-            paintParagraph(&p, m_note.title, titleFont(),
-                           QRectF(titleRect.x(), 12, textWidth, height()), 1.35, 2, dir,
-                           AppColors::fg(this));
-        paintParagraph(&p, m_note.body, bodyFont(),
-                       QRectF(titleRect.x(), 12 + titleHeight + 2, textWidth, height()), 1.35, 3,
-                       dir, AppColors::fgMuted(this));
+        const qreal titleHeight = paintParagraph(&p,
+                                                 m_note.title,
+                                                 titleFont(),
+                                                 QRectF(titleRect.x(), 12, textWidth, height()),
+                                                 1.35,
+                                                 2,
+                                                 dir,
+                                                 AppColors::fg(this));
+        paintParagraph(&p,
+                       m_note.body,
+                       bodyFont(),
+                       QRectF(titleRect.x(), 12 + titleHeight + 2, textWidth, height()),
+                       1.35,
+                       3,
+                       dir,
+                       AppColors::fgMuted(this));
         if (unread) {
-            const QRect dot =
-                QStyle::visualRect(dir, rect(), QRect(width() - 14 - 8, height() / 2 - 4, 8, 8));
+            const QRect dot = QStyle::visualRect(dir,
+                                                 rect(),
+                                                 QRect(width() - 14 - 8, height() / 2 - 4, 8, 8));
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(gold));
             p.drawEllipse(dot);
@@ -223,10 +251,13 @@ class NotificationsDialog final : public ModalDialog
 {
 public:
     NotificationsDialog(QWidget *anchor, NotificationInbox *inbox, HttpClient *api)
-        : ModalDialog(anchor, {.outsideTap = OutsideTap::Cancel,
-                               .placement = ModalPlacement::Centre,
-                               .maxWidth = dialogWidthFor(anchor->window()->width())}),
-          m_inbox(inbox), m_api(api), m_s(isArabicAt(anchor))
+        : ModalDialog(anchor,
+                      {.outsideTap = OutsideTap::Cancel,
+                       .placement = ModalPlacement::Centre,
+                       .maxWidth = dialogWidthFor(anchor->window()->width())})
+        , m_inbox(inbox)
+        , m_api(api)
+        , m_s(isArabicAt(anchor))
     {
         setObjectName(u"notificationsDialog"_s);
         setAccessibleName(m_s(u"notifications"));
@@ -467,7 +498,8 @@ private:
 // --- NotificationCountBadge --------------------------------------------------------------------
 
 NotificationCountBadge::NotificationCountBadge(int count, QWidget *parent)
-    : QWidget(parent), m_count(count)
+    : QWidget(parent)
+    , m_count(count)
 {
     setObjectName(u"notificationCountBadge"_s);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -585,7 +617,8 @@ ModalDialog *showNotificationsDialog(QWidget *context)
 {
     if (!context)
         return nullptr;
-    auto *dialog = new NotificationsDialog(context, published<NotificationInbox>(context),
+    auto *dialog = new NotificationsDialog(context,
+                                           published<NotificationInbox>(context),
                                            published<HttpClient>(context));
     QPointer<NotificationInbox> inbox = published<NotificationInbox>(context);
     // However it closes (the close button, the barrier, Esc, or its page going away).

@@ -32,7 +32,10 @@ QRectF iconRect(const QRectF &box, qreal x, qreal size)
 }
 
 // Draws a caller's QIcon in one colour, keeping its shape.
-void paintTinted(QPainter &painter, const QIcon &icon, const QRectF &rect, const QColor &color,
+void paintTinted(QPainter &painter,
+                 const QIcon &icon,
+                 const QRectF &rect,
+                 const QColor &color,
                  qreal devicePixelRatio)
 {
     const QSize logical = rect.size().toSize();
@@ -52,9 +55,9 @@ void paintTinted(QPainter &painter, const QIcon &icon, const QRectF &rect, const
 
 // --- PageAddButton ---------------------------------------------------------------------------
 
-PageAddButton::PageAddButton(const QString &label, std::function<void()> onPressed,
-                             QWidget *parent)
-    : QAbstractButton(parent), m_onPressed(std::move(onPressed))
+PageAddButton::PageAddButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_onPressed(std::move(onPressed))
 {
     setObjectName(u"pageAddButton"_s);
     setText(label);
@@ -123,7 +126,9 @@ void PageAddButton::paintEvent(QPaintEvent *)
     const qreal groupWidth = 14 + 8 + textWidth;
     const qreal start = std::max<qreal>(18, (width() - groupWidth) / 2);
     const QRectF logicalPlus = iconRect(box, start, 14);
-    const QRectF logicalText(start + 14 + 8, 0, std::max<qreal>(0, width() - start - 22 - 18),
+    const QRectF logicalText(start + 14 + 8,
+                             0,
+                             std::max<qreal>(0, width() - start - 22 - 18),
                              height());
     const QRectF plus = QStyle::visualRect(layoutDirection(), rect(), logicalPlus.toRect());
     const QRect label = QStyle::visualRect(layoutDirection(), rect(), logicalText.toRect());
@@ -135,17 +140,26 @@ void PageAddButton::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(c.x(), c.y() - 6), QPointF(c.x(), c.y() + 6));
 
     p.setFont(font());
-    p.drawText(label, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+    p.drawText(label,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
 }
 
 // --- PageFilterDropdown ----------------------------------------------------------------------
 
-PageFilterDropdown::PageFilterDropdown(QVariant selected, QVariantList options, LabelFn label,
-                                       ChangedFn onChanged, QIcon icon, const QString &title,
+PageFilterDropdown::PageFilterDropdown(QVariant selected,
+                                       QVariantList options,
+                                       LabelFn label,
+                                       ChangedFn onChanged,
+                                       QIcon icon,
+                                       const QString &title,
                                        QWidget *parent)
-    : QAbstractButton(parent), m_selected(std::move(selected)), m_options(std::move(options)),
-      m_label(std::move(label)), m_onChanged(std::move(onChanged)), m_icon(std::move(icon))
+    : QAbstractButton(parent)
+    , m_selected(std::move(selected))
+    , m_options(std::move(options))
+    , m_label(std::move(label))
+    , m_onChanged(std::move(onChanged))
+    , m_icon(std::move(icon))
 {
     setObjectName(u"pageFilterDropdown"_s);
     setToolTip(title);
@@ -212,7 +226,8 @@ QMenu *PageFilterDropdown::openMenu()
             QMenu::item { padding: 0px 18px 0px 12px; height: 48px; border-radius: 10px; }
             QMenu::item:selected { background: %4; }
             QMenu::icon { padding-left: 8px; })"_s
-            .arg(theme.scheme.surface.name(QColor::HexArgb), AppColors::fg(this).name(),
+            .arg(theme.scheme.surface.name(QColor::HexArgb),
+                 AppColors::fg(this).name(),
                  QColor::fromRgba(dark ? darkLine : lightLine).name(),
                  withOpacity(gold, dark ? 0.16 : 0.14).name(QColor::HexArgb)));
 
@@ -282,8 +297,11 @@ void PageFilterDropdown::paintEvent(QPaintEvent *)
     qreal x = 12;
     if (!m_icon.isNull()) {
         const QRect logical = iconRect(box, x, 13).toRect();
-        paintTinted(p, m_icon, QStyle::visualRect(dir, rect(), logical),
-                    QColor::fromRgba(darkGold), devicePixelRatioF());
+        paintTinted(p,
+                    m_icon,
+                    QStyle::visualRect(dir, rect(), logical),
+                    QColor::fromRgba(darkGold),
+                    devicePixelRatioF());
         x += 13 + 8;
     }
     const QRect arrowLogical = iconRect(box, width() - 10 - 18, 18).toRect();
@@ -292,16 +310,20 @@ void PageFilterDropdown::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.setPen(QColor::fromRgba(dark ? white : ink));
     const QRect textRect = QStyle::visualRect(dir, rect(), textLogical);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+    p.drawText(textRect,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    paintAppIcon(p, AppIconKind::ChevronDown, QStyle::visualRect(dir, rect(), arrowLogical),
+    paintAppIcon(p,
+                 AppIconKind::ChevronDown,
+                 QStyle::visualRect(dir, rect(), arrowLogical),
                  QColor::fromRgba(dark ? 0xFFE8EEEB : greyGreen));
 }
 
 // --- PageToolbar -----------------------------------------------------------------------------
 
-PageToolbar::PageToolbar(Parts parts, QWidget *parent) : QWidget(parent)
+PageToolbar::PageToolbar(Parts parts, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"pageToolbar"_s);
     if (!parts.addLabel.isEmpty() && parts.onAdd)

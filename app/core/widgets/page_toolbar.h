@@ -23,8 +23,7 @@ class PageAddButton final : public QAbstractButton
     Q_DISABLE_COPY_MOVE(PageAddButton)
 
 public:
-    PageAddButton(const QString &label, std::function<void()> onPressed,
-                  QWidget *parent = nullptr);
+    PageAddButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
     ~PageAddButton() override;
 
     QSize sizeHint() const override;
@@ -55,16 +54,22 @@ public:
     using LabelFn = std::function<QString(const QVariant &value)>;
     using ChangedFn = std::function<void(const QVariant &value)>;
 
-    PageFilterDropdown(QVariant selected, QVariantList options, LabelFn label,
-                       ChangedFn onChanged, QIcon icon, const QString &title,
+    PageFilterDropdown(QVariant selected,
+                       QVariantList options,
+                       LabelFn label,
+                       ChangedFn onChanged,
+                       QIcon icon,
+                       const QString &title,
                        QWidget *parent = nullptr);
     ~PageFilterDropdown() override;
 
     template<typename T>
-    static PageFilterDropdown *create(const T &selected, const QList<T> &options,
+    static PageFilterDropdown *create(const T &selected,
+                                      const QList<T> &options,
                                       std::function<QString(const T &)> label,
                                       std::function<void(const T &)> onChanged,
-                                      const QIcon &icon, const QString &title,
+                                      const QIcon &icon,
+                                      const QString &title,
                                       QWidget *parent = nullptr)
     {
         QVariantList values;
@@ -72,13 +77,16 @@ public:
         for (const T &option : options)
             values.append(QVariant::fromValue(option));
         return new PageFilterDropdown(
-            QVariant::fromValue(selected), std::move(values),
+            QVariant::fromValue(selected),
+            std::move(values),
             [label = std::move(label)](const QVariant &v) { return label(v.value<T>()); },
             [onChanged = std::move(onChanged)](const QVariant &v) {
                 if (onChanged)
                     onChanged(v.value<T>());
             },
-            icon, title, parent);
+            icon,
+            title,
+            parent);
     }
 
     QVariant selected() const { return m_selected; }
@@ -128,7 +136,7 @@ public:
     struct Parts
     {
         QString addLabel;
-        std::function<void()> onAdd;  // the add button exists only with both label and onAdd
+        std::function<void()> onAdd; // the add button exists only with both label and onAdd
         QWidget *search = nullptr;
         QList<QWidget *> filters;
         QWidget *trailing = nullptr;

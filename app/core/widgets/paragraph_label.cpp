@@ -65,18 +65,28 @@ QColor ParagraphLabel::currentColor() const
         return *m_color;
     const AppTheme &theme = AppTheme::current();
     switch (m_role) {
-    case TextRole::Body: return theme.fg();
-    case TextRole::Muted: return theme.fgMuted();
-    case TextRole::Heading: return theme.heading();
-    case TextRole::Error: return theme.scheme.error;
-    case TextRole::OnPrimary: return theme.scheme.onPrimary;
+    case TextRole::Body:
+        return theme.fg();
+    case TextRole::Muted:
+        return theme.fgMuted();
+    case TextRole::Heading:
+        return theme.heading();
+    case TextRole::Error:
+        return theme.scheme.error;
+    case TextRole::OnPrimary:
+        return theme.scheme.onPrimary;
     }
     return theme.fg();
 }
 
-qreal ParagraphLabel::paint(QPainter *painter, const QString &source, const QFont &font,
-                            const QRectF &rect, qreal lineHeight, int maxLines,
-                            Qt::Alignment alignment, Qt::LayoutDirection direction,
+qreal ParagraphLabel::paint(QPainter *painter,
+                            const QString &source,
+                            const QFont &font,
+                            const QRectF &rect,
+                            qreal lineHeight,
+                            int maxLines,
+                            Qt::Alignment alignment,
+                            Qt::LayoutDirection direction,
                             const QColor &color)
 {
     if (source.isEmpty() || rect.width() <= 0)
@@ -98,7 +108,12 @@ qreal ParagraphLabel::paint(QPainter *painter, const QString &source, const QFon
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
 
-    struct Line { int start; int length; qreal width; };
+    struct Line
+    {
+        int start;
+        int length;
+        qreal width;
+    };
     QList<Line> lines;
     layout.beginLayout();
     for (;;) {
@@ -123,17 +138,22 @@ qreal ParagraphLabel::paint(QPainter *painter, const QString &source, const QFon
     // Resolved to an absolute side here: the painter would mirror a bare AlignRight back to the
     // left in a right-to-left layout.
     const Qt::Alignment horizontal = (alignment & Qt::AlignHCenter)
-        ? Qt::Alignment(Qt::AlignHCenter)
-        : QStyle::visualAlignment(direction, alignment & Qt::AlignHorizontal_Mask);
+                                         ? Qt::Alignment(Qt::AlignHCenter)
+                                         : QStyle::visualAlignment(direction,
+                                                                   alignment
+                                                                       & Qt::AlignHorizontal_Mask);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString part = text.mid(lines[i].start, lines[i].length);
         if (cut && i == lines.size() - 1) {
-            part = fm.elidedText(text.mid(lines[i].start).simplified(), Qt::ElideRight,
+            part = fm.elidedText(text.mid(lines[i].start).simplified(),
+                                 Qt::ElideRight,
                                  rect.width());
         } else {
             part = part.trimmed();
         }
-        const QRectF lineRect(rect.left(), rect.top() + i * step + glyphOffset, rect.width(),
+        const QRectF lineRect(rect.left(),
+                              rect.top() + i * step + glyphOffset,
+                              rect.width(),
                               fm.ascent() + fm.descent());
         const int flags = int(Qt::TextSingleLine) | (Qt::AlignVCenter | horizontal).toInt();
         painter->setLayoutDirection(direction);
@@ -146,8 +166,15 @@ qreal ParagraphLabel::paint(QPainter *painter, const QString &source, const QFon
 int ParagraphLabel::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
-    return qCeil(paint(nullptr, m_text, font(), QRectF(0, 0, width - m.left() - m.right(), 1e6),
-                       m_lineHeight, m_maxLines, m_alignment, layoutDirection(), {}))
+    return qCeil(paint(nullptr,
+                       m_text,
+                       font(),
+                       QRectF(0, 0, width - m.left() - m.right(), 1e6),
+                       m_lineHeight,
+                       m_maxLines,
+                       m_alignment,
+                       layoutDirection(),
+                       {}))
            + m.top() + m.bottom();
 }
 
@@ -167,8 +194,15 @@ void ParagraphLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(&p, m_text, font(), QRectF(contentsRect()), m_lineHeight, m_maxLines, m_alignment,
-          layoutDirection(), currentColor());
+    paint(&p,
+          m_text,
+          font(),
+          QRectF(contentsRect()),
+          m_lineHeight,
+          m_maxLines,
+          m_alignment,
+          layoutDirection(),
+          currentColor());
 }
 
 void ParagraphLabel::changeEvent(QEvent *event)

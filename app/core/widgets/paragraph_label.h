@@ -27,7 +27,7 @@ public:
     QString text() const { return m_text; }
     // A multiple of the font's pixel size, e.g. 1.45.
     void setLineHeight(qreal factor);
-    void setMaxLines(int lines);  // 0: no limit
+    void setMaxLines(int lines); // 0: no limit
     // Horizontal alignment in the reading direction: Qt::AlignLeading or Qt::AlignHCenter.
     void setAlignment(Qt::Alignment alignment);
     // The colour: a role of the theme in force (the default, body text) or a fixed colour.
@@ -41,9 +41,15 @@ public:
 
     // Lays out and paints `text` into `rect` the same way; returns the height used. With a null
     // painter it only measures.
-    static qreal paint(QPainter *painter, const QString &text, const QFont &font, const QRectF &rect,
-                       qreal lineHeight, int maxLines, Qt::Alignment alignment,
-                       Qt::LayoutDirection direction, const QColor &color);
+    static qreal paint(QPainter *painter,
+                       const QString &text,
+                       const QFont &font,
+                       const QRectF &rect,
+                       qreal lineHeight,
+                       int maxLines,
+                       Qt::Alignment alignment,
+                       Qt::LayoutDirection direction,
+                       const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -155,7 +155,8 @@ protected:
         const AppTheme &theme = AppTheme::current();
         const bool onPane = m_field->isOnDarkPane();
         QPainter p(this);
-        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+        const AppTheme::Fields f = paintFieldFrame(p,
+                                                   rect(),
                                                    {.onDarkPane = onPane, .focused = hasFocus()});
         p.setRenderHint(QPainter::Antialiasing);
         p.setLayoutDirection(Qt::LeftToRight);
@@ -210,7 +211,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const AppTheme::Fields f = paintFieldFrame(p, rect(),
+        const AppTheme::Fields f = paintFieldFrame(p,
+                                                   rect(),
                                                    {.onDarkPane = m_field->isOnDarkPane(),
                                                     .focused = focused,
                                                     .error = m_field->hasError(),

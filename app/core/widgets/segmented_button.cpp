@@ -51,7 +51,7 @@ void SegmentedButton::setSelected(const QString &value)
 QString SegmentedButton::selected() const
 {
     return m_selected >= 0 && m_selected < m_segments.size() ? m_segments[m_selected].value
-                                                              : QString();
+                                                             : QString();
 }
 
 void SegmentedButton::setMutedUnselected(bool muted)
@@ -123,15 +123,18 @@ void SegmentedButton::paintEvent(QPaintEvent *)
                              : (m_mutedUnselected ? AppTheme::current().fgMuted() : s.foreground);
         if (!isEnabled())
             fg.setAlphaF(0.38f);
-        const QString label = fm.elidedText(m_segments[i].label, Qt::ElideRight,
+        const QString label = fm.elidedText(m_segments[i].label,
+                                            Qt::ElideRight,
                                             r.width() - 2 * 8 - (selected ? checkSize + 6 : 0));
         const int textWidth = fm.horizontalAdvance(label);
         const int total = textWidth + (selected ? checkSize + 6 : 0);
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         int x = r.center().x() - total / 2;
         if (selected) {
-            const QRectF check(rtl ? x + total - checkSize : x, r.center().y() - checkSize / 2.0 + 1,
-                               checkSize, checkSize);
+            const QRectF check(rtl ? x + total - checkSize : x,
+                               r.center().y() - checkSize / 2.0 + 1,
+                               checkSize,
+                               checkSize);
             paintAppIcon(p, AppIconKind::Check, check, fg);
             if (!rtl)
                 x += checkSize + 6;

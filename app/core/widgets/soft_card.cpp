@@ -88,8 +88,9 @@ void SoftCard::mouseReleaseEvent(QMouseEvent *event)
 
 void SoftCard::keyPressEvent(QKeyEvent *event)
 {
-    if (m_tappable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-                       || event->key() == Qt::Key_Enter)) {
+    if (m_tappable
+        && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter)) {
         m_rippleCentre = QRectF(rect()).center();
         m_ripple.start();
         Q_EMIT tapped();

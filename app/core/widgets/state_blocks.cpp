@@ -55,8 +55,13 @@ protected:
             p.setPen(QPen(theme.fields.focusedBorder, 2));
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
         }
-        paintContent(p, QRectF(rect()).adjusted(12, 0, -12, 0), theme.scheme.onPrimary, font(), 16,
-                     18, false);
+        paintContent(p,
+                     QRectF(rect()).adjusted(12, 0, -12, 0),
+                     theme.scheme.onPrimary,
+                     font(),
+                     16,
+                     18,
+                     false);
     }
 };
 
@@ -75,8 +80,10 @@ QPixmap renderSvgAsset(const QString &assetName, QSize size, qreal dpr, std::opt
     // Keep the picture's proportions inside the box.
     QSizeF natural = renderer.defaultSize();
     natural.scale(QSizeF(size), Qt::KeepAspectRatio);
-    const QRectF target((size.width() - natural.width()) / 2, (size.height() - natural.height()) / 2,
-                        natural.width(), natural.height());
+    const QRectF target((size.width() - natural.width()) / 2,
+                        (size.height() - natural.height()) / 2,
+                        natural.width(),
+                        natural.height());
     renderer.render(&p, target);
     if (tint) {
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);

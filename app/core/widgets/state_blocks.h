@@ -86,5 +86,7 @@ private:
 // Renders an SVG asset to a pixmap of the given logical size; with a colour, every painted pixel
 // takes that colour (the gold tint of the empty-state pictures). A missing file gives an empty
 // pixmap of that size.
-QPixmap renderSvgAsset(const QString &assetName, QSize size, qreal devicePixelRatio,
+QPixmap renderSvgAsset(const QString &assetName,
+                       QSize size,
+                       qreal devicePixelRatio,
                        std::optional<QColor> tint = std::nullopt);

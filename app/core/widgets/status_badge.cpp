@@ -46,6 +46,7 @@ void StatusBadge::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(colors.background));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(QColor::fromRgba(colors.text));
-    p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine,
+    p.drawText(r.adjusted(8, 0, -8, 0),
+               Qt::AlignCenter | Qt::TextSingleLine,
                QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, width() - 16));
 }

@@ -281,8 +281,8 @@ void LoginScreen::applyLook()
         "QPushButton:hover { text-decoration: underline; }"_s.arg(cssColor(forgot)));
     static_cast<AuthOutlineBtn *>(m_register)->setDark(wide);
     // The sign-in button is gold on the dark pane, with the darkest green on it.
-    const QColor onButton =
-        wide ? QColor::fromRgba(AppPalette::darkestGreen) : theme.scheme.onPrimary;
+    const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
+                                 : theme.scheme.onPrimary;
     m_login->setIcon(AuthWidgets::glyphIcon(AuthWidgets::signInGlyph, onButton, 16));
 }
 

@@ -63,7 +63,9 @@ QWidget *sidebarBrand(QWidget *parent)
     row->setSpacing(12);
     auto *logo = new QLabel(brand);
     logo->setFixedSize(44, 44);
-    logo->setPixmap(DesktopAssets::roundedPicture(u"assets/images/logo.png"_s, QSize(44, 44), 12,
+    logo->setPixmap(DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
+                                                  QSize(44, 44),
+                                                  12,
                                                   brand->devicePixelRatioF()));
     row->addWidget(logo);
     auto *texts = new QVBoxLayout;
@@ -121,7 +123,9 @@ public:
     enum class Falls { AwayFromLeading, Down };
 
     EdgeShadow(Falls falls, qreal strength, QWidget *parent)
-        : QWidget(parent), m_falls(falls), m_strength(strength)
+        : QWidget(parent)
+        , m_falls(falls)
+        , m_strength(strength)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
@@ -158,8 +162,10 @@ namespace ShellParts {
 class ClinicSidebar final : public QWidget
 {
 public:
-    ClinicSidebar(AppShell *shell, std::function<void(QStringView)> go,
-                  std::function<void()> notifications, std::function<void()> logout)
+    ClinicSidebar(AppShell *shell,
+                  std::function<void(QStringView)> go,
+                  std::function<void()> notifications,
+                  std::function<void()> logout)
         : QWidget(shell)
     {
         setObjectName(u"clinicSidebar"_s);
@@ -181,8 +187,9 @@ public:
             listColumn->addWidget(tile);
             m_tiles.items.append(tile);
         }
-        m_tiles.notifications =
-            new SidebarActionTile(ShellNavigation::notificationsGlyph, false, list);
+        m_tiles.notifications = new SidebarActionTile(ShellNavigation::notificationsGlyph,
+                                                      false,
+                                                      list);
         m_tiles.notifications->setObjectName(u"sidebarNotifications"_s);
         connect(m_tiles.notifications, &QAbstractButton::clicked, this, notifications);
         listColumn->addWidget(m_tiles.notifications);
@@ -225,7 +232,8 @@ private:
 class ClinicTopBar final : public QWidget
 {
 public:
-    explicit ClinicTopBar(QWidget *parent) : QWidget(parent)
+    explicit ClinicTopBar(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(u"clinicTopBar"_s);
         setFixedHeight(68);
@@ -276,7 +284,8 @@ protected:
 class MobileTopBar final : public QWidget
 {
 public:
-    explicit MobileTopBar(QWidget *parent) : QWidget(parent)
+    explicit MobileTopBar(QWidget *parent)
+        : QWidget(parent)
     {
         setObjectName(u"mobileTopBar"_s);
         setFixedHeight(56);
@@ -305,7 +314,10 @@ public:
         pixmap.setDevicePixelRatio(devicePixelRatioF());
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        ShellPaint::toolkitIcon(p, ShellNavigation::menuIcon, QPointF(12, 12), 24,
+        ShellPaint::toolkitIcon(p,
+                                ShellNavigation::menuIcon,
+                                QPointF(12, 12),
+                                24,
                                 AppColors::heading(this));
         p.end();
         menu->setIcon(QIcon(pixmap));
@@ -334,8 +346,10 @@ protected:
 class MobileMenuDrawer final : public QWidget
 {
 public:
-    MobileMenuDrawer(AppShell *shell, std::function<void(QStringView)> go,
-                     std::function<void()> notifications, std::function<void()> logout)
+    MobileMenuDrawer(AppShell *shell,
+                     std::function<void(QStringView)> go,
+                     std::function<void()> notifications,
+                     std::function<void()> logout)
         : QWidget(shell)
     {
         setObjectName(u"mobileMenuDrawer"_s);
@@ -381,8 +395,9 @@ public:
             column->addWidget(tile);
             m_tiles.items.append(tile);
         }
-        m_tiles.notifications =
-            new SidebarActionTile(ShellNavigation::notificationsGlyph, false, list);
+        m_tiles.notifications = new SidebarActionTile(ShellNavigation::notificationsGlyph,
+                                                      false,
+                                                      list);
         m_tiles.notifications->setObjectName(u"drawerNotifications"_s);
         connect(m_tiles.notifications, &QAbstractButton::clicked, this, [this, notifications] {
             close();
@@ -413,9 +428,9 @@ public:
     void setUser(const ShellSession::View &view, const S &s)
     {
         // Names keep to the start of the line in both languages, whatever their own script.
-        const Qt::Alignment start =
-            Qt::AlignAbsolute | Qt::AlignVCenter
-            | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter
+                                    | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                            : Qt::AlignLeft);
         m_name->setAlignment(start);
         m_clinic->setAlignment(start);
         m_avatar->setName(view.userName.value_or(u"D"_s));
@@ -474,7 +489,9 @@ using namespace ShellParts;
 
 // --- AppShell ----------------------------------------------------------------------------------
 
-AppShell::AppShell(QWidget *navigator, QWidget *parent) : ShellLayout(parent), m_navigator(navigator)
+AppShell::AppShell(QWidget *navigator, QWidget *parent)
+    : ShellLayout(parent)
+    , m_navigator(navigator)
 {
     setObjectName(u"AppShell"_s);
     m_session = ShellSession::of(this);
@@ -538,12 +555,14 @@ QString AppShell::titleFor(QStringView path, const S &s)
     return s(ShellNavigation::titleKeyFor(path));
 }
 
-QString AppShell::welcomeLineFor(const std::optional<QString> &userName, const QString &clinicName,
+QString AppShell::welcomeLineFor(const std::optional<QString> &userName,
+                                 const QString &clinicName,
                                  const S &s)
 {
     const QString trimmed = userName ? userName->trimmed() : QString();
-    const QString firstName =
-        trimmed.isEmpty() ? QString() : trimmed.split(QRegularExpression(u"\\s+"_s)).first();
+    const QString firstName = trimmed.isEmpty()
+                                  ? QString()
+                                  : trimmed.split(QRegularExpression(u"\\s+"_s)).first();
     const QString clinic = clinicName.trimmed();
     QStringList parts;
     if (!firstName.isEmpty())

@@ -54,7 +54,8 @@ private:
     // The page title's text for the location's path.
     static QString titleFor(QStringView path, const S &s);
     // The welcome line of the top bar: "Welcome A · C", only the parts that exist.
-    static QString welcomeLineFor(const std::optional<QString> &userName, const QString &clinicName,
+    static QString welcomeLineFor(const std::optional<QString> &userName,
+                                  const QString &clinicName,
                                   const S &s);
 
     void rebuild();

@@ -26,7 +26,9 @@ namespace ShellParts {
 class DockTab final : public QAbstractButton
 {
 public:
-    DockTab(NavItem item, QWidget *parent) : QAbstractButton(parent), m_item(std::move(item))
+    DockTab(NavItem item, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_item(std::move(item))
     {
         setObjectName(u"dockTab:"_s + m_item.path.toString());
         setCursor(Qt::PointingHandCursor);
@@ -78,7 +80,8 @@ protected:
         p.setFont(font);
         p.setPen(m_selected ? AppColors::heading(this) : AppColors::fgMuted(this));
         const QRect label(2, 38, width() - 4, height() - 38);
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+        p.drawText(label,
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                    QFontMetrics(font).elidedText(text(), Qt::ElideRight, label.width()));
     }
 
@@ -93,7 +96,9 @@ private:
 class ClinicDock final : public QWidget
 {
 public:
-    ClinicDock(BranchShell *shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+    ClinicDock(BranchShell *shell, QWidget *parent)
+        : QWidget(parent)
+        , m_shell(shell)
     {
         setObjectName(u"clinicDock"_s);
         auto *row = new QHBoxLayout(this);
@@ -118,9 +123,7 @@ public:
     void retranslate(const S &s)
     {
         for (DockTab *tab : std::as_const(m_tabs)) {
-            const QString label = s(ShellNavigation::dockItems()
-                                        .at(m_tabs.indexOf(tab))
-                                        .labelKey);
+            const QString label = s(ShellNavigation::dockItems().at(m_tabs.indexOf(tab)).labelKey);
             tab->setText(label);
             tab->setAccessibleName(label);
         }
@@ -150,7 +153,9 @@ private:
 
 using namespace ShellParts;
 
-MainShell::MainShell(BranchShell *shell, QWidget *parent) : QWidget(parent), m_shell(shell)
+MainShell::MainShell(BranchShell *shell, QWidget *parent)
+    : QWidget(parent)
+    , m_shell(shell)
 {
     setObjectName(u"MainShell"_s);
     auto *column = new QVBoxLayout(this);
@@ -163,8 +168,9 @@ MainShell::MainShell(BranchShell *shell, QWidget *parent) : QWidget(parent), m_s
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &MainShell::applyLayout);
     if (ShellSession *session = ShellSession::of(parent ? parent : this)) {
-        connect(session, &ShellSession::changed, this,
-                [this, session] { m_dock->retranslate(S(session->view().isAr)); });
+        connect(session, &ShellSession::changed, this, [this, session] {
+            m_dock->retranslate(S(session->view().isAr));
+        });
         m_dock->retranslate(S(session->view().isAr));
     } else {
         m_dock->retranslate(S(true));

@@ -31,7 +31,7 @@ public:
 private:
     void applyLayout();
 
-    BranchShell *m_shell = nullptr;  // a child of this frame
+    BranchShell *m_shell = nullptr; // a child of this frame
     ShellParts::ClinicDock *m_dock = nullptr;
     DesktopWidthWatcher *m_watcher = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "features/shell/shell_layout.h"
 
-ShellLayout::ShellLayout(QWidget *parent) : DesktopLayoutScope(parent) {}
+ShellLayout::ShellLayout(QWidget *parent)
+    : DesktopLayoutScope(parent)
+{}
 
 ShellLayout::~ShellLayout() = default;
 

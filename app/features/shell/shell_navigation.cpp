@@ -44,11 +44,16 @@ QStringView titleKeyFor(QStringView path)
         QStringView key;
     };
     static constexpr Rule rules[] = {
-        {u"/patients", u"patients"},   {u"/appointments", u"appointments"},
-        {u"/accounts", u"accounts"},   {u"/expenses", u"accounts"},
-        {u"/analytics", u"analytics"}, {u"/settings", u"settings"},
-        {u"/profile", u"profile"},     {u"/support", u"support"},
-        {u"/clinics", u"clinics"},     {u"/notifications", u"notifications"},
+        {u"/patients", u"patients"},
+        {u"/appointments", u"appointments"},
+        {u"/accounts", u"accounts"},
+        {u"/expenses", u"accounts"},
+        {u"/analytics", u"analytics"},
+        {u"/settings", u"settings"},
+        {u"/profile", u"profile"},
+        {u"/support", u"support"},
+        {u"/clinics", u"clinics"},
+        {u"/notifications", u"notifications"},
     };
     for (const Rule &rule : rules) {
         if (path.startsWith(rule.prefix))

@@ -31,12 +31,12 @@ struct NavItem
 
 namespace ShellNavigation {
 
-inline constexpr FontGlyph notificationsGlyph{0xF0F3, false};  // bell, regular
-inline constexpr FontGlyph logoutGlyph{0xF2F5, true};          // sign-out, solid
-inline constexpr FontGlyph profileGlyph{0xF007, false};        // user, regular
-inline constexpr char32_t menuIcon = 0xE5D2;                   // the toolkit's menu icon
-inline constexpr char32_t bellOutlineIcon = 0xE7F4;            // the toolkit's outline bell
-inline constexpr char32_t arrowDownIcon = 0xE5CF;              // the toolkit's down arrow
+inline constexpr FontGlyph notificationsGlyph{0xF0F3, false}; // bell, regular
+inline constexpr FontGlyph logoutGlyph{0xF2F5, true};         // sign-out, solid
+inline constexpr FontGlyph profileGlyph{0xF007, false};       // user, regular
+inline constexpr char32_t menuIcon = 0xE5D2;                  // the toolkit's menu icon
+inline constexpr char32_t bellOutlineIcon = 0xE7F4;           // the toolkit's outline bell
+inline constexpr char32_t arrowDownIcon = 0xE5CF;             // the toolkit's down arrow
 
 // The side bar's and the drawer's items, in their order (made anew on every build).
 QList<NavItem> sidebarItems(const ShellSession *session);

@@ -14,7 +14,8 @@ class SessionControllerSource final : public ShellSession
 {
 public:
     explicit SessionControllerSource(SessionController *session)
-        : ShellSession(session), m_session(session)
+        : ShellSession(session)
+        , m_session(session)
     {
         setObjectName(QStringLiteral("shellSessionSource"));
         connect(session, &SessionController::changed, this, &ShellSession::changed);
@@ -45,7 +46,9 @@ private:
 
 } // namespace
 
-ShellSession::ShellSession(QObject *parent) : QObject(parent) {}
+ShellSession::ShellSession(QObject *parent)
+    : QObject(parent)
+{}
 
 ShellSession::~ShellSession() = default;
 
@@ -59,8 +62,9 @@ ShellSession *ShellSession::of(const QWidget *context)
     if (!found->has<SessionController>())
         return nullptr;
     auto *session = found->get<SessionController>();
-    if (auto *existing = session->findChild<SessionControllerSource *>(
-            QStringLiteral("shellSessionSource"), Qt::FindDirectChildrenOnly))
+    if (auto *existing = session->findChild<SessionControllerSource *>(QStringLiteral(
+                                                                           "shellSessionSource"),
+                                                                       Qt::FindDirectChildrenOnly))
         return existing;
     return new SessionControllerSource(session);
 }

@@ -19,8 +19,8 @@ class ShellSession : public QObject
 public:
     struct View
     {
-        std::optional<QString> userName;  // absent when no user is signed in
-        QString clinicName;               // empty when there is no current clinic
+        std::optional<QString> userName; // absent when no user is signed in
+        QString clinicName;              // empty when there is no current clinic
         bool isAr = true;
         QString appVersion;
     };

@@ -36,8 +36,12 @@ constexpr QRgb paleGlyph = 0xFFCBD8D2;
 constexpr QRgb dangerText = 0xFFFFB4B4;
 constexpr int tileRadius = 14;
 
-void animateFill(QVariantAnimation &animation, QColor &fill, const QColor &target, int ms,
-                 bool animated, QWidget *widget)
+void animateFill(QVariantAnimation &animation,
+                 QColor &fill,
+                 const QColor &target,
+                 int ms,
+                 bool animated,
+                 QWidget *widget)
 {
     if (fill == target && animation.state() != QAbstractAnimation::Running)
         return;
@@ -58,10 +62,15 @@ void animateFill(QVariantAnimation &animation, QColor &fill, const QColor &targe
 class MenuRow final : public QAbstractButton
 {
 public:
-    MenuRow(FontGlyph glyph, QColor glyphColor, QColor labelColor, const QString &label,
+    MenuRow(FontGlyph glyph,
+            QColor glyphColor,
+            QColor labelColor,
+            const QString &label,
             QWidget *parent)
-        : QAbstractButton(parent), m_glyph(glyph), m_glyphColor(glyphColor),
-          m_labelColor(labelColor)
+        : QAbstractButton(parent)
+        , m_glyph(glyph)
+        , m_glyphColor(glyphColor)
+        , m_labelColor(labelColor)
     {
         setText(label);
         setAccessibleName(label);
@@ -89,8 +98,9 @@ protected:
         const Qt::LayoutDirection dir = layoutDirection();
         const QRect glyphBox = QStyle::visualRect(dir, rect(), QRect(16, 0, 18, height()));
         ShellPaint::fontGlyph(p, m_glyph, QRectF(glyphBox).center(), 15, m_glyphColor);
-        const QRect textBox =
-            QStyle::visualRect(dir, rect(), QRect(46, 0, width() - 46 - 16, height()));
+        const QRect textBox = QStyle::visualRect(dir,
+                                                 rect(),
+                                                 QRect(46, 0, width() - 46 - 16, height()));
         p.setPen(m_labelColor);
         p.setFont(font());
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, text());
@@ -154,15 +164,18 @@ void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &co
         fontGlyph(p, *item.fontGlyph, centre, 18, color);
     } else if (item.svgAsset) {
         const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-        const QPixmap picture = DesktopAssets::tintedSvg(*item.svgAsset, QSize(20, 20), color, ratio);
+        const QPixmap picture = DesktopAssets::tintedSvg(*item.svgAsset,
+                                                         QSize(20, 20),
+                                                         color,
+                                                         ratio);
         if (!picture.isNull()) {
             p.drawPixmap(QPointF(centre.x() - 10, centre.y() - 10), picture);
         } else {
             // A picture missing from the assets must not leave a blank tile: the toolkit's own
             // icon of the same meaning stands in.
-            const char32_t standIn = item.path == u"/home"           ? 0xE88A   // home
-                                     : item.path == u"/appointments" ? 0xE878   // event
-                                                                     : 0xE850;  // wallet
+            const char32_t standIn = item.path == u"/home"           ? 0xE88A  // home
+                                     : item.path == u"/appointments" ? 0xE878  // event
+                                                                     : 0xE850; // wallet
             toolkitIcon(p, standIn, centre, 22, color);
         }
     } else if (item.toolkitIcon) {
@@ -180,7 +193,9 @@ QString shellVersionLine(bool isAr, const QString &appVersion)
 // --- SidebarNavTile --------------------------------------------------------------------------
 
 SidebarNavTile::SidebarNavTile(NavItem item, bool animated, QWidget *parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_animated(animated)
+    : QAbstractButton(parent)
+    , m_item(std::move(item))
+    , m_animated(animated)
 {
     setObjectName(u"navTile:"_s + m_item.path.toString());
     setCursor(Qt::PointingHandCursor);
@@ -244,7 +259,8 @@ void SidebarNavTile::paintEvent(QPaintEvent *)
         for (int i = 3; i >= 1; --i) {
             p.setPen(Qt::NoPen);
             p.setBrush(withOpacity(gold, 0.07 * (4 - i)));
-            p.drawRoundedRect(box.adjusted(-i + 1, -i + 3, i - 1, i), tileRadius + i,
+            p.drawRoundedRect(box.adjusted(-i + 1, -i + 3, i - 1, i),
+                              tileRadius + i,
                               tileRadius + i);
         }
     }
@@ -264,17 +280,21 @@ void SidebarNavTile::paintEvent(QPaintEvent *)
     ShellPaint::navGlyph(p, m_item, QRectF(glyphBox).center(), glyphColor);
 
     const int dotSpace = m_selected ? 6 + 14 : 14;
-    const QRect textLogical(14 + 22 + 12, 0, std::max(0, width() - (14 + 22 + 12) - dotSpace - 4),
+    const QRect textLogical(14 + 22 + 12,
+                            0,
+                            std::max(0, width() - (14 + 22 + 12) - dotSpace - 4),
                             height());
     const QRect textBox = QStyle::visualRect(dir, rect(), textLogical);
     const QFont font = ShellPaint::cairo(14, m_selected ? 800 : 600);
     p.setFont(font);
     p.setPen(labelColor);
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+    p.drawText(textBox,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
 
     if (m_selected) {
-        const QRect dot = QStyle::visualRect(dir, rect(),
+        const QRect dot = QStyle::visualRect(dir,
+                                             rect(),
                                              QRect(width() - 14 - 6, height() / 2 - 3, 6, 6));
         p.setPen(Qt::NoPen);
         p.setBrush(rgba(darkestGreen));
@@ -285,7 +305,10 @@ void SidebarNavTile::paintEvent(QPaintEvent *)
 // --- SidebarActionTile -----------------------------------------------------------------------
 
 SidebarActionTile::SidebarActionTile(FontGlyph glyph, bool danger, QWidget *parent)
-    : QAbstractButton(parent), m_glyph(glyph), m_danger(danger), m_fill(255, 255, 255, 0)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+    , m_danger(danger)
+    , m_fill(255, 255, 255, 0)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -334,18 +357,21 @@ void SidebarActionTile::paintEvent(QPaintEvent *)
     const Qt::LayoutDirection dir = layoutDirection();
     const QRect glyphBox = QStyle::visualRect(dir, rect(), QRect(14, 0, 22, height()));
     ShellPaint::fontGlyph(p, m_glyph, QRectF(glyphBox).center(), 16, color);
-    const QRect textBox =
-        QStyle::visualRect(dir, rect(), QRect(14 + 22 + 12, 0, width() - 48 - 14, height()));
+    const QRect textBox = QStyle::visualRect(dir,
+                                             rect(),
+                                             QRect(14 + 22 + 12, 0, width() - 48 - 14, height()));
     const QFont font = ShellPaint::cairo(14, 600);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+    p.drawText(textBox,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                QFontMetrics(font).elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
 // --- PoweredByBrenvik ------------------------------------------------------------------------
 
-PoweredByBrenvik::PoweredByBrenvik(QWidget *parent) : QAbstractButton(parent)
+PoweredByBrenvik::PoweredByBrenvik(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setObjectName(u"poweredByBadge"_s);
     setText(u"Brenvik"_s);
@@ -390,8 +416,9 @@ void PoweredByBrenvik::paintEvent(QPaintEvent *)
     // keeps the maker's name after it also in the Arabic layout.
     const Qt::LayoutDirection dir = m_prefix.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const QRect prefixBox = QStyle::visualRect(dir, rect(), QRect(start, 0, prefixWidth, height()));
-    const QRect nameBox =
-        QStyle::visualRect(dir, rect(), QRect(start + prefixWidth, 0, nameWidth, height()));
+    const QRect nameBox = QStyle::visualRect(dir,
+                                             rect(),
+                                             QRect(start + prefixWidth, 0, nameWidth, height()));
     p.setLayoutDirection(dir);
     p.setFont(prefixFont);
     p.setPen(withOpacity(paleGold, 0.55));
@@ -408,13 +435,15 @@ void PoweredByBrenvik::launch()
         return;
     context->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
                                        Channels::UrlLauncher::launch.toString(),
-                                       QVariantMap{{u"url"_s, uri().toString()}}, this,
+                                       QVariantMap{{u"url"_s, uri().toString()}},
+                                       this,
                                        [](const MethodResult &) {});
 }
 
 // --- TopBarProfileMenu -----------------------------------------------------------------------
 
-TopBarProfileMenu::TopBarProfileMenu(QWidget *parent) : QAbstractButton(parent)
+TopBarProfileMenu::TopBarProfileMenu(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setObjectName(u"profileMenuChip"_s);
     setCursor(Qt::PointingHandCursor);
@@ -426,7 +455,8 @@ TopBarProfileMenu::TopBarProfileMenu(QWidget *parent) : QAbstractButton(parent)
     setUser(std::nullopt, {}, true);
 }
 
-void TopBarProfileMenu::setUser(const std::optional<QString> &name, const QString &clinicName,
+void TopBarProfileMenu::setUser(const std::optional<QString> &name,
+                                const QString &clinicName,
                                 bool isAr)
 {
     m_name = name ? *name : u"D"_s;
@@ -464,14 +494,21 @@ void TopBarProfileMenu::paintEvent(QPaintEvent *)
     m_avatar->setGeometry(QStyle::visualRect(dir, rect(), QRect(5, (height() - 34) / 2, 34, 34)));
     const int nameX = 5 + 34 + 8;
     const QRect arrowLogical(width() - 10 - 18, 0, 18, height());
-    const QRect nameBox = QStyle::visualRect(
-        dir, rect(), QRect(nameX, 0, std::max(0, arrowLogical.left() - 4 - nameX), height()));
+    const QRect nameBox = QStyle::visualRect(dir,
+                                             rect(),
+                                             QRect(nameX,
+                                                   0,
+                                                   std::max(0, arrowLogical.left() - 4 - nameX),
+                                                   height()));
     p.setPen(AppColors::fg(this));
     p.setFont(font());
-    p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+    p.drawText(nameBox,
+               Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                fontMetrics().elidedText(m_name, Qt::ElideRight, std::min(120, nameBox.width())));
-    ShellPaint::toolkitIcon(p, ShellNavigation::arrowDownIcon,
-                            QRectF(QStyle::visualRect(dir, rect(), arrowLogical)).center(), 18,
+    ShellPaint::toolkitIcon(p,
+                            ShellNavigation::arrowDownIcon,
+                            QRectF(QStyle::visualRect(dir, rect(), arrowLogical)).center(),
+                            18,
                             AppColors::fgMuted(this));
 }
 
@@ -511,8 +548,11 @@ QMenu *TopBarProfileMenu::openMenu()
     menu->addAction(headerAction);
     menu->addSeparator();
 
-    auto addRow = [menu](FontGlyph glyph, QColor glyphColor, QColor labelColor,
-                         const QString &label, const QString &objectName,
+    auto addRow = [menu](FontGlyph glyph,
+                         QColor glyphColor,
+                         QColor labelColor,
+                         const QString &label,
+                         const QString &objectName,
                          const std::function<void()> *callback) {
         auto *row = new MenuRow(glyph, glyphColor, labelColor, label, menu);
         row->setObjectName(objectName);
@@ -527,10 +567,18 @@ QMenu *TopBarProfileMenu::openMenu()
                 (*callback)();
         });
     };
-    addRow(ShellNavigation::profileGlyph, rgba(gold), AppColors::fg(this), s(u"profile"),
-           u"profileMenuProfile"_s, &m_onProfile);
-    addRow(ShellNavigation::logoutGlyph, rgba(red), rgba(red), s(u"logout"),
-           u"profileMenuLogout"_s, &m_onLogout);
+    addRow(ShellNavigation::profileGlyph,
+           rgba(gold),
+           AppColors::fg(this),
+           s(u"profile"),
+           u"profileMenuProfile"_s,
+           &m_onProfile);
+    addRow(ShellNavigation::logoutGlyph,
+           rgba(red),
+           rgba(red),
+           s(u"logout"),
+           u"profileMenuLogout"_s,
+           &m_onLogout);
 
     // 48 below the chip, aligned with its end edge.
     const QPoint anchor(isRightToLeft() ? 0 : width(), 48);

@@ -4,20 +4,20 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/http_client.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
-#include "core/auth/session_controller.h"
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "domain/repositories/patient_repository.h"
 #include "engine/font_service.h"
-#include "loopback_http_server.h"
 #include "lookup/lookup.h"
+#include "loopback_http_server.h"
 #include "router/router.h"
 
 #include <QCoroTask>
@@ -91,12 +91,16 @@ public:
             auto *offline = new OfflineController(std::move(source), u"practice.test"_s);
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(m_dir.path()), offline);
         };
-        setup.makeSession = [preferencesFile, secrets = std::shared_ptr<MemorySecretStore>(
-                                                  secrets.release())](ApiClient *api,
-                                                                      AuthRepositoryImpl *auth) mutable {
-            return std::make_unique<SessionController>(
-                api, auth, std::make_unique<Preferences>(preferencesFile),
-                std::unique_ptr<SecretStore>(new ForwardingSecrets(secrets)));
+        setup.makeSession = [preferencesFile,
+                             secrets = std::shared_ptr<MemorySecretStore>(
+                                 secrets.release())](ApiClient *api,
+                                                     AuthRepositoryImpl *auth) mutable {
+            return std::make_unique<SessionController>(api,
+                                                       auth,
+                                                       std::make_unique<Preferences>(
+                                                           preferencesFile),
+                                                       std::unique_ptr<SecretStore>(
+                                                           new ForwardingSecrets(secrets)));
         };
         app = std::make_unique<QuillaraApp>(std::move(setup));
         app->resize(900, 560);
@@ -201,7 +205,8 @@ private Q_SLOTS:
         QFETCH(QString, then);
         QFETCH(QString, screen);
 
-        RootFixture root({.online = true, .storedSession = storedSession, .connectivityDelay = 150ms});
+        RootFixture root(
+            {.online = true, .storedSession = storedSession, .connectivityDelay = 150ms});
         QCOMPARE(root.app->router()->location(), u"/splash"_s);
         QCOMPARE(root.screenName(), u"SplashScreen"_s);
         QVERIFY(!root.app->session()->ready());
@@ -292,7 +297,8 @@ private Q_SLOTS:
     void pushMessagesRecountTheInbox()
     {
         RootFixture root({.storedSession = true});
-        root.server().on("GET", u"/notifications/unread-count"_s,
+        root.server().on("GET",
+                         u"/notifications/unread-count"_s,
                          ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
         const auto asked = [&root] {
             const auto &requests = root.server().requests();
@@ -353,7 +359,8 @@ private Q_SLOTS:
     void requiredUpdateFollowsTheConnection()
     {
         RootFixture root({.storedSession = true});
-        root.server().on("GET", u"/lookups/settings"_s,
+        root.server().on("GET",
+                         u"/lookups/settings"_s,
                          ScriptedReply::json(200, QJsonObject{{u"app_version"_s, u"2.0"_s}}));
         QTRY_COMPARE(root.app->router()->location(), u"/update"_s);
 

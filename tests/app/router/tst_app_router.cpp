@@ -50,13 +50,17 @@ struct Fixture
     // The screen on show: the visible page that is not a frame.
     QString screen() const
     {
-        static const QStringList pages = {
-            u"SplashScreen"_s, u"ForceUpdateScreen"_s, u"LoginScreen"_s, u"RegisterScreen"_s,
-            u"ForgotPasswordScreen"_s, u"CompleteProfileScreen"_s, u"HomeScreen"_s,
-            u"PatientsScreen"_s, u"AppointmentsScreen"_s, u"AccountsScreen"_s, u"SupportScreen"_s,
-            u"ProfileScreen"_s, u"SettingsScreen"_s, u"ClinicsScreen"_s, u"NotificationsScreen"_s,
-            u"AnalyticsScreen"_s, u"PatientFormScreen"_s, u"PatientFileScreen"_s,
-            u"TreatmentFormScreen"_s, u"AppointmentFormScreen"_s, u"notFoundPage"_s};
+        static const QStringList pages = {u"SplashScreen"_s,         u"ForceUpdateScreen"_s,
+                                          u"LoginScreen"_s,          u"RegisterScreen"_s,
+                                          u"ForgotPasswordScreen"_s, u"CompleteProfileScreen"_s,
+                                          u"HomeScreen"_s,           u"PatientsScreen"_s,
+                                          u"AppointmentsScreen"_s,   u"AccountsScreen"_s,
+                                          u"SupportScreen"_s,        u"ProfileScreen"_s,
+                                          u"SettingsScreen"_s,       u"ClinicsScreen"_s,
+                                          u"NotificationsScreen"_s,  u"AnalyticsScreen"_s,
+                                          u"PatientFormScreen"_s,    u"PatientFileScreen"_s,
+                                          u"TreatmentFormScreen"_s,  u"AppointmentFormScreen"_s,
+                                          u"notFoundPage"_s};
         QStringList shown;
         for (QWidget *widget : router->findChildren<QWidget *>()) {
             if (widget->isVisible() && pages.contains(widget->objectName()))
@@ -124,20 +128,23 @@ private Q_SLOTS:
         QTest::newRow("2 update, on update") << update << u"/update"_s << u""_s;
         QTest::newRow("3 splash, signed out") << signedOut << u"/splash"_s << u"/login"_s;
         QTest::newRow("3 update, signed out") << signedOut << u"/update"_s << u"/login"_s;
-        QTest::newRow("3 splash, incomplete") << incomplete << u"/splash"_s << u"/complete-profile"_s;
+        QTest::newRow("3 splash, incomplete")
+            << incomplete << u"/splash"_s << u"/complete-profile"_s;
         QTest::newRow("3 update, user") << user << u"/update"_s << u"/home"_s;
         QTest::newRow("3 splash, user") << user << u"/splash"_s << u"/home"_s;
         QTest::newRow("4 signed out, tab") << signedOut << u"/patients"_s << u"/login"_s;
-        QTest::newRow("4 signed out, profile completion") << signedOut << u"/complete-profile"_s
-                                                          << u"/login"_s;
+        QTest::newRow("4 signed out, profile completion")
+            << signedOut << u"/complete-profile"_s << u"/login"_s;
         QTest::newRow("4 signed out, unknown") << signedOut << u"/nowhere"_s << u"/login"_s;
         QTest::newRow("5 incomplete") << incomplete << u"/home"_s << u"/complete-profile"_s;
-        QTest::newRow("5 incomplete, on sign-in") << incomplete << u"/login"_s << u"/complete-profile"_s;
+        QTest::newRow("5 incomplete, on sign-in")
+            << incomplete << u"/login"_s << u"/complete-profile"_s;
         QTest::newRow("5 incomplete, there") << incomplete << u"/complete-profile"_s << u""_s;
         QTest::newRow("6 user on login") << user << u"/login"_s << u"/home"_s;
         QTest::newRow("6 user on register") << user << u"/register"_s << u"/home"_s;
         QTest::newRow("6 user on forgot") << user << u"/forgot"_s << u"/home"_s;
-        QTest::newRow("6 user on profile completion") << user << u"/complete-profile"_s << u"/home"_s;
+        QTest::newRow("6 user on profile completion")
+            << user << u"/complete-profile"_s << u"/home"_s;
         QTest::newRow("7 signed out, login") << signedOut << u"/login"_s << u""_s;
         QTest::newRow("7 signed out, register") << signedOut << u"/register"_s << u""_s;
         QTest::newRow("7 signed out, forgot") << signedOut << u"/forgot"_s << u""_s;
@@ -233,24 +240,26 @@ private Q_SLOTS:
 
         QTest::newRow("home") << u"/home"_s << u"HomeScreen"_s << u""_s << 0;
         QTest::newRow("patients") << u"/patients"_s << u"PatientsScreen"_s << u""_s << 1;
-        QTest::newRow("appointments") << u"/appointments"_s << u"AppointmentsScreen"_s << u""_s << 2;
+        QTest::newRow("appointments")
+            << u"/appointments"_s << u"AppointmentsScreen"_s << u""_s << 2;
         QTest::newRow("accounts") << u"/accounts"_s << u"AccountsScreen"_s << u""_s << 3;
         QTest::newRow("expenses") << u"/expenses"_s << u"AccountsScreen"_s << u""_s << 3;
-        QTest::newRow("support kind") << u"/support?kind=bug"_s << u"SupportScreen"_s
-                                      << u"kind=bug"_s << -1;
-        QTest::newRow("support default") << u"/support"_s << u"SupportScreen"_s
-                                         << u"kind=support"_s << -1;
-        QTest::newRow("new patient") << u"/patients/new"_s << u"PatientFormScreen"_s
-                                     << u"patientId=-"_s << -1;
-        QTest::newRow("patient file") << u"/patients/12"_s << u"PatientFileScreen"_s
-                                      << u"patientId=12"_s << -1;
-        QTest::newRow("edit patient") << u"/patients/12/edit"_s << u"PatientFormScreen"_s
-                                      << u"patientId=12"_s << -1;
-        QTest::newRow("new treatment") << u"/patients/12/treatments/new"_s << u"TreatmentFormScreen"_s
-                                       << u"patientId=12 treatmentId=-"_s << -1;
-        QTest::newRow("edit treatment") << u"/patients/12/treatments/7/edit"_s
-                                        << u"TreatmentFormScreen"_s << u"patientId=12 treatmentId=7"_s
-                                        << -1;
+        QTest::newRow("support kind")
+            << u"/support?kind=bug"_s << u"SupportScreen"_s << u"kind=bug"_s << -1;
+        QTest::newRow("support default")
+            << u"/support"_s << u"SupportScreen"_s << u"kind=support"_s << -1;
+        QTest::newRow("new patient")
+            << u"/patients/new"_s << u"PatientFormScreen"_s << u"patientId=-"_s << -1;
+        QTest::newRow("patient file")
+            << u"/patients/12"_s << u"PatientFileScreen"_s << u"patientId=12"_s << -1;
+        QTest::newRow("edit patient")
+            << u"/patients/12/edit"_s << u"PatientFormScreen"_s << u"patientId=12"_s << -1;
+        QTest::newRow("new treatment")
+            << u"/patients/12/treatments/new"_s << u"TreatmentFormScreen"_s
+            << u"patientId=12 treatmentId=-"_s << -1;
+        QTest::newRow("edit treatment")
+            << u"/patients/12/treatments/7/edit"_s << u"TreatmentFormScreen"_s
+            << u"patientId=12 treatmentId=7"_s << -1;
         QTest::newRow("new appointment")
             << u"/appointments/new?patient=5&date=2026-01-04&time=09:30"_s
             << u"AppointmentFormScreen"_s << u"patient=5 date=2026-01-04 time=09:30"_s << -1;

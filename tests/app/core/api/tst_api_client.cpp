@@ -97,7 +97,8 @@ void TestApiClient::replyEnvelope_data()
     QTest::addColumn<QJsonValue>("expected");
 
     QTest::newRow("data holds a list") << QByteArray(R"({"data":[1,2]})") << parse("[1,2]");
-    QTest::newRow("data holds null") << QByteArray(R"({"data":null})") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("data holds null")
+        << QByteArray(R"({"data":null})") << QJsonValue(QJsonValue::Null);
     QTest::newRow("data holds an object")
         << QByteArray(R"({"data":{"id":3},"meta":1})") << parse(R"({"id":3})");
     QTest::newRow("bare list") << QByteArray("[1,2,3]") << parse("[1,2,3]");
@@ -128,26 +129,29 @@ void TestApiClient::failureReading_data()
 
     // "name" sorts before "phone"; the first error is the one the server wrote first.
     QTest::newRow("422, first value of errors is a list")
-        << ScriptedReply::raw(422, R"({"errors":{"phone":["bad phone","too short"],"name":["x"]}})",
+        << ScriptedReply::raw(422,
+                              R"({"errors":{"phone":["bad phone","too short"],"name":["x"]}})",
                               "application/json")
         << u"bad phone"_s << 422 << u"-"_s;
     QTest::newRow("422, errors value is a text")
         << ScriptedReply::json(422, QJsonObject{{u"errors"_s, QJsonObject{{u"date"_s, u"taken"_s}}}})
         << u"taken"_s << 422 << u"-"_s;
     QTest::newRow("422, empty errors and a message")
-        << ScriptedReply::json(422, QJsonObject{{u"errors"_s, QJsonObject{}},
-                                                {u"message"_s, u"Invalid input"_s}})
+        << ScriptedReply::json(422,
+                               QJsonObject{{u"errors"_s, QJsonObject{}},
+                                           {u"message"_s, u"Invalid input"_s}})
         << u"Invalid input"_s << 422 << u"-"_s;
     QTest::newRow("message and the server's code")
-        << ScriptedReply::json(409, QJsonObject{{u"message"_s, u"Busy slot"_s},
-                                                {u"code"_s, u"slot_taken"_s}})
+        << ScriptedReply::json(409,
+                               QJsonObject{{u"message"_s, u"Busy slot"_s},
+                                           {u"code"_s, u"slot_taken"_s}})
         << u"Busy slot"_s << 409 << u"slot_taken"_s;
     QTest::newRow("500 with an HTML body")
         << ScriptedReply::html(500, "<html><body>Oops</body></html>")
         << u"HTTP 500 Internal Server Error"_s << 500 << u"http"_s;
     QTest::newRow("JSON object with nothing to say")
-        << ScriptedReply::json(404, QJsonObject{{u"ok"_s, false}})
-        << u"HTTP 404 Not Found"_s << 404 << u"-"_s;
+        << ScriptedReply::json(404, QJsonObject{{u"ok"_s, false}}) << u"HTTP 404 Not Found"_s << 404
+        << u"-"_s;
 }
 
 void TestApiClient::failureReading()
@@ -161,8 +165,8 @@ void TestApiClient::failureReading()
     rig.server.on("POST", u"/thing"_s, reply);
 
     for (const bool write : {false, true}) {
-        const CallOutcome outcome =
-            write ? awaitCall(rig.api->post(u"/thing"_s)) : rig.get(u"/thing"_s);
+        const CallOutcome outcome = write ? awaitCall(rig.api->post(u"/thing"_s))
+                                          : rig.get(u"/thing"_s);
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->message(), message);
         QCOMPARE(outcome.error->statusCode(), std::optional<int>(status));
@@ -242,7 +246,8 @@ void TestApiClient::unauthorisedReadsNeverComeFromCache()
     QFETCH(int, status);
     Rig rig;
     rig.server.once("GET", u"/patients"_s, ScriptedReply::json(200, patients));
-    rig.server.on("GET", u"/patients"_s,
+    rig.server.on("GET",
+                  u"/patients"_s,
                   ScriptedReply::json(status, QJsonObject{{u"message"_s, u"Unauthenticated."_s}}));
     QVERIFY(rig.get(u"/patients"_s).value);
 
@@ -315,7 +320,9 @@ void TestApiClient::offlineReadsServeTheCacheWithoutSending()
     Rig rig;
     rig.connectivity->resolvable = false;
     rig.api->setClinicId(7);
-    rig.server.on("GET", u"/patients"_s, ScriptedReply::json(200, QJsonObject{{u"data"_s, patients}}));
+    rig.server.on("GET",
+                  u"/patients"_s,
+                  ScriptedReply::json(200, QJsonObject{{u"data"_s, patients}}));
     QVERIFY(rig.get(u"/patients"_s, GetOptions({{u"sort"_s, u"name"_s}})).value);
     rig.offline->markOffline();
     rig.server.clearLog();
@@ -341,7 +348,8 @@ void TestApiClient::lookupsShareOneEntryAcrossClinics()
 {
     Rig rig;
     rig.connectivity->resolvable = false;
-    rig.server.on("GET", u"/lookups/settings"_s,
+    rig.server.on("GET",
+                  u"/lookups/settings"_s,
                   ScriptedReply::json(200, QJsonObject{{u"app_version"_s, u"1.0.0"_s}}));
     rig.server.on("GET", u"/patients"_s, ScriptedReply::json(200, patients));
     rig.api->setClinicId(3);
@@ -363,10 +371,12 @@ void TestApiClient::offlineWritesAreRefusedButSignOutIsSent()
     rig.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject{}));
     rig.offline->markOffline();
 
-    for (const auto &call : {std::function([&] { return rig.api->post(u"/patients"_s, QJsonObject{}); }),
-                             std::function([&] { return rig.api->put(u"/patients/4"_s, QJsonObject{}); }),
-                             std::function([&] { return rig.api->deleteResource(u"/patients/4"_s); }),
-                             std::function([&] { return rig.api->upload(u"/treatments/4/images"_s, u"/nonexistent.png"_s); })}) {
+    for (const auto &call :
+         {std::function([&] { return rig.api->post(u"/patients"_s, QJsonObject{}); }),
+          std::function([&] { return rig.api->put(u"/patients/4"_s, QJsonObject{}); }),
+          std::function([&] { return rig.api->deleteResource(u"/patients/4"_s); }),
+          std::function(
+              [&] { return rig.api->upload(u"/treatments/4/images"_s, u"/nonexistent.png"_s); })}) {
         const CallOutcome outcome = awaitCall(call());
         QVERIFY(outcome.error);
         QCOMPARE(outcome.error->message(), ApiText::offlineWrite.toString());
@@ -408,14 +418,18 @@ void TestApiClient::dataChangeRule_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("bumps");
 
-    QTest::newRow("treatment added") << QByteArray("POST") << u"/patients/5/treatments"_s << 201 << 1;
+    QTest::newRow("treatment added")
+        << QByteArray("POST") << u"/patients/5/treatments"_s << 201 << 1;
     QTest::newRow("appointment changed") << QByteArray("PUT") << u"/appointments/8"_s << 200 << 1;
     QTest::newRow("lab bill deleted") << QByteArray("DELETE") << u"/lab-bills/2"_s << 200 << 1;
     QTest::newRow("sign-in") << QByteArray("POST") << u"/auth/login"_s << 200 << 0;
     QTest::newRow("profile") << QByteArray("PUT") << u"/auth/profile"_s << 200 << 0;
-    QTest::newRow("notifications read") << QByteArray("POST") << u"/notifications/read-all"_s << 200 << 0;
-    QTest::newRow("medication check") << QByteArray("POST") << u"/patients/5/check-medication"_s << 200 << 0;
-    QTest::newRow("health problem type") << QByteArray("POST") << u"/health-problem-types"_s << 201 << 0;
+    QTest::newRow("notifications read")
+        << QByteArray("POST") << u"/notifications/read-all"_s << 200 << 0;
+    QTest::newRow("medication check")
+        << QByteArray("POST") << u"/patients/5/check-medication"_s << 200 << 0;
+    QTest::newRow("health problem type")
+        << QByteArray("POST") << u"/health-problem-types"_s << 201 << 0;
     QTest::newRow("ad click") << QByteArray("POST") << u"/ads/3/click"_s << 200 << 0;
     QTest::newRow("rejected write") << QByteArray("POST") << u"/patients"_s << 422 << 0;
 }
@@ -434,7 +448,7 @@ void TestApiClient::dataChangeRule()
     });
 
     const QJsonObject body{{u"x"_s, 1}};
-    const CallOutcome outcome = awaitCall(verb == "POST" ? rig.api->post(path, body)
+    const CallOutcome outcome = awaitCall(verb == "POST"  ? rig.api->post(path, body)
                                           : verb == "PUT" ? rig.api->put(path, body)
                                                           : rig.api->deleteResource(path));
     QCOMPARE(outcome.error.has_value(), status >= 300);
@@ -451,7 +465,8 @@ void TestApiClient::writeBodies()
     QVERIFY(awaitCall(rig.api->post(u"/notifications/read-all"_s)).value);
     QVERIFY(rig.server.lastRequest().body.isEmpty());
 
-    QVERIFY(awaitCall(rig.api->put(u"/patients/2"_s, QJsonObject{{u"phone"_s, u"+963944"_s}})).value);
+    QVERIFY(
+        awaitCall(rig.api->put(u"/patients/2"_s, QJsonObject{{u"phone"_s, u"+963944"_s}})).value);
     QCOMPARE(rig.server.lastRequest().header("Content-Type"), "application/json");
     QCOMPARE(QJsonDocument::fromJson(rig.server.lastRequest().body).object(),
              (QJsonObject{{u"phone"_s, u"+963944"_s}}));
@@ -464,7 +479,8 @@ void TestApiClient::writeBodies()
 void TestApiClient::uploadSendsOneImageField()
 {
     Rig rig;
-    rig.server.on("POST", u"/treatments/4/images"_s,
+    rig.server.on("POST",
+                  u"/treatments/4/images"_s,
                   ScriptedReply::json(201, QJsonObject{{u"data"_s, QJsonObject{{u"id"_s, 9}}}}));
     const QString path = rig.folder.filePath(u"molar x-ray.png"_s);
     QFile file(path);
@@ -486,8 +502,8 @@ void TestApiClient::uploadSendsOneImageField()
 void TestApiClient::unreadableUploadLeavesTheFlagAlone()
 {
     Rig rig;
-    const CallOutcome outcome =
-        awaitCall(rig.api->upload(u"/treatments/4/images"_s, rig.folder.filePath(u"gone.png"_s)));
+    const CallOutcome outcome = awaitCall(
+        rig.api->upload(u"/treatments/4/images"_s, rig.folder.filePath(u"gone.png"_s)));
     QVERIFY(outcome.error);
     QCOMPARE(outcome.error->message(), ApiText::unreadableFile.toString());
     QVERIFY(!rig.offline->isOffline());
@@ -533,7 +549,8 @@ void TestApiClient::baseAddressRules()
 void TestApiClient::retiredServerAddressIsDropped()
 {
     Rig rig;
-    MemoryApiBaseStore retired(u"https://"_s + QString::fromUtf8(QUILLARA_RETIRED_API_HOST) + u"/api"_s);
+    MemoryApiBaseStore retired(u"https://"_s + QString::fromUtf8(QUILLARA_RETIRED_API_HOST)
+                               + u"/api"_s);
     rig.api->loadBaseUrl(retired);
     QCOMPARE(retired.removals, 1);
     QCOMPARE(rig.api->baseUrl(), QString::fromUtf8(QUILLARA_DEFAULT_API_BASE));
@@ -554,7 +571,8 @@ void TestApiClient::redirectsStayOnTheSameOrigin()
     rig.api->setClinicId(4);
     rig.server.on("GET", u"/moved"_s, ScriptedReply::redirect(302, "/api/here"));
     rig.server.on("GET", u"/here"_s, ScriptedReply::json(200, QJsonObject{{u"data"_s, 5}}));
-    rig.server.on("GET", u"/away"_s,
+    rig.server.on("GET",
+                  u"/away"_s,
                   ScriptedReply::redirect(302, (elsewhere.baseUrl() + u"/steal"_s).toUtf8()));
 
     const CallOutcome moved = rig.get(u"/moved"_s);

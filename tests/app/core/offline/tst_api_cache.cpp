@@ -71,11 +71,11 @@ void TestApiCache::key_data()
     QTest::newRow("sorted entries")
         << u"/patients"_s << ApiQuery{{u"sort"_s, u"name"_s}, {u"per_page"_s, u"50"_s}}
         << std::optional<qint64>(7) << u"7|/patients?per_page=50&sort=name"_s;
-    QTest::newRow("no query, no clinic")
-        << u"/lookups/settings"_s << ApiQuery{} << std::optional<qint64>() << u"0|/lookups/settings?"_s;
+    QTest::newRow("no query, no clinic") << u"/lookups/settings"_s << ApiQuery{}
+                                         << std::optional<qint64>() << u"0|/lookups/settings?"_s;
     QTest::newRow("entries sorted by code values, not by name")
-        << u"/analytics"_s << ApiQuery{{u"to"_s, u"2026-02-01"_s}, {u"from"_s, u"2026-01-01"_s},
-                                       {u"Z"_s, u"1"_s}}
+        << u"/analytics"_s
+        << ApiQuery{{u"to"_s, u"2026-02-01"_s}, {u"from"_s, u"2026-01-01"_s}, {u"Z"_s, u"1"_s}}
         << std::optional<qint64>(12) << u"12|/analytics?Z=1&from=2026-01-01&to=2026-02-01"_s;
 }
 

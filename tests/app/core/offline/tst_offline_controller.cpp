@@ -56,12 +56,17 @@ void TestOfflineController::reachability_data()
     QTest::addColumn<bool>("offline");
     QTest::addColumn<int>("lookups");
 
-    QTest::newRow("every interface none") << QStringList{u"none"_s, u"none"_s} << false << true << 0ms << true << 0;
+    QTest::newRow("every interface none")
+        << QStringList{u"none"_s, u"none"_s} << false << true << 0ms << true << 0;
     QTest::newRow("no interfaces") << QStringList{} << false << true << 0ms << true << 0;
-    QTest::newRow("wifi, host resolves") << QStringList{u"wifi"_s} << false << true << 0ms << false << 1;
-    QTest::newRow("ethernet, host unknown") << QStringList{u"none"_s, u"ethernet"_s} << false << false << 0ms << true << 1;
-    QTest::newRow("wifi, lookup times out") << QStringList{u"wifi"_s} << false << true << 400ms << true << 1;
-    QTest::newRow("platform cannot tell, lookup decides") << QStringList{} << true << true << 0ms << false << 1;
+    QTest::newRow("wifi, host resolves")
+        << QStringList{u"wifi"_s} << false << true << 0ms << false << 1;
+    QTest::newRow("ethernet, host unknown")
+        << QStringList{u"none"_s, u"ethernet"_s} << false << false << 0ms << true << 1;
+    QTest::newRow("wifi, lookup times out")
+        << QStringList{u"wifi"_s} << false << true << 400ms << true << 1;
+    QTest::newRow("platform cannot tell, lookup decides")
+        << QStringList{} << true << true << 0ms << false << 1;
 }
 
 void TestOfflineController::reachability()
@@ -192,15 +197,16 @@ void TestOfflineController::connectivityChannelOverTheMessenger()
     Messenger messenger;
     QObject plugin;
     if (answered) {
-        messenger.setMethodHandler(
-            Channels::Connectivity::method.toString(), &plugin,
-            [kinds](const MethodCall &call, MethodResponder responder) {
-                if (call.method == Channels::Connectivity::check)
-                    responder.success(kinds);
-                else
-                    responder.notImplemented();
-            });
-        messenger.setStreamHandler(Channels::Connectivity::events.toString(), &plugin,
+        messenger.setMethodHandler(Channels::Connectivity::method.toString(),
+                                   &plugin,
+                                   [kinds](const MethodCall &call, MethodResponder responder) {
+                                       if (call.method == Channels::Connectivity::check)
+                                           responder.success(kinds);
+                                       else
+                                           responder.notImplemented();
+                                   });
+        messenger.setStreamHandler(Channels::Connectivity::events.toString(),
+                                   &plugin,
                                    {[](const QVariant &, EventSink) {}, [] {}});
     }
 
@@ -215,11 +221,13 @@ void TestOfflineController::connectivityEventsOverTheMessengerTriggerACheck()
     QObject plugin;
     QStringList kinds{u"ethernet"_s};
     std::optional<EventSink> sink;
-    messenger.setMethodHandler(Channels::Connectivity::method.toString(), &plugin,
+    messenger.setMethodHandler(Channels::Connectivity::method.toString(),
+                               &plugin,
                                [&kinds](const MethodCall &, MethodResponder responder) {
                                    responder.success(kinds);
                                });
-    messenger.setStreamHandler(Channels::Connectivity::events.toString(), &plugin,
+    messenger.setStreamHandler(Channels::Connectivity::events.toString(),
+                               &plugin,
                                {[&sink](const QVariant &, EventSink events) { sink = events; },
                                 [&sink] { sink.reset(); }});
 

@@ -156,14 +156,14 @@ void TestAppTheme::multiLineFieldGrowsFrom56()
     const int capped = notes->height();
     notes->setText(u"1\n2\n3\n4\n5\n6\n7\n8\n9"_s);
     QTest::qWait(50);
-    QCOMPARE(notes->height(), capped);  // no taller than maxLines
+    QCOMPARE(notes->height(), capped); // no taller than maxLines
 }
 
 void TestAppTheme::errorBorderIsRedWithAndWithoutFocus()
 {
     QWidget window;
     auto *column = new QVBoxLayout(&window);
-    auto *decoy = new QLineEdit(&window);  // takes the first focus
+    auto *decoy = new QLineEdit(&window); // takes the first focus
     column->addWidget(decoy);
     auto *field = new AppField(u"Name"_s, {}, &window);
     field->setValidator([](const QString &) { return std::optional<QString>(u"Required"_s); });

@@ -61,19 +61,19 @@ void TestAppFlash::infersKind_data()
     QTest::newRow("offline code") << u"whatever"_s << none << std::optional(u"offline"_s)
                                   << FlashKind::Offline;
     QTest::newRow("no reply at all") << u"socket closed"_s << none << noCode << FlashKind::Offline;
-    QTest::newRow("401 even with an input word") << u"Invalid password"_s << std::optional(401)
-                                                 << noCode << FlashKind::Error;
+    QTest::newRow("401 even with an input word")
+        << u"Invalid password"_s << std::optional(401) << noCode << FlashKind::Error;
     QTest::newRow("403") << u"Forbidden"_s << std::optional(403) << noCode << FlashKind::Error;
-    QTest::newRow("422 without keywords") << u"The server says no"_s << std::optional(422)
-                                          << noCode << FlashKind::Warning;
+    QTest::newRow("422 without keywords")
+        << u"The server says no"_s << std::optional(422) << noCode << FlashKind::Warning;
     QTest::newRow("500 with an Arabic connection text")
         << u"تعذر الاتصال بالخادم الآن"_s << std::optional(500) << noCode << FlashKind::Offline;
-    QTest::newRow("500 with an input word") << u"Currency is not allowed"_s << std::optional(500)
-                                            << noCode << FlashKind::Warning;
+    QTest::newRow("500 with an input word")
+        << u"Currency is not allowed"_s << std::optional(500) << noCode << FlashKind::Warning;
     QTest::newRow("500 plain") << u"Server exploded"_s << std::optional(500) << noCode
                                << FlashKind::Error;
-    QTest::newRow("reply that was not JSON") << u"Bad gateway"_s << std::optional(502)
-                                             << std::optional(u"http"_s) << FlashKind::Error;
+    QTest::newRow("reply that was not JSON")
+        << u"Bad gateway"_s << std::optional(502) << std::optional(u"http"_s) << FlashKind::Error;
 }
 
 void TestAppFlash::infersKind()
@@ -96,8 +96,8 @@ void TestAppFlash::errorMessageDropsLeadingPrefixesOnce_data()
     QTest::newRow("both prefixes") << u"  Exception: ApiException: Not found  "_s << u"Not found"_s;
     QTest::newRow("error prefix") << u"Error: Boom"_s << u"Boom"_s;
     QTest::newRow("each only once") << u"Error: Error: twice"_s << u"Error: twice"_s;
-    QTest::newRow("not in the middle") << u"Saving failed. Error: disk"_s
-                                       << u"Saving failed. Error: disk"_s;
+    QTest::newRow("not in the middle")
+        << u"Saving failed. Error: disk"_s << u"Saving failed. Error: disk"_s;
 }
 
 void TestAppFlash::errorMessageDropsLeadingPrefixesOnce()
@@ -129,17 +129,17 @@ void TestAppFlash::titleAndCompactRules_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("showsTitle");
     QTest::addColumn<QString>("title");
-    QTest::newRow("success of 27 units") << false << FlashKind::Success << QString(27, u'x')
-                                         << false << u"Done"_s;
-    QTest::newRow("success of 28 units") << false << FlashKind::Success << QString(28, u'x')
-                                         << true << u"Done"_s;
+    QTest::newRow("success of 27 units")
+        << false << FlashKind::Success << QString(27, u'x') << false << u"Done"_s;
+    QTest::newRow("success of 28 units")
+        << false << FlashKind::Success << QString(28, u'x') << true << u"Done"_s;
     QTest::newRow("422 warning") << false << FlashKind::Warning << u"Name is taken"_s << true
                                  << u"Check your input"_s;
-    QTest::newRow("message equal to title") << false << FlashKind::Error
-                                            << u"Something went wrong"_s << false
-                                            << u"Something went wrong"_s;
-    QTest::newRow("Arabic offline") << true << FlashKind::Offline << u"تعذر الاتصال بالخادم"_s
-                                    << true << u"لا يوجد إنترنت"_s;
+    QTest::newRow("message equal to title")
+        << false << FlashKind::Error << u"Something went wrong"_s << false
+        << u"Something went wrong"_s;
+    QTest::newRow("Arabic offline")
+        << true << FlashKind::Offline << u"تعذر الاتصال بالخادم"_s << true << u"لا يوجد إنترنت"_s;
 }
 
 void TestAppFlash::titleAndCompactRules()
@@ -184,7 +184,7 @@ void TestAppFlash::newFlashDismissesTheOneShowing()
     QTRY_VERIFY(second->isVisible());
     QPointer<AppFlash> third = showAppFlash(m_window.get(), u"Third"_s, FlashKind::Info);
     QPointer<AppFlash> fourth = showAppFlash(m_window.get(), u"Fourth"_s, FlashKind::Info);
-    QTRY_VERIFY(third.isNull());  // never shown: replaced while it waited
+    QTRY_VERIFY(third.isNull()); // never shown: replaced while it waited
     QTRY_VERIFY(fourth && fourth->isVisible());
     QCOMPARE(m_window->findChildren<AppFlash *>().size(), 1);
 }

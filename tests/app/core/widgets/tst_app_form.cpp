@@ -53,7 +53,7 @@ void TestAppForm::validatesEveryFieldAndFocusesTheFirstInvalid()
     auto *age = new AppField(u"Age"_s, {}, content);
     column->addWidget(name);
     column->addWidget(phone);
-    column->addSpacing(900);  // the last field starts out of view
+    column->addSpacing(900); // the last field starts out of view
     column->addWidget(notes);
     column->addWidget(age);
     scroll->setWidget(content);
@@ -77,7 +77,7 @@ void TestAppForm::validatesEveryFieldAndFocusesTheFirstInvalid()
     QVERIFY(!form.validate());
     QCOMPARE(form.firstInvalid(), age);
     QVERIFY(age->lineEdit()->hasFocus());
-    QVERIFY(!age->visibleRegion().isEmpty());  // scrolled into view
+    QVERIFY(!age->visibleRegion().isEmpty()); // scrolled into view
     QVERIFY(phone->hasError());
     QVERIFY(!name->hasError());
     QVERIFY(!notes->hasError());
@@ -109,10 +109,10 @@ void TestAppForm::errorGoesOnceTheValueIsRight()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(email->errorText().isEmpty());
     QTest::keyClicks(email->lineEdit(), u"dr"_s);
-    QVERIFY(!email->hasError());  // nothing is judged before the first save
+    QVERIFY(!email->hasError()); // nothing is judged before the first save
     QVERIFY(!email->validate());
     QTest::keyClicks(email->lineEdit(), u".salma"_s);
-    QVERIFY(email->hasError());  // still wrong while typing
+    QVERIFY(email->hasError()); // still wrong while typing
     QTest::keyClicks(email->lineEdit(), u"@clinic.example"_s);
     QVERIFY(!email->hasError());
     QVERIFY(!errorLabel(email)->isVisible());

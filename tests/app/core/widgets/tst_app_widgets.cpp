@@ -64,7 +64,8 @@ void TestAppWidgets::loadStatusPrecedence()
     QFETCH(LoadStatus::Shown, shown);
     auto *content = new QLabel(u"rows"_s);
     LoadStatus status(content);
-    status.setState(loading, error ? std::optional(u"Exception: Server down"_s) : std::nullopt,
+    status.setState(loading,
+                    error ? std::optional(u"Exception: Server down"_s) : std::nullopt,
                     empty);
     QCOMPARE(status.shown(), shown);
     if (shown == LoadStatus::Shown::Error) {
@@ -311,8 +312,9 @@ void TestAppWidgets::dateBoundsAreClampedOnBothSides_data()
     QTest::newRow("last yesterday, no initial")
         << PickDateOptions{.last = today.addDays(-1)} << QDate(1940, 1, 1) << today.addDays(-1)
         << today.addDays(-1);
-    QTest::newRow("initial before first") << PickDateOptions{.first = today, .initial = QDate(2020, 5, 1)}
-                                          << today << today << QDate(2100, 1, 1);
+    QTest::newRow("initial before first")
+        << PickDateOptions{.first = today, .initial = QDate(2020, 5, 1)} << today << today
+        << QDate(2100, 1, 1);
     QTest::newRow("initial before 1940 without first")
         << PickDateOptions{.initial = QDate(1930, 3, 3)} << QDate(1940, 1, 1) << QDate(1940, 1, 1)
         << QDate(2100, 1, 1);
@@ -368,12 +370,12 @@ void TestAppWidgets::pickDateAnswersTheChosenDay()
         answer = co_await pickDate(&window, options);
     };
 
-    auto chosen = run({.first = QDate(2026, 1, 1), .initial = QDate(2026, 3, 10),
-                       .last = QDate(2026, 12, 31)});
+    auto chosen = run(
+        {.first = QDate(2026, 1, 1), .initial = QDate(2026, 3, 10), .last = QDate(2026, 12, 31)});
     auto *panel = window.findChild<DatePickerPanel *>();
     QVERIFY(panel);
     QCOMPARE(panel->selectedDate(), QDate(2026, 3, 10));
-    panel->setSelectedDate(QDate(2027, 1, 5));  // beyond the last day
+    panel->setSelectedDate(QDate(2027, 1, 5)); // beyond the last day
     QCOMPARE(panel->selectedDate(), QDate(2026, 12, 31));
     panel->setSelectedDate(QDate(2026, 4, 2));
     QTest::mouseClick(window.findChild<QPushButton *>(u"dialogOk"_s), Qt::LeftButton);

@@ -132,10 +132,13 @@ QWidget *componentsPage(const S &s)
     right->addWidget(sectionTitle(u"StatusBadge · PatientAvatar · AppSpinner"_s, page));
     auto *badgeRow = new QWidget(page);
     auto *badges = new FlowLayout(badgeRow);
-    const QList<std::pair<QString, QString>> statuses = {
-        {u"in_progress"_s, s(u"inProgress")},          {u"completed"_s, s(u"completed")},
-        {u"debt"_s, s(u"debt")},                        {u"cancelled"_s, s(u"status_cancelled")},
-        {u"scheduled"_s, s(u"status_scheduled")},      {u"rescheduled"_s, s(u"status_rescheduled")}};
+    const QList<std::pair<QString, QString>> statuses = {{u"in_progress"_s, s(u"inProgress")},
+                                                         {u"completed"_s, s(u"completed")},
+                                                         {u"debt"_s, s(u"debt")},
+                                                         {u"cancelled"_s, s(u"status_cancelled")},
+                                                         {u"scheduled"_s, s(u"status_scheduled")},
+                                                         {u"rescheduled"_s,
+                                                          s(u"status_rescheduled")}};
     for (const auto &[key, text] : statuses)
         badges->addWidget(new StatusBadge(text, key, badgeRow));
     right->addWidget(badgeRow);
@@ -164,8 +167,8 @@ QWidget *componentsPage(const S &s)
 
     right->addWidget(sectionTitle(u"SegmentedButton · CurrencyPicker"_s, page));
     auto *segments = new SegmentedButton(page);
-    segments->setSegments({{u"all"_s, s(u"all")}, {u"male"_s, s(u"male")},
-                           {u"female"_s, s(u"female")}});
+    segments->setSegments(
+        {{u"all"_s, s(u"all")}, {u"male"_s, s(u"male")}, {u"female"_s, s(u"female")}});
     segments->setSelected(u"male"_s);
     right->addWidget(segments);
     const auto label = [s](const QString &code) { return currencyLabel(s, code); };
@@ -324,11 +327,12 @@ void TestGallery::render()
         std::unique_ptr<QWidget> page(backdrop(s, {720, 520}));
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        auto confirm = confirmAction(page.get(), {.title = s(u"deletePatient"),
-                                                  .message = s(u"confirmDeletePatient"),
-                                                  .confirmLabel = s(u"delete"),
-                                                  .cancelLabel = s(u"cancel"),
-                                                  .destructive = true});
+        auto confirm = confirmAction(page.get(),
+                                     {.title = s(u"deletePatient"),
+                                      .message = s(u"confirmDeletePatient"),
+                                      .confirmLabel = s(u"delete"),
+                                      .cancelLabel = s(u"cancel"),
+                                      .destructive = true});
         QVERIFY(save(page.get(), u"dialog-confirm-"_s + suffix));
         ModalDialog::topmost(page.get())->reject();
         QTest::qWait(10);
@@ -341,8 +345,9 @@ void TestGallery::render()
             BlockingProgress progress(page.get(), s(u"deleting"));
             QVERIFY(save(page.get(), u"dialog-progress-"_s + suffix));
         }
-        auto *sheet = new ModalDialog(page.get(), {.outsideTap = OutsideTap::Cancel,
-                                                   .placement = ModalPlacement::BottomSheet});
+        auto *sheet = new ModalDialog(page.get(),
+                                      {.outsideTap = OutsideTap::Cancel,
+                                       .placement = ModalPlacement::BottomSheet});
         sheet->setTitle(s(u"filter"));
         auto *chips = new QWidget(sheet);
         auto *flow = new FlowLayout(chips);

@@ -55,7 +55,8 @@ void TestModalLayer::cleanup()
 QWidget *TestModalLayer::barrier() const
 {
     QWidget *found = nullptr;
-    for (QWidget *w : m_window->findChildren<QWidget *>(u"modalBarrier"_s, Qt::FindDirectChildrenOnly)) {
+    for (QWidget *w :
+         m_window->findChildren<QWidget *>(u"modalBarrier"_s, Qt::FindDirectChildrenOnly)) {
         if (w->isVisible())
             found = w;
     }
@@ -167,7 +168,7 @@ void TestModalLayer::progressCannotBeDismissedAndClosesWithItsPage()
     QVERIFY(!barrier());
     QTRY_VERIFY(dialog.isNull());
     QVERIFY(!progress->isOpen());
-    progress.reset();  // closing a gone dialog is harmless
+    progress.reset(); // closing a gone dialog is harmless
 }
 
 void TestModalLayer::progressClosesWhenItsHandleGoes()
@@ -199,11 +200,12 @@ void TestModalLayer::confirmAnswers()
     QFETCH(bool, answer);
     std::optional<bool> result;
     auto run = [&]() -> QCoro::Task<> {
-        result = co_await confirmAction(m_page, {.title = u"Delete patient"_s,
-                                                 .message = u"Sure?"_s,
-                                                 .confirmLabel = u"Delete"_s,
-                                                 .cancelLabel = u"Cancel"_s,
-                                                 .destructive = true});
+        result = co_await confirmAction(m_page,
+                                        {.title = u"Delete patient"_s,
+                                         .message = u"Sure?"_s,
+                                         .confirmLabel = u"Delete"_s,
+                                         .cancelLabel = u"Cancel"_s,
+                                         .destructive = true});
     };
     auto task = run();
     ModalDialog *dialog = ModalDialog::topmost(m_window.get());

@@ -58,7 +58,9 @@ public:
 class FixedBase final : public ApiBaseStore
 {
 public:
-    explicit FixedBase(QString base) : m_base(std::move(base)) {}
+    explicit FixedBase(QString base)
+        : m_base(std::move(base))
+    {}
     std::optional<QString> apiBase() const override { return m_base; }
     void removeApiBase() override {}
 
@@ -129,22 +131,20 @@ struct ShellHarness
         for (const QString &path : {u"/home"_s, u"/patients"_s, u"/appointments"_s, u"/accounts"_s})
             tabs.push_back({pageAt(path)});
         std::vector<RouteNode> signedIn;
-        signedIn.push_back(RouteNode::branches(
-            [](BranchShell *shell, QWidget *parent) -> QWidget * {
-                return new MainShell(shell, parent);
-            },
-            std::move(tabs)));
+        signedIn.push_back(
+            RouteNode::branches([](BranchShell *shell, QWidget *parent)
+                                    -> QWidget * { return new MainShell(shell, parent); },
+                                std::move(tabs)));
         signedIn.push_back(pageAt(u"/settings"_s));
         signedIn.push_back(pageAt(u"/patients/:id"_s));
 
         RouterConfig config;
         config.initialLocation = u"/home"_s;
         config.routes.push_back(pageAt(u"/login"_s));
-        config.routes.push_back(RouteNode::shell(
-            [](QWidget *navigator, QWidget *parent) -> QWidget * {
-                return new AppShell(navigator, parent);
-            },
-            std::move(signedIn)));
+        config.routes.push_back(
+            RouteNode::shell([](QWidget *navigator, QWidget *parent)
+                                 -> QWidget * { return new AppShell(navigator, parent); },
+                             std::move(signedIn)));
         config.redirect = [this](const RouteState &state) -> std::optional<QString> {
             if (!session.signedIn() && state.path != u"/login")
                 return u"/login"_s;
@@ -173,4 +173,3 @@ struct ShellHarness
     }
     QWidget *dock() const { return window.findChild<QWidget *>(u"clinicDock"_s); }
 };
-

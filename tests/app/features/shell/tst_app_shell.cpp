@@ -86,7 +86,7 @@ private Q_SLOTS:
     void pathSelected_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("selected");  // the one item path that is current, or empty
+        QTest::addColumn<QString>("selected"); // the one item path that is current, or empty
         QTest::newRow("/") << u"/"_s << u"/home"_s;
         QTest::newRow("/home") << u"/home"_s << u"/home"_s;
         QTest::newRow("/home/x") << u"/home/x"_s << QString();
@@ -120,19 +120,26 @@ private Q_SLOTS:
                                  + int(item.fontGlyph.has_value());
             QCOMPARE(pictures, 1);
         }
-        QCOMPARE(paths, (QStringList{u"/home"_s, u"/patients"_s, u"/appointments"_s,
-                                     u"/accounts"_s, u"/analytics"_s, u"/settings"_s,
-                                     u"/support"_s, u"/clinics"_s, u"/profile"_s}));
+        QCOMPARE(paths,
+                 (QStringList{u"/home"_s,
+                              u"/patients"_s,
+                              u"/appointments"_s,
+                              u"/accounts"_s,
+                              u"/analytics"_s,
+                              u"/settings"_s,
+                              u"/support"_s,
+                              u"/clinics"_s,
+                              u"/profile"_s}));
         QCOMPARE(ShellNavigation::dockItems().size(), 4);
     }
 
     void welcomeLine_data()
     {
-        QTest::addColumn<QVariant>("name");  // null: no user
+        QTest::addColumn<QVariant>("name"); // null: no user
         QTest::addColumn<QString>("clinic");
         QTest::addColumn<QString>("line");
-        QTest::newRow("user and clinic") << QVariant(u"  Adam  Bakr "_s) << u"C"_s
-                                         << u"Welcome Adam · C"_s;
+        QTest::newRow("user and clinic")
+            << QVariant(u"  Adam  Bakr "_s) << u"C"_s << u"Welcome Adam · C"_s;
         QTest::newRow("empty name") << QVariant(u""_s) << u"North"_s << u"North"_s;
         QTest::newRow("no user, no clinic") << QVariant() << QString() << QString();
         QTest::newRow("no clinic") << QVariant(u"Adam"_s) << u"  "_s << u"Welcome Adam"_s;
@@ -142,8 +149,8 @@ private Q_SLOTS:
         QFETCH(QVariant, name);
         QFETCH(QString, clinic);
         QFETCH(QString, line);
-        const std::optional<QString> user =
-            name.isNull() ? std::nullopt : std::optional<QString>(name.toString());
+        const std::optional<QString> user = name.isNull() ? std::nullopt
+                                                          : std::optional<QString>(name.toString());
         QCOMPARE(AppShell::welcomeLineFor(user, clinic, S(false)), line);
     }
 
@@ -270,7 +277,7 @@ private Q_SLOTS:
     void signOutReachesTheSignInPage_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("route");  // side bar, drawer or profile menu
+        QTest::addColumn<QString>("route"); // side bar, drawer or profile menu
         QTest::newRow("side bar") << 1280 << u"sidebar"_s;
         QTest::newRow("drawer") << 700 << u"drawer"_s;
         QTest::newRow("profile menu") << 1280 << u"menu"_s;
@@ -314,16 +321,21 @@ private Q_SLOTS:
         ShellHarness h(1280);
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         QTRY_VERIFY(h.shell());
-        h.server.on("GET", u"/notifications/unread-count"_s,
+        h.server.on("GET",
+                    u"/notifications/unread-count"_s,
                     ScriptedReply::json(200, QJsonObject{{u"count"_s, 7}}));
-        h.server.on("POST", u"/notifications/read-all"_s,
+        h.server.on("POST",
+                    u"/notifications/read-all"_s,
                     ScriptedReply::json(200, QJsonObject{}).after(std::chrono::milliseconds(300)));
-        const QJsonArray notes{QJsonObject{{u"id"_s, 1}, {u"title"_s, u"Lab ready"_s},
+        const QJsonArray notes{QJsonObject{{u"id"_s, 1},
+                                           {u"title"_s, u"Lab ready"_s},
                                            {u"body"_s, u"Crown for Adam"_s},
                                            {u"read_at"_s, QJsonValue()}},
-                               QJsonObject{{u"id"_s, 2}, {u"title"_s, u"Paid"_s},
+                               QJsonObject{{u"id"_s, 2},
+                                           {u"title"_s, u"Paid"_s},
                                            {u"read_at"_s, u"2026-01-02"_s}}};
-        h.server.on("GET", u"/notifications"_s,
+        h.server.on("GET",
+                    u"/notifications"_s,
                     ScriptedReply::json(200, QJsonObject{{u"data"_s, notes}}));
 
         QCoro::waitFor(h.inbox->refresh());
@@ -334,16 +346,19 @@ private Q_SLOTS:
         bell->click();
         ModalDialog *dialog = ModalDialog::topmost(&h.window);
         QVERIFY(dialog);
-        QTRY_VERIFY(std::any_of(h.server.requests().cbegin(), h.server.requests().cend(),
+        QTRY_VERIFY(std::any_of(h.server.requests().cbegin(),
+                                h.server.requests().cend(),
                                 [](const RecordedRequest &r) {
                                     return r.method == "POST"
                                            && r.path == u"/notifications/read-all";
                                 }));
         QVERIFY(h.inbox->isOpen());
         QTRY_VERIFY(dialog->findChild<QAbstractButton *>(u"notificationRow:1"_s));
-        const auto listRequest = std::find_if(
-            h.server.requests().cbegin(), h.server.requests().cend(),
-            [](const RecordedRequest &r) { return r.path == u"/notifications"; });
+        const auto listRequest = std::find_if(h.server.requests().cbegin(),
+                                              h.server.requests().cend(),
+                                              [](const RecordedRequest &r) {
+                                                  return r.path == u"/notifications";
+                                              });
         QVERIFY(listRequest != h.server.requests().cend());
         QCOMPARE(listRequest->queryValue(u"per_page"_s), std::optional<QString>(u"12"_s));
 
@@ -365,13 +380,15 @@ private Q_SLOTS:
         EngineContext *previous = EngineContext::current();
         EngineContext::setCurrent(&context);
         QStringList launched;
-        messenger.setMethodHandler(
-            Channels::UrlLauncher::method.toString(), &messenger,
-            [&launched](const MethodCall &call, MethodResponder responder) {
-                if (call.method == Channels::UrlLauncher::launch)
-                    launched.append(call.arguments.toMap().value(u"url"_s).toString());
-                responder.success(false);  // a refusal changes nothing for the badge
-            });
+        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
+                                   &messenger,
+                                   [&launched](const MethodCall &call, MethodResponder responder) {
+                                       if (call.method == Channels::UrlLauncher::launch)
+                                           launched.append(
+                                               call.arguments.toMap().value(u"url"_s).toString());
+                                       responder.success(
+                                           false); // a refusal changes nothing for the badge
+                                   });
         PoweredByBrenvik badge;
         badge.click();
         QTRY_COMPARE(launched, QStringList{PoweredByBrenvik::uri().toString()});

@@ -96,20 +96,20 @@ private Q_SLOTS:
             parts.search = search;
             const QStringList statuses = arabic ? QStringList{u"الكل"_s, u"مكتمل"_s}
                                                 : QStringList{u"All"_s, u"Completed"_s};
-            parts.filters = {PageFilterDropdown::create<QString>(
-                                 statuses[0], statuses, [](const QString &v) { return v; }, {},
-                                 {}, u"Status"_s),
-                             PageFilterDropdown::create<QString>(
-                                 statuses[1], statuses, [](const QString &v) { return v; }, {},
-                                 {}, u"Sort"_s)};
+            parts.filters = {
+                PageFilterDropdown::create<QString>(
+                    statuses[0], statuses, [](const QString &v) { return v; }, {}, {}, u"Status"_s),
+                PageFilterDropdown::create<QString>(
+                    statuses[1], statuses, [](const QString &v) { return v; }, {}, {}, u"Sort"_s)};
             layout->addWidget(new PageToolbar(std::move(parts)));
             layout->addStretch(1);
             window.resize(width, 260);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QVERIFY(ShellFixture::saveShot(&window,
-                                           u"toolbar-%1-"_s.arg(width > 960 ? u"wide"_s : u"narrow"_s)
-                                               + suffix));
+            QVERIFY(
+                ShellFixture::saveShot(&window,
+                                       u"toolbar-%1-"_s.arg(width > 960 ? u"wide"_s : u"narrow"_s)
+                                           + suffix));
         }
     }
 };

@@ -145,7 +145,7 @@ private Q_SLOTS:
     void dropdownMenuMarksAndChooses_data()
     {
         QTest::addColumn<int>("selected");
-        QTest::addColumn<int>("checkedRow");  // -1: no row carries the mark
+        QTest::addColumn<int>("checkedRow"); // -1: no row carries the mark
         QTest::newRow("selected among options") << 2 << 1;
         QTest::newRow("selected not among options") << 9 << -1;
     }
@@ -155,8 +155,12 @@ private Q_SLOTS:
         QFETCH(int, checkedRow);
         QList<int> changes;
         auto *dropdown = PageFilterDropdown::create<int>(
-            selected, {1, 2, 3}, [](const int &v) { return u"value %1"_s.arg(v); },
-            [&changes](const int &v) { changes.append(v); }, {}, u"Status"_s);
+            selected,
+            {1, 2, 3},
+            [](const int &v) { return u"value %1"_s.arg(v); },
+            [&changes](const int &v) { changes.append(v); },
+            {},
+            u"Status"_s);
         QWidget window;
         dropdown->setParent(&window);
         window.resize(400, 200);

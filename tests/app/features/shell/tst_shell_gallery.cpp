@@ -32,7 +32,8 @@ QWidget *samplePage(const QString &path, QWidget *parent, bool arabic)
         sorts[0], sorts, [](const QString &v) { return v; }, {}, {}, u"Sort"_s)};
     body->addWidget(new PageToolbar(std::move(parts)));
     const QStringList names = arabic ? QStringList{u"رنا حداد"_s, u"سامر خليل"_s, u"ليلى يوسف"_s}
-                                     : QStringList{u"Rana Haddad"_s, u"Samer Khalil"_s,
+                                     : QStringList{u"Rana Haddad"_s,
+                                                   u"Samer Khalil"_s,
                                                    u"Layla Youssef"_s};
     for (const QString &name : names) {
         auto *card = new SoftCard;
@@ -51,15 +52,17 @@ QWidget *samplePage(const QString &path, QWidget *parent, bool arabic)
 
 void scriptNotifications(ShellHarness &h)
 {
-    h.server.on("GET", u"/notifications/unread-count"_s,
+    h.server.on("GET",
+                u"/notifications/unread-count"_s,
                 ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
     h.server.on("POST", u"/notifications/read-all"_s, ScriptedReply::json(200, QJsonObject{}));
     const bool ar = h.session.state.isAr;
     const QJsonArray notes{
         QJsonObject{{u"id"_s, 1},
                     {u"title"_s, ar ? u"تركيبة جاهزة من المخبر"_s : u"Crown ready at the lab"_s},
-                    {u"body"_s, ar ? u"تاج الزيركون للمريضة رنا حداد جاهز للاستلام."_s
-                                   : u"The zirconia crown for Rana Haddad is ready for pick-up."_s},
+                    {u"body"_s,
+                     ar ? u"تاج الزيركون للمريضة رنا حداد جاهز للاستلام."_s
+                        : u"The zirconia crown for Rana Haddad is ready for pick-up."_s},
                     {u"read_at"_s, QJsonValue()}},
         QJsonObject{{u"id"_s, 2},
                     {u"title"_s, ar ? u"موعد غداً"_s : u"Appointment tomorrow"_s},
@@ -69,7 +72,8 @@ void scriptNotifications(ShellHarness &h)
                     {u"title"_s, ar ? u"تم تسجيل دفعة"_s : u"Payment recorded"_s},
                     {u"body"_s, ar ? u"50 USD على الفاتورة 12"_s : u"50 USD on invoice 12"_s},
                     {u"read_at"_s, u"2026-01-02"_s}}};
-    h.server.on("GET", u"/notifications"_s,
+    h.server.on("GET",
+                u"/notifications"_s,
                 ScriptedReply::json(200, QJsonObject{{u"data"_s, notes}}));
 }
 
@@ -89,13 +93,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("arabic");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("extra");  // "", "drawer" or "dialog"
+        QTest::addColumn<QString>("extra"); // "", "drawer" or "dialog"
         for (const bool arabic : {true, false}) {
             for (const bool dark : {false, true}) {
                 for (const int width : {1280, 720}) {
-                    const QString tag = u"shell-%1-%2-%3"_s.arg(
-                        width > 960 ? u"wide"_s : u"narrow"_s, arabic ? u"ar"_s : u"en"_s,
-                        dark ? u"dark"_s : u"light"_s);
+                    const QString tag = u"shell-%1-%2-%3"_s.arg(width > 960 ? u"wide"_s
+                                                                            : u"narrow"_s,
+                                                                arabic ? u"ar"_s : u"en"_s,
+                                                                dark ? u"dark"_s : u"light"_s);
                     QTest::newRow(qPrintable(tag)) << arabic << dark << width << QString();
                 }
             }
