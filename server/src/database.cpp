@@ -11,7 +11,7 @@ namespace {
 QAtomicInteger<int> s_connectionCounter = 0;
 
 // Each entry moves the schema one version up; entries are never edited once shipped, new ones are
-// appended (the money side, for one, arrives as the next version).
+// appended.
 const QList<QStringList> &migrations()
 {
     static const QList<QStringList> steps = {
@@ -167,6 +167,76 @@ const QList<QStringList> &migrations()
                 body TEXT NOT NULL,
                 phone TEXT,
                 created_at TEXT NOT NULL))"_s,
+        },
+        // The money side. Every amount is a whole number of ten-thousandths of its currency's
+        // unit; a date column is the day the record counts on ("yyyy-MM-dd").
+        {
+            uR"(CREATE TABLE invoices (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                total_amount INTEGER NOT NULL CHECK (total_amount >= 0),
+                currency TEXT NOT NULL,
+                notes TEXT,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX invoices_patient ON invoices(patient_id))"_s,
+            uR"(CREATE INDEX invoices_clinic_date ON invoices(clinic_id, date))"_s,
+            uR"(CREATE TABLE payments (
+                id INTEGER PRIMARY KEY,
+                invoice_id INTEGER NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                notes TEXT,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX payments_invoice ON payments(invoice_id))"_s,
+            uR"(CREATE INDEX payments_date ON payments(date))"_s,
+            // name_key: the name trimmed and lower-cased, so "Golden lab" finds "Golden Lab".
+            uR"(CREATE TABLE labs (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                name_key TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                UNIQUE (clinic_id, name_key)))"_s,
+            uR"(CREATE TABLE lab_bills (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                lab_id INTEGER NOT NULL REFERENCES labs(id),
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX lab_bills_patient ON lab_bills(patient_id))"_s,
+            uR"(CREATE INDEX lab_bills_lab ON lab_bills(lab_id, currency, date))"_s,
+            uR"(CREATE TABLE lab_payments (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                lab_id INTEGER NOT NULL REFERENCES labs(id) ON DELETE CASCADE,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX lab_payments_lab ON lab_payments(lab_id, currency))"_s,
+            uR"(CREATE TABLE expenses (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                type TEXT,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX expenses_clinic_date ON expenses(clinic_id, date))"_s,
+            // Ads live in the feed file; only their clicks are kept here.
+            uR"(CREATE TABLE ad_clicks (
+                ad_id INTEGER PRIMARY KEY,
+                clicks INTEGER NOT NULL,
+                last_clicked_at TEXT NOT NULL))"_s,
         },
     };
     return steps;

@@ -4,6 +4,8 @@
 #include "api_router.h"
 #include "database.h"
 #include "input_check.h"
+#include "ledger.h"
+#include "money.h"
 #include "records.h"
 #include "server_config.h"
 
@@ -205,8 +207,10 @@ ApiReply deletePatient(Services &s, RequestContext &c)
 ApiReply unpaidSummary(Services &s, RequestContext &c)
 {
     Scope::requirePatient(s.db, c.clinic(), c.id());
-    // This schema version keeps no invoices yet, so nothing can be owed.
-    return ApiReply::ok(QJsonObject{{u"has_unpaid"_s, false}, {u"totals"_s, QJsonArray()}});
+    QJsonArray totals;
+    for (const auto &[currency, owed] : Ledger::unpaidOfPatient(s.db, c.id()))
+        totals.append(QJsonObject{{u"currency"_s, currency}, {u"remaining"_s, Money::toJson(owed)}});
+    return ApiReply::ok(QJsonObject{{u"has_unpaid"_s, !totals.isEmpty()}, {u"totals"_s, totals}});
 }
 
 } // namespace

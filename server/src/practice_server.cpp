@@ -72,7 +72,9 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     , m_config(std::move(config))
     , m_db(m_config.databasePath)
     , m_images(m_config.dataDir)
-    , m_services{m_db, m_config, m_images}
+    , m_feed(m_config.feedPath.isEmpty() ? HomeFeed()
+                                         : HomeFeed::load(m_config.feedPath, m_config.dataDir))
+    , m_services{m_db, m_config, m_images, m_feed}
 {
     QJsonObject settings = ServerConfig::defaultPublicSettings();
     for (auto it = m_config.publicSettings.begin(); it != m_config.publicSettings.end(); ++it)
@@ -90,6 +92,11 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     addTreatmentRoutes(m_router, m_services);
     addAppointmentRoutes(m_router, m_services);
     addInboxRoutes(m_router, m_services);
+    addInvoiceRoutes(m_router, m_services);
+    addLabRoutes(m_router, m_services);
+    addExpenseRoutes(m_router, m_services);
+    addAnalyticsRoutes(m_router, m_services);
+    addHomeRoutes(m_router, m_services);
 }
 
 PracticeServer::~PracticeServer() = default;
@@ -133,6 +140,8 @@ QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
             return respondApi(request, path.mid(4));
         if (path.startsWith(u"/storage/"))
             return respondStorage(request, path);
+        if (path.startsWith(u"/feed/"))
+            return respondFeedPicture(request, path);
         return errorResponse(ApiError::notFound());
     } catch (const ApiError &error) {
         return errorResponse(error);
@@ -236,5 +245,24 @@ QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &req
                                  source.readAll());
     response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
     response.addHeader("Cache-Control"_ba, "private, max-age=86400"_ba);
+    return response;
+}
+
+QHttpServerResponse PracticeServer::respondFeedPicture(const QHttpServerRequest &request,
+                                                       const QString &path) const
+{
+    if (request.method() != QHttpServerRequest::Method::Get
+        && request.method() != QHttpServerRequest::Method::Head)
+        throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+    QFile source(m_feed.imagePath(path.mid(6)));
+    if (source.fileName().isEmpty() || !source.open(QIODevice::ReadOnly))
+        throw ApiError::notFound();
+    const QByteArray data = source.readAll();
+    const auto kind = ImageStore::sniff(data);
+    if (!kind)
+        throw ApiError::notFound();
+    QHttpServerResponse response(kind->mimeType.toLatin1(), data);
+    response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
+    response.addHeader("Cache-Control"_ba, "public, max-age=3600"_ba);
     return response;
 }

@@ -2,6 +2,7 @@
 
 #include "api_router.h"
 #include "database.h"
+#include "home_feed.h"
 #include "image_store.h"
 #include "server_config.h"
 
@@ -10,14 +11,15 @@
 #include <QtNetwork/QHostAddress>
 
 // The practice-management server: the JSON interface below "/api" over one SQLite database, and
-// the uploaded pictures below "/storage". Runs on the thread that created it.
+// the uploaded pictures below "/storage" and the home feed's pictures below "/feed". Runs on the thread that created it.
 class PracticeServer final : public QAbstractHttpServer
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PracticeServer)
 
 public:
-    // Opens (and migrates) the database at once; throws DatabaseError when it cannot.
+    // Opens (and migrates) the database and reads the feed file at once; throws DatabaseError
+    // or std::runtime_error when it cannot.
     explicit PracticeServer(ServerConfig config, QObject *parent = nullptr);
     ~PracticeServer() override;
 
@@ -36,6 +38,8 @@ private:
     QHttpServerResponse respond(const QHttpServerRequest &request);
     QHttpServerResponse respondApi(const QHttpServerRequest &request, const QString &path);
     QHttpServerResponse respondStorage(const QHttpServerRequest &request, const QString &path) const;
+    QHttpServerResponse respondFeedPicture(const QHttpServerRequest &request,
+                                           const QString &path) const;
     void authenticate(const QHttpServerRequest &request, RequestContext &context) const;
     void chooseClinic(const QHttpServerRequest &request, RequestContext &context) const;
     qint64 bodyLimit(const QByteArray &contentType) const;
@@ -43,6 +47,7 @@ private:
     ServerConfig m_config;
     Database m_db;
     ImageStore m_images;
+    HomeFeed m_feed;
     Services m_services;
     ApiRouter m_router;
 };

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 class Database;
+class HomeFeed;
 class ImageStore;
 
 struct ServerConfig
@@ -13,6 +14,7 @@ struct ServerConfig
     QString databasePath = QStringLiteral(":memory:");
     QString dataDir;            // uploaded files live below it
     QJsonObject publicSettings; // merged over defaultPublicSettings()
+    QString feedPath;           // the home feed's JSON file; empty: no feed
     qint64 maxJsonBodyBytes = 1 << 20;
     qint64 maxImageBytes = 10 << 20;
     int passwordIterations = Credentials::defaultIterations;
@@ -27,4 +29,5 @@ struct Services
     Database &db;
     const ServerConfig &config;
     const ImageStore &images;
+    const HomeFeed &feed;
 };
