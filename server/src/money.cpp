@@ -26,6 +26,8 @@ Parsed parse(const QJsonValue &value, const QString &label, Sign sign)
     if (number > static_cast<double>(maxWhole))
         return {std::nullopt, u"The %1 is too large."_s.arg(label)};
 
+    if (number == 0) // also -0, whose text has a sign
+        return {0, {}};
     // The shortest text that reads back as the same double is the decimal the sender wrote.
     const QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
     static const QRegularExpression shape(u"^([0-9]+)(?:\\.([0-9]+))?$"_s);
