@@ -65,6 +65,65 @@ struct Reader
         return u"/feed/"_s + name;
     }
 
+    QJsonArray ads(const QJsonObject &feed, QSet<qint64> &ids) const
+    {
+        QJsonArray ads;
+        for (const QJsonValue &value : list(feed, u"ads"_s)) {
+            const QJsonObject ad = value.toObject();
+            const qint64 id = ad.value(u"id"_s).toInteger(0);
+            if (id <= 0 || ad.value(u"id"_s).toDouble() != static_cast<double>(id)
+                || ids.contains(id))
+                refuse(file, u"every ad needs an id of its own, a whole number above 0"_s);
+            ids.insert(id);
+            const QString where = u"ad %1"_s.arg(id);
+            ads.append(QJsonObject{
+                {u"id"_s, id},
+                {u"image_url"_s, image(ad, where)},
+                {u"company_name"_s, text(ad, u"company_name"_s, where)},
+                {u"title"_s, text(ad, u"title"_s, where)},
+                {u"link_url"_s, text(ad, u"link_url"_s, where)},
+            });
+        }
+        return ads;
+    }
+
+    QJsonArray news(const QJsonObject &feed) const
+    {
+        QJsonArray news;
+        for (const QJsonValue &value : list(feed, u"news"_s)) {
+            const QJsonObject item = value.toObject();
+            const QString where = u"news %1"_s.arg(news.size() + 1);
+            news.append(QJsonObject{
+                {u"image_url"_s, image(item, where)},
+                {u"title"_s, text(item, u"title"_s, where)},
+                {u"excerpt"_s, text(item, u"excerpt"_s, where)},
+                {u"source"_s, text(item, u"source"_s, where)},
+                {u"body"_s, text(item, u"body"_s, where)},
+            });
+        }
+        return news;
+    }
+
+    QJsonObject rates(const QJsonObject &feed) const
+    {
+        const QJsonValue rates = feed.value(u"rates"_s);
+        if (!rates.isUndefined() && !rates.isNull() && !rates.isObject())
+            refuse(file, u"rates must be an object"_s);
+        QJsonArray currencies;
+        for (const QJsonValue &value : list(rates.toObject(), u"currencies"_s)) {
+            const QJsonObject rate = value.toObject();
+            const QString where = u"rate %1"_s.arg(currencies.size() + 1);
+            currencies.append(QJsonObject{
+                {u"name_ar"_s, text(rate, u"name_ar"_s, where)},
+                {u"code"_s, text(rate, u"code"_s, where)},
+                {u"buy"_s, number(rate, u"buy"_s, where)},
+                {u"sell"_s, number(rate, u"sell"_s, where)},
+                {u"change"_s, number(rate, u"change"_s, where)},
+            });
+        }
+        return {{u"currencies"_s, currencies}};
+    }
+
     QJsonArray list(const QJsonObject &feed, const QString &key) const
     {
         const QJsonValue value = feed.value(key);
@@ -107,57 +166,9 @@ HomeFeed HomeFeed::load(const QString &file, const QString &dataDir)
         if (feed.contains(key))
             result.m_reply.insert(key, feed.value(key));
     }
-
-    QJsonArray ads;
-    for (const QJsonValue &value : read.list(feed, u"ads"_s)) {
-        const QJsonObject ad = value.toObject();
-        const qint64 id = ad.value(u"id"_s).toInteger(0);
-        if (id <= 0 || ad.value(u"id"_s).toDouble() != static_cast<double>(id)
-            || result.m_adIds.contains(id))
-            refuse(file, u"every ad needs an id of its own, a whole number above 0"_s);
-        result.m_adIds.insert(id);
-        const QString where = u"ad %1"_s.arg(id);
-        ads.append(QJsonObject{
-            {u"id"_s, id},
-            {u"image_url"_s, read.image(ad, where)},
-            {u"company_name"_s, read.text(ad, u"company_name"_s, where)},
-            {u"title"_s, read.text(ad, u"title"_s, where)},
-            {u"link_url"_s, read.text(ad, u"link_url"_s, where)},
-        });
-    }
-
-    QJsonArray news;
-    for (const QJsonValue &value : read.list(feed, u"news"_s)) {
-        const QJsonObject item = value.toObject();
-        const QString where = u"news %1"_s.arg(news.size() + 1);
-        news.append(QJsonObject{
-            {u"image_url"_s, read.image(item, where)},
-            {u"title"_s, read.text(item, u"title"_s, where)},
-            {u"excerpt"_s, read.text(item, u"excerpt"_s, where)},
-            {u"source"_s, read.text(item, u"source"_s, where)},
-            {u"body"_s, read.text(item, u"body"_s, where)},
-        });
-    }
-
-    const QJsonValue rates = feed.value(u"rates"_s);
-    if (!rates.isUndefined() && !rates.isNull() && !rates.isObject())
-        refuse(file, u"rates must be an object"_s);
-    QJsonArray currencies;
-    for (const QJsonValue &value : read.list(rates.toObject(), u"currencies"_s)) {
-        const QJsonObject rate = value.toObject();
-        const QString where = u"rate %1"_s.arg(currencies.size() + 1);
-        currencies.append(QJsonObject{
-            {u"name_ar"_s, read.text(rate, u"name_ar"_s, where)},
-            {u"code"_s, read.text(rate, u"code"_s, where)},
-            {u"buy"_s, read.number(rate, u"buy"_s, where)},
-            {u"sell"_s, read.number(rate, u"sell"_s, where)},
-            {u"change"_s, read.number(rate, u"change"_s, where)},
-        });
-    }
-
-    result.m_reply.insert(u"ads"_s, ads);
-    result.m_reply.insert(u"news"_s, news);
-    result.m_reply.insert(u"rates"_s, QJsonObject{{u"currencies"_s, currencies}});
+    result.m_reply.insert(u"ads"_s, read.ads(feed, result.m_adIds));
+    result.m_reply.insert(u"news"_s, read.news(feed));
+    result.m_reply.insert(u"rates"_s, read.rates(feed));
     return result;
 }
 

@@ -10,7 +10,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtNetwork/QNetworkReply>
@@ -45,6 +44,40 @@ QJsonObject testFeed()
             {u"rates"_s, QJsonObject{{u"currencies"_s, QJsonArray{rate}}}}};
 }
 
+// A server on a thread of its own with its own database connection, as a pooled worker runs.
+class ServerOnThread final
+{
+public:
+    explicit ServerOnThread(const ServerConfig &config)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, &config] {
+                m_server = std::make_unique<PracticeServer>(config);
+                m_port = m_server->start();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerOnThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(ServerOnThread)
+
+    quint16 port() const { return m_port; }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<PracticeServer> m_server;
+    quint16 m_port = 0;
+};
+
 QString today()
 {
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
@@ -70,6 +103,11 @@ private:
 
     Ids addMoney(ServerFixture &fixture, HttpSession &http);
     static QString fill(QString text, const Ids &ids);
+    // March 2025 and its edges, with sums computed by hand in analyticsFigures(); `alia` is the
+    // patient of the Golden Lab bill inside the range.
+    void addAnalyticsRecords(HttpSession &http, qint64 *alia);
+    // Posts a record that must be taken (201) and answers its id.
+    static qint64 created(HttpSession &http, const QString &path, const QJsonObject &body);
     // Counts and sums of every money table, to see that a refused request wrote nothing.
     QString ledgerState();
 
@@ -703,20 +741,26 @@ void TestServerMoney::labsByNameAndSettlementsOldestFirst()
     QCOMPARE(bill(u"Golden Lab"_s, 45, u"2025-04-01"_s).at(u"data.remaining"_s), QJsonValue(15));
 }
 
-void TestServerMoney::analyticsFigures()
+qint64 TestServerMoney::created(HttpSession &http, const QString &path, const QJsonObject &body)
 {
-    ServerFixture::Account account = m_fixture.registerAccount();
-    HttpSession &http = *account.http;
+    const HttpResult result = http.post(path, body);
+    if (result.status != 201)
+        qFatal("%s was refused: %s", qPrintable(path), result.body.constData());
+    return result.at(u"data.id"_s).toInteger();
+}
+
+void TestServerMoney::addAnalyticsRecords(HttpSession &http, qint64 *alia)
+{
     Database &db = m_fixture.db();
-    const auto patient = [&](const QString &name, const QString &createdAt) {
-        const qint64 id = m_fixture.addPatient(http, {{u"name"_s, name}});
-        db.exec(u"UPDATE patients SET created_at = ? WHERE id = ?"_s, {createdAt, id});
-        return id;
-    };
-    const qint64 a = patient(u"Alia"_s, u"2025-03-05T10:00:00Z"_s);
-    const qint64 b = patient(u"Badr"_s, u"2025-01-10T10:00:00Z"_s);
-    const qint64 c = patient(u"Carla"_s, u"2025-01-10T10:00:00Z"_s);
-    patient(u"Dina"_s, u"2025-04-01T10:00:00Z"_s);
+    QList<qint64> people;
+    for (const auto &[name, createdAt] : {std::pair{u"Alia"_s, u"2025-03-05T10:00:00Z"_s},
+                                          std::pair{u"Badr"_s, u"2025-01-10T10:00:00Z"_s},
+                                          std::pair{u"Carla"_s, u"2025-01-10T10:00:00Z"_s},
+                                          std::pair{u"Dina"_s, u"2025-04-01T10:00:00Z"_s}}) {
+        people.append(m_fixture.addPatient(http, {{u"name"_s, name}}));
+        db.exec(u"UPDATE patients SET created_at = ? WHERE id = ?"_s, {createdAt, people.last()});
+    }
+    const qint64 a = people.at(0), b = people.at(1), c = people.at(2);
     m_fixture.addTreatment(http, b, {{u"date"_s, u"2025-03-31"_s}});
     m_fixture.addTreatment(http, b, {{u"date"_s, u"2025-04-01"_s}});
     m_fixture.addAppointment(http, a, {{u"date"_s, u"2025-03-01"_s}});
@@ -725,54 +769,56 @@ void TestServerMoney::analyticsFigures()
 
     const auto invoice =
         [&](qint64 who, double total, const QString &currency, const QString &made) {
-            const qint64 id = http.post(u"/patients/%1/invoices"_s.arg(who),
-                                        {{u"total_amount"_s, total}, {u"currency"_s, currency}})
-                                  .at(u"data.id"_s)
-                                  .toInteger();
+            const qint64 id = created(http,
+                                      u"/patients/%1/invoices"_s.arg(who),
+                                      {{u"total_amount"_s, total}, {u"currency"_s, currency}});
             db.exec(u"UPDATE invoices SET date = ? WHERE id = ?"_s, {made, id});
             return id;
         };
     const auto pay = [&](qint64 id, double amount, const QString &currency, const QString &date) {
-        QCOMPARE(http.post(u"/invoices/%1/payments"_s.arg(id),
-                           {{u"amount"_s, amount}, {u"date"_s, date}, {u"currency"_s, currency}})
-                     .status,
-                 201);
-    };
-    const auto post = [&](const QString &path, const QJsonObject &body) {
-        QCOMPARE(http.post(path, body).status, 201);
+        created(http,
+                u"/invoices/%1/payments"_s.arg(id),
+                {{u"amount"_s, amount}, {u"date"_s, date}, {u"currency"_s, currency}});
     };
     const qint64 first = invoice(a, 10, u"USD"_s, u"2025-03-01"_s);
     pay(first, 1.10, u"USD"_s, u"2025-03-01"_s);
     pay(first, 2.20, u"USD"_s, u"2025-03-31"_s);
     pay(first, 5, u"USD"_s, u"2025-04-01"_s);
-    const qint64 older = invoice(b, 5000, u"SYP"_s, u"2025-02-28"_s);
-    pay(older, 1000, u"SYP"_s, u"2025-03-15"_s);
+    pay(invoice(b, 5000, u"SYP"_s, u"2025-02-28"_s), 1000, u"SYP"_s, u"2025-03-15"_s);
+
     for (const auto &[name, amount, currency, date] :
          {std::tuple{u"Gloves"_s, 0.7, u"USD"_s, u"2025-03-31"_s},
           std::tuple{u"Rent"_s, 9.0, u"USD"_s, u"2025-04-01"_s},
           std::tuple{u"Power"_s, 200.0, u"SYP"_s, u"2025-03-01"_s}})
-        post(u"/expenses"_s,
-             {{u"name"_s, name},
-              {u"amount"_s, amount},
-              {u"currency"_s, currency},
-              {u"date"_s, date}});
-    const auto labBill = [&](qint64 who,
-                             const QString &lab,
-                             double amount,
-                             const QString &currency,
-                             const QString &date) {
-        post(u"/patients/%1/lab-bills"_s.arg(who),
-             {{u"lab_name"_s, lab},
-              {u"amount"_s, amount},
-              {u"currency"_s, currency},
-              {u"date"_s, date}});
-    };
-    labBill(a, u"Golden Lab"_s, 0.5, u"USD"_s, u"2025-03-10"_s);
-    labBill(b, u"Golden Lab"_s, 1, u"USD"_s, u"2025-02-20"_s);
-    labBill(b, u"Cedar"_s, 300, u"SYP"_s, u"2025-03-20"_s);
+        created(http,
+                u"/expenses"_s,
+                {{u"name"_s, name},
+                 {u"amount"_s, amount},
+                 {u"currency"_s, currency},
+                 {u"date"_s, date}});
+    for (const auto &[who, lab, amount, currency, date] :
+         {std::tuple{a, u"Golden Lab"_s, 0.5, u"USD"_s, u"2025-03-10"_s},
+          std::tuple{b, u"Golden Lab"_s, 1.0, u"USD"_s, u"2025-02-20"_s},
+          std::tuple{b, u"Cedar"_s, 300.0, u"SYP"_s, u"2025-03-20"_s}})
+        created(http,
+                u"/patients/%1/lab-bills"_s.arg(who),
+                {{u"lab_name"_s, lab},
+                 {u"amount"_s, amount},
+                 {u"currency"_s, currency},
+                 {u"date"_s, date}});
     const qint64 golden = http.get(u"/labs"_s).at(u"data[1].id"_s).toInteger();
-    post(u"/labs/%1/payments"_s.arg(golden),
-         {{u"amount"_s, 1.2}, {u"currency"_s, u"USD"_s}, {u"date"_s, u"2025-02-25"_s}});
+    created(http,
+            u"/labs/%1/payments"_s.arg(golden),
+            {{u"amount"_s, 1.2}, {u"currency"_s, u"USD"_s}, {u"date"_s, u"2025-02-25"_s}});
+    *alia = a;
+}
+
+void TestServerMoney::analyticsFigures()
+{
+    ServerFixture::Account account = m_fixture.registerAccount();
+    HttpSession &http = *account.http;
+    qint64 a = 0;
+    addAnalyticsRecords(http, &a);
 
     const HttpResult result = http.get(u"/analytics?from=2025-03-01&to=2025-03-31"_s);
     QCOMPARE(result.status, 200);
@@ -852,25 +898,8 @@ void TestServerMoney::concurrentPaymentsNeverExceedTheTotal()
     config.passwordIterations = 1000;
     PracticeServer near(config);
     const quint16 nearPort = near.start();
-    QThread thread;
-    QObject context;
-    context.moveToThread(&thread);
-    thread.start();
-    std::unique_ptr<PracticeServer> far;
-    quint16 farPort = 0;
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            far = std::make_unique<PracticeServer>(config);
-            farPort = far->start();
-        },
-        Qt::BlockingQueuedConnection);
-    const auto stopFar = qScopeGuard([&] {
-        QMetaObject::invokeMethod(
-            &context, [&] { far.reset(); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    });
+    ServerOnThread far(config);
+    const quint16 farPort = far.port();
     QVERIFY(nearPort != 0 && farPort != 0);
 
     HttpSession http(QUrl(u"http://127.0.0.1:%1/api"_s.arg(nearPort)));
