@@ -55,12 +55,16 @@ struct Demo
         return pounds[random.bounded(5)] * unit;
     }
 
+    // Payments are made in whole dollars, or in thousands of pounds.
+    static qint64 step(const QString &currency) { return currency == u"USD" ? unit : 1000 * unit; }
+
     void pay(qint64 invoiceId, const QString &currency, const QDate &made, qint64 amount, int parts)
     {
         qint64 left = amount;
+        QDate date = made;
         for (int part = parts; part > 0 && left > 0; --part) {
-            // Whole units for every part but the last, which takes the rest exactly.
-            const qint64 share = part == 1 ? left : (left / part / unit) * unit;
+            // Round shares for every part but the last, which takes the rest exactly.
+            const qint64 share = part == 1 ? left : left / part / step(currency) * step(currency);
             if (share <= 0)
                 continue;
             db.insert(
@@ -69,8 +73,9 @@ struct Demo
                 {invoiceId,
                  share,
                  currency,
-                 day(between(made)),
-                 part == parts ? QVariant(u"دفعة أولى"_s) : QVariant(QMetaType(QMetaType::QString)),
+                 day(date = between(date)),
+                 part == parts && parts > 1 ? QVariant(u"دفعة أولى"_s)
+                                            : QVariant(QMetaType(QMetaType::QString)),
                  Records::nowUtc()});
             left -= share;
         }
@@ -92,7 +97,7 @@ struct Demo
             pay(id,
                 currency,
                 made,
-                total * random.bounded(3, 8) / 10 / unit * unit,
+                total * random.bounded(3, 8) / 10 / step(currency) * step(currency),
                 random.bounded(1, 3));
     }
 
@@ -120,17 +125,18 @@ struct Demo
         for (const qint64 labId : labs) {
             for (const QString &currency : {u"USD"_s, u"SYP"_s}) {
                 const qint64 owed = Ledger::owedToLab(db, labId, currency);
-                const qint64 settled = owed * random.bounded(4, 9) / 10 / unit * unit;
+                const qint64 settled = owed * random.bounded(4, 9) / 10 / step(currency)
+                                       * step(currency);
                 if (settled <= 0)
                     continue;
                 const int parts = random.bounded(1, 3);
+                const qint64 share = settled / parts / step(currency) * step(currency);
                 for (int part = 0; part < parts; ++part) {
                     db.insert(u"INSERT INTO lab_payments (clinic_id, lab_id, amount, currency, "
                               "date, created_at) VALUES (?, ?, ?, ?, ?, ?)"_s,
                               {clinicId,
                                labId,
-                               part + 1 == parts ? settled - settled / parts * part
-                                                 : settled / parts,
+                               part + 1 == parts ? settled - share * part : share,
                                currency,
                                day(daysBack(60)),
                                Records::nowUtc()});
