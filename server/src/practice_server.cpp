@@ -5,7 +5,9 @@
 #include "demo_seeder.h"
 #include "request_size_guard.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtHttpServer/QHttpServerRequest>
@@ -57,16 +59,6 @@ QHttpServerResponse errorResponse(const ApiError &error)
     return jsonResponse(body, error.status);
 }
 
-QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &name)
-{
-    const auto headers = request.headers();
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
 PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_config(std::move(config))
@@ -90,9 +82,15 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     addTreatmentRoutes(m_router, m_services);
     addAppointmentRoutes(m_router, m_services);
     addInboxRoutes(m_router, m_services);
+
+    m_workers.setMaxThreadCount(m_db.isFile() ? qBound(2, QThread::idealThreadCount(), 8) : 1);
+    m_workers.setExpiryTimeout(-1); // each worker keeps its database connection for the run
 }
 
-PracticeServer::~PracticeServer() = default;
+PracticeServer::~PracticeServer()
+{
+    m_workers.waitForDone();
+}
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
@@ -116,7 +114,19 @@ qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
 
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    respond(request).write(makeResponder(request, socket));
+    // The HTTP layer keeps one request object per connection, alive as long as its socket; the
+    // answer is written only while that socket still exists.
+    const QPointer<QTcpSocket> connection(socket);
+    const QHttpServerRequest *origin = &request;
+    auto copy = std::make_shared<const HttpRequestData>(HttpRequestData::of(request));
+    QtConcurrent::run(&m_workers,
+                      [this, copy] {
+                          return std::make_shared<QHttpServerResponse>(respond(*copy));
+                      })
+        .then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
+            if (connection)
+                reply->write(makeResponder(*origin, connection));
+        });
     return true;
 }
 
@@ -125,9 +135,9 @@ void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocke
     errorResponse(ApiError::notFound()).write(makeResponder(request, socket));
 }
 
-QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
+QHttpServerResponse PracticeServer::respond(const HttpRequestData &request)
 {
-    const QString path = request.url().path();
+    const QString path = request.url.path();
     try {
         if (path == u"/api" || path.startsWith(u"/api/"))
             return respondApi(request, path.mid(4));
@@ -137,17 +147,16 @@ QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
     } catch (const ApiError &error) {
         return errorResponse(error);
     } catch (const std::exception &failure) {
-        qCWarning(lcServer).noquote() << "request failed:" << request.method() << path << "-"
+        qCWarning(lcServer).noquote() << "request failed:" << request.method << path << "-"
                                       << QString::fromUtf8(failure.what());
         return errorResponse(
             {500, u"The server could not complete the request."_s, u"server_error"_s, {}});
     }
 }
 
-QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request,
-                                               const QString &path)
+QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, const QString &path)
 {
-    const ApiRouter::Match match = m_router.match(request.method(), path);
+    const ApiRouter::Match match = m_router.match(request.method, path);
     if (!match.handler) {
         if (match.pathKnown)
             throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
@@ -156,11 +165,11 @@ QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request
 
     const QByteArray contentType = requestHeader(request, "Content-Type");
     const bool multipart = contentType.trimmed().toLower().startsWith("multipart/");
-    const QByteArray body = request.body();
+    const QByteArray &body = request.body;
     if (body.size() > bodyLimit(contentType))
         throw ApiError{413, u"The request is too large."_s, u"payload_too_large"_s, {}};
 
-    RequestContext context{request, match.ids, {}, request.query()};
+    RequestContext context{request, match.ids, {}, QUrlQuery(request.url)};
     if (!multipart && !body.trimmed().isEmpty()) {
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -178,7 +187,7 @@ QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request
     return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);
 }
 
-void PracticeServer::authenticate(const QHttpServerRequest &request, RequestContext &context) const
+void PracticeServer::authenticate(const HttpRequestData &request, RequestContext &context) const
 {
     const QByteArray header = requestHeader(request, "Authorization").trimmed();
     if (!header.startsWith("Bearer ") || header.size() > 512)
@@ -194,7 +203,7 @@ void PracticeServer::authenticate(const QHttpServerRequest &request, RequestCont
     context.userId = q.value(1).toLongLong();
 }
 
-void PracticeServer::chooseClinic(const QHttpServerRequest &request, RequestContext &context) const
+void PracticeServer::chooseClinic(const HttpRequestData &request, RequestContext &context) const
 {
     const QByteArray header = requestHeader(request, "X-Clinic-Id").trimmed();
     if (header.isEmpty()) {
@@ -219,11 +228,11 @@ void PracticeServer::chooseClinic(const QHttpServerRequest &request, RequestCont
                               u"clinic_forbidden"_s);
 }
 
-QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &request,
+QHttpServerResponse PracticeServer::respondStorage(const HttpRequestData &request,
                                                    const QString &path) const
 {
-    if (request.method() != QHttpServerRequest::Method::Get
-        && request.method() != QHttpServerRequest::Method::Head)
+    if (request.method != QHttpServerRequest::Method::Get
+        && request.method != QHttpServerRequest::Method::Head)
         throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
     const QStringList segments = path.mid(9).split(u'/');
     if (segments.size() != 2)

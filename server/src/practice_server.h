@@ -7,10 +7,13 @@
 
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QtHttpServer/QHttpServerResponse>
+#include <QtCore/QThreadPool>
 #include <QtNetwork/QHostAddress>
 
 // The practice-management server: the JSON interface below "/api" over one SQLite database, and
-// the uploaded pictures below "/storage". Runs on the thread that created it.
+// the uploaded pictures below "/storage". Connections are handled on the thread that created it;
+// the requests themselves run on a pool of workers, each with its own database connection (one
+// worker for an in-memory database, which lives on one shared connection cache).
 class PracticeServer final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -33,11 +36,11 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    QHttpServerResponse respond(const QHttpServerRequest &request);
-    QHttpServerResponse respondApi(const QHttpServerRequest &request, const QString &path);
-    QHttpServerResponse respondStorage(const QHttpServerRequest &request, const QString &path) const;
-    void authenticate(const QHttpServerRequest &request, RequestContext &context) const;
-    void chooseClinic(const QHttpServerRequest &request, RequestContext &context) const;
+    QHttpServerResponse respond(const HttpRequestData &request);
+    QHttpServerResponse respondApi(const HttpRequestData &request, const QString &path);
+    QHttpServerResponse respondStorage(const HttpRequestData &request, const QString &path) const;
+    void authenticate(const HttpRequestData &request, RequestContext &context) const;
+    void chooseClinic(const HttpRequestData &request, RequestContext &context) const;
     qint64 bodyLimit(const QByteArray &contentType) const;
 
     ServerConfig m_config;
@@ -45,6 +48,8 @@ private:
     ImageStore m_images;
     Services m_services;
     ApiRouter m_router;
+    // Last, so that it is destroyed first: every running request ends before the rest goes.
+    QThreadPool m_workers;
 };
 
 // The bodies of the JSON replies: {"data": ...} and {"message", "code", "errors"}.

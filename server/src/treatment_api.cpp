@@ -148,7 +148,7 @@ ApiReply deleteTreatment(Services &s, RequestContext &c)
 ApiReply uploadImage(Services &s, RequestContext &c)
 {
     Scope::requireTreatment(s.db, c.clinic(), c.id());
-    const auto parts = parseMultipart(requestHeader(c.http, "Content-Type"), c.http.body());
+    const auto parts = parseMultipart(requestHeader(c.http, "Content-Type"), c.http.body);
     if (!parts)
         throw ApiError::invalidField(u"image"_s, u"Send the picture as multipart/form-data."_s);
     const FormPart *image = nullptr;
