@@ -44,7 +44,10 @@ ApiReply ApiReply::message(const QString &text)
 
 HttpRequestData HttpRequestData::of(const QHttpServerRequest &request)
 {
-    return {request.method(), request.url(), request.headers(), request.body(),
+    return {request.method(),
+            request.url(),
+            request.headers(),
+            request.body(),
             request.remoteAddress()};
 }
 

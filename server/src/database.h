@@ -50,7 +50,7 @@ private:
     QSqlDatabase openConnection(const QString &name) const;
 
     QString m_path;
-    QString m_connectionName;   // the opening thread's connection
+    QString m_connectionName; // the opening thread's connection
     QThread *m_ownerThread = nullptr;
 };
 

@@ -1,15 +1,15 @@
 #include "practice_server.h"
 
 #include "api_groups.h"
+#include "connection_guard.h"
 #include "credentials.h"
 #include "demo_seeder.h"
-#include "request_size_guard.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
-#include <QtCore/QPointer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <QtSql/QSqlQuery>
@@ -94,9 +94,10 @@ PracticeServer::~PracticeServer()
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new RequestSizeGuard([this](const QByteArray
-                                                &contentType) { return bodyLimit(contentType); },
-                                     this);
+    auto *tcp = new ConnectionGuard([this](const QByteArray
+                                               &contentType) { return bodyLimit(contentType); },
+                                    m_config.connectionLimits,
+                                    this);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
@@ -119,14 +120,12 @@ bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     const QPointer<QTcpSocket> connection(socket);
     const QHttpServerRequest *origin = &request;
     auto copy = std::make_shared<const HttpRequestData>(HttpRequestData::of(request));
-    QtConcurrent::run(&m_workers,
-                      [this, copy] {
-                          return std::make_shared<QHttpServerResponse>(respond(*copy));
-                      })
-        .then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
-            if (connection)
-                reply->write(makeResponder(*origin, connection));
-        });
+    QtConcurrent::run(&m_workers, [this, copy] {
+        return std::make_shared<QHttpServerResponse>(respond(*copy));
+    }).then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
+        if (connection)
+            reply->write(makeResponder(*origin, connection));
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection_guard.h"
 #include "credentials.h"
 
 #include <QtCore/QJsonObject>
@@ -16,6 +17,7 @@ struct ServerConfig
     qint64 maxJsonBodyBytes = 1 << 20;
     qint64 maxImageBytes = 10 << 20;
     int passwordIterations = Credentials::defaultIterations;
+    ConnectionLimits connectionLimits;
 
     // app_version, app_update_url, support_phone, admin_contact_phone and the four switches.
     static QJsonObject defaultPublicSettings();
