@@ -20,6 +20,7 @@ struct ApiError
     QString message;
     QString code;
     QJsonObject errors;
+    int retryAfterSeconds = 0; // sent as Retry-After when above 0
 
     static ApiError notFound();
     static ApiError unauthenticated();

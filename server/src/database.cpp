@@ -168,6 +168,12 @@ const QList<QStringList> &migrations()
                 phone TEXT,
                 created_at TEXT NOT NULL))"_s,
         },
+        {
+            // Tokens expire when unused for long; the last use is kept with each.
+            uR"(ALTER TABLE auth_tokens ADD COLUMN last_used_at TEXT)"_s,
+            uR"(UPDATE auth_tokens SET last_used_at = created_at)"_s,
+            uR"(CREATE INDEX auth_tokens_user ON auth_tokens(user_id))"_s,
+        },
     };
     return steps;
 }

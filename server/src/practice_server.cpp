@@ -4,6 +4,8 @@
 #include "connection_guard.h"
 #include "credentials.h"
 #include "demo_seeder.h"
+#include "records.h"
+#include "unicode_check.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
@@ -56,7 +58,10 @@ QHttpServerResponse errorResponse(const ApiError &error)
         body.insert(u"code"_s, error.code);
     if (!error.errors.isEmpty())
         body.insert(u"errors"_s, error.errors);
-    return jsonResponse(body, error.status);
+    QHttpServerResponse response = jsonResponse(body, error.status);
+    if (error.retryAfterSeconds > 0)
+        response.addHeader("Retry-After"_ba, QByteArray::number(error.retryAfterSeconds));
+    return response;
 }
 
 PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
@@ -64,7 +69,10 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     , m_config(std::move(config))
     , m_db(m_config.databasePath)
     , m_images(m_config.dataDir)
-    , m_services{m_db, m_config, m_images}
+    , m_signInThrottle(m_config.signInPolicy)
+    , m_addressThrottle(m_config.addressPolicy)
+    , m_resetThrottle(m_config.resetPolicy)
+    , m_services{m_db, m_config, m_images, m_signInThrottle, m_addressThrottle, m_resetThrottle}
 {
     QJsonObject settings = ServerConfig::defaultPublicSettings();
     for (auto it = m_config.publicSettings.begin(); it != m_config.publicSettings.end(); ++it)
@@ -170,6 +178,8 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
 
     RequestContext context{request, match.ids, {}, QUrlQuery(request.url)};
     if (!multipart && !body.trimmed().isEmpty()) {
+        if (!isValidUnicodeJson(body))
+            throw ApiError::invalidField(u"body"_s, u"The text is not valid Unicode."_s);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -194,12 +204,24 @@ void PracticeServer::authenticate(const HttpRequestData &request, RequestContext
     const QString token = QString::fromLatin1(header.mid(7).trimmed());
     if (token.isEmpty())
         throw ApiError::unauthenticated();
-    QSqlQuery q = m_db.exec(u"SELECT id, user_id FROM auth_tokens WHERE token_digest = ?"_s,
-                            {Credentials::tokenDigest(token)});
+    QSqlQuery q
+        = m_db.exec(u"SELECT id, user_id, last_used_at FROM auth_tokens WHERE token_digest = ?"_s,
+                    {Credentials::tokenDigest(token)});
     if (!q.next())
         throw ApiError::unauthenticated();
     context.tokenId = q.value(0).toLongLong();
     context.userId = q.value(1).toLongLong();
+    const QDateTime lastUsed = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+    q.finish();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!lastUsed.isValid() || lastUsed.addDays(m_config.tokenIdleDays) < now) {
+        m_db.exec(u"DELETE FROM auth_tokens WHERE id = ?"_s, {context.tokenId});
+        throw ApiError::unauthenticated();
+    }
+    // Written at most once an hour, so that reads stay reads.
+    if (lastUsed.addSecs(3600) < now)
+        m_db.exec(u"UPDATE auth_tokens SET last_used_at = ? WHERE id = ?"_s,
+                  {Records::nowUtc(), context.tokenId});
 }
 
 void PracticeServer::chooseClinic(const HttpRequestData &request, RequestContext &context) const

@@ -5,9 +5,9 @@
 #include "image_store.h"
 #include "server_config.h"
 
+#include <QtCore/QThreadPool>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QtHttpServer/QHttpServerResponse>
-#include <QtCore/QThreadPool>
 #include <QtNetwork/QHostAddress>
 
 // The practice-management server: the JSON interface below "/api" over one SQLite database, and
@@ -46,6 +46,9 @@ private:
     ServerConfig m_config;
     Database m_db;
     ImageStore m_images;
+    AttemptThrottle m_signInThrottle;
+    AttemptThrottle m_addressThrottle;
+    AttemptThrottle m_resetThrottle;
     Services m_services;
     ApiRouter m_router;
     // Last, so that it is destroyed first: every running request ends before the rest goes.
