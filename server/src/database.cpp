@@ -238,6 +238,12 @@ const QList<QStringList> &migrations()
                 clicks INTEGER NOT NULL,
                 last_clicked_at TEXT NOT NULL))"_s,
         },
+        {
+            // Tokens expire when unused for long; the last use is kept with each.
+            uR"(ALTER TABLE auth_tokens ADD COLUMN last_used_at TEXT)"_s,
+            uR"(UPDATE auth_tokens SET last_used_at = created_at)"_s,
+            uR"(CREATE INDEX auth_tokens_user ON auth_tokens(user_id))"_s,
+        },
     };
     return steps;
 }
@@ -247,6 +253,7 @@ const QList<QStringList> &migrations()
 Database::Database(const QString &path)
     : m_path(path)
     , m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
+    , m_ownerThread(QThread::currentThread())
 {}
 
 Database::~Database()
@@ -261,20 +268,71 @@ Database::~Database()
 
 void Database::open()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    db.setDatabaseName(m_path);
+    openConnection(m_connectionName);
+    if (isFile())
+        exec(u"PRAGMA journal_mode = WAL"_s);
+    migrate();
+}
+
+bool Database::isFile() const
+{
+    return m_path != u":memory:"_s;
+}
+
+QSqlDatabase Database::openConnection(const QString &name) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    if (isFile()) {
+        db.setDatabaseName(m_path);
+    } else {
+        db.setDatabaseName(u"file:%1?mode=memory&cache=shared"_s.arg(m_connectionName));
+        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+    }
     if (!db.open())
         throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
-    exec(u"PRAGMA foreign_keys = ON"_s);
-    if (m_path != u":memory:"_s)
-        exec(u"PRAGMA journal_mode = WAL"_s);
-    exec(u"PRAGMA busy_timeout = 5000"_s);
-    migrate();
+    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, u"PRAGMA busy_timeout = 5000"_s}) {
+        QSqlQuery query(db);
+        if (!query.exec(pragma))
+            throw DatabaseError("cannot set up the database: "
+                                + query.lastError().text().toStdString());
+    }
+    return db;
+}
+
+namespace {
+
+// The connections a worker thread opened, closed when the thread ends.
+struct ThreadConnections
+{
+    QStringList names;
+    ~ThreadConnections()
+    {
+        for (const QString &name : std::as_const(names)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+thread_local ThreadConnections threadConnections;
+
+} // namespace
+
+QSqlDatabase Database::connection() const
+{
+    if (QThread::currentThread() == m_ownerThread)
+        return QSqlDatabase::database(m_connectionName, false);
+    const QString name = m_connectionName + u'@'
+                         + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    threadConnections.names.append(name);
+    return openConnection(name);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    QSqlQuery query(connection());
     if (!query.prepare(sql))
         throw DatabaseError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &value : values)

@@ -3,6 +3,7 @@
 #include "api_groups.h"
 #include "api_router.h"
 #include "database.h"
+#include "image_store.h"
 #include "input_check.h"
 #include "ledger.h"
 #include "money.h"
@@ -197,10 +198,23 @@ ApiReply deletePatient(Services &s, RequestContext &c)
     Scope::requirePatient(s.db, c.clinic(), c.id());
     // The record is kept, marked deleted, for the invoices and accounts that name the patient;
     // only the bookings go, so the calendar shows no one who has left.
+    // The pictures go too: their addresses must not outlive the patient.
     Transaction transaction(s.db);
+    QStringList files;
+    QSqlQuery q = s.db.exec(u"SELECT i.file_name FROM treatment_images i JOIN treatments t ON "
+                            "t.id = i.treatment_id WHERE t.patient_id = ?"_s,
+                            {c.id()});
+    while (q.next())
+        files.append(q.value(0).toString());
+    q.finish();
+    s.db.exec(u"DELETE FROM treatment_images WHERE treatment_id IN "
+              "(SELECT id FROM treatments WHERE patient_id = ?)"_s,
+              {c.id()});
     s.db.exec(u"UPDATE patients SET deleted_at = ? WHERE id = ?"_s, {Records::nowUtc(), c.id()});
     s.db.exec(u"DELETE FROM appointments WHERE patient_id = ?"_s, {c.id()});
     transaction.commit();
+    for (const QString &file : std::as_const(files))
+        s.images.remove(Records::imageFolder(), file);
     return ApiReply::message(u"The patient was deleted."_s);
 }
 

@@ -138,7 +138,9 @@ HttpResult HttpSession::fetch(const QString &absolutePath)
     return exchange(QNetworkRequest(url), "GET", {});
 }
 
-ServerFixture::ServerFixture(const QJsonObject &publicSettings, const QJsonObject &feed)
+ServerFixture::ServerFixture(const QJsonObject &publicSettings,
+                             const QJsonObject &feed,
+                             const std::function<void(ServerConfig &)> &adjust)
 {
     ServerConfig config;
     config.publicSettings = publicSettings;
@@ -158,6 +160,8 @@ ServerFixture::ServerFixture(const QJsonObject &publicSettings, const QJsonObjec
     config.passwordIterations = 1000; // the digest form is the real one; only its cost is lowered
     config.maxJsonBodyBytes = 64 * 1024;
     config.maxImageBytes = 256 * 1024;
+    if (adjust)
+        adjust(config);
     m_server = std::make_unique<PracticeServer>(config);
     const quint16 port = m_server->start();
     if (port == 0)

@@ -9,6 +9,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,7 +80,9 @@ private:
 class ServerFixture final
 {
 public:
-    explicit ServerFixture(const QJsonObject &publicSettings = {}, const QJsonObject &feed = {});
+    explicit ServerFixture(const QJsonObject &publicSettings = {},
+                           const QJsonObject &feed = {},
+                           const std::function<void(ServerConfig &)> &adjust = {});
 
     PracticeServer &server() { return *m_server; }
     Database &db() { return m_server->database(); }
