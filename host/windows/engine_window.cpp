@@ -47,23 +47,21 @@ void EngineWindow::OnTeardown()
 
 LRESULT EngineWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (m_controller) {
+    // A controller whose engine failed to start is left until the window object goes; there is
+    // nothing to offer messages to then.
+    embedding::Engine *engine = m_controller ? embedding::GetEngine(m_controller.get()) : nullptr;
+    if (engine) {
         LRESULT result = 0;
-        const bool handled = embedding::HandleTopLevelMessage(embedding::GetEngine(
-                                                                  m_controller.get()),
-                                                              window,
-                                                              message,
-                                                              wparam,
-                                                              lparam,
-                                                              &result);
+        const bool handled
+            = embedding::HandleTopLevelMessage(engine, window, message, wparam, lparam, &result);
         // Closing and destroying always take their course: a plugin that claimed them would keep
         // the engine running and the message loop waiting for a quit message that never comes.
         if (handled && message != WM_CLOSE && message != WM_DESTROY)
             return result;
     }
 
-    if (message == WM_FONTCHANGE && m_controller)
-        embedding::ReloadSystemFonts(embedding::GetEngine(m_controller.get()));
+    if (message == WM_FONTCHANGE && engine)
+        embedding::ReloadSystemFonts(engine);
 
     return Win32Window::HandleMessage(window, message, wparam, lparam);
 }

@@ -3,8 +3,9 @@
 // where the launch settings say, creates a view window that "renders" a frame when asked, and
 // hands out registrars by plugin name.
 //
-//   QUILLARA_TEST_TRACE=1     print what the host did, one step per line, on standard output,
-//                             and close the main window once it has been shown
+//   QUILLARA_TEST_TRACE=1     print what the host did, one step per line, on standard output;
+//                             once the main window has been shown, tell it the fonts changed
+//                             and close it
 //   QUILLARA_STANDIN_FAIL=1   fail to create the view controller, as a missing engine would
 #include "standin_trace.h"
 
@@ -153,8 +154,11 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
             callback();
             if (StandinTraceEnabled()) {
                 TraceShown(window);
-                // The run ends the way a user ends it: the main window is closed.
-                ::PostMessageW(::GetAncestor(window, GA_ROOT), WM_CLOSE, 0, 0);
+                // The system's fonts change, then the run ends the way a user ends it: the main
+                // window is closed.
+                HWND root = ::GetAncestor(window, GA_ROOT);
+                ::PostMessageW(root, WM_FONTCHANGE, 0, 0);
+                ::PostMessageW(root, WM_CLOSE, 0, 0);
             }
         }
         return 0;
