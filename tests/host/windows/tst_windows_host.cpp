@@ -63,6 +63,7 @@ private Q_SLOTS:
     void engineSeesMessagesFirst();
     void closingIsNeverSwallowed_data();
     void closingIsNeverSwallowed();
+    void failedEngineGetsNoMessages();
 };
 
 void TstWindowsHost::startsAndClosesInOrder()
@@ -330,6 +331,18 @@ void TstWindowsHost::closingIsNeverSwallowed()
     QCOMPARE(seen({"DestroyWindow Quillara", "DestroyViewController", "PostQuitMessage"}),
              QStringList(
                  {u"DestroyWindow Quillara"_s, u"DestroyViewController"_s, u"PostQuitMessage 0"_s}));
+}
+
+void TstWindowsHost::failedEngineGetsNoMessages()
+{
+    // The controller of an engine that failed stays until the window object goes; a font change
+    // in that time reaches the window, not the missing engine.
+    fake::system().engineFails = true;
+    EngineWindow window(EngineProject::FromDataFolder(L"data"));
+    QVERIFY(!window.Open(L"Quillara", Win32Window::Point{10, 10}, Win32Window::Size{1440, 900}));
+    fake::forgetCalls();
+    QCOMPARE(fake::send(window.GetHandle(), WM_FONTCHANGE), LRESULT(0));
+    QCOMPARE(seen({"ReloadSystemFonts", "engine handled"}), QStringList());
 }
 
 QTEST_APPLESS_MAIN(TstWindowsHost)
