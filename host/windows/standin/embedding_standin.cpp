@@ -6,6 +6,8 @@
 //   QUILLARA_TEST_TRACE=1     print what the host did, one step per line, on standard output;
 //                             once the main window has been shown, tell it the fonts changed
 //                             and close it
+//   QUILLARA_SCREENSHOT=path  with the trace: save the main window as on screen to path (BMP)
+//                             before closing it
 //   QUILLARA_STANDIN_FAIL=1   fail to create the view controller, as a missing engine would
 #include "standin_trace.h"
 
@@ -52,6 +54,7 @@ namespace {
 
 constexpr wchar_t kViewClassName[] = L"QUILLARA_STANDIN_VIEW";
 constexpr UINT kRenderFrameMessage = WM_APP + 1;
+constexpr UINT_PTR kFinishTimer = 1;
 
 std::wstring ExecutableFolder()
 {
@@ -141,6 +144,44 @@ void TraceShown(HWND view)
                  + " view-is-child=" + std::to_string(::GetParent(view) == root ? 1 : 0));
 }
 
+// The window with its frame, as on screen, as a 32-bit BMP file.
+void SaveScreenshot(HWND window, const char *path)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // bottom-up, as BMP files keep their rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *pixels = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    ::GdiFlush();
+    const DWORD size = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42; // "BM"
+    file.bfOffBits = sizeof(file) + sizeof(info.bmiHeader);
+    file.bfSize = file.bfOffBits + size;
+    if (FILE *out = std::fopen(path, "wb")) {
+        std::fwrite(&file, sizeof(file), 1, out);
+        std::fwrite(&info.bmiHeader, sizeof(info.bmiHeader), 1, out);
+        std::fwrite(pixels, size, 1, out);
+        std::fclose(out);
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
 LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto *controller = reinterpret_cast<embedding::ViewController *>(
@@ -154,14 +195,22 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
             callback();
             if (StandinTraceEnabled()) {
                 TraceShown(window);
-                // The system's fonts change, then the run ends the way a user ends it: the main
-                // window is closed.
-                HWND root = ::GetAncestor(window, GA_ROOT);
-                ::PostMessageW(root, WM_FONTCHANGE, 0, 0);
-                ::PostMessageW(root, WM_CLOSE, 0, 0);
+                // Once the window has painted (timers come after painting).
+                ::SetTimer(window, kFinishTimer, 100, nullptr);
             }
         }
         return 0;
+    case WM_TIMER: {
+        ::KillTimer(window, kFinishTimer);
+        HWND root = ::GetAncestor(window, GA_ROOT);
+        if (const char *path = std::getenv("QUILLARA_SCREENSHOT"))
+            SaveScreenshot(root, path);
+        // The system's fonts change, then the run ends the way a user ends it: the main window
+        // is closed.
+        ::PostMessageW(root, WM_FONTCHANGE, 0, 0);
+        ::PostMessageW(root, WM_CLOSE, 0, 0);
+        return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(window, &paint);
