@@ -561,6 +561,7 @@ void AppointmentsScreen::rebuildList()
         delete item;
     }
     rowsLayout->addWidget(list);
+    list->show();
 
     std::optional<QString> error;
     if (m_error && m_state.appointments.isEmpty())
