@@ -14,6 +14,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/soft_card.h"
+#include "core/widgets/state_blocks.h"
 #include "features/appointments/appointment_filter_dialog.h"
 #include "features/appointments/appointment_rows.h"
 #include "features/appointments/glyph_icon.h"
@@ -46,6 +47,11 @@ constexpr QMargins widePadding{28, 16, 28, 0};
 constexpr int narrowSide = 16;
 constexpr int gridColumnWidth = 360;
 constexpr int gridGap = 24;
+// Rows (headings and cards) made at once: a screenful and more on a rebuild, then a batch
+// whenever the list comes within a screen of its end.
+constexpr int firstRows = 24;
+constexpr int moreRows = 16;
+constexpr int emptyBlockHeight = 280;
 
 constexpr QRgb selectedFill = 0xFF0B3D2E;
 constexpr QRgb selectedCount = 0xFFF0D890;
@@ -436,13 +442,23 @@ void AppointmentsScreen::buildBody(QVBoxLayout *column)
     m_rows->setObjectName(u"appointmentList"_s);
     auto *rowsLayout = new QVBoxLayout(m_rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_listStatus = new LoadStatus(m_rows, listHost);
-    m_listStatus->setObjectName(u"appointmentListStatus"_s);
-    m_listStatus->setMinimumHeight(260);
-    connect(m_listStatus, &LoadStatus::retry, this, [this] { startLoad(false); });
-    m_listColumn->addWidget(m_listStatus);
+    m_listColumn->addWidget(m_rows);
+    // The blocks in place of the rows; inside a scroll area they are shown or hidden by hand,
+    // since a stacked layout would not let the rows make the list taller than the window.
+    m_listError = new ErrorState(QString(), QString(), listHost);
+    m_listError->setObjectName(u"appointmentListError"_s);
+    m_listError->setMinimumHeight(emptyBlockHeight);
+    connect(m_listError, &ErrorState::retry, this, [this] { startLoad(false); });
+    m_listColumn->addWidget(m_listError);
+    m_listEmpty = new EmptyState(QString(), listHost);
+    m_listEmpty->setObjectName(u"appointmentListEmpty"_s);
+    m_listEmpty->setMinimumHeight(emptyBlockHeight);
+    m_listColumn->addWidget(m_listEmpty);
     m_listColumn->addStretch(1);
     m_listScroll = plainScroll(u"listScroll"_s, listHost);
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { addRowsNearTheEnd(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { addRowsNearTheEnd(); });
     m_bodyRow->addWidget(m_listScroll, 1);
 
     m_status = new LoadStatus(m_body, column->parentWidget());
@@ -466,9 +482,9 @@ void AppointmentsScreen::retranslate()
     m_filterButton->setText(s(u"filter"));
     m_filterButton->setAccessibleName(s(u"filter"));
     m_grid->setAccessibleName(s(u"calendar"));
-    m_listStatus->setEmptyMessage(s(u"empty"));
-    m_listStatus->setEmptyPicture(u"assets/svg/calendar.svg"_s);
-    m_listStatus->setRetryLabel(s(u"retry"));
+    m_listEmpty->setMessage(s(u"empty"));
+    m_listEmpty->setPicture(u"assets/svg/calendar.svg"_s);
+    m_listError->setRetryLabel(s(u"retry"));
     refreshToolbar();
     refreshGrid();
     rebuildList();
@@ -531,27 +547,27 @@ void AppointmentsScreen::refreshGrid()
 void AppointmentsScreen::rebuildList()
 {
     // The rows are made in a list that is not on screen yet and put in place at once: a list
-    // built in place would be laid out again for every row. The old list goes from the event
-    // loop (a row's own menu may have led here).
-    const QList<AppointmentGroup> groups = m_state.grouped();
-    auto *list = new QWidget;
-    list->setObjectName(u"appointmentRows"_s);
-    list->setLayoutDirection(layoutDirection());
-    auto *layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    const AppointmentRowContext context{
+    // built in place would be laid out again for every row. Only the first rows are made now,
+    // the rest as the list scrolls towards them. The old list goes from the event loop (a row's
+    // own menu may have led here).
+    m_groups = m_state.grouped();
+    m_nextGroup = 0;
+    m_nextRow = -1;
+    m_rowContext = AppointmentRowContext{
         .isAr = isAr(),
         .locale = locale(),
         .moreIcon = Glyph::icon(Glyph::more, AppColors::fgMuted(this), 22),
         .onEdit = [this](const Appointment &a) { edit(a); },
         .onDelete = [this](const Appointment &a) { deleteAppointment(a); },
     };
-    for (const AppointmentGroup &group : groups) {
-        layout->addWidget(AppointmentRows::header(group, context, list));
-        for (const Appointment &appointment : group.appointments)
-            layout->addWidget(AppointmentRows::card(appointment, context, list));
-    }
+    m_rowList = new QWidget;
+    m_rowList->setObjectName(u"appointmentRows"_s);
+    m_rowList->setLayoutDirection(layoutDirection());
+    m_rowLayout = new QVBoxLayout(m_rowList);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(10);
+    addRows(firstRows);
+
     QLayout *rowsLayout = m_rows->layout();
     while (QLayoutItem *item = rowsLayout->takeAt(0)) {
         if (QWidget *old = item->widget()) {
@@ -560,13 +576,41 @@ void AppointmentsScreen::rebuildList()
         }
         delete item;
     }
-    rowsLayout->addWidget(list);
-    list->show();
+    rowsLayout->addWidget(m_rowList);
+    m_rowList->show();
 
-    std::optional<QString> error;
-    if (m_error && m_state.appointments.isEmpty())
-        error = appErrorMessage(*m_error);
-    m_listStatus->setState(false, error, groups.isEmpty());
+    // A failed load with nothing held shows the error; else nothing listed shows the empty block.
+    const bool failed = m_error && m_state.appointments.isEmpty();
+    if (failed)
+        m_listError->setMessage(appErrorMessage(*m_error));
+    m_listError->setVisible(failed);
+    m_listEmpty->setVisible(!failed && m_groups.isEmpty());
+    m_rows->setVisible(!failed && !m_groups.isEmpty());
+}
+
+void AppointmentsScreen::addRows(int count)
+{
+    for (; count > 0 && m_nextGroup < m_groups.size(); --count) {
+        const AppointmentGroup &group = m_groups.at(m_nextGroup);
+        if (m_nextRow < 0)
+            m_rowLayout->addWidget(AppointmentRows::header(group, m_rowContext, m_rowList));
+        else
+            m_rowLayout->addWidget(
+                AppointmentRows::card(group.appointments.at(m_nextRow), m_rowContext, m_rowList));
+        if (++m_nextRow >= group.appointments.size()) {
+            ++m_nextGroup;
+            m_nextRow = -1;
+        }
+    }
+}
+
+void AppointmentsScreen::addRowsNearTheEnd()
+{
+    if (m_nextGroup >= m_groups.size())
+        return;
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_listScroll->viewport()->height())
+        addRows(moreRows);
 }
 
 void AppointmentsScreen::arrange()

@@ -4,6 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/state/data_refresh.h"
+#include "features/appointments/appointment_rows.h"
 #include "features/appointments/appointments_state.h"
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,8 @@
 #include <optional>
 
 class DesktopWidthWatcher;
+class EmptyState;
+class ErrorState;
 class HttpClient;
 class LoadStatus;
 class OutlineBtn;
@@ -80,6 +83,8 @@ private:
     void refreshStatus();
     void refreshGrid();
     void rebuildList();
+    void addRows(int count);
+    void addRowsNearTheEnd();
     void arrange();
 
     AppointmentsState m_state;
@@ -106,7 +111,16 @@ private:
     QVBoxLayout *m_listColumn = nullptr;
     SoftCard *m_gridCard = nullptr;
     QWidget *m_grid = nullptr;
-    LoadStatus *m_listStatus = nullptr;
+    ErrorState *m_listError = nullptr;
+    EmptyState *m_listEmpty = nullptr;
     QWidget *m_rows = nullptr;
+    // The rows are made as the list scrolls towards them: the groups of the last rebuild, the
+    // next one to make (-1: its heading), and where they go.
+    QList<AppointmentGroup> m_groups;
+    qsizetype m_nextGroup = 0;
+    qsizetype m_nextRow = -1;
+    AppointmentRowContext m_rowContext;
+    QWidget *m_rowList = nullptr;
+    QVBoxLayout *m_rowLayout = nullptr;
     DesktopWidthWatcher *m_watcher = nullptr;
 };

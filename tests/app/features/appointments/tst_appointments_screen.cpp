@@ -218,23 +218,24 @@ void TestAppointmentsScreen::failedLoadShowsPanelOrKeepsTheList()
                 u"/appointments"_s,
                 ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
     QVERIFY(h.open());
-    auto *list = h.screen->findChild<LoadStatus *>(u"appointmentListStatus"_s);
-    QCOMPARE(list->shown(), LoadStatus::Shown::Error);
+    auto *error = h.screen->findChild<ErrorState *>(u"appointmentListError"_s);
+    QVERIFY(error->isVisible());
     QVERIFY(h.screen->findChild<QWidget *>(u"monthGrid"_s)->isVisible());
 
     // Retry; then a failed silent reload keeps what is shown and tells it in a flash.
     h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s)});
     QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
-    list->errorState()->retryButton()->click();
+    error->retryButton()->click();
     QVERIFY(loaded.wait(5000));
-    QCOMPARE(list->shown(), LoadStatus::Shown::Content);
+    QVERIFY(!error->isVisible());
+    QCOMPARE(h.cards().size(), 1);
     h.server.on("GET",
                 u"/appointments"_s,
                 ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
     h.refresh.bump();
     QVERIFY(loaded.wait(5000));
     QCOMPARE(h.cards().size(), 1);
-    QCOMPARE(list->shown(), LoadStatus::Shown::Content);
+    QVERIFY(!error->isVisible());
     QVERIFY(AppFlash::current(h.window.get()));
     QCOMPARE(AppFlash::current(h.window.get())->message(), u"Server error"_s);
 }
@@ -288,8 +289,7 @@ void TestAppointmentsScreen::deleteRunsUnderProgressAndReloads()
     QVERIFY(deleted != h.server.requests().cend());
     QCOMPARE(deleted->path, u"/appointments/5"_s);
     QCOMPARE(h.cards().size(), 0);
-    QCOMPARE(h.screen->findChild<LoadStatus *>(u"appointmentListStatus"_s)->shown(),
-             LoadStatus::Shown::Empty);
+    QVERIFY(h.screen->findChild<EmptyState *>(u"appointmentListEmpty"_s)->isVisible());
 }
 
 void TestAppointmentsScreen::progressClosesWhenThePageGoesDuringADelete()
