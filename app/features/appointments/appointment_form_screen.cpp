@@ -4,12 +4,14 @@
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/form_width.h"
 #include "features/appointments/choice_field.h"
@@ -45,6 +47,16 @@ QToolButton *backButton(QWidget *parent)
     button->setMinimumSize(44, 44);
     button->setIconSize(QSize(22, 22));
     return button;
+}
+
+// The mark at the end of a field that opens a picker.
+QLabel *pickerMark(AppIconKind kind, QWidget *parent)
+{
+    auto *mark = new QLabel(parent);
+    mark->setPixmap(appIcon(kind, QColor::fromRgba(AppPalette::darkGold), 20).pixmap(20, 20));
+    mark->setFixedSize(40, 40);
+    mark->setAlignment(Qt::AlignCenter);
+    return mark;
 }
 
 } // namespace
@@ -151,10 +163,12 @@ void AppointmentFormScreen::buildFields(QWidget *column)
     m_date = new AppField(QString(), {.readOnly = true}, column);
     m_date->setObjectName(u"dateField"_s);
     m_date->setValidator(futureCheck);
+    m_date->setSuffix(pickerMark(AppIconKind::Calendar, m_date));
     connect(m_date, &AppField::tapped, this, [this] { pickStartDate(); });
     m_time = new AppField(QString(), {.readOnly = true}, column);
     m_time->setObjectName(u"timeField"_s);
     m_time->setValidator(futureCheck);
+    m_time->setSuffix(pickerMark(AppIconKind::Clock, m_time));
     connect(m_time, &AppField::tapped, this, [this] { pickStartTime(); });
     m_notes = new AppField(QString(), {.maxLines = 3}, column);
     m_notes->setObjectName(u"notesField"_s);

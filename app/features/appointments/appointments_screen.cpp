@@ -159,14 +159,17 @@ void MonthGrid::paintEvent(QPaintEvent *)
 
 void MonthGrid::paintHeader(QPainter &p)
 {
-    p.setFont(AppFont::cairo(12, 700));
+    p.setFont(AppFont::cairo(11, 700));
     p.setPen(AppColors::fgMuted(this));
     for (int column = 0; column < 7; ++column) {
         const QDate date = MonthGridLayout::weekdayOfColumn(column, m_fields.firstDayOfWeek);
         QRect r = cellRect(0, column);
         r.moveTop(0);
         r.setHeight(headerHeight);
-        p.drawText(r, Qt::AlignCenter, m_fields.locale.toString(date, u"ddd"_s));
+        const QString name = m_fields.locale.toString(date, u"ddd"_s);
+        p.drawText(r,
+                   Qt::AlignCenter,
+                   p.fontMetrics().elidedText(name, Qt::ElideRight, r.width() - 2));
     }
 }
 
@@ -182,7 +185,8 @@ void MonthGrid::paintCell(QPainter &p, const QRect &r, QDate day)
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(r), 12, 12);
     }
-    if (selected && hasFocus()) {
+    // With the focus, or on the dark theme's dark green, a gold ring shows which day is chosen.
+    if (selected && (hasFocus() || AppTheme::current().isDark())) {
         p.setPen(QPen(QColor::fromRgba(AppPalette::gold), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 11, 11);

@@ -2,18 +2,66 @@
 
 #include "core/theme/app_theme.h"
 
+#include "core/widgets/app_icons.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The box in the outline and fill of the text fields (gold with the focus, red while an error
+// shows), the chosen text or the label at the start of the line and a chevron at its end.
+class ChoiceBox final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &theme = AppTheme::current();
+        const AppTheme::Fields &f = theme.fields;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool error = property("fieldError").toBool();
+        const QColor border = error ? f.errorBorder : hasFocus() ? f.focusedBorder : f.border;
+        const qreal inset = f.borderWidth / 2;
+        p.setPen(QPen(border, f.borderWidth));
+        p.setBrush(f.fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), f.radius, f.radius);
+
+        const Qt::LayoutDirection direction = layoutDirection();
+        const QRect arrow = QStyle::visualRect(direction,
+                                               rect(),
+                                               QRect(width() - 40, 0, 40, height()));
+        paintAppIcon(p, AppIconKind::ChevronDown, QRectF(arrow).adjusted(10, 0, -10, 0), f.label);
+        const QRect textRect = QStyle::visualRect(direction,
+                                                  rect(),
+                                                  QRect(14, 0, width() - 14 - 40, height()));
+        const bool empty = currentIndex() < 0;
+        p.setPen(empty ? f.label : theme.fg());
+        p.setFont(font());
+        const QString text = fontMetrics().elidedText(empty ? placeholderText() : currentText(),
+                                                      Qt::ElideRight,
+                                                      textRect.width());
+        const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        p.drawText(textRect, start | Qt::AlignAbsolute | Qt::AlignVCenter, text);
+    }
+};
+
+} // namespace
+
 ChoiceField::ChoiceField(const QString &label, QWidget *parent)
     : FormField(parent)
     , m_label(new QLabel(label, this))
-    , m_box(new QComboBox(this))
+    , m_box(new ChoiceBox(this))
     , m_hint(new QLabel(this))
 {
     m_label->setTextFormat(Qt::PlainText);
@@ -95,26 +143,13 @@ void ChoiceField::errorStateChanged()
 
 void ChoiceField::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange)
         restyle();
     FormField::changeEvent(event);
 }
 
-// The outline and fill of the text fields: gold with the focus, red while an error shows.
 void ChoiceField::restyle()
 {
-    const AppTheme::Fields &f = AppTheme::current().fields;
-    const QString border = (hasError() ? f.errorBorder : f.border).name(QColor::HexArgb);
-    const QString focus = (hasError() ? f.errorBorder : f.focusedBorder).name(QColor::HexArgb);
-    const QString sheet
-        = u"QComboBox#choiceBox { background: %1; color: %2; border: 1.5px solid %3; "
-          u"border-radius: 12px; padding: 0px 12px; }"
-          u"QComboBox#choiceBox:focus { border-color: %4; }"
-          u"QComboBox#choiceBox::drop-down { border: none; width: 32px; }"_s
-              .arg(f.fill.name(QColor::HexArgb),
-                   AppTheme::current().fg().name(QColor::HexArgb),
-                   border,
-                   focus);
-    if (m_box->styleSheet() != sheet)
-        m_box->setStyleSheet(sheet);
+    m_box->setProperty("fieldError", hasError());
+    m_box->update();
 }

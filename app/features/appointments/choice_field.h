@@ -50,6 +50,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Repaints the box for the error state.
     void restyle();
 
     QLabel *m_label = nullptr;
