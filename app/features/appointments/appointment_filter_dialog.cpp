@@ -100,17 +100,16 @@ PageFilterDropdown *typeDropdown(const std::shared_ptr<AppointmentFilterDraft> &
 
 // The picker opens at the draft date, else at the selected day; a cancelled picker changes
 // nothing. The dialog and its buttons may go while the picker is open.
-QCoro::Task<> pickDraftDate(QPointer<QWidget> anchor,
+QCoro::Task<> pickDraftDate(QWidget *anchor,
                             std::shared_ptr<AppointmentFilterDraft> draft,
                             QDate selectedDay,
                             std::function<void()> showDate)
 {
-    if (!anchor)
-        co_return;
+    const OwnerGuard guard(anchor);
     PickDateOptions options;
     options.initial = draft->date.value_or(selectedDay);
     const std::optional<QDate> picked = co_await pickDate(anchor, options);
-    if (!anchor || !picked)
+    if (!guard || !picked)
         co_return;
     draft->date = *picked;
     showDate();

@@ -7,6 +7,7 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/date_time_pickers.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void keyboardMovesTheSelectedDay_data();
     void keyboardMovesTheSelectedDay();
     void rangeAndFilterDialog();
+    void filterDateMovesTheGridToItsDay();
     void failedLoadShowsPanelOrKeepsTheList();
     void olderLoadFinishingLaterIsDropped();
     void deleteRunsUnderProgressAndReloads();
@@ -209,6 +211,36 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
     QTest::qWait(100);
     QCOMPARE(h.server.requestCount(), before);
     QCOMPARE(h.screen->state().order, u"asc"_s);
+}
+
+void TestAppointmentsScreen::filterDateMovesTheGridToItsDay()
+{
+    AppointmentsHarness h;
+    h.serve({});
+    QVERIFY(h.open());
+    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Week"_s));
+    h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
+    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    auto *dateButton = dialog->findChild<QAbstractButton *>(u"filterDateButton"_s);
+    dateButton->click();
+    QTRY_VERIFY(ModalDialog::topmost(h.window.get()) != dialog);
+    auto *picker = ModalDialog::topmost(h.window.get())->findChild<DatePickerPanel *>();
+    QVERIFY(picker);
+    QCOMPARE(picker->selectedDate(), today);
+    const QDate chosen = QDate(today.year(), today.month(), 1).addMonths(2).addDays(4);
+    picker->setSelectedDate(chosen);
+    Q_EMIT picker->activated(chosen);
+    QTRY_COMPARE(dateButton->text(), WireFormat::date(chosen));
+    QVERIFY(dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
+
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.screen->state().selectedDay, chosen);
+    QCOMPARE(h.screen->state().shownMonth, QDate(chosen.year(), chosen.month(), 1));
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QCOMPARE(h.server.lastRequest().queryValue(u"from"_s),
+             WireFormat::date(QDate(chosen.year(), chosen.month(), 1).addDays(-7)));
 }
 
 void TestAppointmentsScreen::failedLoadShowsPanelOrKeepsTheList()
