@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <memory>
 
@@ -195,6 +196,12 @@ void addActions(ModalDialog *dialog,
     dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
     auto *apply = dialog->addActionButton(filledButton(u"filterApply"_s, s(u"applyFilters")));
     QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
+    // Enter applies, wherever the focus is in the dialog; Space still presses the focused control.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto *enter = new QShortcut(QKeySequence(key), dialog);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(enter, &QShortcut::activated, apply, &QAbstractButton::click);
+    }
 }
 
 } // namespace

@@ -133,10 +133,31 @@ QList<LookupItem> AppointmentFormScreen::treatmentTypes() const
 
 void AppointmentFormScreen::buildFields(QWidget *column)
 {
+    buildChoices(column);
+    buildMoment(column);
+    m_notes = new AppField(QString(), {.maxLines = 3}, column);
+    m_notes->setObjectName(u"notesField"_s);
+    m_notes->setText(m_state.notes);
+    connect(m_notes, &AppField::textChanged, this, [this](const QString &text) {
+        m_state.notes = text;
+    });
+    m_save = new GoldButton(QString(), column);
+    m_save->setObjectName(u"saveButton"_s);
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{m_patient, m_type, m_date, m_time, m_notes, m_save})
+        layout->addWidget(field);
+    layout->addStretch(1);
     m_form = new AppForm(this);
+    m_form->addFields({m_patient, m_type, m_date, m_time, m_notes});
+}
+
+void AppointmentFormScreen::buildChoices(QWidget *column)
+{
     m_patient = new ChoiceField(QString(), column);
     m_patient->setObjectName(u"patientField"_s);
     m_patient->setValidator([this](const QVariant &) -> std::optional<QString> {
@@ -155,6 +176,11 @@ void AppointmentFormScreen::buildFields(QWidget *column)
     connect(m_type, &ChoiceField::chosen, this, [this](const QVariant &value) {
         m_state.typeId = value.isValid() ? std::optional(value.value<qint64>()) : std::nullopt;
     });
+}
+
+// The date and the time: read-only fields that open the pickers, both judged by the past rule.
+void AppointmentFormScreen::buildMoment(QWidget *column)
+{
     const auto futureCheck = [this](const QString &) -> std::optional<QString> {
         if (const auto key = m_state.futureError(QDateTime::currentDateTime()))
             return strings()(*key);
@@ -170,24 +196,6 @@ void AppointmentFormScreen::buildFields(QWidget *column)
     m_time->setValidator(futureCheck);
     m_time->setSuffix(pickerMark(AppIconKind::Clock, m_time));
     connect(m_time, &AppField::tapped, this, [this] { pickStartTime(); });
-    m_notes = new AppField(QString(), {.maxLines = 3}, column);
-    m_notes->setObjectName(u"notesField"_s);
-    m_notes->setText(m_state.notes);
-    connect(m_notes, &AppField::textChanged, this, [this](const QString &text) {
-        m_state.notes = text;
-    });
-    m_save = new GoldButton(QString(), column);
-    m_save->setObjectName(u"saveButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
-    for (QWidget *field : {static_cast<QWidget *>(m_patient),
-                           static_cast<QWidget *>(m_type),
-                           static_cast<QWidget *>(m_date),
-                           static_cast<QWidget *>(m_time),
-                           static_cast<QWidget *>(m_notes),
-                           static_cast<QWidget *>(m_save)})
-        layout->addWidget(field);
-    layout->addStretch(1);
-    m_form->addFields({m_patient, m_type, m_date, m_time, m_notes});
 }
 
 void AppointmentFormScreen::retranslate()

@@ -55,6 +55,8 @@ private:
     void setBusy(bool busy);
 
     void buildFields(QWidget *column);
+    void buildChoices(QWidget *column);
+    void buildMoment(QWidget *column);
     void retranslate();
     void refreshPatients();
     void refreshTypes();

@@ -286,7 +286,7 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
     if (found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
     m_session = PatientsSession::of(context);
-    m_state = AppointmentsState::startingOn(QDate::currentDate(), locale().firstDayOfWeek());
+    m_state = AppointmentsState::startingOn(QDate::currentDate(), pageLocale().firstDayOfWeek());
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -336,7 +336,7 @@ S AppointmentsScreen::strings() const
     return S(isAr());
 }
 
-QLocale AppointmentsScreen::locale() const
+QLocale AppointmentsScreen::pageLocale() const
 {
     QLocale locale(isAr() ? u"ar"_s : u"en"_s);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -473,7 +473,7 @@ void AppointmentsScreen::buildBody(QVBoxLayout *column)
 void AppointmentsScreen::retranslate()
 {
     const S s = strings();
-    m_state.firstDayOfWeek = locale().firstDayOfWeek();
+    m_state.firstDayOfWeek = pageLocale().firstDayOfWeek();
     if (m_title)
         m_title->setText(s(u"appointments"));
     if (PageAddButton *addButton = m_toolbar->addButton()) {
@@ -498,7 +498,7 @@ void AppointmentsScreen::retranslate()
 void AppointmentsScreen::refreshToolbar()
 {
     const S s = strings();
-    const QLocale here = locale();
+    const QLocale here = pageLocale();
     m_rangeBox->setSelected(int(m_state.range));
     const QColor filterColour = m_state.filtersActive() ? QColor::fromRgba(AppPalette::darkGold)
                                                         : AppColors::fgMuted(this);
@@ -538,12 +538,12 @@ void AppointmentsScreen::refreshGrid()
                      .selectedDay = m_state.selectedDay,
                      .today = QDate::currentDate(),
                      .firstDayOfWeek = m_state.firstDayOfWeek,
-                     .locale = locale(),
+                     .locale = pageLocale(),
                      .countOn = [this](QDate day) { return m_state.countOn(day); },
                      .onSelect = [this](QDate day) { selectDay(day); },
                      .onMove = [this](int days) { moveSelection(days); },
                      .onShiftMonth = [this](int months) { shiftMonth(months); }});
-    grid->setAccessibleDescription(AppointmentRows::headingDate(m_state.selectedDay, locale())
+    grid->setAccessibleDescription(AppointmentRows::headingDate(m_state.selectedDay, pageLocale())
                                    + u": "_s
                                    + QString::number(m_state.countOn(m_state.selectedDay)));
 }
@@ -559,7 +559,7 @@ void AppointmentsScreen::rebuildList()
     m_nextRow = -1;
     m_rowContext = AppointmentRowContext{
         .isAr = isAr(),
-        .locale = locale(),
+        .locale = pageLocale(),
         .moreIcon = Glyph::icon(Glyph::more, AppColors::fgMuted(this), 22),
         .onEdit = [this](const Appointment &a) { edit(a); },
         .onDelete = [this](const Appointment &a) { deleteAppointment(a); },

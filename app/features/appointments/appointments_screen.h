@@ -62,7 +62,7 @@ protected:
 private:
     S strings() const;
     bool isAr() const;
-    QLocale locale() const;
+    QLocale pageLocale() const;
 
     QCoro::Task<> load(bool silent = false);
     void startLoad(bool silent = false);
