@@ -84,6 +84,8 @@ class TestAppointmentsScreen final : public QObject
 
 private Q_SLOTS:
     void firstLoadAsksForTheMonthWindow();
+    void tappingADayListsIt_data();
+    void tappingADayListsIt();
     void keyboardMovesTheSelectedDay_data();
     void keyboardMovesTheSelectedDay();
     void rangeAndFilterDialog();
@@ -121,6 +123,42 @@ void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
     QCOMPARE(statuses, (QStringList{u"scheduled"_s, u"cancelled"_s, u"rescheduled"_s}));
     QCOMPARE(h.screen->state().countOn(today), 2);
     QVERIFY(h.screen->findChild<QWidget *>(u"monthGrid"_s)->isVisible());
+}
+
+void TestAppointmentsScreen::tappingADayListsIt_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic, mirrored") << true;
+}
+
+void TestAppointmentsScreen::tappingADayListsIt()
+{
+    QFETCH(bool, arabic);
+    AppointmentsHarness h;
+    h.session.arabic = arabic;
+    const QDate first(today.year(), today.month(), 1);
+    const QDate other = first.addDays(today.day() == 10 ? 11 : 9);
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s),
+             appointmentJson(2, other, u"10:00"_s, u"B"_s)});
+    QVERIFY(h.open());
+    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
+                   arabic ? u"شهر"_s : u"Month"_s));
+    QCOMPARE(h.cards().size(), 2);
+
+    // The cell of `other`, where the grid draws it: the week's first day at the line's start.
+    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    const auto cells = MonthGridLayout::of(first, arabic ? Qt::Saturday : Qt::Sunday);
+    const int index = cells.leading + other.day() - 1;
+    const qreal column = (index % 7 + 0.5) * grid->width() / 7;
+    const QPoint centre(int(arabic ? grid->width() - column : column), 30 + (index / 7) * 52 + 24);
+    const qsizetype requests = h.server.requestCount();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, centre);
+    QCOMPARE(h.screen->state().selectedDay, other);
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QCOMPARE(h.cards().size(), 1);
+    QCOMPARE(h.cards().first()->property("appointmentId").toLongLong(), 2);
+    QCOMPARE(h.server.requestCount(), requests);
 }
 
 void TestAppointmentsScreen::keyboardMovesTheSelectedDay_data()
