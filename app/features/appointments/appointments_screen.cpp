@@ -621,10 +621,11 @@ void AppointmentsScreen::arrange()
 {
     const bool wide = m_watcher->isWide();
     const bool beside = wide && m_state.gridVisible;
-    if (beside)
-        m_gridColumn->insertWidget(0, m_gridCard);
-    else
-        m_listColumn->insertWidget(0, m_gridCard);
+    QVBoxLayout *home = beside ? m_gridColumn : m_listColumn;
+    if (home->indexOf(m_gridCard) < 0) {
+        (beside ? m_listColumn : m_gridColumn)->removeWidget(m_gridCard);
+        home->insertWidget(0, m_gridCard);
+    }
     m_gridCard->setVisible(m_state.gridVisible);
     m_gridScroll->setVisible(beside);
     const int side = wide ? 0 : narrowSide;

@@ -122,7 +122,24 @@ void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
         statuses.append(card->findChild<StatusBadge *>()->statusKey());
     QCOMPARE(statuses, (QStringList{u"scheduled"_s, u"cancelled"_s, u"rescheduled"_s}));
     QCOMPARE(h.screen->state().countOn(today), 2);
-    QVERIFY(h.screen->findChild<QWidget *>(u"monthGrid"_s)->isVisible());
+    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    QVERIFY(grid->isVisible());
+
+    // Beside the list on a wide window, above it on a narrow one; the title toggles it.
+    auto *gridColumn = h.screen->findChild<QWidget *>(u"gridScroll"_s);
+    QVERIFY(gridColumn->isVisible());
+    h.window->resize(700, 860);
+    QTRY_VERIFY(!gridColumn->isVisible());
+    QVERIFY(grid->isVisible());
+    h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
+    QVERIFY(!grid->isVisible());
+    h.window->resize(1200, 860);
+    QTest::qWait(50);
+    QVERIFY(!gridColumn->isVisible());
+    h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
+    QTRY_VERIFY(gridColumn->isVisible());
+    QVERIFY(grid->isVisible());
+    QCOMPARE(h.cards().size(), 3);
 }
 
 void TestAppointmentsScreen::tappingADayListsIt_data()
