@@ -303,6 +303,8 @@ QCoro::Task<> AppointmentFormScreen::loadChosenPatient()
 {
     const OwnerGuard guard(this);
     const qint64 id = *m_state.patientId;
+    if (!m_api)
+        co_return;
     try {
         const QJsonValue reply = co_await m_api->get(u"/patients/"_s + QString::number(id));
         if (!guard || !reply.isObject())
