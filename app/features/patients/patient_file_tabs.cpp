@@ -1,6 +1,7 @@
 #include "features/patients/patient_file_tabs.h"
 
 #include "core/widgets/state_blocks.h"
+#include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/patients/patients_session.h"
@@ -55,9 +56,12 @@ QWidget *lab(qint64, QWidget *parent)
     return sectionPlaceholder(u"LabSection"_s, u"lab", parent);
 }
 
-QWidget *medical(PatientFileScreen *, qint64, std::optional<QString>, QWidget *parent)
+QWidget *medical(PatientFileScreen *,
+                 qint64 patientId,
+                 std::optional<QString> gender,
+                 QWidget *parent)
 {
-    return sectionPlaceholder(u"MedicalTab"_s, u"medical", parent);
+    return new MedicalTab(patientId, std::move(gender), parent);
 }
 
 } // namespace PatientFileTabs

@@ -19,6 +19,30 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+// The session as the patient pages see it, driven by the test.
+class FakePatientPagesSession final : public PatientsSession
+{
+public:
+    bool arabic = false;
+    QList<LookupItem> types;
+    QList<LookupItem> lifestyles;
+    QList<LookupItem> healthProblems;
+    bool aiEnabled = true;
+    QList<LookupItem> upserted;
+
+    bool isAr() const override { return arabic; }
+    QList<LookupItem> treatmentTypes() const override { return types; }
+    QList<LookupItem> lifestyleTypes() const override { return lifestyles; }
+    QList<LookupItem> healthProblemTypes() const override { return healthProblems; }
+    bool serviceOn(QStringView key) const override { return key != u"ai_enabled" || aiEnabled; }
+    void upsertHealthType(const LookupItem &item) override
+    {
+        upserted.append(item);
+        healthProblems.append(item);
+        Q_EMIT changed();
+    }
+};
+
 // The contacts picker of a platform that has one; `failure` makes it throw instead.
 class FakeContactsPicker final : public ContactsPicker
 {
@@ -57,7 +81,7 @@ struct PatientPagesHarness
     OfflineController *offline = nullptr;
     std::unique_ptr<ApiClient> api;
     DataRefresh refresh;
-    FakePatientsSession session;
+    FakePatientPagesSession session;
     FakeContactsPicker contacts;
     Lookup lookup;
     std::unique_ptr<QWidget> window;
@@ -142,6 +166,23 @@ struct PatientPagesHarness
         window->show();
         for (qsizetype i = 1; i < history.size(); ++i)
             router->push(history.at(i));
+    }
+
+    // Shows the window with one widget in it, made by `make` with its parent.
+    QWidget *host(const std::function<QWidget *(QWidget *)> &make,
+                  int width = 1200,
+                  int height = 900)
+    {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        lookup.installOn(window.get());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *widget = make(window.get());
+        layout->addWidget(widget);
+        window->resize(width, height);
+        window->show();
+        return widget;
     }
 
     template<class T>

@@ -261,10 +261,14 @@ void TestPatientAppointments::deleteReloadsTheFile()
     QSignalSpy loaded(file, &PatientFileScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
     QVERIFY(loaded.wait(5000));
-    QCOMPARE(h.server.requests().at(before).method, QByteArray("DELETE"));
-    QCOMPARE(h.server.requests().at(before).path, u"/appointments/3"_s);
-    // The file is read again in both cases (a successful delete also bumps the data-change signal).
-    QCOMPARE(h.server.requests().last().path, u"/patients/5"_s);
+    QStringList sent;
+    for (qsizetype i = before; i < h.server.requestCount(); ++i)
+        sent.append(QString::fromLatin1(h.server.requests().at(i).method) + u' '
+                    + h.server.requests().at(i).path);
+    // The file is read again after the delete in both cases.
+    const qsizetype deleted = sent.indexOf(u"DELETE /appointments/3"_s);
+    QVERIFY(deleted >= 0);
+    QVERIFY(sent.indexOf(u"GET /patients/5"_s, deleted) > deleted);
     QVERIFY(!ModalDialog::topmost(h.window.get()));
     QCOMPARE(h.flashMessage(), status == 200 ? QString() : u"Locked"_s);
 }
