@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void firstFailureShowsPanelThenRetry();
     void silentReloadKeepsTabPages();
     void tabReloadBuildsPagesAfreshOnTheSameTab();
+    void editReturnsToTheFileSilently();
+    void tabsAreReachedFromTheKeyboard();
     void deletion_data();
     void deletion();
 };
@@ -151,6 +154,37 @@ void TestPatientFile::tabReloadBuildsPagesAfreshOnTheSameTab()
     QVERIFY(after);
     QCOMPARE(after->filters(), PatientAppointmentFilters());
     QCOMPARE(file->currentTab(), int(PatientFileScreen::Appointments));
+}
+
+void TestPatientFile::editReturnsToTheFileSilently()
+{
+    PatientPagesHarness h;
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record()));
+    PatientFileScreen *file = h.openFile(5);
+    file->setCurrentTab(PatientFileScreen::Appointments);
+    QPointer<QWidget> page = file->tabPage(PatientFileScreen::Appointments);
+    file->findChild<QAbstractButton *>(u"editPatientButton"_s)->click();
+    QTRY_COMPARE(h.router->location(), u"/patients/5/edit"_s);
+
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record(u"Rana H."_s)));
+    QSignalSpy loaded(file, &PatientFileScreen::loadFinished);
+    h.router->pop();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(title(file), u"Rana H."_s);
+    QCOMPARE(file->tabPage(PatientFileScreen::Appointments), page.data());
+}
+
+void TestPatientFile::tabsAreReachedFromTheKeyboard()
+{
+    PatientPagesHarness h;
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record()));
+    PatientFileScreen *file = h.openFile(5);
+    auto *first = file->findChild<QAbstractButton *>(u"tab_treatments"_s);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Right);
+    QCOMPARE(file->currentTab(), int(PatientFileScreen::Appointments));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(file->currentTab(), int(PatientFileScreen::Treatments));
 }
 
 void TestPatientFile::deletion_data()
