@@ -71,8 +71,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = isChecked() ? QColor::fromRgba(AppPalette::darkGold)
-                                         : AppColors::fgMuted(this);
+        // Dark gold reads poorly on the dark theme's green: the selected tab is gold there.
+        const QRgb selected = AppColors::isDark(this) ? AppPalette::gold : AppPalette::darkGold;
+        const QColor color = isChecked() ? QColor::fromRgba(selected) : AppColors::fgMuted(this);
         if (hasFocus()) {
             p.setPen(Qt::NoPen);
             p.setBrush(AppPalette::withOpacity(AppPalette::gold, 0.16));

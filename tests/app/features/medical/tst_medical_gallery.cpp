@@ -110,7 +110,9 @@ void TestMedicalGallery::render()
                                 item(11, u"ارتفاع الضغط"_s, u"Hypertension"_s),
                                 item(12, u"ربو"_s, u"Asthma"_s)};
     if (state == u"loading")
-        h.server.on("GET", u"/patients/5/medical-record"_s, ScriptedReply::silence());
+        h.server.on("GET",
+                    u"/patients/5/medical-record"_s,
+                    ScriptedReply::json(200, reply(u"male"_s)).after(std::chrono::milliseconds(900)));
     else if (state == u"error")
         h.server.on("GET",
                     u"/patients/5/medical-record"_s,
@@ -136,6 +138,11 @@ void TestMedicalGallery::render()
     QTest::qWait(400);
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    if (state == u"loading") {
+        // The slow reply finishes its request before the client goes.
+        QSignalSpy loaded(tab, &MedicalTab::loadFinished);
+        QVERIFY(loaded.wait(5000));
+    }
     AppTheme::apply(ThemeMode::Light);
 }
 

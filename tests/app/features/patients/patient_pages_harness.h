@@ -110,7 +110,13 @@ struct PatientPagesHarness
         lookup.publish<ContactsPicker>(&contacts);
     }
 
-    ~PatientPagesHarness() { window.reset(); }
+    ~PatientPagesHarness()
+    {
+        window.reset();
+        // Replies still on their way (a reload after a save, a tab's own load) are let in, so
+        // the requests that wait for them finish before the client goes.
+        QTest::qWait(150);
+    }
 
     QWidget *standIn(const QString &name, const RouteState &state, QWidget *parent)
     {

@@ -108,6 +108,15 @@ void TestPatientPagesGallery::render()
     else
         h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, demoRecord()));
 
+    h.server.on("GET",
+                u"/patients/5/medical-record"_s,
+                ScriptedReply::json(200,
+                                    QJsonObject{{u"record"_s,
+                                                 QJsonObject{{u"medication_items"_s,
+                                                              QJsonArray{u"Warfarin"_s}}}},
+                                                {u"patient"_s,
+                                                 QJsonObject{{u"gender"_s, u"female"_s},
+                                                             {u"age"_s, 34}}}}));
     if (state.startsWith(u"form")) {
         h.open({u"/patients"_s, state == u"form-edit" ? u"/patients/5/edit"_s : u"/patients/new"_s},
                width);
