@@ -12,6 +12,8 @@
 #include "features/patients/contacts_picker.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_form_screen.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/shell_session.h"
 #include "patients_harness.h"
 
 #include <router/router.h>
@@ -41,6 +43,15 @@ public:
         healthProblems.append(item);
         Q_EMIT changed();
     }
+};
+
+// What the navigation shell shows of the session, for pictures of the pages in their frame.
+class FakeShellView final : public ShellSession
+{
+public:
+    View state{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
+    View view() const override { return state; }
+    void logout() override {}
 };
 
 // The contacts picker of a platform that has one; `failure` makes it throw instead.
@@ -83,6 +94,7 @@ struct PatientPagesHarness
     DataRefresh refresh;
     FakePatientPagesSession session;
     FakeContactsPicker contacts;
+    FakeShellView shellView;
     Lookup lookup;
     std::unique_ptr<QWidget> window;
     Router *router = nullptr;
@@ -108,6 +120,7 @@ struct PatientPagesHarness
         lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
         lookup.publish<ContactsPicker>(&contacts);
+        lookup.publish<ShellSession>(&shellView, &ShellSession::changed);
     }
 
     ~PatientPagesHarness()
@@ -130,8 +143,10 @@ struct PatientPagesHarness
 
     // Shows the window with the router on `history`: the first location is gone to, the rest
     // are pushed on top, as the program's navigation would stack them.
-    void open(const QStringList &history, int width = 1200)
+    // With `inShell` the pages are framed by the navigation shell, as in the program.
+    void open(const QStringList &history, int width = 1200, bool inShell = false)
     {
+        shellView.state.isAr = session.arabic;
         window = std::make_unique<QWidget>();
         window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());
@@ -166,6 +181,14 @@ struct PatientPagesHarness
             RouteNode::page(u"/appointments/new"_s, stand(u"AppointmentForm"_s)));
         config.routes.push_back(
             RouteNode::page(u"/appointments/:id/edit"_s, stand(u"AppointmentForm"_s), id));
+        if (inShell) {
+            std::vector<RouteNode> framed = std::move(config.routes);
+            config.routes.clear();
+            config.routes.push_back(
+                RouteNode::shell([](QWidget *navigator, QWidget *parent)
+                                     -> QWidget * { return new AppShell(navigator, parent); },
+                                 std::move(framed)));
+        }
         router = new Router(std::move(config), window.get());
         layout->addWidget(router);
         window->resize(width, 820);
@@ -202,9 +225,9 @@ struct PatientPagesHarness
     }
 
     // Opens the patient file of `id` and waits for its first load.
-    PatientFileScreen *openFile(qint64 id, int width = 1200)
+    PatientFileScreen *openFile(qint64 id, int width = 1200, bool inShell = false)
     {
-        open({u"/patients"_s, u"/patients/"_s + QString::number(id)}, width);
+        open({u"/patients"_s, u"/patients/"_s + QString::number(id)}, width, inShell);
         PatientFileScreen *file = page<PatientFileScreen>();
         if (file && file->isLoading()) {
             QSignalSpy loaded(file, &PatientFileScreen::loadFinished);

@@ -75,7 +75,9 @@ void TestPatientPagesGallery::render_data()
                                 u"appointments-dialog"_s,
                                 u"form-add"_s,
                                 u"form-edit"_s,
-                                u"form-errors"_s};
+                                u"form-errors"_s,
+                                u"shell-file"_s,
+                                u"shell-form"_s};
     for (const QString &state : states) {
         for (const bool arabic : {true, false}) {
             for (const bool dark : {false, true}) {
@@ -117,9 +119,11 @@ void TestPatientPagesGallery::render()
                                                 {u"patient"_s,
                                                  QJsonObject{{u"gender"_s, u"female"_s},
                                                              {u"age"_s, 34}}}}));
-    if (state.startsWith(u"form")) {
+    const bool inShell = state.startsWith(u"shell");
+    if (state.startsWith(u"form") || state == u"shell-form") {
         h.open({u"/patients"_s, state == u"form-edit" ? u"/patients/5/edit"_s : u"/patients/new"_s},
-               width);
+               width,
+               inShell);
         auto *form = h.page<PatientFormScreen>();
         QVERIFY(form);
         if (state == u"form-edit")
@@ -129,14 +133,15 @@ void TestPatientPagesGallery::render()
             form->findChild<QAbstractButton *>(u"savePatientButton"_s)->click();
         }
     } else {
-        PatientFileScreen *file = h.openFile(5, width);
+        PatientFileScreen *file = h.openFile(5, width, inShell);
         QVERIFY(file);
         const QStringList tabs = {u"file-treatments"_s,
                                   u"file-appointments"_s,
                                   u"file-billing"_s,
                                   u"file-lab"_s,
                                   u"file-medical"_s};
-        file->setCurrentTab(state.startsWith(u"appointments") ? 1 : qMax(0, tabs.indexOf(state)));
+        const bool appointments = state.startsWith(u"appointments") || inShell;
+        file->setCurrentTab(appointments ? 1 : qMax(0, tabs.indexOf(state)));
         auto *tab = qobject_cast<PatientAppointmentsTab *>(file->tabPage(1));
         if (state == u"appointments-filters") {
             PatientAppointmentFilters filters;
