@@ -101,10 +101,16 @@ int main(int argc, char **argv)
             window,
             [&](int width) { chart->setGeometry(0, 0, width, chart->heightForWidth(width)); },
             runs);
-        std::printf("chart %-8s layout + paint:  %7.3f ms   (%.1f x the empty widget)\n",
+        const double paintMs = measure(
+            window, [](int) {}, runs);
+        std::printf("chart %-8s layout + paint:  %7.3f ms   (%.1f x the empty widget)\n"
+                    "chart %-8s repaint only:    %7.3f ms   (%.1f x the empty widget)\n",
                     view == ToothView::occlusal ? "occlusal" : "lateral",
                     ms,
-                    ms / emptyMs);
+                    ms / emptyMs,
+                    view == ToothView::occlusal ? "occlusal" : "lateral",
+                    paintMs,
+                    paintMs / emptyMs);
     }
     return 0;
 }

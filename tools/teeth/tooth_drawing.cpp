@@ -104,10 +104,16 @@ void fossa(QPainter &p, QPointF c, qreal rx, qreal ry, int value = 175)
     p.restore();
 }
 
+// A fissure between cusps: a soft valley with a thin dark line at its bottom.
 void groove(QPainter &p, const Points &pts, qreal width, int value = 128)
 {
-    p.strokePath(smooth(pts, false),
-                 QPen(grey(value), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPainterPath path = smooth(pts, false);
+    const auto pen = [](int v, int alpha, qreal w) {
+        return QPen(grey(v, alpha), w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    };
+    p.strokePath(path, pen(185, 90, width * 4));
+    p.strokePath(path, pen(165, 110, width * 2.2));
+    p.strokePath(path, pen(value, 255, width * 0.8));
 }
 
 void pit(QPainter &p, QPointF c, qreal r)
@@ -577,6 +583,8 @@ void drawSide(QPainter &p, const Side &s)
     down.setColorAt(0.3, grey(240, 0));
     down.setColorAt(1, grey(230, 60));
     p.fillPath(crown, down);
+    p.save();
+    p.setClipPath(crown, Qt::IntersectClip); // nothing of the details may fall on the black
     if (s.kind >= 3) {
         for (int i = 1; i < s.cusps; ++i) { // the cheek-side grooves between the cusps
             const qreal x = s.md / 2 - s.md * i / s.cusps;
@@ -585,6 +593,7 @@ void drawSide(QPainter &p, const Side &s)
     } else {
         ridge(p, {{0.02, biteLine - 0.2}, {0.0, biteLine - s.crown + 0.3}}, 0.16);
     }
+    p.restore();
     rim(p, crown, 0.035, 160);
 }
 
