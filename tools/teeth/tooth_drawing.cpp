@@ -364,7 +364,8 @@ Occlusal occlusalShape(int number)
                                       {0.92, 0.78},
                                       {0.88, 0.78},
                                       {0.80, 0.74}};
-    const Size s = (upper ? upperSizes : lowerSizes)[position - 1];
+    const int index = std::clamp(position, 1, 8) - 1;
+    const Size s = upper ? upperSizes[index] : lowerSizes[index];
     const qreal md = s.md, bl = s.bl;
     const int which = position;
     Occlusal o;
@@ -436,7 +437,8 @@ Side sideOf(int number)
                                       {4.4, 1.54, 2.26, 1.84, 4, false, 3},
                                       {4.1, 1.50, 2.14, 1.74, 4, false, 2},
                                       {3.7, 1.44, 2.04, 1.70, 4, false, 2}};
-    return (upper ? upperSides : lowerSides)[number % 10 - 1];
+    const int index = std::clamp(number % 10, 1, 8) - 1;
+    return upper ? upperSides[index] : lowerSides[index];
 }
 
 constexpr qreal biteLine = 5.45; // the crown's lowest point, the same for every tooth

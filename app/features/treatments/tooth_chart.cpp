@@ -360,7 +360,7 @@ void ToothChart::rebuildBody()
         m_body->setSizePolicy(policy);
         if (old) {
             m_toggles->setParent(this);
-            layout()->replaceWidget(old, m_body);
+            delete layout()->replaceWidget(old, m_body); // the old item is ours to free
             old->hide();
             old->deleteLater();
         } else {
