@@ -219,7 +219,7 @@ public:
     int heightFor(int width) const
     {
         if (m_view == ToothView::occlusal)
-            return int(std::ceil(Geo::fitOcclusal(width, m_dentition).height));
+            return int(std::ceil(occlusalFit(width).height));
         const Geo::LateralRow up = Geo::lateralRow(width,
                                                    ToothCatalog::jawOrder(m_dentition, true),
                                                    true);
@@ -235,6 +235,18 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // The layout asks for the height at a width several times per pass; the arches are packed
+    // once per width.
+    const Geo::OcclusalFit &occlusalFit(int width) const
+    {
+        if (width != m_fitWidth || m_dentition != m_fitDentition) {
+            m_fit = Geo::fitOcclusal(width, m_dentition);
+            m_fitWidth = width;
+            m_fitDentition = m_dentition;
+        }
+        return m_fit;
+    }
+
     void makeGlyphs(const ToothChartOptions &o, const QList<int> &numbers)
     {
         for (ToothGlyph *g : std::as_const(m_glyphs)) {
@@ -263,7 +275,7 @@ private:
 
     void placeOcclusal()
     {
-        const Geo::OcclusalFit fit = Geo::fitOcclusal(width(), m_dentition);
+        const Geo::OcclusalFit &fit = occlusalFit(width());
         for (int i = 0; i < m_glyphs.size() && i < fit.layout.samples.size(); ++i) {
             const Geo::ArchSample &s = fit.layout.samples[i];
             const QPointF c = s.center + fit.offset;
@@ -302,6 +314,9 @@ private:
     QList<ToothGlyph *> m_glyphs;
     QList<std::pair<QRectF, int>> m_labels;
     QPointer<QWidget> m_toggles;
+    mutable Geo::OcclusalFit m_fit;
+    mutable int m_fitWidth = -1;
+    mutable Dentition m_fitDentition = Dentition::permanent;
 };
 
 void ToothChart::Body::paintEvent(QPaintEvent *)

@@ -191,7 +191,15 @@ void ToothGlyph::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(boxTransform(m_box, m_angle, QPointF(pos())));
-    p.drawImage(target, m_scaled);
+    if (m_angle == 0 && m_scaled.size() == pixels && dpr == 1) {
+        // Upright at its own size (the side view): a plain copy on whole pixels, no resampling.
+        const QPointF topLeft = p.transform().map(target.topLeft());
+        p.resetTransform();
+        p.drawImage(topLeft.toPoint(), m_scaled);
+        p.setTransform(boxTransform(m_box, m_angle, QPointF(pos())));
+    } else {
+        p.drawImage(target, m_scaled);
+    }
     if (hasFocus() || m_pressed) {
         const QSizeF s = m_box.size();
         const QRectF ring = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s)
