@@ -76,8 +76,10 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_fill);
         p.drawEllipse(circle);
-        if (isDown())
-            p.setBrush(QColor(255, 255, 255, 50)), p.drawEllipse(circle);
+        if (isDown()) { // the press, kept inside the circle
+            p.setBrush(QColor(255, 255, 255, 50));
+            p.drawEllipse(circle);
+        }
         if (hasFocus()) {
             p.setPen(QPen(AppColors::heading(this), 2));
             p.setBrush(Qt::NoBrush);
