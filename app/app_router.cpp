@@ -4,8 +4,11 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "features/auth/complete_profile_screen.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
@@ -144,17 +147,17 @@ QWidget *loginScreen(const RouteState &, QWidget *parent)
 
 QWidget *registerScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"RegisterScreen"_s, {}, parent);
+    return new RegisterScreen(parent);
 }
 
 QWidget *forgotPasswordScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ForgotPasswordScreen"_s, {}, parent);
+    return new ForgotPasswordScreen(parent);
 }
 
 QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"CompleteProfileScreen"_s, {}, parent);
+    return new CompleteProfileScreen(parent);
 }
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)

@@ -603,7 +603,7 @@ QCoro::Task<> SessionController::login(std::optional<QString> email,
     co_await persistSession();
 }
 
-QCoro::Task<> SessionController::registerAccount(QJsonObject body)
+QCoro::Task<> SessionController::registerAccount(JsonBody body)
 {
     const OwnerGuard guard(this);
     AppUser user = co_await m_authRepository->registerAccount(std::move(body));
@@ -613,7 +613,7 @@ QCoro::Task<> SessionController::registerAccount(QJsonObject body)
     co_await persistSession();
 }
 
-QCoro::Task<> SessionController::completeProfile(QJsonObject body)
+QCoro::Task<> SessionController::completeProfile(JsonBody body)
 {
     const OwnerGuard guard(this);
     AppUser user = co_await m_authRepository->completeProfile(std::move(body));
