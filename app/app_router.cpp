@@ -5,8 +5,8 @@
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "features/auth/complete_profile_screen.h"
-#include "features/auth/forgot_password_screen.h"
 #include "features/auth/force_update_screen.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"

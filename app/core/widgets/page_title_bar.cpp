@@ -91,7 +91,9 @@ void PageTitleBar::setBackVisible(bool visible, const QString &tip)
     applyLook();
 }
 
-QToolButton *PageTitleBar::addAction(const QIcon &icon, const QString &tip, const QString &objectName)
+QToolButton *PageTitleBar::addAction(const QIcon &icon,
+                                     const QString &tip,
+                                     const QString &objectName)
 {
     QToolButton *button = barButton(m_actions, tip, objectName);
     button->setIcon(icon);

@@ -45,7 +45,10 @@ BirthDateField::BirthDateField(const S &s, QWidget *parent)
 
     connect(m_field, &AppField::tapped, this, [this] { pick(); });
     connect(m_calendar, &QToolButton::clicked, this, [this] { pick(); });
-    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &BirthDateField::paintIcon);
+    connect(ThemeNotifier::instance(),
+            &ThemeNotifier::themeChanged,
+            this,
+            &BirthDateField::paintIcon);
 }
 
 BirthDateField::~BirthDateField() = default;

@@ -1,7 +1,7 @@
 #include "features/auth/auth_session.h"
 
-#include "core/auth/session_controller.h"
 #include "core/api/api_exception.h"
+#include "core/auth/session_controller.h"
 #include "core/models/json_read.h"
 #include "domain/repositories/auth_repository.h"
 

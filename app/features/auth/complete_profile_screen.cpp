@@ -72,7 +72,9 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new PageTitleBar(s(u"completeProfile"), this);
-    m_logout = m_bar->addAction(AuthWidgets::glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16),
+    m_logout = m_bar->addAction(AuthWidgets::glyphIcon(signOutGlyph,
+                                                       AppTheme::current().appBar.foreground,
+                                                       16),
                                 s(u"logout"),
                                 u"logoutButton"_s);
     page->addWidget(m_bar);
@@ -102,10 +104,14 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
         m_logout->setIcon(
             AuthWidgets::glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
-        m_save->setIcon(AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
+        m_save->setIcon(
+            AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
     });
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
-    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &CompleteProfileScreen::applyMargins);
+    connect(m_watcher,
+            &DesktopWidthWatcher::wideChanged,
+            this,
+            &CompleteProfileScreen::applyMargins);
     applyMargins();
 }
 
@@ -127,7 +133,8 @@ QWidget *CompleteProfileScreen::buildForm(const S &s)
 
     m_name = new AppField(s(u"name"), {}, body);
     m_name->setObjectName(u"nameField"_s);
-    m_name->setValidator([s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    m_name->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
     m_column->addWidget(m_name);
 
     m_phoneField = new PhoneField(s.isAr(), m_phone, s, {}, body);
@@ -141,7 +148,8 @@ QWidget *CompleteProfileScreen::buildForm(const S &s)
 
     m_clinic = new AppField(s(u"clinicName"), {}, body);
     m_clinic->setObjectName(u"clinicField"_s);
-    m_clinic->setValidator([s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    m_clinic->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
     m_column->addWidget(m_clinic);
 
     m_save = new GoldButton(s(u"save"), body);

@@ -91,7 +91,8 @@ void RegisterScreen::buildFields(const S &s)
 
     m_name = new AppField(s(u"name"), {}, host);
     m_name->setObjectName(u"nameField"_s);
-    m_name->setValidator([s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    m_name->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
     addField(m_name);
 
     m_phoneField = new PhoneField(s.isAr(), m_phone, s, {}, host);
@@ -112,7 +113,8 @@ void RegisterScreen::buildFields(const S &s)
 
     m_clinic = new AppField(s(u"clinicName"), {}, host);
     m_clinic->setObjectName(u"clinicField"_s);
-    m_clinic->setValidator([s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    m_clinic->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
     addField(m_clinic);
 
     m_password = new AppField(s(u"password"), {.obscure = true}, host);

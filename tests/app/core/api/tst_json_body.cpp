@@ -21,12 +21,12 @@ private Q_SLOTS:
             << QByteArray(R"({"z":1,"a":"x"})");
         QTest::newRow("null, bool, nested")
             << QList<std::pair<QString, QJsonValue>>{{u"date"_s, QJsonValue::Null},
-                                                      {u"on"_s, true},
-                                                      {u"list"_s, QJsonArray{1, u"b"_s}}}
+                                                     {u"on"_s, true},
+                                                     {u"list"_s, QJsonArray{1, u"b"_s}}}
             << QByteArray(R"({"date":null,"on":true,"list":[1,"b"]})");
         QTest::newRow("escaped text")
             << QList<std::pair<QString, QJsonValue>>{{u"k\"ey"_s, u"a\"b\\c\nd"_s},
-                                                      {u"name"_s, u"سمير"_s}}
+                                                     {u"name"_s, u"سمير"_s}}
             << (QByteArray(R"({"k\"ey":"a\"b\\c\nd","name":")") + u"سمير"_s.toUtf8() + "\"}");
         QTest::newRow("a key added again keeps its place")
             << QList<std::pair<QString, QJsonValue>>{{u"b"_s, 1}, {u"a"_s, 2}, {u"b"_s, 3}}

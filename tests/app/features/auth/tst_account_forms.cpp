@@ -16,14 +16,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("no date of birth: null")
             << std::optional<QDate>()
-            << QByteArray(R"({"name":"Dr. Samir","phone":"+963944123456","email":"samir@clinic.test",)"
-                          R"("date_of_birth":null,"gender":"female","password":" pass word ",)"
-                          R"("password_confirmation":" pass word ","clinic_name":"Samir Dental"})");
+            << QByteArray(
+                   R"({"name":"Dr. Samir","phone":"+963944123456","email":"samir@clinic.test",)"
+                   R"("date_of_birth":null,"gender":"female","password":" pass word ",)"
+                   R"("password_confirmation":" pass word ","clinic_name":"Samir Dental"})");
         QTest::newRow("a chosen date")
             << std::optional<QDate>(QDate(1988, 2, 29))
-            << QByteArray(R"({"name":"Dr. Samir","phone":"+963944123456","email":"samir@clinic.test",)"
-                          R"("date_of_birth":"1988-02-29","gender":"female","password":" pass word ",)"
-                          R"("password_confirmation":" pass word ","clinic_name":"Samir Dental"})");
+            << QByteArray(
+                   R"({"name":"Dr. Samir","phone":"+963944123456","email":"samir@clinic.test",)"
+                   R"("date_of_birth":"1988-02-29","gender":"female","password":" pass word ",)"
+                   R"("password_confirmation":" pass word ","clinic_name":"Samir Dental"})");
     }
 
     void registerBodyInOrder()
@@ -81,8 +83,8 @@ private Q_SLOTS:
         QTest::newRow("seven") << u"1234567"_s << u"Password must be at least 8 characters"_s;
         QTest::newRow("eight") << u"12345678"_s << QString();
         QTest::newRow("blanks count, untrimmed") << u"        "_s << QString();
-        QTest::newRow("seven with a blank") << u" 123456"_s
-                                            << u"Password must be at least 8 characters"_s;
+        QTest::newRow("seven with a blank")
+            << u" 123456"_s << u"Password must be at least 8 characters"_s;
     }
 
     void newPasswordRule()

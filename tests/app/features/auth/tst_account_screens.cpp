@@ -51,8 +51,7 @@ Page *open(AuthFixture &f, const QString &path, const QString &name)
         return nullptr;
     f.router()->push(path);
     Page *page = nullptr;
-    return QTest::qWaitFor([&] { return (page = f.page<Page>(name)) != nullptr; }) ? page
-                                                                                   : nullptr;
+    return QTest::qWaitFor([&] { return (page = f.page<Page>(name)) != nullptr; }) ? page : nullptr;
 }
 
 void fillValid(RegisterScreen *page)
@@ -111,7 +110,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("error");
         QTest::newRow("blank name") << u"nameField"_s << u"   "_s << u"This field is required"_s;
-        QTest::newRow("empty e-mail") << u"emailField"_s << QString() << u"This field is required"_s;
+        QTest::newRow("empty e-mail")
+            << u"emailField"_s << QString() << u"This field is required"_s;
         QTest::newRow("malformed e-mail")
             << u"emailField"_s << u"samir@clinic"_s << u"Enter a valid email address"_s;
         QTest::newRow("blank clinic") << u"clinicField"_s << u" "_s << u"This field is required"_s;
