@@ -30,6 +30,34 @@ QToolButton *barButton(QWidget *parent, const QString &tip, const QString &name)
     return button;
 }
 
+// The back arrow, painted here so that it points to the start of the line in either direction
+// (an icon set on a tool button is flipped by the style in right-to-left layouts).
+class BackButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus() || isDown()) {
+            QColor wash = AppTheme::current().appBar.foreground;
+            wash.setAlphaF(isDown() ? 0.16f : 0.08f);
+            p.setPen(Qt::NoPen);
+            p.setBrush(wash);
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+        }
+        const QRectF icon(QPointF(width() / 2.0 - 10, height() / 2.0 - 10), QSizeF(20, 20));
+        paintAppIcon(p,
+                     AppIconKind::ChevronStart,
+                     icon,
+                     AppTheme::current().appBar.foreground,
+                     layoutDirection() == Qt::RightToLeft);
+    }
+};
+
 } // namespace
 
 PageTitleBar::PageTitleBar(const QString &title, QWidget *parent)
@@ -43,7 +71,12 @@ PageTitleBar::PageTitleBar(const QString &title, QWidget *parent)
     m_row->setContentsMargins(8, 8, 8, 8);
     m_row->setSpacing(4);
 
-    m_back = barButton(this, QString(), u"titleBarBack"_s);
+    m_back = new BackButton(this);
+    m_back->setObjectName(u"titleBarBack"_s);
+    m_back->setFixedSize(buttonSide, buttonSide);
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->setFocusPolicy(Qt::StrongFocus);
+    m_back->setAttribute(Qt::WA_Hover);
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, &PageTitleBar::backRequested);
 
@@ -126,8 +159,7 @@ void PageTitleBar::applyLook()
     palette.setColor(QPalette::WindowText, theme.appBar.title);
     m_title->setPalette(palette);
     m_title->setStyleSheet(u"QLabel { color: %1; }"_s.arg(theme.appBar.title.name(QColor::HexArgb)));
-    const bool mirrored = layoutDirection() == Qt::RightToLeft;
-    m_back->setIcon(appIcon(AppIconKind::ChevronStart, theme.appBar.foreground, 20, mirrored));
+    m_back->update();
 
     // Equal room on both sides of the title.
     const int actions = m_actionRow->count();

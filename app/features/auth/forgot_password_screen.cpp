@@ -11,6 +11,7 @@
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_form.h"
 #include "core/widgets/login_identifier_field.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
 #include "features/auth/auth_session.h"
 #include "features/auth/auth_widgets_p.h"
@@ -43,7 +44,10 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
     m_subtitle = AuthWidgets::formLabel(s(u"forgot"), u"authSubtitle"_s, formColumn());
     col->addWidget(m_subtitle);
     col->addSpacing(12);
-    m_hint = AuthWidgets::formLabel(s(u"forgotHint"), u"forgotHint"_s, formColumn());
+    m_hint = new ParagraphLabel(s(u"forgotHint"), formColumn());
+    m_hint->setObjectName(u"forgotHint"_s);
+    m_hint->setLineHeight(1.45);
+    m_hint->setFont(AppFont::cairo(14, 400));
     col->addWidget(m_hint);
     col->addSpacing(20);
 
@@ -78,7 +82,10 @@ void ForgotPasswordScreen::applyLook(bool wide)
 {
     AuthWidgets::setWelcomeLook(m_welcome, wide, 32, 26);
     AuthWidgets::setPaneTextLook(m_subtitle, wide, 0.7, 14, 600);
-    AuthWidgets::setPaneTextLook(m_hint, wide, 0.6, 14, 400);
+    if (wide)
+        m_hint->setColor(AppPalette::withOpacity(AppPalette::white, 0.6));
+    else
+        m_hint->setTextRole(TextRole::Muted);
     const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
                                  : AppTheme::current().scheme.onPrimary;
     m_send->setIcon(AuthWidgets::glyphIcon(paperPlaneGlyph, onButton, 16));

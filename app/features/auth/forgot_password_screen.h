@@ -8,6 +8,7 @@ class AppForm;
 class GoldButton;
 class LoginIdentifierField;
 class PhoneEditingController;
+class ParagraphLabel;
 class QLabel;
 
 // The password-recovery page ("/forgot"): asks the server to send a reset link to an e-mail
@@ -45,7 +46,7 @@ private:
     AppForm *m_form = nullptr;
     QLabel *m_welcome = nullptr;
     QLabel *m_subtitle = nullptr;
-    QLabel *m_hint = nullptr;
+    ParagraphLabel *m_hint = nullptr;
     LoginIdentifierField *m_identifier = nullptr;
     GoldButton *m_send = nullptr;
     bool m_phoneMode = false;
