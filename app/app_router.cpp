@@ -10,6 +10,11 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/more/clinics_screen.h"
+#include "features/more/notifications_screen.h"
+#include "features/more/profile_screen.h"
+#include "features/more/settings_screen.h"
+#include "features/more/support_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -183,27 +188,27 @@ QWidget *accountsScreen(const RouteState &, QWidget *parent)
 QWidget *supportScreen(const RouteState &state, QWidget *parent)
 {
     const QString kind = state.queryParameter(u"kind"_s).value_or(u"support"_s);
-    return placeholder(u"SupportScreen"_s, {{u"kind"_s, kind}}, parent);
+    return new SupportScreen(kind, parent);
 }
 
 QWidget *profileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ProfileScreen"_s, {}, parent);
+    return new ProfileScreen(parent);
 }
 
 QWidget *settingsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"SettingsScreen"_s, {}, parent);
+    return new SettingsScreen(parent);
 }
 
 QWidget *clinicsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ClinicsScreen"_s, {}, parent);
+    return new ClinicsScreen(parent);
 }
 
 QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"NotificationsScreen"_s, {}, parent);
+    return new NotificationsScreen(parent);
 }
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)

@@ -692,6 +692,8 @@ QCoro::Task<> SessionController::deleteAccount()
     co_await m_authRepository->deleteAccount();
     if (!guard)
         co_return;
+    // Unlike a sign-out, the clinic worked in went with the account: nothing is kept to return to.
+    m_preferences->remove(PreferenceKeys::clinicId);
     co_await clearLocalSession();
 }
 
