@@ -109,8 +109,12 @@ QCoro::Task<> ClinicsScreen::load()
 
 void ClinicsScreen::rebuildCards()
 {
-    for (QWidget *card : cards())
-        delete card;
+    // Later, not now: a rebuild can come from within a card's own tap.
+    for (QWidget *card : cards()) {
+        card->setObjectName(QString());
+        card->hide();
+        card->deleteLater();
+    }
     const SessionController *session = MoreContext::session(this);
     const std::optional<qint64> currentId = session && session->currentClinic()
                                                 ? std::optional(session->currentClinic()->id)

@@ -163,8 +163,12 @@ QCoro::Task<> NotificationsScreen::load()
 
 void NotificationsScreen::rebuildCards()
 {
-    for (QWidget *card : cards())
-        delete card;
+    // Later, not now: a rebuild can come from within a card's own tap.
+    for (QWidget *card : cards()) {
+        card->setObjectName(QString());
+        card->hide();
+        card->deleteLater();
+    }
     int row = 0;
     for (const AppNote &note : std::as_const(m_notes)) {
         SoftCard *card = noteCard(note, m_list);

@@ -24,6 +24,8 @@ class SupportScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SupportScreen)
+    // The kind of message selected (the route's `kind`, "support" without one).
+    Q_PROPERTY(QString kind READ kind)
 
 public:
     explicit SupportScreen(const QString &kind = QStringLiteral("support"),
