@@ -13,11 +13,76 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A radio choice drawn in the program's colours (the style's own mark is hard to see on the dark
+// themes): a ring, gold with a dot when chosen, and the label after it.
+class ChoiceRadio final : public QRadioButton
+{
+public:
+    ChoiceRadio(const QString &label, QWidget *parent)
+        : QRadioButton(label, parent)
+    {
+        setFont(AppFont::cairo(14, 600));
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(label);
+    }
+
+    void setOnDarkPane(bool dark)
+    {
+        m_dark = dark;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {20 + 8 + QFontMetrics(font()).horizontalAdvance(text()) + 4, 32};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QColor ink = m_dark ? QColor(Qt::white) : AppTheme::current().fg();
+        const QColor idle = m_dark ? AppPalette::withOpacity(AppPalette::white, 0.7)
+                                   : AppTheme::current().fgMuted();
+        const QColor chosen = QColor::fromRgba(
+            m_dark || AppTheme::current().isDark() ? AppPalette::gold : AppPalette::darkGold);
+        const QRectF ring(rtl ? width() - 20 : 0, height() / 2.0 - 10, 20, 20);
+        p.setPen(QPen(isChecked() || hasFocus() ? chosen : idle, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(ring.adjusted(1, 1, -1, -1));
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(chosen);
+            p.drawEllipse(ring.adjusted(5, 5, -5, -5));
+        }
+        const QRectF label = rtl ? QRectF(0, 0, width() - 28, height())
+                                 : QRectF(28, 0, width() - 28, height());
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(label,
+                   Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                   text());
+    }
+
+    bool hitButton(const QPoint &) const override { return true; }
+
+private:
+    bool m_dark = false;
+};
+
+} // namespace
 
 // --- BirthDateField --------------------------------------------------------------------------
 
@@ -108,17 +173,12 @@ GenderChoice::GenderChoice(const S &s, QWidget *parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(24);
-    m_male = new QRadioButton(s(u"male"), this);
+    m_male = new ChoiceRadio(s(u"male"), this);
     m_male->setObjectName(u"genderMale"_s);
-    m_male->setAccessibleName(s(u"male"));
-    m_female = new QRadioButton(s(u"female"), this);
+    m_female = new ChoiceRadio(s(u"female"), this);
     m_female->setObjectName(u"genderFemale"_s);
-    m_female->setAccessibleName(s(u"female"));
-    for (QRadioButton *button : {m_male, m_female}) {
-        button->setFont(AppFont::cairo(14, 600));
-        button->setCursor(Qt::PointingHandCursor);
-        row->addWidget(button);
-    }
+    row->addWidget(m_male);
+    row->addWidget(m_female);
     row->addStretch(1);
     column->addLayout(row);
 
@@ -147,12 +207,9 @@ QRadioButton *GenderChoice::button(const QString &gender) const
 
 void GenderChoice::setOnDarkPane(bool dark)
 {
-    if (dark) {
-        m_label->setStyleSheet(u"QLabel { color: rgba(255, 255, 255, 0.7); }"_s);
-        setStyleSheet(u"QRadioButton { color: #FFFFFF; }"_s);
-    } else {
-        m_label->setStyleSheet(QString());
-        setStyleSheet(QString());
+    m_label->setStyleSheet(dark ? u"QLabel { color: rgba(255, 255, 255, 0.7); }"_s : QString());
+    if (!dark)
         setTextRole(m_label, TextRole::Body);
-    }
+    static_cast<ChoiceRadio *>(m_male)->setOnDarkPane(dark);
+    static_cast<ChoiceRadio *>(m_female)->setOnDarkPane(dark);
 }

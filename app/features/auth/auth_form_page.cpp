@@ -35,8 +35,14 @@ bool AuthFormPage::isWide() const
 
 void AuthFormPage::goBack()
 {
-    if (Router *router = Router::of(this); router && router->canPop())
+    Router *router = Router::of(this);
+    if (!router)
+        return;
+    // Opened directly rather than from the sign-in page: there is nothing under it to go back to.
+    if (router->canPop())
         router->pop();
+    else
+        router->go(u"/login"_s);
 }
 
 void AuthFormPage::arrange()

@@ -34,7 +34,8 @@ protected:
     void arrange();
     // The colours that differ between the dark pane and the page background.
     virtual void applyLook(bool wide) = 0;
-    // The back arrow of both layouts: the page under this one (the sign-in page).
+    // The back arrow of both layouts: the page under this one (the sign-in page), or the sign-in
+    // page when there is none.
     void goBack();
 
 private:
