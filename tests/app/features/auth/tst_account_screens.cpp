@@ -7,6 +7,7 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/page_title_bar.h"
 #include "core/widgets/phone_field.h"
 #include "features/auth/account_fields.h"
 #include "features/auth/account_forms.h"
@@ -194,8 +195,12 @@ private Q_SLOTS:
         QCOMPARE(page->loginButton()->isVisible(), offered);
         QCOMPARE(page->titleBar() != nullptr, !offered);
         QVERIFY(f.router()->canPop());
-        if (!offered)
+        if (!offered) {
+            // Narrow, the title bar's arrow goes back to the sign-in page.
+            QTest::mouseClick(page->titleBar()->backButton(), Qt::LeftButton);
+            QTRY_COMPARE(f.router()->path(), u"/login"_s);
             return;
+        }
         QTest::mouseClick(page->loginButton(), Qt::LeftButton);
         QTRY_COMPARE(f.router()->path(), u"/login"_s);
         // Replaced, not gone back to: nothing is left under the sign-in page.
