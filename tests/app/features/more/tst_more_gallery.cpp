@@ -2,6 +2,7 @@
 // languages, both themes and both widths, to PNG files under build/<dir>/screenshots/more, for a
 // person to look at.
 #include "auth_fixture.h"
+#include "core/widgets/modal_layer.h"
 #include "features/more/clinics_screen.h"
 #include "features/more/notifications_screen.h"
 #include "features/more/profile_screen.h"
@@ -110,6 +111,18 @@ private Q_SLOTS:
                 f.page<ProfileScreen>(name)->changePassword();
             QTest::qWait(50);
             QVERIFY(shoot(f.app.get(), path.mid(1) + u'-' + suffix));
+            // The dialogs of the two pages that have one.
+            if (path == u"/profile")
+                f.page<ProfileScreen>(name)->deleteAccount();
+            else if (path == u"/clinics")
+                f.page<ClinicsScreen>(name)->add();
+            else
+                continue;
+            QTRY_VERIFY(ModalDialog::topmost(f.app.get()));
+            QTest::qWait(100);
+            QVERIFY(shoot(f.app.get(), path.mid(1) + u"-dialog-"_s + suffix));
+            ModalDialog::topmost(f.app.get())->reject();
+            QTRY_VERIFY(!ModalDialog::topmost(f.app.get()));
         }
         f.router()->go(u"/home"_s);
         QTest::qWait(100);
