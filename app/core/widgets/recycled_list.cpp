@@ -211,6 +211,18 @@ void RecycledList::placeRows(bool rebindAll)
         m_bind(m_rows[at].widget, index);
     }
 
+    // New rows: rows not needed now are let go rather than kept hidden.
+    if (rebindAll) {
+        const auto unused = std::stable_partition(m_rows.begin(), m_rows.end(), [](const Row &row) {
+            return row.index >= 0;
+        });
+        for (auto row = unused; row != m_rows.end(); ++row) {
+            row->widget->setParent(nullptr);
+            row->widget->deleteLater();
+        }
+        m_rows.erase(unused, m_rows.end());
+    }
+
     const int left = m_margins.left();
     const int width = std::max(0, viewport()->width() - m_margins.left() - m_margins.right());
     for (Row &row : m_rows) {

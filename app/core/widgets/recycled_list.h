@@ -25,6 +25,7 @@
 //     list->setCount(m_patients.size()); // again after every change of the rows
 //
 // A row widget must not keep anything of a row it showed earlier: `bind` gives it all it shows.
+// It makes all its controls when it is made (a control added later is not reached by Tab).
 // Heights are asked for once per row at every setCount.
 class RecycledList final : public QAbstractScrollArea
 {
@@ -39,7 +40,8 @@ public:
     RecycledList(MakeRow make, BindRow bind, RowHeight height, QWidget *parent = nullptr);
     ~RecycledList() override;
 
-    // The rows changed: `count` rows now, every row on screen is bound again.
+    // The rows changed: `count` rows now, every row on screen is bound again (and rows made
+    // earlier that none is shown in now are deleted).
     void setCount(int count);
     int count() const { return int(m_tops.size()) - 1; }
     void setSpacing(int spacing);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -135,7 +136,18 @@ private Q_SLOTS:
         QVERIFY(page.row(29));
         page.tag = u"new "_s;
         page.list->setCount(3);
-        QCOMPARE(page.list->rowWidgets().size(), 3);
+        // The rows let go are deleted; the three shown stay.
+        QList<QPointer<QWidget>> kept;
+        for (QWidget *row : page.list->rowWidgets())
+            kept.append(row);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(kept.size(), 3);
+        QVERIFY(
+            std::all_of(kept.begin(), kept.end(), [](const auto &row) { return !row.isNull(); }));
+        QCOMPARE(page.list->viewport()
+                     ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+                     .size(),
+                 3);
         QCOMPARE(page.row(0)->label->text(), u"new 0"_s);
         QCOMPARE(page.row(2)->geometry().top(), 120);
         for (QWidget *row :
