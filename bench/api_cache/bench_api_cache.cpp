@@ -187,12 +187,7 @@ int main(int argc, char **argv)
         line("reply write, handed", handOver, writeFloor);
         line("reply write, all done", write, writeFloor);
         line("value write (vs plain)", writeValue, writeFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
-                    label.constData(),
-                    "write (vs QSaveFile)",
-                    writeValue,
-                    safeWriteFloor,
-                    write / safeWriteFloor);
+        line("reply write vs QSaveFile", write, safeWriteFloor);
     }
     return 0;
 }
