@@ -18,6 +18,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/patient_avatar.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/soft_card.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patients_session.h"
@@ -41,7 +42,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -187,6 +187,129 @@ QToolButton *iconButton(const QString &objectName,
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
+
+// One patient's card in the list, shown again for another patient as the list scrolls: its
+// avatar, name and lines, the chat and call buttons when the phone has digits, and the menu.
+class PatientCard final : public QWidget
+{
+public:
+    explicit PatientCard(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        card = new SoftCard(this);
+        card->setObjectName(u"patientCard"_s);
+        card->setPadding(QMargins(14, padding, 8, padding));
+        card->setTappable(true);
+        outer->addWidget(card);
+
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        avatar = new PatientAvatar(QString(), buttonSize, card);
+        row->addWidget(avatar, 0, Qt::AlignVCenter);
+        auto *text = new QVBoxLayout;
+        text->setSpacing(lineSpacing);
+        // Fixed line heights keep a long list cheap to lay out (no height-for-width per card).
+        name = textLine(u"patientName"_s, 15, 700, nameHeight, TextRole::Body);
+        text->addWidget(name);
+        for (QLabel *&line : lines) {
+            line = textLine(u"patientInfo"_s, 13, 400, lineHeight, TextRole::Muted);
+            text->addWidget(line);
+        }
+        row->addLayout(text, 1);
+        whatsApp = iconButton(u"whatsAppButton"_s, QIcon(), QString(), card);
+        call = iconButton(u"callButton"_s, QIcon(), QString(), card);
+        more = iconButton(u"patientMenuButton"_s, QIcon(), QString(), card);
+        for (QToolButton *button : {whatsApp, call, more})
+            row->addWidget(button, 0, Qt::AlignVCenter);
+        card->contentLayout()->addLayout(row);
+    }
+
+    static constexpr int padding = 12;
+    static constexpr int nameHeight = 24;
+    static constexpr int lineHeight = 20;
+    static constexpr int lineSpacing = 2;
+    static constexpr int buttonSize = 44; // the avatar's size too
+
+    // The height of a card with `lines` lines under the name, from the sizes above.
+    static int heightFor(int lines)
+    {
+        return 2 * padding + std::max(buttonSize, nameHeight + lines * (lineSpacing + lineHeight));
+    }
+
+    QLabel *textLine(const QString &objectName, int size, int weight, int height, TextRole role)
+    {
+        auto *label = new QLabel(card);
+        label->setObjectName(objectName);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(AppFont::cairo(size, weight));
+        label->setFixedHeight(height);
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setTextRole(label, role);
+        return label;
+    }
+
+    // The lines under the name: the age when known, the gender when it is one of the two.
+    static QStringList linesOf(const Patient &patient, const S &s)
+    {
+        QStringList lines;
+        if (patient.age)
+            lines.append(s(u"age") + u": "_s + QString::number(*patient.age));
+        if (patient.gender == u"male" || patient.gender == u"female")
+            lines.append(s(u"gender") + u": "_s + s(*patient.gender));
+        return lines;
+    }
+
+    struct Icons
+    {
+        const QIcon &whatsApp;
+        const QIcon &call;
+        const QIcon &more;
+    };
+    void bind(const Patient &shown, const S &s, const Icons &icons)
+    {
+        patient = shown;
+        card->setProperty("patientId", patient.id);
+        card->setAccessibleName(patient.name);
+        avatar->setName(patient.name);
+        // Lines start at the page's start, also for a name written in the other script.
+        const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                          : Qt::AlignLeft)
+                                    | Qt::AlignAbsolute | Qt::AlignVCenter;
+        name->setText(patient.name);
+        name->setAlignment(start);
+        const QStringList texts = linesOf(patient, s);
+        for (qsizetype i = 0; i < std::ssize(lines); ++i) {
+            lines[i]->setVisible(i < texts.size());
+            lines[i]->setText(texts.value(i));
+            lines[i]->setAlignment(start);
+        }
+        const bool hasPhone = !digitsOf(patient.phone).isEmpty();
+        whatsApp->setVisible(hasPhone);
+        call->setVisible(hasPhone);
+        setButton(whatsApp, icons.whatsApp, s(u"whatsapp"));
+        setButton(call, icons.call, s(u"call"));
+        setButton(more, icons.more, s(u"more"));
+    }
+
+    static void setButton(QToolButton *button, const QIcon &icon, const QString &tip)
+    {
+        button->setIcon(icon);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+    }
+
+    Patient patient;
+    SoftCard *card = nullptr;
+    PatientAvatar *avatar = nullptr;
+    QLabel *name = nullptr;
+    std::array<QLabel *, 2> lines{};
+    QToolButton *whatsApp = nullptr;
+    QToolButton *call = nullptr;
+    QToolButton *more = nullptr;
+};
 
 QLabel *boldHeading(const QString &text, QWidget *parent)
 {
@@ -349,16 +472,14 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_chipLayout->setContentsMargins(0, 0, 0, 12);
     column->addWidget(m_chipRow);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(u"patientScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = newList();
-    m_scroll->setWidget(m_list);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // Only the cards in view are made; they show other patients as the list scrolls.
+    m_list = new RecycledList([this](QWidget *parent) { return makeCard(parent); },
+                              [this](QWidget *card, int index) { bindCard(card, index); },
+                              [this](int index) { return cardHeight(index); });
+    m_list->setObjectName(u"patientList"_s);
+    m_list->setSpacing(10);
 
-    m_status = new LoadStatus(m_scroll, body);
+    m_status = new LoadStatus(m_list, body);
     m_status->setObjectName(u"patientsStatus"_s);
     connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
     column->addWidget(m_status, 1);
@@ -941,117 +1062,35 @@ void PatientsScreen::applyWidth()
     const bool wide = m_watcher->isWide();
     const int side = wide ? 0 : narrowSide;
     m_chipLayout->setContentsMargins(side, 0, side, 12);
-    m_listLayout->setContentsMargins(side, 0, side, 24);
-}
-
-QWidget *PatientsScreen::newList()
-{
-    auto *list = new QWidget;
-    list->setObjectName(u"patientList"_s);
-    list->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setSpacing(10);
-    const int side = m_watcher && !m_watcher->isWide() ? narrowSide : 0;
-    m_listLayout->setContentsMargins(side, 0, side, 24);
-    return list;
+    m_list->setMargins(QMargins(side, 0, side, 24));
 }
 
 void PatientsScreen::rebuildCards()
 {
-    if (!m_scroll)
+    if (!m_list)
         return;
-    // The cards are made in a list that is not on screen yet and put in place at once: a list
-    // built in place would be laid out again for every card. The old list goes from the event
-    // loop (a card's own click may have led here).
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    QWidget *list = newList();
-    const S s = strings();
     // Drawn once per rebuild and shared by every card.
-    const CardIcons icons{whatsAppIcon(22),
-                          glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
-                          glyphIcon(moreGlyph, AppColors::fgMuted(this), 22)};
-    for (const Patient &patient : std::as_const(m_patients))
-        m_listLayout->addWidget(makeCard(patient, s, icons, list));
-    // Keeps a short list at the top.
-    m_listLayout->addStretch(1);
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_list = list;
-    m_scroll->setWidget(list);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_cardIcons = CardIcons{whatsAppIcon(22),
+                            glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
+                            glyphIcon(moreGlyph, AppColors::fgMuted(this), 22)};
+    m_list->setCount(int(m_patients.size()));
 }
 
-QWidget *PatientsScreen::makeCard(const Patient &patient,
-                                  const S &s,
-                                  const CardIcons &icons,
-                                  QWidget *list)
+QWidget *PatientsScreen::makeCard(QWidget *parent)
 {
-    auto *card = new SoftCard(list);
-    card->setObjectName(u"patientCard"_s);
-    card->setProperty("patientId", patient.id);
-    card->setPadding(QMargins(14, 12, 8, 12));
-    card->setTappable(true);
-    card->setAccessibleName(patient.name);
-    connect(card, &SoftCard::tapped, this, [this, patient] { openPatient(patient); });
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(new PatientAvatar(patient.name, 44, card), 0, Qt::AlignVCenter);
-
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    // Lines start at the page's start, also for a name written in the other script. Fixed line
-    // heights keep a long list cheap to lay out (no height-for-width per card).
-    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
-                                                                      : Qt::AlignLeft)
-                                | Qt::AlignAbsolute | Qt::AlignVCenter;
-    auto *name = new QLabel(patient.name, card);
-    name->setObjectName(u"patientName"_s);
-    name->setTextFormat(Qt::PlainText);
-    name->setFont(AppFont::cairo(15, 700));
-    name->setAlignment(start);
-    name->setFixedHeight(24);
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setTextRole(name, TextRole::Body);
-    text->addWidget(name);
-    QStringList lines;
-    if (patient.age)
-        lines.append(s(u"age") + u": "_s + QString::number(*patient.age));
-    if (patient.gender == u"male" || patient.gender == u"female")
-        lines.append(s(u"gender") + u": "_s + s(*patient.gender));
-    for (const QString &line : std::as_const(lines)) {
-        auto *label = new QLabel(line, card);
-        label->setObjectName(u"patientInfo"_s);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(AppFont::cairo(13, 400));
-        label->setAlignment(start);
-        label->setFixedHeight(20);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setTextRole(label, TextRole::Muted);
-        text->addWidget(label);
-    }
-    row->addLayout(text, 1);
-
-    if (!digitsOf(patient.phone).isEmpty()) {
-        auto *whatsApp = iconButton(u"whatsAppButton"_s, icons.whatsApp, s(u"whatsapp"), card);
-        connect(whatsApp, &QAbstractButton::clicked, this, [this, phone = patient.phone] {
-            openWhatsApp(phone);
-        });
-        row->addWidget(whatsApp, 0, Qt::AlignVCenter);
-        auto *call = iconButton(u"callButton"_s, icons.call, s(u"call"), card);
-        connect(call, &QAbstractButton::clicked, this, [this, phone = patient.phone] {
-            openTel(phone);
-        });
-        row->addWidget(call, 0, Qt::AlignVCenter);
-    }
-
-    auto *more = iconButton(u"patientMenuButton"_s, icons.more, s(u"more"), card);
-    // The menu is made when it is asked for: a long list would otherwise carry one per card.
-    connect(more, &QAbstractButton::clicked, this, [this, more, patient] {
+    auto *card = new PatientCard(parent);
+    connect(card->card, &SoftCard::tapped, this, [this, card] { openPatient(card->patient); });
+    connect(card->whatsApp, &QAbstractButton::clicked, this, [this, card] {
+        openWhatsApp(card->patient.phone);
+    });
+    connect(card->call, &QAbstractButton::clicked, this, [this, card] {
+        openTel(card->patient.phone);
+    });
+    // The menu is made when it is asked for, for the patient the card shows then.
+    connect(card->more, &QAbstractButton::clicked, this, [this, card] {
         const S s = strings();
+        QToolButton *more = card->more;
+        const Patient patient = card->patient;
         auto *menu = new QMenu(more);
         menu->setObjectName(u"patientMenu"_s);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -1073,8 +1112,21 @@ QWidget *PatientsScreen::makeCard(const Patient &patient,
             more->mapToGlobal(corner)
             - QPoint(layoutDirection() == Qt::RightToLeft ? 0 : menu->sizeHint().width(), 0));
     });
-    row->addWidget(more, 0, Qt::AlignVCenter);
-
-    card->contentLayout()->addLayout(row);
     return card;
+}
+
+void PatientsScreen::bindCard(QWidget *card, int index)
+{
+    static_cast<PatientCard *>(card)->bind(m_patients.at(index),
+                                           strings(),
+                                           {m_cardIcons.whatsApp,
+                                            m_cardIcons.call,
+                                            m_cardIcons.more});
+}
+
+int PatientsScreen::cardHeight(int index)
+{
+    const Patient &patient = m_patients.at(index);
+    const bool gender = patient.gender == u"male" || patient.gender == u"female";
+    return PatientCard::heightFor(int(patient.age.has_value()) + int(gender));
 }

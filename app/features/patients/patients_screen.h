@@ -24,8 +24,7 @@ class PageToolbar;
 class PatientsSession;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
+class RecycledList;
 
 // What the list is narrowed and ordered by. It lives only in the page.
 struct PatientFilters
@@ -123,8 +122,9 @@ private:
         QIcon call;
         QIcon more;
     };
-    QWidget *makeCard(const Patient &patient, const S &s, const CardIcons &icons, QWidget *list);
-    QWidget *newList();
+    QWidget *makeCard(QWidget *parent);
+    void bindCard(QWidget *card, int index);
+    int cardHeight(int index);
 
     PatientFilters m_filters;
     QList<Patient> m_patients;
@@ -143,8 +143,7 @@ private:
     QWidget *m_chipRow = nullptr;
     FlowLayout *m_chipLayout = nullptr;
     LoadStatus *m_status = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    RecycledList *m_list = nullptr;
+    CardIcons m_cardIcons;
     DesktopWidthWatcher *m_watcher = nullptr;
 };
