@@ -25,6 +25,8 @@ enum class AppIconKind {
     Check,
     Calendar,
     Clock,
+    Bell,
+    People,
 };
 
 // Paints the icon into `rect` (kept square, centred). With `mirrored` the drawing is flipped

@@ -10,6 +10,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
@@ -472,7 +473,7 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     } catch (const ApiException &error) {
         failure = error;
     } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
+        failure = ApiException(appErrorMessage(error), std::nullopt, ApiText::httpCode.toString());
     } catch (const std::exception &error) {
         failure = ApiException(QString::fromUtf8(error.what()), std::nullopt, u"format"_s);
     }
@@ -929,6 +930,7 @@ void PatientsScreen::retranslate()
     refresh->setAccessibleName(refreshTip);
     m_status->setEmptyMessage(s(u"empty"));
     m_status->setEmptyPicture(QString());
+    m_status->setEmptyIcon(AppIconKind::People);
     m_status->setRetryLabel(s(u"retry"));
     refreshFilterButton();
     rebuildChips();
@@ -1052,7 +1054,7 @@ QWidget *PatientsScreen::makeCard(const Patient &patient,
     // The menu is made when it is asked for: a long list would otherwise carry one per card.
     connect(more, &QAbstractButton::clicked, this, [this, more, patient] {
         const S s = strings();
-        auto *menu = new QMenu(more);
+        auto *menu = new AppMenu(more);
         menu->setObjectName(u"patientMenu"_s);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
@@ -1063,15 +1065,12 @@ QWidget *PatientsScreen::makeCard(const Patient &patient,
                                                           18),
                                                 s(u"delete"));
         deleteAction->setObjectName(u"deletePatientAction"_s);
+        AppMenu::markDestructive(deleteAction);
         connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
         connect(deleteAction, &QAction::triggered, this, [this, patient] {
             deletePatient(patient);
         });
-        const QPoint corner = layoutDirection() == Qt::RightToLeft ? more->rect().bottomLeft()
-                                                                   : more->rect().bottomRight();
-        menu->popup(
-            more->mapToGlobal(corner)
-            - QPoint(layoutDirection() == Qt::RightToLeft ? 0 : menu->sizeHint().width(), 0));
+        popupAtButton(menu, more, MenuEdge::End);
     });
     row->addWidget(more, 0, Qt::AlignVCenter);
 
