@@ -3,6 +3,8 @@
 #include "core/theme/app_palette.h"
 
 #include <QAction>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 
@@ -15,6 +17,47 @@ constexpr char destructiveProperty[] = "quillaraDestructive";
 AppMenu::AppMenu(QWidget *parent)
     : QMenu(parent)
 {}
+
+void AppMenu::paintEvent(QPaintEvent *event)
+{
+    QMenu::paintEvent(event);
+    const QList<QAction *> all = actions();
+    if (std::none_of(all.cbegin(), all.cend(), [](const QAction *a) { return isDestructive(a); }))
+        return;
+    if (!m_redPainter) {
+        m_redPainter = new QMenu(this);
+        m_redPainter->setObjectName(QStringLiteral("destructiveEntryPainter"));
+    }
+    const QString red = QColor::fromRgba(AppPalette::red).name();
+    const QString sheet = QStringLiteral("QMenu { color: %1; }").arg(red);
+    if (m_redPainter->styleSheet() != sheet)
+        m_redPainter->setStyleSheet(sheet);
+    m_redPainter->setFont(font());
+    m_redPainter->ensurePolished();
+
+    QPainter painter(this);
+    const QColor surface = palette().color(QPalette::Window);
+    for (QAction *action : all) {
+        if (!isDestructive(action) || !action->isVisible())
+            continue;
+        const QRect row = actionGeometry(action);
+        if (!event->rect().intersects(row))
+            continue;
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        option.rect = row;
+        painter.save();
+        painter.setClipRect(row);
+        // The plain entry drawn beneath goes first; the red one takes its place exactly.
+        QStyleOption backdrop;
+        backdrop.initFrom(this);
+        backdrop.rect = rect();
+        painter.fillRect(row, surface);
+        style()->drawPrimitive(QStyle::PE_PanelMenu, &backdrop, &painter, this);
+        m_redPainter->style()->drawControl(QStyle::CE_MenuItem, &option, &painter, m_redPainter);
+        painter.restore();
+    }
+}
 
 void AppMenu::markDestructive(QAction *action)
 {

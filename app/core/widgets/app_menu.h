@@ -25,6 +25,12 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Never shown: it draws the destructive entries with the program's menu rules and a red
+    // text, since the style sheet's menu colour wins over a palette.
+    QMenu *m_redPainter = nullptr;
 };
 
 // Opens `menu` just below `button`, lined up with the given edge in the button's reading

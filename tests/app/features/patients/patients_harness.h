@@ -29,6 +29,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -162,6 +164,9 @@ struct PatientsHarness
     bool open(int width = 1200, bool wait = true)
     {
         window = std::make_unique<QWidget>();
+        // As the program sets its language, so the pictures show what the program draws.
+        QLocale::setDefault(QLocale(session.arabic ? QLocale::Arabic : QLocale::English));
+        QGuiApplication::setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());
         auto *layout = new QVBoxLayout(window.get());

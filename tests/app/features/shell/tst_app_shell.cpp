@@ -7,7 +7,10 @@
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/desktop_layout.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/state_blocks.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"
 #include "features/shell/app_shell.h"
@@ -297,8 +300,11 @@ private Q_SLOTS:
             h.child<QAbstractButton>(u"drawerLogout"_s)->click();
         } else {
             auto *chip = h.shell()->findChild<TopBarProfileMenu *>(u"profileMenuChip"_s);
+            // From the keyboard: the highlighted entry is taken with Enter.
             QMenu *menu = chip->openMenu();
-            menu->findChild<QAbstractButton *>(u"profileMenuLogout"_s)->click();
+            QTRY_VERIFY(menu->isVisible());
+            menu->setActiveAction(menu->findChild<QAction *>(u"profileMenuLogout"_s));
+            QTest::keyClick(menu, Qt::Key_Return);
         }
         QCOMPARE(h.session.logouts, 1);
         QTRY_COMPARE(h.router->path(), u"/login"_s);
@@ -370,6 +376,40 @@ private Q_SLOTS:
         // And it stays so until the server has confirmed.
         QTRY_VERIFY(!h.inbox->markPending());
         QCOMPARE(bell->badge()->count(), 0);
+    }
+
+    void notificationsDialogFitsItsWindowAndTheme()
+    {
+        ShellHarness h(500);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTRY_VERIFY(h.shell());
+        h.server.on("POST", u"/notifications/read-all"_s, ScriptedReply::json(200, QJsonObject{}));
+        h.server.on("GET",
+                    u"/notifications"_s,
+                    ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonArray{}}}));
+        ModalDialog *dialog = showNotificationsDialog(h.router);
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->width(), 460);
+        h.window.resize(1400, 800);
+        QTRY_COMPARE(dialog->width(), 420);
+
+        auto *status = dialog->findChild<LoadStatus *>(u"notificationsStatus"_s);
+        QTRY_COMPARE(status->shown(), LoadStatus::Shown::Empty);
+        QCOMPARE(status->emptyState()->icon(), AppIconKind::Bell);
+        QCOMPARE(dialog->findChild<QToolButton *>(u"markAllRead"_s)->accessibleName(),
+                 S(false)(u"markAllRead"));
+
+        // A theme switch while it is open recolours it in place.
+        auto *title = dialog->findChild<QLabel *>(u"notificationsTitle"_s);
+        auto *divider = dialog->findChild<QWidget *>(u"notificationsDivider"_s);
+        const QString lightTitle = title->styleSheet();
+        const QString lightDivider = divider->styleSheet();
+        AppTheme::apply(ThemeMode::Dark);
+        QVERIFY(title->styleSheet() != lightTitle);
+        QVERIFY(divider->styleSheet() != lightDivider);
+        AppTheme::apply(ThemeMode::Light);
+        QCOMPARE(title->styleSheet(), lightTitle);
+        dialog->done(ModalDialog::Rejected);
     }
 
     // The maker's badge hands the web page to the URL launcher and waits for nothing.
