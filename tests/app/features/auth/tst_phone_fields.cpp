@@ -259,8 +259,17 @@ private Q_SLOTS:
             << QStringList{u"k:0"_s} << true << QString() << u"SY"_s << QString();
         QTest::newRow("a lone plus")
             << QStringList{u"k:+"_s} << false << u"+"_s << u"SY"_s << QString();
-        QTest::newRow("+963 typed on") << QStringList{u"k:+963944123456"_s} << true << QString()
-                                       << u"SY"_s << u"963944123456"_s;
+        // The digits after the "+" are the dialling code while they still match one.
+        QTest::newRow("+963 typed on")
+            << QStringList{u"k:+963944000001"_s} << true << QString() << u"SY"_s << u"944000001"_s;
+        QTest::newRow("+971 typed on")
+            << QStringList{u"k:+971501234567"_s} << true << QString() << u"AE"_s << u"501234567"_s;
+        QTest::newRow("+90 typed on")
+            << QStringList{u"k:+905321234567"_s} << true << QString() << u"TR"_s << u"5321234567"_s;
+        QTest::newRow("+1 typed on")
+            << QStringList{u"k:+12025550123"_s} << true << QString() << u"US"_s << u"2025550123"_s;
+        QTest::newRow("+963 pasted")
+            << QStringList{u"p:+963944000001"_s} << true << QString() << u"SY"_s << u"944000001"_s;
         QTest::newRow("+971 pasted")
             << QStringList{u"p:+971501234567"_s} << true << QString() << u"AE"_s << u"501234567"_s;
         QTest::newRow("00 pasted")

@@ -25,12 +25,12 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QGuiApplication>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include <memory>

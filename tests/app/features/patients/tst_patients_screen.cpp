@@ -1,6 +1,5 @@
 #include "patients_harness.h"
 
-
 #include "core/api/api_exception.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"

@@ -21,10 +21,10 @@
 #include <router/router.h>
 
 #include <QCoro/QCoroTask>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
