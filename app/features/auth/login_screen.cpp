@@ -198,8 +198,13 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_form->addFields({m_identifier->emailField(), m_identifier->phoneField(), m_password});
 
     connect(m_login, &QAbstractButton::clicked, this, [this] { submit(); });
-    if (QLineEdit *line = m_password->lineEdit())
-        connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+    // Enter submits from either field, whichever mode the identifier is in.
+    for (QLineEdit *line : {m_password->lineEdit(),
+                            m_identifier->emailField()->lineEdit(),
+                            m_identifier->phoneField()->numberInput()}) {
+        if (line)
+            connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+    }
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         if (Router *router = Router::of(this))
             router->push(forgotPath);
@@ -213,6 +218,11 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &LoginScreen::arrange);
     arrange();
+    // The page opens ready for typing: the identifier has the focus once the page is shown.
+    if (m_phoneMode)
+        m_identifier->phoneField()->focusEditor();
+    else
+        m_identifier->emailField()->focusEditor();
 }
 
 LoginScreen::~LoginScreen() = default;
