@@ -28,6 +28,26 @@ struct FieldFrameState
 // and returns the field colours it used, for the label and hint drawn on top.
 AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state);
 
+// What a single-line field shows besides its text. Off the dark sign-in pane the label never
+// floats: it stands in the empty editor, focused or not, and is gone once something is typed. On
+// the pane it floats above the text once the field has content or focus, and the hint stands in
+// the empty focused editor.
+struct FieldLabels
+{
+    QString inlineText; // drawn where the text goes; empty for none
+    bool inlineIsLabel = true;
+    QString floating; // drawn small at the top of the field; empty for none
+};
+FieldLabels fieldLabels(
+    const QString &label, const QString &hint, bool empty, bool focused, bool onDarkPane);
+// The floating label: pale gold, weight 700, along the top of `editorArea`'s column.
+void paintFloatingLabel(QPainter &p,
+                        const QRect &editorArea,
+                        const QString &label,
+                        Qt::Alignment horizontal);
+// How far the text moves down under a floating label.
+inline constexpr int floatingLabelShift = 8;
+
 struct AppFieldOptions
 {
     QString hint;

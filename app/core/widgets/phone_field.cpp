@@ -205,6 +205,7 @@ public:
     QLineEdit *input = nullptr;
     QString placeholder;
     bool placeholderIsLabel = true;
+    QString floating;
     bool focused = false;
 
 protected:
@@ -217,14 +218,24 @@ protected:
                                                     .focused = focused,
                                                     .error = m_field->hasError(),
                                                     .enabled = m_field->isEnabled()});
-        if (placeholder.isEmpty() || !input)
+        if (!input)
+            return;
+        if (!floating.isEmpty()) {
+            p.setLayoutDirection(Qt::LeftToRight);
+            paintFloatingLabel(p,
+                               input->geometry().adjusted(2, 0, -2, 0),
+                               floating,
+                               Qt::AlignLeft | Qt::AlignAbsolute);
+        }
+        if (placeholder.isEmpty())
             return;
         const QFont font = AppFont::cairo(editorPx, placeholderIsLabel ? f.labelWeight : 400);
         // Where the digits will stand: at the left, whatever the language of the label.
         p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(font);
         p.setPen(placeholderIsLabel ? f.label : f.hint);
-        const QRect area = input->geometry().adjusted(2, 0, -2, 0);
+        const int shift = floating.isEmpty() ? 0 : floatingLabelShift;
+        const QRect area = input->geometry().adjusted(2, shift, -2, 0);
         const QFontMetrics fm(font);
         p.drawText(area,
                    Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -313,7 +324,7 @@ void PhoneField::followPane()
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;
-    m_frame->update();
+    updatePlaceholder();
     m_countryButton->update();
 }
 
@@ -390,15 +401,15 @@ void PhoneField::emitChanged()
 
 void PhoneField::updatePlaceholder()
 {
-    if (!m_input->text().isEmpty()) {
-        m_frame->placeholder.clear();
-    } else if (m_frame->focused) {
-        m_frame->placeholder = m_s(u"phoneHint");
-        m_frame->placeholderIsLabel = false;
-    } else {
-        m_frame->placeholder = m_options.label;
-        m_frame->placeholderIsLabel = true;
-    }
+    const FieldLabels shown = fieldLabels(m_options.label,
+                                          m_s(u"phoneHint"),
+                                          m_input->text().isEmpty(),
+                                          m_frame->focused,
+                                          m_onDarkPane);
+    m_frame->placeholder = shown.inlineText;
+    m_frame->placeholderIsLabel = shown.inlineIsLabel;
+    m_frame->floating = shown.floating;
+    m_input->setTextMargins(0, shown.floating.isEmpty() ? 0 : floatingLabelShift, 0, 0);
     m_frame->update();
 }
 
