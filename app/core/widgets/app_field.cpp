@@ -292,6 +292,20 @@ void AppField::setSuffix(QWidget *suffix)
     suffix->show();
 }
 
+void AppField::setPrefix(QWidget *prefix)
+{
+    if (m_prefix)
+        m_prefix->deleteLater();
+    m_prefix = prefix;
+    if (!prefix)
+        return;
+    prefix->setParent(m_frame);
+    prefix->setMinimumSize(24, 40);
+    m_row->insertWidget(0, prefix, 0, Qt::AlignVCenter);
+    prefix->show();
+    updatePlaceholder();
+}
+
 void AppField::setPasswordHidden(bool hidden)
 {
     if (!m_options.obscure)

@@ -94,6 +94,8 @@ public:
     // A component at the end of the field (a clear or pick button); an obscured field shows its
     // eye there instead.
     void setSuffix(QWidget *suffix);
+    // A component at the start of the field, before the text (a search mark).
+    void setPrefix(QWidget *prefix);
 
     bool isObscured() const { return m_options.obscure; }
     bool isPasswordHidden() const { return m_hidden; }
@@ -142,4 +144,5 @@ private:
     QPlainTextEdit *m_multi = nullptr;
     QToolButton *m_eye = nullptr;
     QPointer<QWidget> m_suffix;
+    QPointer<QWidget> m_prefix;
 };

@@ -3,18 +3,21 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
+#include "core/widgets/app_assets.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/desktop_auth_frame.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,10 +59,41 @@ QColor badgeColor(const PhoneCountry &country)
 
 } // namespace
 
+namespace {
+
+// The country's flag from assets/flags (4:3 SVG files), read once; null when it is missing.
+QSvgRenderer *flagRenderer(const QString &iso)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const QString key = iso.toLower();
+    auto found = renderers.constFind(key);
+    if (found == renderers.constEnd()) {
+        auto renderer = std::make_shared<QSvgRenderer>(
+            AppAssets::path(QString(u"assets/flags/"_s + key + u".svg"_s)));
+        found = renderers.insert(key, renderer->isValid() ? renderer : nullptr);
+    }
+    return found->get();
+}
+
+} // namespace
+
 void paintCountryFlag(QPainter &painter, const QRectF &rect, const PhoneCountry &country)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (QSvgRenderer *renderer = flagRenderer(country.iso)) {
+        QPainterPath corners;
+        corners.addRoundedRect(rect, 3, 3);
+        painter.setClipPath(corners);
+        renderer->render(&painter, rect);
+        painter.setClipping(false);
+        // A hairline keeps a white or pale flag apart from a white background.
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.restore();
+        return;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(badgeColor(country));
     painter.drawRoundedRect(rect, 4, 4);
@@ -586,7 +620,8 @@ CountrySheet::CountrySheet(QWidget *anchor, bool isAr, const S &s)
                              .enableSuggestions = false},
                             this);
     m_search->setObjectName(u"countrySearch"_s);
-    m_search->setSuffix(searchMark(m_search));
+    // The search mark stands where reading starts, before the query.
+    m_search->setPrefix(searchMark(m_search));
     contentLayout()->addWidget(m_search);
 
     m_rows = new QListWidget(this);
