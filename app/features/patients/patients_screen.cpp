@@ -144,6 +144,16 @@ QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)
     return icon;
 }
 
+// The search field's leading magnifier (the other action is Qt's clear button).
+QAction *searchMarkOf(const QLineEdit *search)
+{
+    for (QAction *action : search->actions()) {
+        if (action->objectName() != u"_q_qlineeditclearaction")
+            return action;
+    }
+    return nullptr;
+}
+
 QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
 {
     return paintedIcon(size, [&](QPainter &p, const QRectF &r) { paintGlyph(p, glyph, r, color); });
@@ -378,6 +388,13 @@ PatientsScreen::PatientsScreen(QWidget *parent)
 
     if (m_session)
         connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+    // Icons are drawn in the theme's colours: a switch draws them again.
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
+        if (QAction *mark = searchMarkOf(m_search))
+            mark->setIcon(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20));
+        refreshFilterButton();
+        rebuildCards();
+    });
     retranslate();
     applyWidth();
 
@@ -921,6 +938,15 @@ void PatientsScreen::retranslate()
     }
     m_search->setPlaceholderText(s(u"search"));
     m_search->setAccessibleName(s(u"search"));
+    // The field's two icon buttons are named for what they do.
+    if (QAction *mark = searchMarkOf(m_search)) {
+        mark->setText(s(u"search"));
+        mark->setToolTip(s(u"search"));
+    }
+    if (auto *clear = m_search->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
+        clear->setText(s(u"clearSearch"));
+        clear->setToolTip(s(u"clearSearch"));
+    }
     m_filterButton->setText(s(u"filter"));
     m_filterButton->setAccessibleName(s(u"filter"));
     const QString refreshTip = s.isAr() ? u"تحديث"_s : u"Refresh"_s;

@@ -1,6 +1,7 @@
 #include "patients_harness.h"
 
 #include "core/api/api_exception.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/load_status.h"
@@ -10,6 +11,7 @@
 #include "core/widgets/state_blocks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
     void emptyListShowsPeople();
+    void themeSwitchRedrawsIconsAndSearchButtonsAreNamed();
     void failedReloadKeepsListOrShowsPanel();
     void olderLoadFinishingLaterIsDropped();
     void offlineListFromCacheAndDeleteRefused();
@@ -456,6 +459,32 @@ void TestPatientsScreen::cardMenuOpensAtItsButton()
     QCOMPARE(redIn(edit), 0);
     QVERIFY2(redIn(remove) > 20, qPrintable(QString::number(redIn(remove))));
     menu->close();
+}
+
+void TestPatientsScreen::themeSwitchRedrawsIconsAndSearchButtonsAreNamed()
+{
+    PatientsHarness h;
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    QVERIFY(h.open());
+    auto *search = h.screen->findChild<QLineEdit *>(u"patientSearch"_s);
+    search->setText(u"x"_s); // the clear button shows
+    QStringList names;
+    for (QToolButton *button : search->findChildren<QToolButton *>()) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        names.append(face ? face->text(QAccessible::Name) : QString());
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{u"Clear search"_s, u"Search"_s}));
+
+    const auto moreIcon = [&h] {
+        auto *more = h.cards().first()->findChild<QToolButton *>(u"patientMenuButton"_s);
+        return more->icon().pixmap(22, 22).toImage();
+    };
+    const QImage light = moreIcon();
+    AppTheme::apply(ThemeMode::Dark);
+    const QImage dark = moreIcon();
+    AppTheme::apply(ThemeMode::Light);
+    QVERIFY2(light != dark, "the card icons kept the light theme's colours");
 }
 
 void TestPatientsScreen::emptyListShowsPeople()
