@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clinic");
         QTest::addColumn<QString>("line");
         QTest::newRow("user and clinic")
-            << QVariant(u"  Adam  Bakr "_s) << u"C"_s << u"Welcome Adam · C"_s;
+            << QVariant(u"  Adam  Bakr "_s) << u"C"_s << u"Welcome Adam\u200E · \u200EC"_s;
         QTest::newRow("empty name") << QVariant(u""_s) << u"North"_s << u"North"_s;
         QTest::newRow("no user, no clinic") << QVariant() << QString() << QString();
         QTest::newRow("no clinic") << QVariant(u"Adam"_s) << u"  "_s << u"Welcome Adam"_s;
@@ -155,6 +155,21 @@ private Q_SLOTS:
         const std::optional<QString> user = name.isNull() ? std::nullopt
                                                           : std::optional<QString>(name.toString());
         QCOMPARE(AppShell::welcomeLineFor(user, clinic, S(false)), line);
+    }
+
+    void shadowsFollowADirectionChange()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        ShellHarness h(1280, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTRY_VERIFY(h.shell());
+        QWidget *shadow = h.shell()->findChild<QWidget *>(u"sidebarShadow"_s);
+        QVERIFY(shadow);
+        QVERIFY(shadow->x() > h.window.width() / 2);
+        // The program switches to English, as after a restart in English.
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        h.window.setLayoutDirection(Qt::LeftToRight);
+        QTRY_VERIFY(shadow->x() < h.window.width() / 2);
     }
 
     // 960 is narrow, 961 wide; both frames switch at once and the pages keep their state.
@@ -178,7 +193,8 @@ private Q_SLOTS:
         QCOMPARE(h.child<QWidget>(u"clinicSidebar"_s)->width(), 264);
         QCOMPARE(h.child<QWidget>(u"clinicTopBar"_s)->height(), 68);
         QCOMPARE(h.child<QLabel>(u"topBarTitle"_s)->text(), u"Home"_s);
-        QCOMPARE(h.child<QLabel>(u"topBarWelcome"_s)->text(), u"Welcome Rana · North Clinic"_s);
+        QCOMPARE(h.child<QLabel>(u"topBarWelcome"_s)->text(),
+                 u"Welcome Rana\u200E · \u200ENorth Clinic"_s);
 
         h.window.resize(960, 800);
         QTRY_VERIFY(!shell->isWide());
