@@ -4,6 +4,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/login_identifier_field.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/state_blocks.h"
 #include "engine/channels.h"
@@ -143,6 +144,25 @@ private Q_SLOTS:
         QTRY_VERIFY(f.session()->user().has_value());
         QTRY_COMPARE(f.router()->path(), u"/home"_s);
         settle();
+    }
+
+    // The page's two opening lines keep their line heights (1.1 and 1.45) in both layouts.
+    void openingLinesKeepTheirLineHeights()
+    {
+        for (const QSize size : {QSize(1280, 800), QSize(420, 860)}) {
+            AuthFixture f({.size = size});
+            QTRY_COMPARE(f.router()->path(), u"/login"_s);
+            auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
+            QVERIFY(login);
+            auto *welcome = login->findChild<ParagraphLabel *>(u"authWelcome"_s);
+            auto *subtitle = login->findChild<ParagraphLabel *>(u"authSubtitle"_s);
+            QVERIFY(welcome && subtitle);
+            const int welcomePx = size.width() > 960 ? 34 : 28;
+            QVERIFY2(qAbs(welcome->heightForWidth(400) - welcomePx * 1.1) <= 2,
+                     qPrintable(QString::number(welcome->heightForWidth(400))));
+            QVERIFY2(qAbs(subtitle->heightForWidth(400) - 14 * 1.45) <= 2,
+                     qPrintable(QString::number(subtitle->heightForWidth(400))));
+        }
     }
 
     void emptyPasswordSendsNothing()
