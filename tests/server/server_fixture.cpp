@@ -53,10 +53,10 @@ HttpResult HttpSession::exchange(QNetworkRequest request,
         request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
     if (!clinicHeader.isEmpty())
         request.setRawHeader("X-Clinic-Id", clinicHeader);
-    if (!language.isEmpty())
-        request.setRawHeader("Accept-Language", language);
     else if (clinicId)
         request.setRawHeader("X-Clinic-Id", QByteArray::number(*clinicId));
+    if (!language.isEmpty())
+        request.setRawHeader("Accept-Language", language);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -27,6 +27,7 @@
 #include <lookup/lookup.h>
 #include <router/router.h>
 
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -319,6 +320,13 @@ private Q_SLOTS:
             // From the keyboard: the highlighted entry is taken with Enter.
             QMenu *menu = chip->openMenu();
             QTRY_VERIFY(menu->isVisible());
+            // Screen readers find its entries by name.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+            QStringList names;
+            for (int i = 0; face && i < face->childCount(); ++i)
+                names.append(face->child(i)->text(QAccessible::Name));
+            QVERIFY2(names.contains(S(false)(u"logout")), qPrintable(names.join(u'|')));
+            QVERIFY2(names.contains(S(false)(u"profile")), qPrintable(names.join(u'|')));
             menu->setActiveAction(menu->findChild<QAction *>(u"profileMenuLogout"_s));
             QTest::keyClick(menu, Qt::Key_Return);
         }
