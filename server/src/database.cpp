@@ -244,6 +244,11 @@ const QList<QStringList> &migrations()
             uR"(UPDATE auth_tokens SET last_used_at = created_at)"_s,
             uR"(CREATE INDEX auth_tokens_user ON auth_tokens(user_id))"_s,
         },
+        {
+            // The patients list's default order (newest first) straight from an index.
+            uR"(CREATE INDEX patients_live_created ON patients(clinic_id, created_at, id) )"
+            uR"(WHERE deleted_at IS NULL)"_s,
+        },
     };
     return steps;
 }

@@ -65,15 +65,9 @@ ApiReply listPatients(Services &s, RequestContext &c)
     const int perPage = in.optionalInt(u"per_page"_s, 1, 200).value_or(50);
     in.finish();
 
-    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
-    QString sql
-        = u"SELECT "_s + Records::patientColumns(u"p"_s, {})
-          + u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS "
-            u"last_treatment, "
-            "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
-            "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
-            "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
-    QVariantList values{now, c.clinic()};
+    // The filters, on the clinic's live patients (a partial index covers the default order).
+    QString where = u" FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
+    QVariantList filterValues{c.clinic()};
     if (search) {
         // LIKE ignores the case of Latin letters; Arabic has none to ignore. Numbers are kept
         // international, so a number typed the national way ("0944 ...") is matched by its
@@ -82,27 +76,29 @@ ApiReply listPatients(Services &s, RequestContext &c)
         digits.remove(QRegularExpression(u"[^0-9]"_s));
         while (digits.startsWith(u'0'))
             digits.remove(0, 1);
-        sql += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
+        where
+            += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
         const QString pattern = u'%' + escapeLike(*search) + u'%';
         const bool numeric = digits.size() >= 3
                              && !search->contains(QRegularExpression(u"[^0-9 +()-]"_s));
-        values << pattern << pattern << (numeric ? digits : QString(u""_s))
-               << QString(u'%' + digits + u'%');
+        filterValues << pattern << pattern << (numeric ? digits : QString(u""_s))
+                     << QString(u'%' + digits + u'%');
     }
     if (gender) {
-        sql += u" AND p.gender = ?"_s;
-        values << *gender;
+        where += u" AND p.gender = ?"_s;
+        filterValues << *gender;
     }
     if (typeId) {
-        sql += u" AND EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id "
-               "AND t.treatment_type_id = ?)"_s;
-        values << *typeId;
+        where += u" AND EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id "
+                 "AND t.treatment_type_id = ?)"_s;
+        filterValues << *typeId;
     }
     if (date) {
-        sql += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = "
+        where
+            += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = "
                u"?) "
                "OR EXISTS (SELECT 1 FROM appointments a WHERE a.patient_id = p.id AND a.date = ?))"_s;
-        values << *date << *date;
+        filterValues << *date << *date;
     }
     QString expression;
     for (const auto &key : sortKeys) {
@@ -110,9 +106,31 @@ ApiReply listPatients(Services &s, RequestContext &c)
             expression = key.second;
     }
     const QString direction = order == u"asc" ? u"ASC"_s : u"DESC"_s;
-    // Rows without a value (no age, no treatment, nothing booked) come last in either order.
-    sql += u" ORDER BY (%1) IS NULL, %1 %2, p.id %2 LIMIT ?"_s.arg(expression, direction);
-    values << perPage;
+    // Rows without a value (no age, no treatment, nothing booked) come last in either order;
+    // created_at always has one, which lets the index give the order.
+    const QString ordering = sort == u"created_at"
+                                 ? u" ORDER BY p.created_at %1, p.id %1"_s.arg(direction)
+                                 : u" ORDER BY (%1) IS NULL, %1 %2, p.id %2"_s.arg(expression,
+                                                                                   direction);
+
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    const QString figures
+        = u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS last_treatment, "
+          "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
+          "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment"_s;
+    QString sql;
+    QVariantList values;
+    if (sort == u"last_treatment" || sort == u"next_appointment") {
+        // The order needs the per-patient figures of every row.
+        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + figures + where + ordering
+              + u" LIMIT ?"_s;
+        values << now << filterValues << perPage;
+    } else {
+        // The page first, then the figures of its rows only.
+        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + figures + u" FROM (SELECT p.*"_s
+              + where + ordering + u" LIMIT ?) p"_s + ordering;
+        values << now << filterValues << perPage;
+    }
 
     QSqlQuery q = s.db.exec(sql, values);
     QJsonArray list;

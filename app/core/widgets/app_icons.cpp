@@ -122,21 +122,6 @@ void paintAppIcon(
         path.closeSubpath();
         strokePath(p, path, color, 1.8);
         break;
-    case AppIconKind::Bell:
-        path.moveTo(6, 16.5);
-        path.lineTo(6, 10.5);
-        path.cubicTo(6, 7, 8.6, 4.5, 12, 4.5);
-        path.cubicTo(15.4, 4.5, 18, 7, 18, 10.5);
-        path.lineTo(18, 16.5);
-        path.lineTo(19.5, 18);
-        path.lineTo(4.5, 18);
-        path.closeSubpath();
-        path.moveTo(10, 20.5);
-        path.quadTo(12, 22, 14, 20.5);
-        path.moveTo(12, 4.5);
-        path.lineTo(12, 3);
-        strokePath(p, path, color, 1.8);
-        break;
     case AppIconKind::People:
         // Two heads and shoulders, the second behind the first.
         path.addEllipse(QPointF(9, 8.5), 3.3, 3.3);
@@ -196,6 +181,20 @@ void paintAppIcon(
         path.moveTo(12, 7.5);
         path.lineTo(12, 12);
         path.lineTo(15, 14);
+        strokePath(p, path, color, 1.8);
+        break;
+    case AppIconKind::Bell:
+        path.moveTo(6.5, 16.5);
+        path.lineTo(6.5, 11);
+        path.cubicTo(6.5, 7.9, 9, 5.5, 12, 5.5);
+        path.cubicTo(15, 5.5, 17.5, 7.9, 17.5, 11);
+        path.lineTo(17.5, 16.5);
+        path.moveTo(4.5, 16.5);
+        path.lineTo(19.5, 16.5);
+        path.moveTo(10, 19.5);
+        path.quadTo(12, 21.5, 14, 19.5);
+        path.moveTo(12, 3.5);
+        path.lineTo(12, 5.5);
         strokePath(p, path, color, 1.8);
         break;
     }
