@@ -264,7 +264,6 @@ constexpr Entry englishTable[] = {
     {u"updateHint", u"This version is no longer supported. Please update the app to continue."},
     {u"offlineBanner", u"You are offline. You can browse only — adding and editing need internet."},
     {u"genericError", u"Something went wrong"},
-    {u"markAllRead", u"Mark all as read"},
     {u"clearSearch", u"Clear search"},
 };
 
@@ -517,7 +516,6 @@ constexpr Entry arabicTable[] = {
     {u"updateHint", u"هذا الإصدار لم يعد مدعوماً. حدّث التطبيق للمتابعة."},
     {u"offlineBanner", u"لا يوجد اتصال. يمكنك التصفح فقط دون إضافة أو تعديل."},
     {u"genericError", u"حدث خطأ"},
-    {u"markAllRead", u"تحديد الكل كمقروء"},
     {u"clearSearch", u"مسح البحث"},
 };
 // clang-format on

@@ -97,7 +97,9 @@ protected:
                 event->accept();
                 return false;
             }
-            if (isBackKey(key)) {
+            // Inside the dialog the key goes the usual way up to this barrier (a dialog may take
+            // Esc itself on the way); sent anywhere else in the window, it is the dialog's.
+            if (isBackKey(key) && !isInside(static_cast<QWidget *>(watched), dialog)) {
                 dialog->escapePressed();
                 return true;
             }
@@ -135,7 +137,7 @@ protected:
     {
         // Nothing typed in a dialog reaches the page beneath it.
         event->accept();
-        if (event->key() == Qt::Key_Escape && dialog)
+        if (isBackKey(event) && dialog)
             dialog->escapePressed();
     }
 
