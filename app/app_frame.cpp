@@ -258,6 +258,13 @@ void AppFrame::applyLanguage(const QString &language)
 {
     const bool isAr = language == u"ar";
     QLocale::setDefault(QLocale(isAr ? QLocale::Arabic : QLocale::English));
+    // A widget takes the default locale when it is made and keeps it: windows made before this
+    // point (this one included) would go on with the computer's language, and so would their
+    // date pickers and Qt's own texts. Each window takes the program's again and hands it down.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->testAttribute(Qt::WA_SetLocale))
+            top->unsetLocale();
+    }
     QGuiApplication::setLayoutDirection(isAr ? Qt::RightToLeft : Qt::LeftToRight);
     m_banner->setArabic(isAr);
 

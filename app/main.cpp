@@ -133,8 +133,10 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
         frame->apply(frameSettingsOf(*session));
     });
 
-    // The first frame is drawn while the session is restored.
+    // The first frame is drawn while the session is restored, in the stored language and theme
+    // (the restore reads them before it first waits).
     session->bootstrap();
+    state.frame->apply(frameSettingsOf(*session));
 }
 
 QuillaraApp::~QuillaraApp()

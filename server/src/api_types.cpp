@@ -1,4 +1,5 @@
 #include "api_types.h"
+#include "message_language.h"
 
 #include <QtCore/QJsonArray>
 
@@ -39,7 +40,7 @@ ApiError ApiError::invalid(const QJsonObject &errors)
 
 ApiReply ApiReply::message(const QString &text)
 {
-    return ok(QJsonObject{{u"message"_s, text}});
+    return ok(QJsonObject{{u"message"_s, MessageLanguage::localized(text)}});
 }
 
 HttpRequestData HttpRequestData::of(const QHttpServerRequest &request)

@@ -4,11 +4,13 @@
 #include "connection_guard.h"
 #include "credentials.h"
 #include "demo_seeder.h"
+#include "message_language.h"
 #include "records.h"
 #include "unicode_check.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
@@ -53,11 +55,22 @@ QHttpServerResponse jsonResponse(const QJsonObject &body, int status)
 
 QHttpServerResponse errorResponse(const ApiError &error)
 {
-    QJsonObject body{{u"message"_s, error.message}};
+    // Worded in the language the client asked for; codes and field names stay as they are.
+    QJsonObject body{{u"message"_s, MessageLanguage::localized(error.message)}};
     if (!error.code.isEmpty())
         body.insert(u"code"_s, error.code);
-    if (!error.errors.isEmpty())
-        body.insert(u"errors"_s, error.errors);
+    if (!error.errors.isEmpty()) {
+        QJsonObject errors;
+        for (auto it = error.errors.constBegin(); it != error.errors.constEnd(); ++it) {
+            QJsonArray texts;
+            for (const QJsonValue &text : it.value().toArray())
+                texts.append(text.isString()
+                                 ? QJsonValue(MessageLanguage::localized(text.toString()))
+                                 : text);
+            errors.insert(it.key(), it.value().isArray() ? QJsonValue(texts) : it.value());
+        }
+        body.insert(u"errors"_s, errors);
+    }
     QHttpServerResponse response = jsonResponse(body, error.status);
     if (error.retryAfterSeconds > 0)
         response.addHeader("Retry-After"_ba, QByteArray::number(error.retryAfterSeconds));
@@ -157,6 +170,7 @@ void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocke
 
 QHttpServerResponse PracticeServer::respond(const HttpRequestData &request)
 {
+    const MessageLanguage::Scope language(requestHeader(request, "accept-language"));
     const QString path = request.url.path();
     try {
         if (path == u"/api" || path.startsWith(u"/api/"))

@@ -55,6 +55,8 @@ HttpResult HttpSession::exchange(QNetworkRequest request,
         request.setRawHeader("X-Clinic-Id", clinicHeader);
     else if (clinicId)
         request.setRawHeader("X-Clinic-Id", QByteArray::number(*clinicId));
+    if (!language.isEmpty())
+        request.setRawHeader("Accept-Language", language);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -42,6 +42,7 @@ public:
     QString token;
     std::optional<qint64> clinicId;
     QByteArray clinicHeader; // sent as X-Clinic-Id in place of clinicId when set
+    QByteArray language;     // sent as Accept-Language when set
 
     HttpResult send(const QByteArray &method,
                     const QString &path,

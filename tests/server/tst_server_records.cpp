@@ -24,6 +24,8 @@ private Q_SLOTS:
     void signOutAndDeletionRevokeTokens();
     void incompleteProfileUntilCompleted();
     void passwordRecoveryAnswersAlike();
+    void messagesInTheAskedLanguage_data();
+    void messagesInTheAskedLanguage();
     void passwordChange();
     void addedClinicIsListedAndUsable();
     void publicSettingsFollowTheConfiguration();
@@ -172,6 +174,40 @@ void TestServerRecords::passwordRecoveryAnswersAlike()
                     {account.email, u"nobody@example.test"_s, account.phone})
             .toInt(),
         3);
+}
+
+void TestServerRecords::messagesInTheAskedLanguage_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("wrongPassword");
+    QTest::addColumn<QString>("noPhone");
+    QTest::newRow("none") << QByteArray() << u"These credentials do not match our records."_s
+                          << u"The phone field is required."_s;
+    QTest::newRow("en") << QByteArray("en") << u"These credentials do not match our records."_s
+                        << u"The phone field is required."_s;
+    QTest::newRow("ar") << QByteArray("ar") << u"بيانات الدخول غير صحيحة."_s
+                        << u"الحقل phone مطلوب."_s;
+    QTest::newRow("ar first of several")
+        << QByteArray("ar-SY, en;q=0.8") << u"بيانات الدخول غير صحيحة."_s
+        << u"الحقل phone مطلوب."_s;
+}
+
+void TestServerRecords::messagesInTheAskedLanguage()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, wrongPassword);
+    QFETCH(QString, noPhone);
+    ServerFixture::Account account = m_fixture.registerAccount();
+    auto http = m_fixture.session();
+    http->language = language;
+    const HttpResult refused = http->post(u"/auth/login"_s,
+                                          {{u"email"_s, account.email},
+                                           {u"password"_s, u"not-the-password"_s}});
+    QCOMPARE(refused.at(u"message"_s).toString(), wrongPassword);
+    const HttpResult invalid = http->post(u"/auth/register"_s, {{u"name"_s, u"Lina"_s}});
+    QCOMPARE(invalid.status, 422);
+    QCOMPARE(invalid.at(u"message"_s).toString(), noPhone);
+    QCOMPARE(invalid.errors().value(u"phone"_s).toArray().first().toString(), noPhone);
 }
 
 void TestServerRecords::passwordChange()

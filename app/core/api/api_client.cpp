@@ -244,12 +244,6 @@ ApiException failureFrom(const HttpOutcome &outcome)
     return ApiException(message, outcome.statusCode, code);
 }
 
-// A reply too large to read came from a server that answered: no reason to turn offline.
-bool isTooLarge(const ApiException &failure)
-{
-    return failure.code() == ApiText::tooLargeCode;
-}
-
 QByteArray jsonBytes(const QJsonValue &value)
 {
     // QJsonDocument holds only objects and arrays; a scalar body goes out as its own JSON text.
@@ -282,7 +276,27 @@ ApiClient::ApiClient(std::unique_ptr<ApiCache> cache, OfflineController *offline
             request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
         if (m_clinicId)
             request.setRawHeader("X-Clinic-Id", QByteArray::number(*m_clinicId));
+        request.setRawHeader("Accept-Language", m_language.toLatin1());
     });
+    m_offline->setServerProbe([this] { return serverAnswers(); });
+}
+
+QCoro::Task<bool> ApiClient::serverAnswers()
+{
+    // The public settings: small, and answered without a session. Any reply, an error status
+    // included, shows that the server is there.
+    const QUrl base(m_baseUrl);
+    if (!base.isValid() || base.host().isEmpty())
+        co_return false;
+    QByteArray verb("GET");
+    QString path(u"/lookups/settings"_s);
+    ApiQuery noQuery;
+    HttpRequestBody noBody;
+    const HttpOutcome outcome = co_await m_transport->send(std::move(verb),
+                                                           std::move(path),
+                                                           std::move(noQuery),
+                                                           std::move(noBody));
+    co_return outcome.failure != HttpOutcome::Failure::Connection;
 }
 
 ApiClient::~ApiClient() = default;
@@ -303,7 +317,13 @@ void ApiClient::loadBaseUrl(ApiBaseStore &store)
 
 QCoro::Task<void> ApiClient::initOffline()
 {
-    co_await m_cache->init();
+    // Without a usable documents folder the program works without its read cache; the
+    // connectivity watch starts all the same.
+    try {
+        co_await m_cache->init();
+    } catch (const ApiException &error) {
+        qWarning("read cache unavailable: %s", error.what());
+    }
     co_await m_offline->start();
 }
 
@@ -325,6 +345,11 @@ void ApiClient::setToken(std::optional<QString> token)
 void ApiClient::setClinicId(std::optional<qint64> clinicId)
 {
     m_clinicId = clinicId;
+}
+
+void ApiClient::setLanguage(const QString &language)
+{
+    m_language = language == u"en"_s ? u"en"_s : u"ar"_s;
 }
 
 void ApiClient::setOnDataChanged(std::function<void()> callback)
@@ -426,28 +451,45 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
         }
         if (result) {
             m_offline->markOnline();
-            // Written off the window's thread from the reply's own text; not waited for.
-            m_cache->writeReply(key, std::move(received), *result);
+            // Written off the window's thread from the reply's own text; not waited for. A cache
+            // that cannot be written only loses the offline copy; the read stands.
+            try {
+                m_cache->writeReply(key, std::move(received), *result);
+            } catch (const ApiException &) {
+            }
             co_return *result;
         }
 
         const std::optional<int> status = failure->statusCode();
         if (status == 401 || status == 403)
             throw *failure;
-        if (failure->isOffline() || (!status && !isTooLarge(*failure))) {
+        if (failure->isOffline()) {
             if (!options.fresh)
                 m_offline->markOffline();
-            const std::optional<QJsonValue> cached = co_await m_cache->read(key);
-            if (cached && !cached->isNull())
+            const std::optional<QJsonValue> cached = co_await readCache(key);
+            if (cached)
                 co_return *cached;
         }
         throw *failure;
     }
 
-    const std::optional<QJsonValue> cached = co_await m_cache->read(key);
-    if (cached && !cached->isNull())
+    const std::optional<QJsonValue> cached = co_await readCache(key);
+    if (cached)
         co_return *cached;
     throw ApiException::offline(ApiText::noSavedData.toString());
+}
+
+QCoro::Task<std::optional<QJsonValue>> ApiClient::readCache(QString key)
+{
+    // A cache that cannot be read is an empty one; a cached null is no copy either.
+    std::optional<QJsonValue> cached;
+    try {
+        cached = co_await m_cache->read(std::move(key));
+    } catch (const ApiException &) {
+    }
+    if (cached && cached->isNull())
+        cached.reset();
+    co_return cached;
 }
 
 QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonValue> data)
@@ -543,7 +585,7 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb,
         co_return *result;
     }
 
-    if (failure->isOffline() || (!failure->statusCode() && !isTooLarge(*failure))) {
+    if (failure->isOffline()) {
         m_offline->markOffline();
         if (!allowOfflineWrite(path))
             throw ApiException::offline(ApiText::offlineWrite.toString(), failure->statusCode());

@@ -61,6 +61,10 @@ public:
     std::optional<qint64> clinicId() const { return m_clinicId; }
     void setClinicId(std::optional<qint64> clinicId);
     QString baseUrl() const { return m_baseUrl; }
+    // The interface language sent as `Accept-Language` ("ar" or "en"), so the server words its
+    // messages in it.
+    QString language() const { return m_language; }
+    void setLanguage(const QString &language);
 
     // Called after every successful write that changes practice data; the root sets it to
     // DataRefresh::bump.
@@ -89,6 +93,8 @@ private:
                                    QString path,
                                    std::optional<QByteArray> jsonBody,
                                    QString uploadFile);
+    QCoro::Task<std::optional<QJsonValue>> readCache(QString key);
+    QCoro::Task<bool> serverAnswers();
     static bool allowOfflineWrite(const QString &path);
     static bool shouldRefresh(const QString &path);
     void ensureSafeBaseUrl() const;
@@ -96,6 +102,7 @@ private:
     std::optional<QString> m_token;
     std::optional<qint64> m_clinicId;
     QString m_baseUrl;
+    QString m_language = QStringLiteral("ar");
     std::function<void()> m_onDataChanged;
     std::unique_ptr<ApiCache> m_cache;
     OfflineController *m_offline = nullptr;

@@ -19,6 +19,13 @@ bool ApiException::isOffline() const
     if (m_code && *m_code == ApiText::offlineCode)
         return true;
     // A reply too large to read came from a server that was reached.
-    return !m_statusCode
+    return !m_statusCode && !isClientRefusal()
            && !(m_code && (*m_code == ApiText::httpCode || *m_code == ApiText::tooLargeCode));
+}
+
+bool ApiException::isClientRefusal() const
+{
+    return !m_statusCode && m_code
+           && (*m_code == ApiText::unsafeServerCode || *m_code == ApiText::fileCode
+               || *m_code == ApiText::cacheCode);
 }

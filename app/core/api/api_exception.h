@@ -25,9 +25,12 @@ public:
     // "offline", "http" (the reply body was not a JSON object), or the server's own code.
     const std::optional<QString> &code() const { return m_code; }
 
-    // True for connection failures and the client's refusals: the code is "offline", or no reply
-    // came and the code is anything but "http" or "too_large".
+    // True for connection failures and refusals while offline: the code is "offline", or no
+    // reply came and the code is anything but "http", "too_large" or a client refusal.
     bool isOffline() const;
+    // The client refused on its own, with the network working: an unsafe server address, a file
+    // that cannot be read, a read cache that cannot be used. Shown as an error, never as offline.
+    bool isClientRefusal() const;
 
     QString toString() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }

@@ -325,6 +325,10 @@ QCoro::Task<> SessionController::bootstrap()
 QCoro::Task<> SessionController::restoreLocalSession()
 {
     const OwnerGuard guard(this);
+    // Read before anything is awaited, so the first frame is already in the stored language.
+    m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
+    m_themeMode = themeFromText(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
+    m_api->setLanguage(m_language);
     m_api->loadBaseUrl(*m_preferences);
     // The connectivity check and the secret-store read below run at the same time.
     QCoro::Task<> offlineReady = initOfflineQuietly(m_api);
@@ -335,8 +339,6 @@ QCoro::Task<> SessionController::restoreLocalSession()
             m_appVersion = version;
     }
 
-    m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
-    m_themeMode = themeFromText(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
     co_await restoreToken();
     if (!guard)
         co_return;
@@ -425,8 +427,10 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
             if (!json.isObject())
                 throw ModelFormatError(u"cached_user is not an object"_s);
             AppUser user = AppUser::fromJson(json.toObject());
+            // Already what the preferences hold since the sign-in or refresh that cached it.
             m_language = user.language;
             m_themeMode = themeFromText(user.theme);
+            m_api->setLanguage(m_language);
             if (!user.clinics.isEmpty()) {
                 const auto stored = std::find_if(user.clinics.cbegin(),
                                                  user.clinics.cend(),
@@ -510,8 +514,7 @@ QCoro::Task<> SessionController::refreshMe()
     if (!guard || generation != m_generation)
         co_return;
 
-    m_language = user.language;
-    m_themeMode = themeFromText(user.theme);
+    adoptLookOf(user);
     if (!user.clinics.isEmpty()) {
         const std::optional<qint64> currentId = m_currentClinic
                                                     ? std::optional<qint64>(m_currentClinic->id)
@@ -659,6 +662,7 @@ QCoro::Task<> SessionController::setLocale(QString code)
 {
     const OwnerGuard guard(this);
     m_language = code;
+    m_api->setLanguage(code);
     m_preferences->setText(PreferenceKeys::locale, code);
     Q_EMIT changed();
     if (!m_user)
@@ -723,7 +727,19 @@ void SessionController::adoptUser(AppUser user)
 {
     // A new session begins: whatever the previous one still has on the way is dropped.
     ++m_generation;
+    adoptLookOf(user);
     m_user = std::move(user);
+}
+
+void SessionController::adoptLookOf(const AppUser &user)
+{
+    // The account's language and theme apply at once and are kept, so the next start already
+    // opens in them.
+    m_language = user.language == u"en"_s ? u"en"_s : u"ar"_s;
+    m_themeMode = themeFromText(user.theme);
+    m_api->setLanguage(m_language);
+    m_preferences->setText(PreferenceKeys::locale, m_language);
+    m_preferences->setText(PreferenceKeys::theme, themeText(m_themeMode));
 }
 
 QCoro::Task<> SessionController::persistSession()

@@ -124,6 +124,7 @@ private:
     void saveSessionCache();
     void removeStoredSession();
     void adoptUser(AppUser user);
+    void adoptLookOf(const AppUser &user);
     void setCurrentClinic(std::optional<Clinic> clinic);
     static QList<LookupItem> list(const QJsonValue &value);
     static QList<LookupItem> cachedLookups(const std::optional<QString> &stored);

@@ -263,6 +263,8 @@ constexpr Entry englishTable[] = {
     {u"updateRequired", u"Update required"},
     {u"updateHint", u"This version is no longer supported. Please update the app to continue."},
     {u"offlineBanner", u"You are offline. You can browse only — adding and editing need internet."},
+    {u"genericError", u"Something went wrong"},
+    {u"clearSearch", u"Clear search"},
 };
 
 constexpr Entry arabicTable[] = {
@@ -513,6 +515,8 @@ constexpr Entry arabicTable[] = {
     {u"updateRequired", u"تحديث مطلوب"},
     {u"updateHint", u"هذا الإصدار لم يعد مدعوماً. حدّث التطبيق للمتابعة."},
     {u"offlineBanner", u"لا يوجد اتصال. يمكنك التصفح فقط دون إضافة أو تعديل."},
+    {u"genericError", u"حدث خطأ"},
+    {u"clearSearch", u"مسح البحث"},
 };
 // clang-format on
 

@@ -7,11 +7,12 @@
 // that trickles in a byte at a time cannot hold a request for ever.
 struct HttpTimeouts
 {
-    // From the start of the request until it is on the wire.
+    // From the start of the connection attempt until the request is on the wire.
     std::chrono::milliseconds connect{8000};
     // The longest silence once connected, while the request goes out or the reply comes in.
     std::chrono::milliseconds receive{90000};
-    // The whole exchange, from the start of the request to the last byte of the reply.
+    // The whole exchange, from the moment the request leaves the queue to the last byte of the
+    // reply.
     std::chrono::milliseconds total{180000};
     // The same for an upload of a file.
     std::chrono::milliseconds totalUpload{600000};

@@ -39,9 +39,12 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     }
 }
 
-// Holds the time limits of one reply: until the request is on the wire, then the longest
-// silence in either direction, and the whole exchange. Ends the reply when one runs out, or when
-// the reply grows past the largest one the program reads, and remembers why.
+// Holds the time limits of one reply: from the start of its connection attempt until the request
+// is on the wire, then the longest silence in either direction, and the whole exchange. None runs
+// while the request waits in the network layer's queue (at most six connections per host over
+// HTTP/1.1), so a burst of requests to a slow server never fails the ones that were never sent.
+// Ends the reply when a limit runs out, or when the reply grows past the largest one the program
+// reads, and remembers why.
 class ReplyClock final : public QObject
 {
 public:
@@ -55,13 +58,18 @@ public:
             m_timedOut = true;
             m_reply->abort();
         });
-        m_timer.start(m_limits.connect);
         m_total.setSingleShot(true);
+        m_total.setInterval(total);
         connect(&m_total, &QTimer::timeout, this, [this] {
             m_timedOut = true;
             m_reply->abort();
         });
-        m_total.start(total);
+        connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+            if (!m_reply->isRunning())
+                return;
+            m_timer.start(m_limits.connect);
+            leftTheQueue();
+        });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
             if (received > HttpTransport::maxReplyBytes && m_reply->isRunning()) {
                 m_tooLarge = true;
@@ -88,6 +96,14 @@ private:
         if (!m_reply->isRunning())
             return;
         m_timer.start(m_limits.receive);
+        leftTheQueue();
+    }
+
+    // A request sent over a connection that was already open starts no connection attempt.
+    void leftTheQueue()
+    {
+        if (!m_total.isActive())
+            m_total.start();
     }
 
     QNetworkReply *m_reply;

@@ -136,7 +136,10 @@ QCoro::Task<bool> OfflineController::isReachable()
         if (nothingConnected)
             co_return false;
     }
-    co_return co_await m_source->resolves(m_reachabilityHost, m_timings.lookupLimit);
+    const bool resolves = co_await m_source->resolves(m_reachabilityHost, m_timings.lookupLimit);
+    if (!self || !resolves || !m_serverProbe)
+        co_return resolves;
+    co_return co_await m_serverProbe();
 }
 
 void OfflineController::markOffline()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ConnectivitySource;
@@ -47,6 +48,12 @@ public:
     void markOffline();
     void markOnline();
 
+    // Asks the server itself whether it answers (any reply counts). Once set, a check counts the
+    // program online only when the network is reachable and the server answers, so a server
+    // that is down keeps the flag on however well the name lookup goes.
+    using ServerProbe = std::function<QCoro::Task<bool>()>;
+    void setServerProbe(ServerProbe probe) { m_serverProbe = std::move(probe); }
+
     Timings timings() const { return m_timings; }
     void setTimings(Timings timings);
 
@@ -69,4 +76,5 @@ private:
     bool m_refreshInFlight = false;
     bool m_watching = false;
     QTimer *m_probe = nullptr;
+    ServerProbe m_serverProbe;
 };

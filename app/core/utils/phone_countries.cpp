@@ -1,5 +1,7 @@
 #include "core/utils/phone_countries.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -188,4 +190,22 @@ bool PhoneCountries::looksLikePhoneStart(QStringView text)
         return !digits.isEmpty() && digits.count(u'0') != digits.size();
     }
     return t.at(0) >= u'0' && t.at(0) <= u'9';
+}
+
+std::optional<PhoneCountry> PhoneCountries::byDialAtStart(QStringView digits)
+{
+    std::optional<PhoneCountry> found;
+    for (const PhoneCountry &country : all()) {
+        if (digits.startsWith(country.dial) && (!found || country.dial.size() > found->dial.size()))
+            found = country;
+    }
+    return found;
+}
+
+bool PhoneCountries::startsADial(QStringView digits)
+{
+    return !digits.isEmpty()
+           && std::any_of(all().cbegin(), all().cend(), [digits](const PhoneCountry &country) {
+                  return country.dial.startsWith(digits);
+              });
 }

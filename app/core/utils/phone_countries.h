@@ -59,4 +59,9 @@ public:
                                            const QString &requiredMessage);
     // Whether text typed into the e-mail-or-telephone field is the start of a telephone number.
     static bool looksLikePhoneStart(QStringView text);
+    // Digits typed after a "+", one at a time: the country whose dialling code they begin with
+    // (the longest), or nothing yet.
+    static std::optional<PhoneCountry> byDialAtStart(QStringView digits);
+    // Whether the digits are the start of a dialling code of the table, so more may follow.
+    static bool startsADial(QStringView digits);
 };

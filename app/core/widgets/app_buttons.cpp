@@ -6,6 +6,7 @@
 #include "core/widgets/desktop_auth_frame.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimerEvent>
@@ -156,6 +157,17 @@ QSize GoldButton::minimumSizeHint() const
     return {96, 48};
 }
 
+void PaintedButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()
+        && event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void GoldButton::paintEvent(QPaintEvent *)
 {
     const AppTheme &theme = AppTheme::current();
@@ -171,9 +183,11 @@ void GoldButton::paintEvent(QPaintEvent *)
     p.fillPath(shape, active ? primary : QColor::fromRgba(paleGold));
     if (active && (isDown() || isHovered()))
         p.fillPath(shape, withOpacity(white, isDown() ? 0.16 : 0.08));
+    // The focus ring in the label's colour, which stands out on the gold and on the green alike.
     if (hasFocus() && active) {
-        p.setPen(QPen(theme.fields.focusedBorder, 2));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 11, 11);
+        p.setPen(QPen(onPrimary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(3, 3, -3, -3), 9, 9);
     }
     // On the light theme's deep green the label takes the scheme's text-on-primary (white); on
     // the dark theme's gold that is the darkest green.

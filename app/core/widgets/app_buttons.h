@@ -30,6 +30,8 @@ public:
 protected:
     explicit PaintedButton(const QString &label, QWidget *parent);
     void timerEvent(QTimerEvent *event) override;
+    // Enter presses a focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;

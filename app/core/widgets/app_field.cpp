@@ -41,6 +41,9 @@ AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFram
         border = f.errorBorder;
     else if (state.focused)
         border = f.focusedBorder;
+    // The pane's outline is white at 10 % on an enabled field and at 8 % otherwise.
+    if (state.onDarkPane && !state.enabled && !state.error)
+        border = AppPalette::withOpacity(AppPalette::white, 0.08);
     QColor fill = f.fill;
     if (!state.enabled)
         fill.setAlphaF(0.6f);
@@ -49,6 +52,40 @@ AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFram
     p.drawRoundedRect(r, f.radius, f.radius);
     p.restore();
     return f;
+}
+
+FieldLabels fieldLabels(
+    const QString &label, const QString &hint, bool empty, bool focused, bool onDarkPane)
+{
+    FieldLabels shown;
+    if (onDarkPane && (focused || !empty)) {
+        shown.floating = label;
+        if (empty && focused && !hint.isEmpty()) {
+            shown.inlineText = hint;
+            shown.inlineIsLabel = false;
+        }
+        return shown;
+    }
+    if (empty)
+        shown.inlineText = label;
+    return shown;
+}
+
+void paintFloatingLabel(QPainter &p,
+                        const QRect &editorArea,
+                        const QString &label,
+                        Qt::Alignment horizontal)
+{
+    const QFont font = AppFont::cairo(12, 700);
+    const QFontMetrics fm(font);
+    const QRect box(editorArea.left(), 5, editorArea.width(), fm.height());
+    p.save();
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(AppPalette::paleGold));
+    p.drawText(box,
+               horizontal | Qt::AlignTop | Qt::TextSingleLine,
+               fm.elidedText(label, Qt::ElideRight, box.width()));
+    p.restore();
 }
 
 // The outline, the fill and the label drawn behind a transparent editor.
@@ -65,6 +102,8 @@ public:
     QRect editorRect; // where the label is drawn: the editor's text area
     bool focused = false;
     QString placeholder;
+    bool placeholderIsLabel = true;
+    QString floating;
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -77,9 +116,11 @@ protected:
                                                     .error = m_field->hasError(),
                                                     .enabled = m_field->isEnabled()});
 
+        if (!floating.isEmpty())
+            paintFloatingLabel(p, editorRect, floating, Qt::AlignLeading);
         if (placeholder.isEmpty())
             return;
-        const bool isLabel = placeholder == m_field->label();
+        const bool isLabel = placeholderIsLabel;
         QFont font = AppFont::cairo(editorPx, isLabel ? f.labelWeight : 400);
         p.setFont(font);
         p.setPen(isLabel ? f.label : f.hint);
@@ -181,7 +222,7 @@ void AppField::followPane()
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;
-    m_frame->update();
+    updatePlaceholder();
 }
 
 bool AppField::event(QEvent *event)
@@ -249,6 +290,20 @@ void AppField::setSuffix(QWidget *suffix)
     suffix->setMinimumSize(40, 40);
     m_row->addWidget(suffix, 0, Qt::AlignVCenter);
     suffix->show();
+}
+
+void AppField::setPrefix(QWidget *prefix)
+{
+    if (m_prefix)
+        m_prefix->deleteLater();
+    m_prefix = prefix;
+    if (!prefix)
+        return;
+    prefix->setParent(m_frame);
+    prefix->setMinimumSize(24, 40);
+    m_row->insertWidget(0, prefix, 0, Qt::AlignVCenter);
+    prefix->show();
+    updatePlaceholder();
 }
 
 void AppField::setPasswordHidden(bool hidden)
@@ -330,12 +385,19 @@ void AppField::changeEvent(QEvent *event)
 void AppField::updatePlaceholder()
 {
     QWidget *editor = m_line ? static_cast<QWidget *>(m_line) : m_multi;
-    QString shown;
-    if (text().isEmpty()) {
-        const bool showHint = m_frame->focused && !m_options.hint.isEmpty();
-        shown = showHint ? m_options.hint : m_label;
+    const FieldLabels shown = fieldLabels(m_label,
+                                          m_options.hint,
+                                          text().isEmpty(),
+                                          m_frame->focused,
+                                          m_onDarkPane && m_line);
+    m_frame->placeholder = shown.inlineText;
+    m_frame->placeholderIsLabel = shown.inlineIsLabel;
+    m_frame->floating = shown.floating;
+    if (m_line) {
+        const int shift = shown.floating.isEmpty() ? 0 : floatingLabelShift;
+        m_row->setContentsMargins(sidePadding, shift, 6, 0);
+        m_row->activate();
     }
-    m_frame->placeholder = shown;
     // The label lines up with the editor's text: the editor's area (already in the mirrored
     // coordinates of a right-to-left field) less the editor's own inner margin.
     QRect area = editor->geometry();

@@ -28,6 +28,26 @@ struct FieldFrameState
 // and returns the field colours it used, for the label and hint drawn on top.
 AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state);
 
+// What a single-line field shows besides its text. Off the dark sign-in pane the label never
+// floats: it stands in the empty editor, focused or not, and is gone once something is typed. On
+// the pane it floats above the text once the field has content or focus, and the hint stands in
+// the empty focused editor.
+struct FieldLabels
+{
+    QString inlineText; // drawn where the text goes; empty for none
+    bool inlineIsLabel = true;
+    QString floating; // drawn small at the top of the field; empty for none
+};
+FieldLabels fieldLabels(
+    const QString &label, const QString &hint, bool empty, bool focused, bool onDarkPane);
+// The floating label: pale gold, weight 700, along the top of `editorArea`'s column.
+void paintFloatingLabel(QPainter &p,
+                        const QRect &editorArea,
+                        const QString &label,
+                        Qt::Alignment horizontal);
+// How far the text moves down under a floating label.
+inline constexpr int floatingLabelShift = 8;
+
 struct AppFieldOptions
 {
     QString hint;
@@ -74,6 +94,8 @@ public:
     // A component at the end of the field (a clear or pick button); an obscured field shows its
     // eye there instead.
     void setSuffix(QWidget *suffix);
+    // A component at the start of the field, before the text (a search mark).
+    void setPrefix(QWidget *prefix);
 
     bool isObscured() const { return m_options.obscure; }
     bool isPasswordHidden() const { return m_hidden; }
@@ -122,4 +144,5 @@ private:
     QPlainTextEdit *m_multi = nullptr;
     QToolButton *m_eye = nullptr;
     QPointer<QWidget> m_suffix;
+    QPointer<QWidget> m_prefix;
 };

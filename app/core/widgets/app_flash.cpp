@@ -1,9 +1,12 @@
 #include "core/widgets/app_flash.h"
 
 #include "core/api/api_exception.h"
+#include "core/l10n/app_strings.h"
+#include "core/models/model_format_error.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/desktop_assets.h"
 #include "core/widgets/paragraph_label.h"
 
 #include <QEvent>
@@ -77,6 +80,14 @@ bool containsAny(const QString &lower, const std::array<const char16_t *, N> &wo
     return false;
 }
 
+// A reply of the wrong shape: the user reads the general failure text in the program's
+// language; which member was wrong is for the log.
+QString formatFailureText(const ModelFormatError &error)
+{
+    qWarning("unexpected reply: %s", error.what());
+    return S(DesktopAssets::isArabic(nullptr))(u"genericError");
+}
+
 QString textOf(const std::exception_ptr &error, bool *isApi, FlashKind *apiKind)
 {
     *isApi = false;
@@ -88,6 +99,8 @@ QString textOf(const std::exception_ptr &error, bool *isApi, FlashKind *apiKind)
         *isApi = true;
         *apiKind = inferFlashKind(e);
         return e.toString();
+    } catch (const ModelFormatError &e) {
+        return formatFailureText(e);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (const QString &text) {
@@ -129,6 +142,8 @@ QString appErrorMessage(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const ApiException *>(&error))
         return appErrorMessage(*api);
+    if (const auto *format = dynamic_cast<const ModelFormatError *>(&error))
+        return formatFailureText(*format);
     return appErrorMessage(QString::fromUtf8(error.what()));
 }
 
@@ -153,6 +168,10 @@ FlashKind inferFlashKind(const ApiException &error)
 {
     if (error.isOffline() || error.code() == ApiText::offlineCode)
         return FlashKind::Offline;
+    // The client's own refusals name their cause; a word such as "اتصال" in them says nothing
+    // about the connection.
+    if (error.isClientRefusal())
+        return FlashKind::Error;
     if (const std::optional<int> status = error.statusCode()) {
         if (*status == 401 || *status == 403)
             return FlashKind::Error;
@@ -203,8 +222,9 @@ AppFlash::AppFlash(QWidget *window, FlashKind kind, const QString &message)
     , m_timer(new QTimer(this))
 {
     setObjectName(u"appFlash"_s);
-    const bool arabic = window->locale().language() == QLocale::Arabic;
-    m_title = titleFor(kind, arabic);
+    // The program's language, which lays the whole interface out; a widget's locale may still be
+    // the computer's.
+    m_title = titleFor(kind, DesktopAssets::isArabic(window));
     if (m_message.isEmpty())
         m_message = m_title;
     m_compact = kind == FlashKind::Success && m_message.size() <= compactLimit;

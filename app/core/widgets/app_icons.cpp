@@ -122,6 +122,19 @@ void paintAppIcon(
         path.closeSubpath();
         strokePath(p, path, color, 1.8);
         break;
+    case AppIconKind::People:
+        // Two heads and shoulders, the second behind the first.
+        path.addEllipse(QPointF(9, 8.5), 3.3, 3.3);
+        path.moveTo(3, 19.5);
+        path.cubicTo(3, 15.5, 5.7, 13.5, 9, 13.5);
+        path.cubicTo(12.3, 13.5, 15, 15.5, 15, 19.5);
+        path.moveTo(15.6, 5.4);
+        path.cubicTo(17.6, 5.6, 18.9, 7, 18.9, 8.7);
+        path.cubicTo(18.9, 10.4, 17.6, 11.8, 15.6, 12);
+        path.moveTo(17, 13.8);
+        path.cubicTo(19.5, 14.4, 21, 16.4, 21, 19.5);
+        strokePath(p, path, color, 1.8);
+        break;
     case AppIconKind::ChevronStart:
         path.moveTo(14.5, 6);
         path.lineTo(8.5, 12);

@@ -26,6 +26,7 @@ enum class AppIconKind {
     Calendar,
     Clock,
     Bell,
+    People,
 };
 
 // Paints the icon into `rect` (kept square, centred). With `mirrored` the drawing is flipped

@@ -111,6 +111,11 @@ void LoginIdentifierField::emailEdited(const QString &text)
     m_switchedFrom = text;
     m_controller->applyIncoming(text);
     m_switchedDigits = m_controller->text();
+    const QString ascii = PhoneCountries::toAsciiDigits(text).trimmed();
+    const QString afterPlus = PhoneCountries::digitsOnly(ascii);
+    m_readingDial = ascii.startsWith(u'+') && !PhoneCountries::byDialAtStart(afterPlus);
+    if (m_readingDial)
+        m_controller->setText(afterPlus);
     m_email->setText(QString());
     m_switching = false;
     switchTo(true);
@@ -120,12 +125,29 @@ void LoginIdentifierField::phoneChanged()
 {
     if (!m_phoneMode || m_switching || !m_controller)
         return;
+    if (m_readingDial && readDial())
+        return;
     if (!PhoneCountries::national(m_controller->text()).isEmpty())
         return;
     m_switching = true;
     m_controller->setText(QString());
     m_switching = false;
     switchTo(false);
+}
+
+bool LoginIdentifierField::readDial()
+{
+    const QString digits = m_controller->text();
+    if (const std::optional<PhoneCountry> country = PhoneCountries::byDialAtStart(digits)) {
+        m_readingDial = false;
+        m_switching = true;
+        m_controller->setCountry(*country);
+        m_controller->setText(digits.mid(country->dial.size()));
+        m_switching = false;
+        return true;
+    }
+    m_readingDial = PhoneCountries::startsADial(digits);
+    return false;
 }
 
 bool LoginIdentifierField::phoneRawEdit(const QString &raw)

@@ -52,6 +52,9 @@ public:
         setFocusPolicy(Qt::NoFocus);
         hide();
         window->installEventFilter(this);
+        // Keys meant for the window (its shortcuts, the router's back keys) reach the dialog
+        // first, wherever the focus happens to be in the window.
+        qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
             keepFocusInside(now);
         });
@@ -71,10 +74,7 @@ public:
         if (!dialog)
             return;
         const bool sheet = dialog->options().placement == ModalPlacement::BottomSheet;
-        const int maxWidth = sheet ? qMin(sheetMaxWidth, dialog->options().maxWidth)
-                                   : dialog->options().maxWidth;
-        const int available = sheet ? width() : width() - 2 * windowMargin;
-        const int w = qMax(200, qMin(maxWidth, available));
+        const int w = dialog->panelWidth(width());
         int h = dialog->hasHeightForWidth() ? dialog->heightForWidth(w)
                                             : dialog->sizeHint().height();
         h = qMax(h, dialog->minimumSizeHint().height());
@@ -88,6 +88,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+            && holdsKeysOf(watched)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                // No shortcut of the window fires under an open dialog; the key goes on as a
+                // key press to the focused control.
+                event->accept();
+                return false;
+            }
+            // Inside the dialog the key goes the usual way up to this barrier (a dialog may take
+            // Esc itself on the way); sent anywhere else in the window, it is the dialog's.
+            if (isBackKey(key) && !isInside(static_cast<QWidget *>(watched), dialog)) {
+                dialog->escapePressed();
+                return true;
+            }
+        }
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             cover();
         else if (watched == dialog && event->type() == QEvent::LayoutRequest)
@@ -121,11 +137,28 @@ protected:
     {
         // Nothing typed in a dialog reaches the page beneath it.
         event->accept();
-        if (event->key() == Qt::Key_Escape && dialog)
+        if (isBackKey(event) && dialog)
             dialog->escapePressed();
     }
 
 private:
+    static bool isBackKey(const QKeyEvent *key)
+    {
+        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Back
+               || (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+    }
+
+    // Whether a key sent to `watched` is this dialog's to take: the dialog is the topmost one
+    // open over the window the key was sent in. Popups (menus, drop-downs) are windows of their
+    // own and take their keys first.
+    bool holdsKeysOf(QObject *watched) const
+    {
+        if (!dialog || dialog->isFinished() || !isVisible() || !watched->isWidgetType())
+            return false;
+        const QWidget *target = static_cast<QWidget *>(watched);
+        return target->window() == window() && isTopmost();
+    }
+
     bool isTopmost() const
     {
         const QWidget *window = parentWidget();
@@ -358,6 +391,14 @@ void ModalDialog::escapePressed()
 {
     if (m_options.outsideTap == OutsideTap::Cancel)
         reject();
+}
+
+int ModalDialog::panelWidth(int windowWidth) const
+{
+    const bool sheet = m_options.placement == ModalPlacement::BottomSheet;
+    const int maxWidth = sheet ? qMin(sheetMaxWidth, m_options.maxWidth) : m_options.maxWidth;
+    const int available = sheet ? windowWidth : windowWidth - 2 * windowMargin;
+    return qMax(200, qMin(maxWidth, available));
 }
 
 ModalDialog *ModalDialog::topmost(const QWidget *window)

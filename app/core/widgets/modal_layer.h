@@ -118,6 +118,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The panel's width in a window of the given width, asked again whenever the window is
+    // resized: the options' maximum within the window's margins (a sheet: the whole width).
+    virtual int panelWidth(int windowWidth) const;
 
 private:
     friend class ModalBarrier;

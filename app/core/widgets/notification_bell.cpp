@@ -275,8 +275,7 @@ public:
         title->setObjectName(u"notificationsTitle"_s);
         title->setTextFormat(Qt::PlainText);
         title->setFont(AppFont::cairo(17, 800));
-        title->setStyleSheet(
-            u"color: %1;"_s.arg(rgba(AppColors::isDark(this) ? white : deepGreen).name()));
+        m_title = title;
         header->addWidget(title, 1);
 
         m_markAll = new QToolButton(this);
@@ -285,7 +284,8 @@ public:
         m_markAll->setFixedSize(36, 36);
         m_markAll->setIcon(toolkitIconPixmap(doubleCheck, 15, rgba(darkGold)));
         m_markAll->setToolTip(m_s(u"notifications"));
-        m_markAll->setAccessibleName(m_s(u"notifications"));
+        // Named for what it does; the tooltip keeps the page's name.
+        m_markAll->setAccessibleName(m_s(u"markAllRead"));
         m_markAll->setCursor(Qt::PointingHandCursor);
         connect(m_markAll, &QToolButton::clicked, this, [this] { markAll(); });
         header->addWidget(m_markAll);
@@ -294,7 +294,7 @@ public:
         close->setObjectName(u"closeNotifications"_s);
         close->setAutoRaise(true);
         close->setFixedSize(36, 36);
-        close->setIcon(appIcon(AppIconKind::Close, AppColors::fgMuted(this), 18));
+        m_close = close;
         const QString closeText = QCoreApplication::translate("QPlatformTheme", "Close");
         close->setToolTip(closeText);
         close->setAccessibleName(closeText);
@@ -304,10 +304,15 @@ public:
         contentLayout()->addLayout(header);
 
         auto *divider = new QWidget(this);
+        divider->setObjectName(u"notificationsDivider"_s);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(
-            u"background: %1;"_s.arg(rgba(AppColors::isDark(this) ? darkLine : lightLine).name()));
+        m_divider = divider;
         contentLayout()->addWidget(divider);
+        applyLook();
+        connect(ThemeNotifier::instance(),
+                &ThemeNotifier::themeChanged,
+                this,
+                &NotificationsDialog::applyLook);
 
         m_list = new QWidget;
         m_rows = new QVBoxLayout(m_list);
@@ -325,7 +330,7 @@ public:
         m_status = new LoadStatus(m_scroll, this);
         m_status->setObjectName(u"notificationsStatus"_s);
         m_status->setEmptyMessage(m_s(u"empty"));
-        m_status->setEmptyIcon(std::nullopt);
+        m_status->setEmptyIcon(AppIconKind::Bell);
         m_status->setRetryLabel(m_s(u"retry"));
         connect(m_status, &LoadStatus::retry, this, [this] { load(false); });
         contentLayout()->addWidget(m_status);
@@ -358,6 +363,8 @@ protected:
         return ModalDialog::eventFilter(watched, event);
     }
 
+    int panelWidth(int windowWidth) const override { return dialogWidthFor(windowWidth); }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -368,6 +375,16 @@ protected:
     }
 
 private:
+    // The colours of the current theme; run again on every theme switch.
+    void applyLook()
+    {
+        const bool dark = AppColors::isDark(this);
+        m_title->setStyleSheet(u"color: %1;"_s.arg(rgba(dark ? white : deepGreen).name()));
+        m_divider->setStyleSheet(u"background: %1;"_s.arg(rgba(dark ? darkLine : lightLine).name()));
+        m_close->setIcon(appIcon(AppIconKind::Close, AppColors::fgMuted(this), 18));
+        update();
+    }
+
     QIcon toolkitIconPixmap(char32_t codePoint, int size, const QColor &color) const
     {
         const qreal ratio = devicePixelRatioF();
@@ -487,6 +504,9 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     QToolButton *m_markAll = nullptr;
+    QLabel *m_title = nullptr;
+    QWidget *m_divider = nullptr;
+    QToolButton *m_close = nullptr;
     LoadStatus *m_status = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;

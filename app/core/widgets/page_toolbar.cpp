@@ -4,6 +4,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
 
@@ -249,8 +250,9 @@ QMenu *PageFilterDropdown::openMenu()
     }
 
     m_menu = menu;
-    const QPoint below(isRightToLeft() ? width() : 0, height() + 4);
-    menu->popup(mapToGlobal(below), current);
+    popupAtButton(menu, this, MenuEdge::Start);
+    if (current)
+        menu->setActiveAction(current);
     return menu;
 }
 

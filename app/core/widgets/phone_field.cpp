@@ -3,18 +3,21 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
+#include "core/widgets/app_assets.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/desktop_auth_frame.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,10 +59,41 @@ QColor badgeColor(const PhoneCountry &country)
 
 } // namespace
 
+namespace {
+
+// The country's flag from assets/flags (4:3 SVG files), read once; null when it is missing.
+QSvgRenderer *flagRenderer(const QString &iso)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const QString key = iso.toLower();
+    auto found = renderers.constFind(key);
+    if (found == renderers.constEnd()) {
+        auto renderer = std::make_shared<QSvgRenderer>(
+            AppAssets::path(QString(u"assets/flags/"_s + key + u".svg"_s)));
+        found = renderers.insert(key, renderer->isValid() ? renderer : nullptr);
+    }
+    return found->get();
+}
+
+} // namespace
+
 void paintCountryFlag(QPainter &painter, const QRectF &rect, const PhoneCountry &country)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (QSvgRenderer *renderer = flagRenderer(country.iso)) {
+        QPainterPath corners;
+        corners.addRoundedRect(rect, 3, 3);
+        painter.setClipPath(corners);
+        renderer->render(&painter, rect);
+        painter.setClipping(false);
+        // A hairline keeps a white or pale flag apart from a white background.
+        painter.setPen(QPen(QColor(0, 0, 0, 40), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.restore();
+        return;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(badgeColor(country));
     painter.drawRoundedRect(rect, 4, 4);
@@ -205,6 +239,7 @@ public:
     QLineEdit *input = nullptr;
     QString placeholder;
     bool placeholderIsLabel = true;
+    QString floating;
     bool focused = false;
 
 protected:
@@ -217,14 +252,24 @@ protected:
                                                     .focused = focused,
                                                     .error = m_field->hasError(),
                                                     .enabled = m_field->isEnabled()});
-        if (placeholder.isEmpty() || !input)
+        if (!input)
+            return;
+        if (!floating.isEmpty()) {
+            p.setLayoutDirection(Qt::LeftToRight);
+            paintFloatingLabel(p,
+                               input->geometry().adjusted(2, 0, -2, 0),
+                               floating,
+                               Qt::AlignLeft | Qt::AlignAbsolute);
+        }
+        if (placeholder.isEmpty())
             return;
         const QFont font = AppFont::cairo(editorPx, placeholderIsLabel ? f.labelWeight : 400);
         // Where the digits will stand: at the left, whatever the language of the label.
         p.setLayoutDirection(Qt::LeftToRight);
         p.setFont(font);
         p.setPen(placeholderIsLabel ? f.label : f.hint);
-        const QRect area = input->geometry().adjusted(2, 0, -2, 0);
+        const int shift = floating.isEmpty() ? 0 : floatingLabelShift;
+        const QRect area = input->geometry().adjusted(2, shift, -2, 0);
         const QFontMetrics fm(font);
         p.drawText(area,
                    Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -313,7 +358,7 @@ void PhoneField::followPane()
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;
-    m_frame->update();
+    updatePlaceholder();
     m_countryButton->update();
 }
 
@@ -390,15 +435,15 @@ void PhoneField::emitChanged()
 
 void PhoneField::updatePlaceholder()
 {
-    if (!m_input->text().isEmpty()) {
-        m_frame->placeholder.clear();
-    } else if (m_frame->focused) {
-        m_frame->placeholder = m_s(u"phoneHint");
-        m_frame->placeholderIsLabel = false;
-    } else {
-        m_frame->placeholder = m_options.label;
-        m_frame->placeholderIsLabel = true;
-    }
+    const FieldLabels shown = fieldLabels(m_options.label,
+                                          m_s(u"phoneHint"),
+                                          m_input->text().isEmpty(),
+                                          m_frame->focused,
+                                          m_onDarkPane);
+    m_frame->placeholder = shown.inlineText;
+    m_frame->placeholderIsLabel = shown.inlineIsLabel;
+    m_frame->floating = shown.floating;
+    m_input->setTextMargins(0, shown.floating.isEmpty() ? 0 : floatingLabelShift, 0, 0);
     m_frame->update();
 }
 
@@ -575,7 +620,8 @@ CountrySheet::CountrySheet(QWidget *anchor, bool isAr, const S &s)
                              .enableSuggestions = false},
                             this);
     m_search->setObjectName(u"countrySearch"_s);
-    m_search->setSuffix(searchMark(m_search));
+    // The search mark stands where reading starts, before the query.
+    m_search->setPrefix(searchMark(m_search));
     contentLayout()->addWidget(m_search);
 
     m_rows = new QListWidget(this);

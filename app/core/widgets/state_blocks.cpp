@@ -145,7 +145,7 @@ void EmptyState::refreshPicture()
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    paintAppIcon(p, m_icon.value_or(AppIconKind::FolderOpen), QRectF(0, 0, 36, 36), gold);
+    paintAppIcon(p, icon(), QRectF(0, 0, 36, 36), gold);
     p.end();
     m_picture->setPixmap(pixmap);
 }

@@ -24,6 +24,8 @@ public:
 
     void setMessage(const QString &message);
     void setIcon(std::optional<AppIconKind> icon);
+    // The icon drawn when no picture is set.
+    AppIconKind icon() const { return m_icon.value_or(AppIconKind::FolderOpen); }
     // An asset such as "assets/svg/calendar.svg", drawn 44 by 44 in gold; empty for none.
     void setPicture(const QString &assetName);
 

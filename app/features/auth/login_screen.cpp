@@ -164,17 +164,17 @@ LoginScreen::LoginScreen(QWidget *parent)
     header->addSpacing(28);
     column->addWidget(m_header);
 
-    m_welcome = new QLabel(s(u"authWelcome"), m_body);
+    // Paragraphs: they start at the reading side of the interface and keep the page's line
+    // heights (1.1 and 1.45).
+    m_welcome = new ParagraphLabel(s(u"authWelcome"), m_body);
     m_welcome->setObjectName(u"authWelcome"_s);
-    m_welcome->setTextFormat(Qt::PlainText);
-    m_welcome->setWordWrap(true);
+    m_welcome->setLineHeight(1.1);
     column->addWidget(m_welcome);
     column->addSpacing(8);
 
-    m_subtitle = new QLabel(s(u"authSubtitle"), m_body);
+    m_subtitle = new ParagraphLabel(s(u"authSubtitle"), m_body);
     m_subtitle->setObjectName(u"authSubtitle"_s);
-    m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setWordWrap(true);
+    m_subtitle->setLineHeight(1.45);
     column->addWidget(m_subtitle);
     column->addSpacing(28);
 
@@ -220,8 +220,13 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_form->addFields({m_identifier->emailField(), m_identifier->phoneField(), m_password});
 
     connect(m_login, &QAbstractButton::clicked, this, [this] { submit(); });
-    if (QLineEdit *line = m_password->lineEdit())
-        connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+    // Enter submits from either field, whichever mode the identifier is in.
+    for (QLineEdit *line : {m_password->lineEdit(),
+                            m_identifier->emailField()->lineEdit(),
+                            m_identifier->phoneField()->numberInput()}) {
+        if (line)
+            connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+    }
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         if (Router *router = Router::of(this))
             router->push(forgotPath);
@@ -235,6 +240,11 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &LoginScreen::arrange);
     arrange();
+    // The page opens ready for typing: the identifier has the focus once the page is shown.
+    if (m_phoneMode)
+        m_identifier->phoneField()->focusEditor();
+    else
+        m_identifier->emailField()->focusEditor();
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -287,15 +297,10 @@ void LoginScreen::applyLook()
     const bool wide = isWide();
     const AppTheme &theme = AppTheme::current();
     m_header->setVisible(!wide);
-    // Font and colour both in the label's own style sheet: a style sheet on the label would
-    // otherwise put the inherited font back over one set in code.
-    m_welcome->setStyleSheet(
-        u"QLabel { color: %1; font-family: Cairo; font-size: %2px; font-weight: 800; }"_s
-            .arg(cssColor(wide ? QColor(Qt::white) : theme.heading()))
-            .arg(wide ? 34 : 28));
-    m_subtitle->setStyleSheet(
-        u"QLabel { color: %1; font-family: Cairo; font-size: 14px; font-weight: 600; }"_s.arg(
-            cssColor(wide ? AppPalette::withOpacity(AppPalette::white, 0.7) : theme.fgMuted())));
+    m_welcome->setFont(AppFont::cairo(wide ? 34 : 28, 800));
+    m_welcome->setColor(wide ? QColor(Qt::white) : theme.heading());
+    m_subtitle->setFont(AppFont::cairo(14, 600));
+    m_subtitle->setColor(wide ? AppPalette::withOpacity(AppPalette::white, 0.7) : theme.fgMuted());
     const QColor forgot = QColor::fromRgba(wide ? AppPalette::paleGold : AppPalette::darkGold);
     m_forgot->setStyleSheet(
         u"QPushButton { color: %1; background: transparent; border: none; padding: 6px 4px;"

@@ -9,6 +9,7 @@ class AppForm;
 class DesktopWidthWatcher;
 class GoldButton;
 class LoginIdentifierField;
+class ParagraphLabel;
 class PhoneEditingController;
 class QAbstractButton;
 class QLabel;
@@ -53,8 +54,8 @@ private:
     QWidget *m_body = nullptr;   // the form column, moved between the two layouts
     QWidget *m_header = nullptr; // narrow only: logo and product name
     QLabel *m_brandTitle = nullptr;
-    QLabel *m_welcome = nullptr;
-    QLabel *m_subtitle = nullptr;
+    ParagraphLabel *m_welcome = nullptr;
+    ParagraphLabel *m_subtitle = nullptr;
     LoginIdentifierField *m_identifier = nullptr;
     AppField *m_password = nullptr;
     QPushButton *m_forgot = nullptr;

@@ -5,6 +5,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
+#include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
@@ -41,11 +42,10 @@ std::optional<double> remainingOf(const QJsonValue &value)
     return parsed;
 }
 
+// The one money text of the program (2.675 gives 2.68, as everywhere else).
 QString amountText(double amount)
 {
-    if (amount == std::floor(amount))
-        return QString::number(amount, 'f', 0);
-    return QString::number(amount, 'f', 2);
+    return WireFormat::amount(amount);
 }
 
 } // namespace

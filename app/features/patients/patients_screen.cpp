@@ -10,6 +10,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
@@ -141,6 +142,16 @@ QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+// The search field's leading magnifier (the other action is Qt's clear button).
+QAction *searchMarkOf(const QLineEdit *search)
+{
+    for (QAction *action : search->actions()) {
+        if (action->objectName() != u"_q_qlineeditclearaction")
+            return action;
+    }
+    return nullptr;
 }
 
 QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
@@ -498,6 +509,13 @@ PatientsScreen::PatientsScreen(QWidget *parent)
 
     if (m_session)
         connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+    // Icons are drawn in the theme's colours: a switch draws them again.
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
+        if (QAction *mark = searchMarkOf(m_search))
+            mark->setIcon(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20));
+        refreshFilterButton();
+        rebuildCards();
+    });
     retranslate();
     applyWidth();
 
@@ -593,7 +611,7 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     } catch (const ApiException &error) {
         failure = error;
     } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
+        failure = ApiException(appErrorMessage(error), std::nullopt, ApiText::httpCode.toString());
     } catch (const std::exception &error) {
         failure = ApiException(QString::fromUtf8(error.what()), std::nullopt, u"format"_s);
     }
@@ -1041,6 +1059,15 @@ void PatientsScreen::retranslate()
     }
     m_search->setPlaceholderText(s(u"search"));
     m_search->setAccessibleName(s(u"search"));
+    // The field's two icon buttons are named for what they do.
+    if (QAction *mark = searchMarkOf(m_search)) {
+        mark->setText(s(u"search"));
+        mark->setToolTip(s(u"search"));
+    }
+    if (auto *clear = m_search->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
+        clear->setText(s(u"clearSearch"));
+        clear->setToolTip(s(u"clearSearch"));
+    }
     m_filterButton->setText(s(u"filter"));
     m_filterButton->setAccessibleName(s(u"filter"));
     const QString refreshTip = s.isAr() ? u"تحديث"_s : u"Refresh"_s;
@@ -1050,6 +1077,7 @@ void PatientsScreen::retranslate()
     refresh->setAccessibleName(refreshTip);
     m_status->setEmptyMessage(s(u"empty"));
     m_status->setEmptyPicture(QString());
+    m_status->setEmptyIcon(AppIconKind::People);
     m_status->setRetryLabel(s(u"retry"));
     refreshFilterButton();
     rebuildChips();
@@ -1091,7 +1119,7 @@ QWidget *PatientsScreen::makeCard(QWidget *parent)
         const S s = strings();
         QToolButton *more = card->more;
         const Patient patient = card->patient;
-        auto *menu = new QMenu(more);
+        auto *menu = new AppMenu(more);
         menu->setObjectName(u"patientMenu"_s);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
@@ -1102,15 +1130,12 @@ QWidget *PatientsScreen::makeCard(QWidget *parent)
                                                           18),
                                                 s(u"delete"));
         deleteAction->setObjectName(u"deletePatientAction"_s);
+        AppMenu::markDestructive(deleteAction);
         connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
         connect(deleteAction, &QAction::triggered, this, [this, patient] {
             deletePatient(patient);
         });
-        const QPoint corner = layoutDirection() == Qt::RightToLeft ? more->rect().bottomLeft()
-                                                                   : more->rect().bottomRight();
-        menu->popup(
-            more->mapToGlobal(corner)
-            - QPoint(layoutDirection() == Qt::RightToLeft ? 0 : menu->sizeHint().width(), 0));
+        popupAtButton(menu, more, MenuEdge::End);
     });
     return card;
 }

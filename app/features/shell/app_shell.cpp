@@ -523,6 +523,7 @@ AppShell::AppShell(QWidget *navigator, QWidget *parent)
     row->addWidget(m_pageColumn, 1);
 
     m_sidebarShadow = new EdgeShadow(EdgeShadow::Falls::AwayFromLeading, 0.22, this);
+    m_sidebarShadow->setObjectName(u"sidebarShadow"_s);
     m_topBarShadow = new EdgeShadow(EdgeShadow::Falls::Down, 0.06, this);
     m_drawer = new MobileMenuDrawer(this, go, notifications, logout);
 
@@ -569,7 +570,10 @@ QString AppShell::welcomeLineFor(const std::optional<QString> &userName,
         parts.append(s(u"welcome") + u' ' + firstName);
     if (!clinic.isEmpty())
         parts.append(clinic);
-    return parts.join(u" · "_s);
+    // The separator is held to the interface's direction by a mark on each side, so a name and a
+    // clinic in the other script keep their order (name first) instead of being read as one run.
+    const QChar mark = s.isAr() ? QChar(0x200F) : QChar(0x200E);
+    return parts.join(mark + u" · "_s + mark);
 }
 
 QString AppShell::currentPath() const
@@ -641,8 +645,11 @@ void AppShell::rebuild()
 
 void AppShell::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
         rebuild();
+        // The shadows are placed by hand, on the side of the bars.
+        placeShadows();
+    }
     ShellLayout::changeEvent(event);
 }
 

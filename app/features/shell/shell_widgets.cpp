@@ -3,6 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_assets.h"
 #include "core/widgets/patient_avatar.h"
 
@@ -58,59 +59,18 @@ void animateFill(QVariantAnimation &animation,
     animation.start();
 }
 
-// One row of the profile menu: a glyph and a label in one colour; the whole row is the press.
-class MenuRow final : public QAbstractButton
+// A font glyph as a menu icon.
+QIcon glyphIcon(FontGlyph glyph, const QColor &color, qreal ratio)
 {
-public:
-    MenuRow(FontGlyph glyph,
-            QColor glyphColor,
-            QColor labelColor,
-            const QString &label,
-            QWidget *parent)
-        : QAbstractButton(parent)
-        , m_glyph(glyph)
-        , m_glyphColor(glyphColor)
-        , m_labelColor(labelColor)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setFont(ShellPaint::cairo(14, 700));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {16 + 18 + 12 + fontMetrics().horizontalAdvance(text()) + 24, 44};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || hasFocus()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(withOpacity(gold, 0.12));
-            p.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 10, 10);
-        }
-        const Qt::LayoutDirection dir = layoutDirection();
-        const QRect glyphBox = QStyle::visualRect(dir, rect(), QRect(16, 0, 18, height()));
-        ShellPaint::fontGlyph(p, m_glyph, QRectF(glyphBox).center(), 15, m_glyphColor);
-        const QRect textBox = QStyle::visualRect(dir,
-                                                 rect(),
-                                                 QRect(46, 0, width() - 46 - 16, height()));
-        p.setPen(m_labelColor);
-        p.setFont(font());
-        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, text());
-    }
-
-private:
-    FontGlyph m_glyph;
-    QColor m_glyphColor;
-    QColor m_labelColor;
-};
+    QPixmap pixmap(QSize(18, 18) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    ShellPaint::fontGlyph(p, glyph, QPointF(9, 9), 15, color);
+    p.end();
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -515,7 +475,7 @@ void TopBarProfileMenu::paintEvent(QPaintEvent *)
 QMenu *TopBarProfileMenu::openMenu()
 {
     const S s(m_isAr);
-    auto *menu = new QMenu(this);
+    auto *menu = new AppMenu(this);
     menu->setObjectName(u"profileMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setMinimumWidth(240);
@@ -548,43 +508,36 @@ QMenu *TopBarProfileMenu::openMenu()
     menu->addAction(headerAction);
     menu->addSeparator();
 
-    auto addRow = [menu](FontGlyph glyph,
-                         QColor glyphColor,
-                         QColor labelColor,
-                         const QString &label,
-                         const QString &objectName,
-                         const std::function<void()> *callback) {
-        auto *row = new MenuRow(glyph, glyphColor, labelColor, label, menu);
-        row->setObjectName(objectName);
-        auto *action = new QWidgetAction(menu);
-        action->setDefaultWidget(row);
-        action->setText(label);
-        menu->addAction(action);
+    // Plain menu entries: screen readers see them, the arrow keys move between them and Enter
+    // takes the highlighted one.
+    const qreal ratio = devicePixelRatioF();
+    auto addRow = [menu, ratio](FontGlyph glyph,
+                                QColor glyphColor,
+                                const QString &label,
+                                const QString &objectName,
+                                const std::function<void()> *callback) {
+        QAction *action = menu->addAction(glyphIcon(glyph, glyphColor, ratio), label);
+        action->setObjectName(objectName);
+        action->setFont(ShellPaint::cairo(14, 700));
         // The callbacks belong to the chip, which outlives its menu.
-        QObject::connect(row, &QAbstractButton::clicked, menu, [menu, callback] {
-            menu->close();
+        QObject::connect(action, &QAction::triggered, menu, [callback] {
             if (*callback)
                 (*callback)();
         });
+        return action;
     };
     addRow(ShellNavigation::profileGlyph,
            rgba(gold),
-           AppColors::fg(this),
            s(u"profile"),
            u"profileMenuProfile"_s,
            &m_onProfile);
-    addRow(ShellNavigation::logoutGlyph,
-           rgba(red),
-           rgba(red),
-           s(u"logout"),
-           u"profileMenuLogout"_s,
-           &m_onLogout);
+    AppMenu::markDestructive(addRow(ShellNavigation::logoutGlyph,
+                                    rgba(red),
+                                    s(u"logout"),
+                                    u"profileMenuLogout"_s,
+                                    &m_onLogout));
 
-    // 48 below the chip, aligned with its end edge.
-    const QPoint anchor(isRightToLeft() ? 0 : width(), 48);
-    QPoint at = mapToGlobal(anchor);
-    const int menuWidth = menu->sizeHint().width();
-    at.setX(isRightToLeft() ? at.x() + menuWidth : at.x() - menuWidth);
-    menu->popup(at);
+    // 48 below the chip's top, aligned with its end edge.
+    popupAtButton(menu, this, MenuEdge::End, 48 - height());
     return menu;
 }

@@ -319,15 +319,20 @@ private Q_SLOTS:
 
     void frameFollowsTheSessionInPlace()
     {
+        // A computer set to English: the program's language decides all the same.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         RootFixture root({.online = false});
         QTRY_COMPARE(root.app->router()->location(), u"/login"_s);
         QTRY_VERIFY(root.bannerShown());
         const QPointer<QWidget> page = root.page();
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"حسنًا"_s);
+        QCOMPARE(root.app->locale().language(), QLocale::Arabic);
+        QCOMPARE(page->locale().language(), QLocale::Arabic);
 
         QCoro::waitFor(root.app->session()->setLocale(u"en"_s));
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(page->locale().language(), QLocale::English);
         QCOMPARE(root.app->frame()->banner()->text(), S(false)(u"offlineBanner"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"OK"_s);
         saveScreenshot(root.app.get(), u"root_offline_banner_switched_en"_s);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,12 @@ private Q_SLOTS:
     void receiveTimeOutFallsBackToCache_data();
     void receiveTimeOutFallsBackToCache();
     void unreachableServerWithoutCacheIsOffline();
+    void queuedReadsWaitForTheirConnection();
+    void downServerKeepsTheFlagWhileTheNameResolves();
+    void unusableCacheFolderLosesOnlyTheCopy();
+    void clientRefusalsAreNotOffline_data();
+    void clientRefusalsAreNotOffline();
+    void interfaceLanguageGoesWithEveryRequest();
     void offlineReadsServeTheCacheWithoutSending();
     void lookupsShareOneEntryAcrossClinics();
     void offlineWritesAreRefusedButSignOutIsSent();
@@ -313,6 +320,126 @@ void TestApiClient::unreachableServerWithoutCacheIsOffline()
     QVERIFY(rig.offline->isOffline());
     QCOMPARE(changes.size(), 1);
     QVERIFY(rig.offline->isProbing());
+}
+
+void TestApiClient::queuedReadsWaitForTheirConnection()
+{
+    // More slow reads at once than the network layer opens connections to one host (six over
+    // HTTP/1.1): the ones that wait in its queue must not count the wait as connecting.
+    Rig rig;
+    rig.api->setTimeouts({.connect = 300ms, .receive = 5000ms});
+    rig.server.on("GET", u"/patients"_s, ScriptedReply::json(200, patients).after(600ms));
+    constexpr int reads = 9;
+    std::vector<CallOutcome> outcomes(reads);
+    std::vector<QCoro::Task<void>> calls;
+    for (int i = 0; i < reads; ++i)
+        calls.push_back(NetTest::capture(rig.api->get(u"/patients"_s), &outcomes[size_t(i)]));
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.cbegin(),
+                                         outcomes.cend(),
+                                         [](const CallOutcome &o) { return o.value || o.error; }),
+                             10000);
+    for (const CallOutcome &outcome : outcomes)
+        QVERIFY2(outcome.value, outcome.error ? outcome.error->what() : "");
+    QVERIFY(!rig.offline->isOffline());
+}
+
+void TestApiClient::downServerKeepsTheFlagWhileTheNameResolves()
+{
+    Rig rig;
+    quint16 closedPort = 0;
+    {
+        LoopbackHttpServer gone;
+        QVERIFY(gone.listen());
+        closedPort = gone.port();
+    }
+    const QString down = u"http://127.0.0.1:"_s + QString::number(closedPort) + u"/api"_s;
+    MemoryApiBaseStore store(down);
+    rig.api->loadBaseUrl(store);
+    rig.offline->setTimings({.probeInterval = 50ms});
+
+    // A start with the server down shows the banner, though the name lookup succeeds.
+    QVERIFY(!awaitVoid(rig.api->initOffline()));
+    QVERIFY(rig.offline->isOffline());
+
+    rig.offline->markOnline();
+    QVERIFY(rig.get(u"/patients"_s).error);
+    QVERIFY(rig.offline->isOffline());
+    QTest::qWait(400);
+    QVERIFY2(rig.offline->isOffline(), "the probe cleared the flag while the server is down");
+
+    // The server answers again (any reply counts): the next probe clears it.
+    MemoryApiBaseStore back(rig.server.baseUrl());
+    rig.api->loadBaseUrl(back);
+    QTRY_VERIFY(!rig.offline->isOffline());
+    QVERIFY(rig.server.lastRequest().path.startsWith(u"/lookups/"_s));
+}
+
+void TestApiClient::unusableCacheFolderLosesOnlyTheCopy()
+{
+    Rig rig;
+    // A documents "folder" that is a file: the cache folder can never be made.
+    QFile blocker(rig.folder.filePath(u"documents"_s));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto *offline = new OfflineController(std::make_unique<FakeConnectivity>(), u"localhost"_s);
+    ApiClient api(std::make_unique<ApiCache>(blocker.fileName()), offline);
+    MemoryApiBaseStore store(rig.server.baseUrl());
+    api.loadBaseUrl(store);
+    rig.server.on("GET", u"/patients"_s, ScriptedReply::json(200, patients));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"read cache unavailable"_s));
+    QVERIFY(!awaitVoid(api.initOffline()));
+    const CallOutcome outcome = awaitCall(api.get(u"/patients"_s));
+    QVERIFY2(outcome.value, outcome.error ? outcome.error->what() : "");
+    QCOMPARE(*outcome.value, QJsonValue(patients));
+    QVERIFY(!offline->isOffline());
+}
+
+void TestApiClient::clientRefusalsAreNotOffline_data()
+{
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unsafe server address")
+        << u"http://practice.example/api"_s << false << ApiText::unsafeServerAddress.toString();
+    QTest::newRow("unreadable file") << QString() << true << ApiText::unreadableFile.toString();
+}
+
+void TestApiClient::clientRefusalsAreNotOffline()
+{
+    QFETCH(QString, baseUrl);
+    QFETCH(bool, upload);
+    QFETCH(QString, message);
+    Rig rig;
+    if (!baseUrl.isEmpty()) {
+        MemoryApiBaseStore store(baseUrl);
+        rig.api->loadBaseUrl(store);
+    }
+    std::optional<ApiException> error;
+    if (upload) {
+        error = awaitCall(
+                    rig.api->upload(u"/treatments/4/images"_s, rig.folder.filePath(u"gone.png"_s)))
+                    .error;
+    } else {
+        error = awaitCall(rig.api->get(u"/patients"_s)).error;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->message(), message);
+    QVERIFY(error->isClientRefusal());
+    QVERIFY(!error->isOffline());
+    QVERIFY(!rig.offline->isOffline());
+    QCOMPARE(rig.server.requestCount(), 0);
+}
+
+void TestApiClient::interfaceLanguageGoesWithEveryRequest()
+{
+    Rig rig;
+    rig.server.on("GET", u"/patients"_s, ScriptedReply::json(200, patients));
+    QVERIFY(rig.get(u"/patients"_s).value);
+    QCOMPARE(rig.server.lastRequest().header("Accept-Language"), "ar");
+    rig.api->setLanguage(u"en"_s);
+    QVERIFY(rig.get(u"/patients"_s).value);
+    QCOMPARE(rig.server.lastRequest().header("Accept-Language"), "en");
 }
 
 void TestApiClient::offlineReadsServeTheCacheWithoutSending()

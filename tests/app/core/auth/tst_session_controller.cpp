@@ -174,6 +174,8 @@ private Q_SLOTS:
     void serviceOn();
     void signInTakesFirstClinicAndStoresSession();
     void signInWithIncompleteProfileLoadsNoLookups();
+    void signInTakesTheAccountsLookAtOnce_data();
+    void signInTakesTheAccountsLookAtOnce();
     void tokenNeverWrittenInClear_data();
     void tokenNeverWrittenInClear();
     void plainTokenOfEarlierVersionMoves_data();
@@ -475,6 +477,43 @@ void TestSessionController::signInTakesFirstClinicAndStoresSession()
     const auto cached = rig.fx.preferences().text(PreferenceKeys::cachedUser);
     QVERIFY(cached);
     QCOMPARE(AppUser::fromJson(QJsonDocument::fromJson(cached->toUtf8()).object()), *session.user());
+}
+
+void TestSessionController::signInTakesTheAccountsLookAtOnce_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("English, dark") << u"en"_s << u"dark"_s;
+    QTest::newRow("Arabic, light after English, dark") << u"ar"_s << u"light"_s;
+}
+
+void TestSessionController::signInTakesTheAccountsLookAtOnce()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, theme);
+    SessionRig rig;
+    rig.scriptServer();
+    QJsonObject account = user(7, language);
+    account.insert(u"theme"_s, theme);
+    rig.fx.server.on("POST",
+                     u"/auth/login"_s,
+                     ScriptedReply::json(200,
+                                         QJsonObject{{u"data"_s,
+                                                      QJsonObject{{u"token"_s, u"9|fresh"_s},
+                                                                  {u"user"_s, account}}}}));
+    // The program was last in the other language and theme.
+    rig.fx.preferences().setText(PreferenceKeys::locale, language == u"en" ? u"ar"_s : u"en"_s);
+    rig.fx.preferences().setText(PreferenceKeys::theme, theme == u"dark" ? u"light"_s : u"dark"_s);
+    rig.bootstrap();
+    QVERIFY(rig.session().language() != language);
+
+    QCoro::waitFor(rig.session().login(u"samir@example.com"_s, u"pw"_s, std::nullopt));
+    QCOMPARE(rig.session().language(), language);
+    QCOMPARE(rig.session().themeMode() == ThemeMode::Dark, theme == u"dark");
+    QCOMPARE(rig.fx.api->language(), language);
+    // Kept, so the next start opens in them before anything is read.
+    QCOMPARE(rig.fx.preferences().text(PreferenceKeys::locale), std::optional<QString>(language));
+    QCOMPARE(rig.fx.preferences().text(PreferenceKeys::theme), std::optional<QString>(theme));
 }
 
 void TestSessionController::signInWithIncompleteProfileLoadsNoLookups()

@@ -166,6 +166,7 @@ void TestNotificationInbox::closingWhileSignedOutLeavesCountingPossible()
 {
     ClientFixture fx;
     fx.prepareClient();
+    fx.server.clearLog(); // the start's check that the server answers
     fx.server.on("GET", unreadPath, ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
     NotificationInbox inbox(fx.api.get(), noLifecycle);
     inbox.reset(); // signed out
@@ -183,6 +184,7 @@ void TestNotificationInbox::comingBackToTheForegroundRereads()
 {
     ClientFixture fx;
     fx.prepareClient();
+    fx.server.clearLog(); // the start's check that the server answers
     fx.api->setToken(u"t"_s);
     fx.server.on("GET", unreadPath, ScriptedReply::json(200, QJsonObject{{u"count"_s, 1}}));
     AppLifecycle lifecycle;

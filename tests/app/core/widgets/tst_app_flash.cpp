@@ -1,10 +1,12 @@
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
+#include "core/models/model_format_error.h"
 #include "core/widgets/app_flash.h"
 #include "ui_fixture.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void errorMessageDropsLeadingPrefixesOnce_data();
     void errorMessageDropsLeadingPrefixesOnce();
     void givenKindWinsOverTheKeywords();
+    void wrongShapedReplyShowsTheGeneralFailure_data();
+    void wrongShapedReplyShowsTheGeneralFailure();
     void titleAndCompactRules_data();
     void titleAndCompactRules();
     void lastsItsDurationThenGoes();
@@ -72,6 +76,15 @@ void TestAppFlash::infersKind_data()
         << u"Currency is not allowed"_s << std::optional(500) << noCode << FlashKind::Warning;
     QTest::newRow("500 plain") << u"Server exploded"_s << std::optional(500) << noCode
                                << FlashKind::Error;
+    QTest::newRow("unsafe server address, with a connection word")
+        << ApiText::unsafeServerAddress.toString() << none
+        << std::optional(ApiText::unsafeServerCode.toString()) << FlashKind::Error;
+    QTest::newRow("unreadable file")
+        << ApiText::unreadableFile.toString() << none << std::optional(ApiText::fileCode.toString())
+        << FlashKind::Error;
+    QTest::newRow("no documents folder")
+        << ApiText::noDocumentsFolder.toString() << none
+        << std::optional(ApiText::cacheCode.toString()) << FlashKind::Error;
     QTest::newRow("reply that was not JSON")
         << u"Bad gateway"_s << std::optional(502) << std::optional(u"http"_s) << FlashKind::Error;
 }
@@ -122,6 +135,25 @@ void TestAppFlash::givenKindWinsOverTheKeywords()
              FlashKind::Error);
 }
 
+void TestAppFlash::wrongShapedReplyShowsTheGeneralFailure_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void TestAppFlash::wrongShapedReplyShowsTheGeneralFailure()
+{
+    QFETCH(bool, arabic);
+    UiFixture::setLanguage(arabic);
+    const ModelFormatError error(u"patients: the list is not an array"_s);
+    const QString general = S(arabic)(u"genericError");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"list is not an array"_s));
+    QCOMPARE(appErrorMessage(error), general);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"list is not an array"_s));
+    QCOMPARE(appErrorMessage(std::make_exception_ptr(error)), general);
+}
+
 void TestAppFlash::titleAndCompactRules_data()
 {
     QTest::addColumn<bool>("arabic");
@@ -149,7 +181,10 @@ void TestAppFlash::titleAndCompactRules()
     QFETCH(QString, message);
     QFETCH(bool, showsTitle);
     QFETCH(QString, title);
-    m_window->setLocale(QLocale(arabic ? QLocale::Arabic : QLocale::English));
+    // The window keeps the other language as its locale (a computer set to it): the program's
+    // language decides the title.
+    m_window->setLocale(QLocale(arabic ? QLocale::English : QLocale::Arabic));
+    UiFixture::setLanguage(arabic);
     AppFlash *flash = showAppFlash(m_window.get(), message, kind);
     QVERIFY(flash);
     QCOMPARE(flash->title(), title);

@@ -1,5 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/money_config.h"
+#include "core/widgets/app_field.h"
 #include "core/widgets/app_widgets.h"
 #include "core/widgets/desktop_auth_frame.h"
 #include "core/widgets/paragraph_label.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void textStartsWhereReadingStarts_data();
     void textStartsWhereReadingStarts();
     void fieldAndButtonFollowTheDarkSignInPane();
+    void fieldLabelRules_data();
+    void fieldLabelRules();
     void formWidthIsNarrowUpTo700();
     void currencyPicker();
     void dateBoundsAreClampedOnBothSides_data();
@@ -43,6 +46,41 @@ private Q_SLOTS:
     void pickDateAnswersTheChosenDay();
     void pickTimeAnswersOrNothing();
 };
+
+void TestAppWidgets::fieldLabelRules_data()
+{
+    QTest::addColumn<bool>("onPane");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("inlineText");
+    QTest::addColumn<QString>("floating");
+    const QString label = u"Phone"_s;
+    const QString hint = u"Without a leading zero"_s;
+    QTest::newRow("empty") << false << true << false << label << QString();
+    QTest::newRow("focused and empty: the label stays")
+        << false << true << true << label << QString();
+    QTest::newRow("typed: never floats") << false << false << true << QString() << QString();
+    QTest::newRow("pane, empty") << true << true << false << label << QString();
+    QTest::newRow("pane, focused: floats, hint below") << true << true << true << hint << label;
+    QTest::newRow("pane, typed: floats") << true << false << false << QString() << label;
+}
+
+void TestAppWidgets::fieldLabelRules()
+{
+    QFETCH(bool, onPane);
+    QFETCH(bool, empty);
+    QFETCH(bool, focused);
+    QFETCH(QString, inlineText);
+    QFETCH(QString, floating);
+    const FieldLabels shown = fieldLabels(u"Phone"_s,
+                                          u"Without a leading zero"_s,
+                                          empty,
+                                          focused,
+                                          onPane);
+    QCOMPARE(shown.inlineText, inlineText);
+    QCOMPARE(shown.inlineIsLabel, inlineText != u"Without a leading zero");
+    QCOMPARE(shown.floating, floating);
+}
 
 void TestAppWidgets::loadStatusPrecedence_data()
 {

@@ -2,10 +2,13 @@
 #include "core/widgets/modal_layer.h"
 #include "ui_fixture.h"
 
+#include "router/router.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,6 +25,8 @@ private Q_SLOTS:
 
     void outsideClickAndEscFollowTheDialogsRule_data();
     void outsideClickAndEscFollowTheDialogsRule();
+    void backKeysGoToTheDialogBeforeTheRouter_data();
+    void backKeysGoToTheDialogBeforeTheRouter();
     void noClosingWhileSaving();
     void tabStaysInsideTheDialog();
     void progressCannotBeDismissedAndClosesWithItsPage();
@@ -102,6 +107,58 @@ void TestModalLayer::outsideClickAndEscFollowTheDialogsRule()
     } else {
         QVERIFY(dialog->isVisible());
     }
+}
+
+void TestModalLayer::backKeysGoToTheDialogBeforeTheRouter_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Esc") << QKeyCombination(Qt::Key_Escape);
+    QTest::newRow("Alt+Left") << QKeyCombination(Qt::AltModifier, Qt::Key_Left);
+}
+
+void TestModalLayer::backKeysGoToTheDialogBeforeTheRouter()
+{
+    QFETCH(QKeyCombination, keys);
+    const PageBuilder plain = [](const RouteState &, QWidget *parent) {
+        auto *page = new QWidget(parent);
+        new QLineEdit(page);
+        return page;
+    };
+    RouterConfig config;
+    config.routes.push_back(RouteNode::page(u"/"_s, plain));
+    config.routes.push_back(RouteNode::page(u"/patients/:id"_s, plain));
+    QWidget window;
+    window.resize(800, 600);
+    auto *router = new Router(std::move(config), &window);
+    router->setGeometry(window.rect());
+    int windowShortcuts = 0;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+    connect(shortcut, &QShortcut::activated, &window, [&] { ++windowShortcuts; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    router->push(u"/patients/12"_s);
+    QCOMPARE(router->location(), u"/patients/12"_s);
+    QWidget *page = router->findChildren<QLineEdit *>().constLast()->parentWidget();
+
+    auto *dialog = new ModalDialog(page, {.outsideTap = OutsideTap::Cancel});
+    auto *field = new QLineEdit(dialog);
+    dialog->contentLayout()->addWidget(field);
+    QSignalSpy finished(dialog, &ModalDialog::finished);
+    dialog->open();
+    QTRY_VERIFY(field->hasFocus());
+
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(windowShortcuts, 0);
+    QTest::keyClick(field, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(router->location(), u"/patients/12"_s);
+
+    // With no dialog open the same keys go back, and the window's shortcuts work again.
+    QApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(windowShortcuts, 1);
+    QTest::keyClick(&window, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(router->location(), u"/"_s);
 }
 
 void TestModalLayer::noClosingWhileSaving()

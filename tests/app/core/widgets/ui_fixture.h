@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QString>
 
@@ -25,9 +26,11 @@ inline void setUp()
     AppTheme::apply(ThemeMode::Light);
 }
 
+// As the program sets its language: Qt's default locale and the layout direction.
 inline void setLanguage(bool arabic)
 {
     QLocale::setDefault(QLocale(arabic ? QLocale::Arabic : QLocale::English));
+    QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 } // namespace UiFixture

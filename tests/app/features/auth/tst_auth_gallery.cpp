@@ -56,6 +56,14 @@ private Q_SLOTS:
             QCOMPARE(login->isWide(), size.width() > 960);
             QTest::qWait(50);
             QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"login-"_s + suffix));
+            // Typed into, the password focused: the labels float on the dark pane.
+            login->identifier()->emailField()->setText(u"lina@clinic.test"_s);
+            login->passwordField()->setText(u"secret-pass"_s);
+            login->passwordField()->focusEditor();
+            QTest::qWait(50);
+            QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"login-typed-"_s + suffix));
+            login->identifier()->emailField()->setText(QString());
+            login->passwordField()->setText(QString());
             // The same page in telephone mode, with an error under the number.
             login->identifier()->setPhoneMode(true);
             login->submit();

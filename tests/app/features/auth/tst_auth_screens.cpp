@@ -4,6 +4,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/login_identifier_field.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/state_blocks.h"
 #include "engine/channels.h"
@@ -104,32 +105,64 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QJsonObject>("body");
-        QTest::newRow("e-mail, trimmed")
-            << u"  lina@clinic.test "_s
-            << QJsonObject{{u"password"_s, u" s3cret "_s}, {u"email"_s, u"lina@clinic.test"_s}};
-        QTest::newRow("telephone, E.164")
-            << u"0944123456"_s
-            << QJsonObject{{u"password"_s, u" s3cret "_s}, {u"phone"_s, u"+963944123456"_s}};
+        // How the form is sent: a click, Enter in the identifier, Enter on the focused button.
+        QTest::addColumn<QString>("how");
+        const QJsonObject email{{u"password"_s, u" s3cret "_s}, {u"email"_s, u"lina@clinic.test"_s}};
+        const QJsonObject phone{{u"password"_s, u" s3cret "_s}, {u"phone"_s, u"+963944123456"_s}};
+        QTest::newRow("e-mail, trimmed") << u"  lina@clinic.test "_s << email << u"click"_s;
+        QTest::newRow("telephone, E.164") << u"0944123456"_s << phone << u"click"_s;
+        QTest::newRow("Enter in the e-mail") << u"lina@clinic.test"_s << email << u"field"_s;
+        QTest::newRow("Enter in the number") << u"0944123456"_s << phone << u"field"_s;
+        QTest::newRow("Enter on the button") << u"lina@clinic.test"_s << email << u"button"_s;
     }
 
     void signInSendsOneIdentifier()
     {
         QFETCH(QString, typed);
         QFETCH(QJsonObject, body);
+        QFETCH(QString, how);
         AuthFixture f;
         QVERIFY(f.listening);
         QTRY_COMPARE(f.router()->path(), u"/login"_s);
         auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
         QVERIFY(login);
+        // The page opens with the identifier ready for typing.
+        QTRY_COMPARE(QApplication::focusWidget(), login->identifier()->emailField()->lineEdit());
         f.server.on("POST", u"/auth/login"_s, AuthFixture::signedIn());
 
         fill(login, typed, u" s3cret "_s);
-        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        if (how == u"click") {
+            QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        } else if (how == u"field") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            login->loginButton()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(login->loginButton(), Qt::Key_Return);
+        }
         QTRY_VERIFY(lastLogin(f.server));
         QCOMPARE(bodyOf(*lastLogin(f.server)), body);
         QTRY_VERIFY(f.session()->user().has_value());
         QTRY_COMPARE(f.router()->path(), u"/home"_s);
         settle();
+    }
+
+    // The page's two opening lines keep their line heights (1.1 and 1.45) in both layouts.
+    void openingLinesKeepTheirLineHeights()
+    {
+        for (const QSize size : {QSize(1280, 800), QSize(420, 860)}) {
+            AuthFixture f({.size = size});
+            QTRY_COMPARE(f.router()->path(), u"/login"_s);
+            auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
+            QVERIFY(login);
+            auto *welcome = login->findChild<ParagraphLabel *>(u"authWelcome"_s);
+            auto *subtitle = login->findChild<ParagraphLabel *>(u"authSubtitle"_s);
+            QVERIFY(welcome && subtitle);
+            const int welcomePx = size.width() > 960 ? 34 : 28;
+            QVERIFY2(qAbs(welcome->heightForWidth(400) - welcomePx * 1.1) <= 2,
+                     qPrintable(QString::number(welcome->heightForWidth(400))));
+            QVERIFY2(qAbs(subtitle->heightForWidth(400) - 14 * 1.45) <= 2,
+                     qPrintable(QString::number(subtitle->heightForWidth(400))));
+        }
     }
 
     void emptyPasswordSendsNothing()

@@ -1,4 +1,5 @@
 #include "core/l10n/app_strings.h"
+#include "core/widgets/app_assets.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/phone_field.h"
@@ -8,7 +9,9 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -243,6 +246,26 @@ private Q_SLOTS:
 
     // What the identifier shows after a sequence of input: "k:" types key by key, "p:" pastes,
     // "b" is one backspace.
+    void everyCountryHasItsFlag()
+    {
+        for (const PhoneCountry &country : PhoneCountries::all()) {
+            const QString name = u"assets/flags/"_s + country.iso.toLower() + u".svg"_s;
+            const QString file = AppAssets::path(name);
+            QVERIFY2(QSvgRenderer(file).isValid(), qPrintable(file));
+        }
+        // Drawn as the flag, not as a badge: Syria's green band above, its black band below.
+        QImage picture(32, 24, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        paintCountryFlag(p, QRectF(0, 0, 32, 24), *PhoneCountries::byIso(u"SY"));
+        p.end();
+        const QColor top = picture.pixelColor(16, 3);
+        const QColor bottom = picture.pixelColor(16, 20);
+        QVERIFY2(top.green() > top.red() + 40 && top.green() > top.blue() + 20,
+                 qPrintable(top.name()));
+        QVERIFY2(bottom.lightness() < 40, qPrintable(bottom.name()));
+    }
+
     void identifierSwitchesModes_data()
     {
         QTest::addColumn<QStringList>("input");
@@ -259,8 +282,17 @@ private Q_SLOTS:
             << QStringList{u"k:0"_s} << true << QString() << u"SY"_s << QString();
         QTest::newRow("a lone plus")
             << QStringList{u"k:+"_s} << false << u"+"_s << u"SY"_s << QString();
-        QTest::newRow("+963 typed on") << QStringList{u"k:+963944123456"_s} << true << QString()
-                                       << u"SY"_s << u"963944123456"_s;
+        // The digits after the "+" are the dialling code while they still match one.
+        QTest::newRow("+963 typed on")
+            << QStringList{u"k:+963944000001"_s} << true << QString() << u"SY"_s << u"944000001"_s;
+        QTest::newRow("+971 typed on")
+            << QStringList{u"k:+971501234567"_s} << true << QString() << u"AE"_s << u"501234567"_s;
+        QTest::newRow("+90 typed on")
+            << QStringList{u"k:+905321234567"_s} << true << QString() << u"TR"_s << u"5321234567"_s;
+        QTest::newRow("+1 typed on")
+            << QStringList{u"k:+12025550123"_s} << true << QString() << u"US"_s << u"2025550123"_s;
+        QTest::newRow("+963 pasted")
+            << QStringList{u"p:+963944000001"_s} << true << QString() << u"SY"_s << u"944000001"_s;
         QTest::newRow("+971 pasted")
             << QStringList{u"p:+971501234567"_s} << true << QString() << u"AE"_s << u"501234567"_s;
         QTest::newRow("00 pasted")

@@ -25,8 +25,10 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -162,6 +164,9 @@ struct PatientsHarness
     bool open(int width = 1200, bool wait = true)
     {
         window = std::make_unique<QWidget>();
+        // As the program sets its language, so the pictures show what the program draws.
+        QLocale::setDefault(QLocale(session.arabic ? QLocale::Arabic : QLocale::English));
+        QGuiApplication::setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());
         auto *layout = new QVBoxLayout(window.get());

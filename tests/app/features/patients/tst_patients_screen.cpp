@@ -1,14 +1,17 @@
 #include "patients_harness.h"
 
 #include "core/api/api_exception.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/state_blocks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QLineEdit>
@@ -90,6 +93,10 @@ private Q_SLOTS:
     void unpaidWarning_data();
     void unpaidWarning();
     void deletionRunsUnderProgressAndReloads();
+    void cardMenuOpensAtItsButton_data();
+    void cardMenuOpensAtItsButton();
+    void emptyListShowsPeople();
+    void themeSwitchRedrawsIconsAndSearchButtonsAreNamed();
     void failedReloadKeepsListOrShowsPanel();
     void olderLoadFinishingLaterIsDropped();
     void offlineListFromCacheAndDeleteRefused();
@@ -114,7 +121,7 @@ void TestPatientsScreen::firstVisitQuery()
 void TestPatientsScreen::searchIsSentOnEnterOnly()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     auto *search = h.screen->findChild<QLineEdit *>(u"patientSearch"_s);
     QVERIFY(search);
@@ -148,7 +155,7 @@ void TestPatientsScreen::sortKeyForcesOrder()
     QFETCH(QString, sort);
     QFETCH(QString, order);
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
 
     // Start from the other order, so that a forced order shows.
@@ -177,7 +184,7 @@ void TestPatientsScreen::sortKeyForcesOrder()
 void TestPatientsScreen::chipsAndTheirRemoval()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     QCOMPARE(filterButton->property("filtersActive").toBool(), false);
@@ -210,7 +217,7 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
 {
     PatientsHarness h;
     h.session.types = {treatmentType(7, u"تقويم"_s, u"Orthodontics"_s)};
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
     QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
@@ -238,7 +245,7 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
 void TestPatientsScreen::dialogResetAndDateClear()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
 
@@ -338,6 +345,13 @@ void TestPatientsScreen::unpaidWarning_data()
                                               QJsonObject{{u"currency"_s, u"usd"_s},
                                                           {u"remaining"_s, u"12.5"_s}}}}})
         << u"Note: this patient has unpaid invoices totaling 12.50 usd."_s << u"Delete anyway"_s;
+    QTest::newRow("a half rounds as the money text does")
+        << false
+        << QJsonValue(QJsonObject{{u"has_unpaid"_s, true},
+                                  {u"totals"_s,
+                                   QJsonArray{QJsonObject{{u"currency"_s, u"USD"_s},
+                                                          {u"remaining"_s, 2.675}}}}})
+        << u"totaling 2.68 USD."_s << u"Delete anyway"_s;
     QTest::newRow("nothing above zero")
         << false
         << QJsonValue(
@@ -394,6 +408,96 @@ void TestPatientsScreen::unpaidWarning()
     QTest::qWait(100);
     for (const RecordedRequest &request : h.server.requests())
         QVERIFY(request.method != "DELETE");
+}
+
+void TestPatientsScreen::cardMenuOpensAtItsButton_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+void TestPatientsScreen::cardMenuOpensAtItsButton()
+{
+    QFETCH(bool, arabic);
+    PatientsHarness h;
+    h.session.arabic = arabic;
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    QVERIFY(h.open());
+    auto *more = h.cards().first()->findChild<QToolButton *>(u"patientMenuButton"_s);
+    QAction *remove = menuAction(h.cards().first(), u"deletePatientAction"_s);
+    QVERIFY(remove);
+    auto *menu = qobject_cast<QMenu *>(remove->parent());
+    QTRY_VERIFY(menu->isVisible());
+
+    // Below the button, its end edge on the button's end edge (the left one in Arabic).
+    const QRect button(more->mapToGlobal(QPoint(0, 0)), more->size());
+    const QRect box = menu->geometry();
+    QVERIFY2(qAbs(box.top() - (button.bottom() + 1)) <= 6, qPrintable(QString::number(box.top())));
+    if (arabic)
+        QCOMPARE(box.left(), button.left());
+    else
+        QCOMPARE(box.right(), button.right());
+
+    // "Delete" is red in its label, not only in its icon; "Edit" has no red at all.
+    const QImage picture = menu->grab().toImage();
+    // The label only: the row without its first 44 pixels on the icon's side.
+    const auto redIn = [&](QAction *action) {
+        QRect row = menu->actionGeometry(action);
+        if (arabic)
+            row.setRight(row.right() - 44);
+        else
+            row.setLeft(row.left() + 44);
+        int red = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = picture.pixelColor(x * picture.width() / menu->width(),
+                                                    y * picture.height() / menu->height());
+                red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+            }
+        }
+        return red;
+    };
+    QAction *edit = menu->findChild<QAction *>(u"editPatientAction"_s);
+    QCOMPARE(redIn(edit), 0);
+    QVERIFY2(redIn(remove) > 20, qPrintable(QString::number(redIn(remove))));
+    menu->close();
+}
+
+void TestPatientsScreen::themeSwitchRedrawsIconsAndSearchButtonsAreNamed()
+{
+    PatientsHarness h;
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    QVERIFY(h.open());
+    auto *search = h.screen->findChild<QLineEdit *>(u"patientSearch"_s);
+    search->setText(u"x"_s); // the clear button shows
+    QStringList names;
+    for (QToolButton *button : search->findChildren<QToolButton *>()) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+        names.append(face ? face->text(QAccessible::Name) : QString());
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{u"Clear search"_s, u"Search"_s}));
+
+    const auto moreIcon = [&h] {
+        auto *more = h.cards().first()->findChild<QToolButton *>(u"patientMenuButton"_s);
+        return more->icon().pixmap(22, 22).toImage();
+    };
+    const QImage light = moreIcon();
+    AppTheme::apply(ThemeMode::Dark);
+    const QImage dark = moreIcon();
+    AppTheme::apply(ThemeMode::Light);
+    QVERIFY2(light != dark, "the card icons kept the light theme's colours");
+}
+
+void TestPatientsScreen::emptyListShowsPeople()
+{
+    PatientsHarness h;
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    QVERIFY(h.open());
+    auto *status = h.screen->findChild<LoadStatus *>();
+    QCOMPARE(status->shown(), LoadStatus::Shown::Empty);
+    QCOMPARE(status->emptyState()->icon(), AppIconKind::People);
 }
 
 void TestPatientsScreen::deletionRunsUnderProgressAndReloads()
@@ -460,7 +564,7 @@ void TestPatientsScreen::failedReloadKeepsListOrShowsPanel()
 void TestPatientsScreen::olderLoadFinishingLaterIsDropped()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     // The silent reload is slow; the search typed meanwhile answers first.
     h.server.once("GET",

@@ -21,7 +21,9 @@
 #include <router/router.h>
 
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -150,6 +152,9 @@ struct ShellHarness
                 return u"/login"_s;
             return std::nullopt;
         };
+        // As the program sets its language, so the pictures show what the program draws.
+        QLocale::setDefault(QLocale(arabic ? QLocale::Arabic : QLocale::English));
+        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

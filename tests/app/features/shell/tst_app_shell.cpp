@@ -7,9 +7,12 @@
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/desktop_layout.h"
+#include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"
+#include "core/widgets/state_blocks.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 #include "features/shell/shell_navigation_p.h"
@@ -24,6 +27,7 @@
 #include <lookup/lookup.h>
 #include <router/router.h>
 
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -139,7 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clinic");
         QTest::addColumn<QString>("line");
         QTest::newRow("user and clinic")
-            << QVariant(u"  Adam  Bakr "_s) << u"C"_s << u"Welcome Adam · C"_s;
+            << QVariant(u"  Adam  Bakr "_s) << u"C"_s << u"Welcome Adam\u200E · \u200EC"_s;
         QTest::newRow("empty name") << QVariant(u""_s) << u"North"_s << u"North"_s;
         QTest::newRow("no user, no clinic") << QVariant() << QString() << QString();
         QTest::newRow("no clinic") << QVariant(u"Adam"_s) << u"  "_s << u"Welcome Adam"_s;
@@ -152,6 +156,21 @@ private Q_SLOTS:
         const std::optional<QString> user = name.isNull() ? std::nullopt
                                                           : std::optional<QString>(name.toString());
         QCOMPARE(AppShell::welcomeLineFor(user, clinic, S(false)), line);
+    }
+
+    void shadowsFollowADirectionChange()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        ShellHarness h(1280, true);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTRY_VERIFY(h.shell());
+        QWidget *shadow = h.shell()->findChild<QWidget *>(u"sidebarShadow"_s);
+        QVERIFY(shadow);
+        QVERIFY(shadow->x() > h.window.width() / 2);
+        // The program switches to English, as after a restart in English.
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        h.window.setLayoutDirection(Qt::LeftToRight);
+        QTRY_VERIFY(shadow->x() < h.window.width() / 2);
     }
 
     // 960 is narrow, 961 wide; both frames switch at once and the pages keep their state.
@@ -175,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(h.child<QWidget>(u"clinicSidebar"_s)->width(), 264);
         QCOMPARE(h.child<QWidget>(u"clinicTopBar"_s)->height(), 68);
         QCOMPARE(h.child<QLabel>(u"topBarTitle"_s)->text(), u"Home"_s);
-        QCOMPARE(h.child<QLabel>(u"topBarWelcome"_s)->text(), u"Welcome Rana · North Clinic"_s);
+        QCOMPARE(h.child<QLabel>(u"topBarWelcome"_s)->text(),
+                 u"Welcome Rana\u200E · \u200ENorth Clinic"_s);
 
         h.window.resize(960, 800);
         QTRY_VERIFY(!shell->isWide());
@@ -297,8 +317,18 @@ private Q_SLOTS:
             h.child<QAbstractButton>(u"drawerLogout"_s)->click();
         } else {
             auto *chip = h.shell()->findChild<TopBarProfileMenu *>(u"profileMenuChip"_s);
+            // From the keyboard: the highlighted entry is taken with Enter.
             QMenu *menu = chip->openMenu();
-            menu->findChild<QAbstractButton *>(u"profileMenuLogout"_s)->click();
+            QTRY_VERIFY(menu->isVisible());
+            // Screen readers find its entries by name.
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+            QStringList names;
+            for (int i = 0; face && i < face->childCount(); ++i)
+                names.append(face->child(i)->text(QAccessible::Name));
+            QVERIFY2(names.contains(S(false)(u"logout")), qPrintable(names.join(u'|')));
+            QVERIFY2(names.contains(S(false)(u"profile")), qPrintable(names.join(u'|')));
+            menu->setActiveAction(menu->findChild<QAction *>(u"profileMenuLogout"_s));
+            QTest::keyClick(menu, Qt::Key_Return);
         }
         QCOMPARE(h.session.logouts, 1);
         QTRY_COMPARE(h.router->path(), u"/login"_s);
@@ -370,6 +400,40 @@ private Q_SLOTS:
         // And it stays so until the server has confirmed.
         QTRY_VERIFY(!h.inbox->markPending());
         QCOMPARE(bell->badge()->count(), 0);
+    }
+
+    void notificationsDialogFitsItsWindowAndTheme()
+    {
+        ShellHarness h(500);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTRY_VERIFY(h.shell());
+        h.server.on("POST", u"/notifications/read-all"_s, ScriptedReply::json(200, QJsonObject{}));
+        h.server.on("GET",
+                    u"/notifications"_s,
+                    ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonArray{}}}));
+        ModalDialog *dialog = showNotificationsDialog(h.router);
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->width(), 460);
+        h.window.resize(1400, 800);
+        QTRY_COMPARE(dialog->width(), 420);
+
+        auto *status = dialog->findChild<LoadStatus *>(u"notificationsStatus"_s);
+        QTRY_COMPARE(status->shown(), LoadStatus::Shown::Empty);
+        QCOMPARE(status->emptyState()->icon(), AppIconKind::Bell);
+        QCOMPARE(dialog->findChild<QToolButton *>(u"markAllRead"_s)->accessibleName(),
+                 S(false)(u"markAllRead"));
+
+        // A theme switch while it is open recolours it in place.
+        auto *title = dialog->findChild<QLabel *>(u"notificationsTitle"_s);
+        auto *divider = dialog->findChild<QWidget *>(u"notificationsDivider"_s);
+        const QString lightTitle = title->styleSheet();
+        const QString lightDivider = divider->styleSheet();
+        AppTheme::apply(ThemeMode::Dark);
+        QVERIFY(title->styleSheet() != lightTitle);
+        QVERIFY(divider->styleSheet() != lightDivider);
+        AppTheme::apply(ThemeMode::Light);
+        QCOMPARE(title->styleSheet(), lightTitle);
+        dialog->done(ModalDialog::Rejected);
     }
 
     // The maker's badge hands the web page to the URL launcher and waits for nothing.

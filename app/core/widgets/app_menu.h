@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMenu>
+
+// Which edge of its button a menu lines up with: a drop-down opens from the start of its box,
+// the menu of a "more" or profile button from its end.
+enum class MenuEdge { Start, End };
+
+// A Qt menu (screen readers see it and its entries) whose destructive entries are red in their
+// label as well as in their icon.
+//
+//     auto *menu = new AppMenu(button);
+//     AppMenu::markDestructive(menu->addAction(icon, s(u"delete")));
+//     popupAtButton(menu, button, MenuEdge::End);
+class AppMenu : public QMenu
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppMenu)
+
+public:
+    explicit AppMenu(QWidget *parent = nullptr);
+
+    static void markDestructive(QAction *action);
+    static bool isDestructive(const QAction *action);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Never shown: it draws the destructive entries with the program's menu rules and a red
+    // text, since the style sheet's menu colour wins over a palette.
+    QMenu *m_redPainter = nullptr;
+};
+
+// Opens `menu` just below `button`, lined up with the given edge in the button's reading
+// direction, and kept inside the button's window (the menu of a dialog's drop-down stays over
+// the window the dialog is in).
+void popupAtButton(QMenu *menu, QWidget *button, MenuEdge edge, int gap = 4);
