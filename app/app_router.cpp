@@ -4,9 +4,11 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "features/analytics/analytics_screen.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/home/home_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -159,7 +161,7 @@ QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"HomeScreen"_s, {}, parent);
+    return new HomeScreen(parent);
 }
 
 QWidget *patientsScreen(const RouteState &, QWidget *parent)
@@ -205,7 +207,7 @@ QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"AnalyticsScreen"_s, {}, parent);
+    return new AnalyticsScreen(parent);
 }
 
 QWidget *newPatientForm(const RouteState &, QWidget *parent)

@@ -56,7 +56,7 @@ public:
     void setToken(std::optional<QString> token);
     std::optional<qint64> clinicId() const { return m_clinicId; }
     void setClinicId(std::optional<qint64> clinicId);
-    QString baseUrl() const { return m_baseUrl; }
+    QString baseUrl() const override { return m_baseUrl; }
 
     // Called after every successful write that changes practice data; the root sets it to
     // DataRefresh::bump.

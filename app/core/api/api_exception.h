@@ -56,6 +56,9 @@ inline constexpr QStringView unsafeServerCode = u"insecure";
 // A file chosen for upload cannot be read.
 inline constexpr QStringView unreadableFile = u"تعذر قراءة الملف";
 inline constexpr QStringView fileCode = u"file";
+// A reply of the wrong shape (a list where an object belongs, say).
+inline constexpr QStringView unexpectedReply = u"وصل رد غير متوقع من الخادم";
+inline constexpr QStringView formatCode = u"format";
 // The documents folder for the read cache cannot be found or created.
 inline constexpr QStringView noDocumentsFolder = u"تعذر الوصول إلى مجلد المستندات";
 inline constexpr QStringView cacheCode = u"cache";
