@@ -20,11 +20,6 @@ ApiQuery DateRange::query() const
     return {{u"from"_s, WireFormat::date(from)}, {u"to"_s, WireFormat::date(to)}};
 }
 
-QString DateRange::chipText(const S &s, bool fromChip) const
-{
-    return s(fromChip ? u"from" : u"to") + u' ' + WireFormat::date(fromChip ? from : to);
-}
-
 const std::array<Metric, 5> &metrics()
 {
     static const std::array<Metric, 5> all{{
@@ -51,6 +46,21 @@ QString figureText(const S &s,
                    QStringView currency)
 {
     return WireFormat::shortest(figure(data, member, currency)) + u' ' + currencyLabel(s, currency);
+}
+
+QString figureDisplayText(const S &s,
+                          const QJsonObject &data,
+                          QLatin1StringView member,
+                          QStringView currency)
+{
+    return leftToRight(WireFormat::shortest(figure(data, member, currency))) + u' '
+           + currencyLabel(s, currency);
+}
+
+QString leftToRight(const QString &text)
+{
+    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+    return QChar(0x2066) + text + QChar(0x2069);
 }
 
 QString count(const std::optional<QJsonObject> &data, QLatin1StringView group)

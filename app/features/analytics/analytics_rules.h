@@ -43,9 +43,6 @@ struct DateRange
     Bounds fromBounds() const { return {std::nullopt, from, to}; }
     Bounds toBounds() const { return {from, to, std::nullopt}; }
 
-    // A chip's text: "from" (or "to"), a space and the day as yyyy-MM-dd.
-    QString chipText(const S &s, bool fromChip) const;
-
     friend bool operator==(const DateRange &, const DateRange &) = default;
 };
 
@@ -66,6 +63,16 @@ QString figureText(const S &s,
                    const QJsonObject &data,
                    QLatin1StringView member,
                    QStringView currency);
+
+// The same with the number kept as one left-to-right run, so that an Arabic line shows the
+// minus sign before the digits and the number at the start: for display only.
+QString figureDisplayText(const S &s,
+                          const QJsonObject &data,
+                          QLatin1StringView member,
+                          QStringView currency);
+
+// Text kept as one left-to-right run inside a line of either direction (a date, a number).
+QString leftToRight(const QString &text);
 
 // A count of the reply (`group`.total) as the text of its value; "0" when absent.
 QString count(const std::optional<QJsonObject> &data, QLatin1StringView group);

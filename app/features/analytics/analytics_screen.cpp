@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/utils/owner_guard.h"
+#include "core/utils/wire_format.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
@@ -56,17 +57,21 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
-    void setLabel(const QString &label)
+    // "From 2026-02-03": the label, and the day as one left-to-right run in either language.
+    void setLabel(const QString &label, const QString &day)
     {
-        setText(label);
-        setAccessibleName(label);
+        setText(label + u' ' + day);
+        m_shown = label + u' ' + AnalyticsRules::leftToRight(day);
+        setAccessibleName(text());
         updateGeometry();
         update();
     }
 
     QSize sizeHint() const override
     {
-        return {12 + 16 + 8 + fontMetrics().horizontalAdvance(text()) + 6 + 18 + 12, chipHeight};
+        // A few pixels of slack so that rounding never elides a label that fits.
+        return {12 + 16 + 8 + fontMetrics().horizontalAdvance(m_shown) + 6 + 6 + 18 + 12,
+                chipHeight};
     }
 
 protected:
@@ -101,20 +106,31 @@ protected:
         const QRect textRect = QStyle::visualRect(dir, rect(), label);
         p.drawText(textRect,
                    Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+                   // Eliding would drop the marks that keep the day in order.
+                   fontMetrics().horizontalAdvance(m_shown) <= textRect.width()
+                       ? m_shown
+                       : fontMetrics().elidedText(m_shown, Qt::ElideRight, textRect.width()));
         paintAppIcon(p,
                      AppIconKind::ChevronDown,
                      QStyle::visualRect(dir, rect(), arrow),
                      QColor::fromRgba(dark ? 0xFFE8EEEB : greyGreen));
     }
+
+private:
+    QString m_shown;
 };
 
 // One figure of a currency board: a gold icon, the label (small, muted), the value (bold).
-QWidget *metricBox(char32_t glyph, const QString &label, const QString &value, QWidget *parent)
+QWidget *metricBox(char32_t glyph,
+                   const QString &label,
+                   const QString &value,
+                   const QString &shownValue,
+                   QWidget *parent)
 {
     auto *box = new QWidget(parent);
     box->setObjectName(u"analyticsMetric"_s);
-    box->setFixedWidth(metricWidth);
+    // At least 130 wide; a long amount widens its figure rather than breaking in two.
+    box->setMinimumWidth(metricWidth);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -124,13 +140,13 @@ QWidget *metricBox(char32_t glyph, const QString &label, const QString &value, Q
     name->setFont(AppFont::cairo(12, 400));
     setTextRole(name, TextRole::Muted);
     column->addWidget(name);
-    auto *shown = new StartLabel(value, box);
+    auto *shown = new StartLabel(shownValue, box);
     shown->setObjectName(u"metricValue"_s);
     shown->setFont(AppFont::cairo(15, 700));
-    shown->setWordWrap(true);
     setTextRole(shown, TextRole::Heading);
     column->addWidget(shown);
     box->setAccessibleName(label + u": "_s + value);
+    box->setProperty("figure", value);
     return box;
 }
 
@@ -337,8 +353,8 @@ void AnalyticsScreen::retranslate()
     const S s = strings();
     if (m_title)
         m_title->setText(s(u"analytics"));
-    static_cast<DateFilterChip *>(m_fromChip)->setLabel(m_range.chipText(s, true));
-    static_cast<DateFilterChip *>(m_toChip)->setLabel(m_range.chipText(s, false));
+    static_cast<DateFilterChip *>(m_fromChip)->setLabel(s(u"from"), WireFormat::date(m_range.from));
+    static_cast<DateFilterChip *>(m_toChip)->setLabel(s(u"to"), WireFormat::date(m_range.to));
     static_cast<DashboardTile *>(m_tiles[0])->setLabel(s(u"treatments"));
     static_cast<DashboardTile *>(m_tiles[1])->setLabel(s(u"patients"));
     m_status->setRetryLabel(s(u"retry"));
@@ -384,6 +400,7 @@ QWidget *AnalyticsScreen::currencyBoard(const S &s, const QString &currency, QWi
         QWidget *shown = metricBox(metricGlyphs[i],
                                    s(m.label),
                                    AnalyticsRules::figureText(s, data, m.member, currency),
+                                   AnalyticsRules::figureDisplayText(s, data, m.member, currency),
                                    figures);
         shown->setProperty("member", QString(m.member));
         flow->addWidget(shown);

@@ -92,17 +92,17 @@ QWidget *row(const RateRowView &view, QWidget *parent)
                            400,
                            box);
     buy->setObjectName(u"rateBuy"_s);
-    buy->setMinimumWidth(96);
+    buy->setMaximumWidth(200);
     setTextRole(buy, TextRole::Body);
-    line->addWidget(buy);
+    line->addWidget(buy, 1);
     auto *sell = plainLabel(view.sellLabel + u' ' + HomeFeedRules::rateText(view.rate.sell),
                             13,
                             400,
                             box);
     sell->setObjectName(u"rateSell"_s);
-    sell->setMinimumWidth(96);
+    sell->setMaximumWidth(200);
     setTextRole(sell, TextRole::Body);
-    line->addWidget(sell);
+    line->addWidget(sell, 1);
     line->addStretch(1);
     line->addWidget(new ChangeChip(view.rate.change, box));
     return box;
