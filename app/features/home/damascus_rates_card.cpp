@@ -34,7 +34,9 @@ public:
     {
         setObjectName(u"changeChip"_s);
         const HomeFeedRules::ChangeLook look = HomeFeedRules::changeLook(change);
-        setText(look.text);
+        // One left-to-right run, so that an Arabic line keeps the sign before the digits.
+        setText(QChar(0x2066) + look.text + QChar(0x2069));
+        setAccessibleName(look.text);
         setTextFormat(Qt::PlainText);
         setFont(AppFont::cairo(12, 700));
         setAlignment(Qt::AlignCenter);

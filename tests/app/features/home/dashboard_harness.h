@@ -144,14 +144,14 @@ struct DashboardHarness
 
     // A window holding the page `make` builds, shown at `width`.
     template<typename Screen, typename Make>
-    Screen *open(int width, Make make)
+    Screen *open(int width, Make make, int height = 900)
     {
         window = std::make_unique<QWidget>();
         window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        window->resize(width, 900);
+        window->resize(width, height);
         Screen *screen = make(window.get());
         layout->addWidget(screen);
         window->show();

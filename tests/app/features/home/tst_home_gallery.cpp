@@ -163,7 +163,10 @@ void TestHomeGallery::render()
         h.server.on("GET",
                     u"/home"_s,
                     ScriptedReply::json(200, demoFeed(h, arabic, state == u"some-off")));
-    auto *screen = h.open<HomeScreen>(width, [](QWidget *w) { return new HomeScreen(w); });
+    // The whole page, news included, in the first state.
+    const int height = state == u"all" ? (width > 960 ? 1500 : 2100) : 900;
+    auto *screen = h.open<HomeScreen>(
+        width, [](QWidget *w) { return new HomeScreen(w); }, height);
     QVERIFY(waitForLoad(screen));
     QTest::qWait(300);
     MediaPictures::instance()->waitForDecodes();
