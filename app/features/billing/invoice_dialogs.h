@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/l10n/app_strings.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The two money dialogs of the invoices tab. Each checks its input, hands a small draft to the
+// tab's submit action (which sends the request and throws ApiException on failure), waits for
+// it, and closes with true when it succeeds; a failure is flashed and the dialog stays open with
+// its input. Neither closes on a click outside, nor while saving.
+
+struct InvoiceDraft
+{
+    double total = 0;
+    QString currency;
+};
+
+struct InvoiceFormOptions
+{
+    QString title;                   // "addInvoice" or "editInvoice", looked up
+    std::optional<double> total;     // the invoice's total when editing
+    std::optional<QString> currency; // the invoice's currency when editing
+    double paid = 0;                 // what is already paid on it
+    bool locked = false;             // paid on already: the currency stays
+    QStringList currencies;          // the clinic's
+    QString defaultCurrency;         // the clinic's
+};
+
+using InvoiceSubmit = std::function<QCoro::Task<>(InvoiceDraft draft)>;
+
+// Adds an invoice or changes its total and currency. True when saved.
+QCoro::Task<bool> showInvoiceFormDialog(QWidget *anchor,
+                                        S s,
+                                        InvoiceFormOptions options,
+                                        InvoiceSubmit submit);
+
+struct PaymentOptions
+{
+    double maximum = 0; // the invoice's remaining amount
+    QString invoiceCurrency;
+    QStringList currencies; // the clinic's
+};
+
+using PaymentSubmit = std::function<QCoro::Task<>(double amount, QString currency)>;
+
+// Records one payment, in the invoice's currency and at most its remaining amount. True when
+// saved.
+QCoro::Task<bool> showAddPaymentDialog(QWidget *anchor,
+                                       S s,
+                                       PaymentOptions options,
+                                       PaymentSubmit submit);
