@@ -39,6 +39,12 @@ QString money(const S &s, QStringView currency, double value)
     return plain(value) + u' ' + currencyLabel(s, currency);
 }
 
+QString moneyShown(const S &s, QStringView currency, double value)
+{
+    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+    return QChar(0x2066) + plain(value) + QChar(0x2069) + u' ' + currencyLabel(s, currency);
+}
+
 QList<Invoice> displayOrder(QList<Invoice> invoices)
 {
     std::stable_sort(invoices.begin(), invoices.end(), [](const Invoice &a, const Invoice &b) {

@@ -23,6 +23,9 @@ namespace BillingRules {
 QString plain(double value);
 // plain(value), a space and the currency's name: "150 USD".
 QString money(const S &s, QStringView currency, double value);
+// The same for the screen: the number kept as one left-to-right run, so that an Arabic line
+// reads it first and keeps a minus sign before its digits.
+QString moneyShown(const S &s, QStringView currency, double value);
 
 // Owed invoices first, then the larger remaining amount, then the larger id (newest first).
 QList<Invoice> displayOrder(QList<Invoice> invoices);

@@ -66,7 +66,7 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *label = text(s(u"invoiceTotal"), 12, 400, row);
     setTextRole(label, TextRole::Muted);
     texts->addWidget(label);
-    auto *total = text(ltr(BillingRules::money(s, invoice.currency, invoice.totalAmount)),
+    auto *total = text(BillingRules::moneyShown(s, invoice.currency, invoice.totalAmount),
                        18,
                        800,
                        row);
@@ -87,6 +87,7 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     auto *menu = new QMenu(more);
     menu->setObjectName(u"invoiceMenu"_s);
     QAction *editAction = menu->addAction(s(u"edit"));
@@ -117,16 +118,20 @@ QWidget *legend(const S &s, const Invoice &invoice, QWidget *card)
         line->addWidget(label);
     };
     entry(BillingRules::green,
-          s(u"paid") + u' ' + ltr(BillingRules::money(s, invoice.currency, invoice.paidAmount)));
+          s(u"paid") + u' ' + BillingRules::moneyShown(s, invoice.currency, invoice.paidAmount));
     line->addStretch(1);
     entry(BillingRules::red,
           s(u"remaining") + u' '
-              + ltr(BillingRules::money(s, invoice.currency, invoice.remainingAmount)));
+              + BillingRules::moneyShown(s, invoice.currency, invoice.remainingAmount));
     return row;
 }
 
-QWidget *statTile(
-    const QString &label, const QString &value, QRgb rgb, const QString &name, QWidget *parent)
+QWidget *statTile(const QString &label,
+                  const QString &value,
+                  const QString &shownValue,
+                  QRgb rgb,
+                  const QString &name,
+                  QWidget *parent)
 {
     auto *tile = new QWidget(parent);
     tile->setObjectName(name);
@@ -143,7 +148,7 @@ QWidget *statTile(
     auto *caption = text(label, 12, 400, tile);
     setTextRole(caption, TextRole::Muted);
     column->addWidget(caption);
-    auto *shown = text(ltr(value), 15, 800, tile);
+    auto *shown = text(shownValue, 15, 800, tile);
     colour(shown, rgb);
     column->addWidget(shown);
     return tile;
@@ -158,12 +163,14 @@ QWidget *tiles(const S &s, const Invoice &invoice, QWidget *card)
     const bool settled = invoice.remainingAmount <= 0;
     line->addWidget(statTile(s(u"paid"),
                              BillingRules::money(s, invoice.currency, invoice.paidAmount),
+                             BillingRules::moneyShown(s, invoice.currency, invoice.paidAmount),
                              BillingRules::green,
                              u"paidTile"_s,
                              row),
                     1);
     line->addWidget(statTile(s(u"remaining"),
                              BillingRules::money(s, invoice.currency, invoice.remainingAmount),
+                             BillingRules::moneyShown(s, invoice.currency, invoice.remainingAmount),
                              settled ? BillingRules::green : BillingRules::red,
                              u"remainingTile"_s,
                              row),
@@ -180,7 +187,9 @@ QWidget *payments(const S &s, const Invoice &invoice, QWidget *card)
     column->setSpacing(6);
     auto *divider = new QWidget(box);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: %1;"_s.arg(QColor::fromRgba(AppPalette::lightLine).name()));
+    divider->setStyleSheet(u"background: %1;"_s.arg(
+        QColor::fromRgba(AppColors::isDark(card) ? AppPalette::darkLine : AppPalette::lightLine)
+            .name()));
     column->addWidget(divider);
     for (const PaymentItem &payment : invoice.payments) {
         auto *row = new QWidget(box);

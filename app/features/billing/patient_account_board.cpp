@@ -18,6 +18,7 @@ namespace {
 QWidget *metric(char32_t glyph,
                 const QString &label,
                 const QString &value,
+                const QString &shownValue,
                 QRgb colour,
                 const QString &name,
                 QWidget *parent)
@@ -36,8 +37,7 @@ QWidget *metric(char32_t glyph,
     setTextRole(caption, TextRole::Muted);
     head->addWidget(caption, 1);
     column->addLayout(head);
-    // The amount as one left-to-right run, so that a minus sign stays before its digits.
-    auto *shown = new StartLabel(QChar(0x2066) + value + QChar(0x2069), box);
+    auto *shown = new StartLabel(shownValue, box);
     shown->setObjectName(u"boardValue"_s);
     shown->setFont(AppFont::cairo(15, 700));
     shown->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(colour).name()));
@@ -58,12 +58,12 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
-    const auto money = [&](double value) -> QString {
-        return BillingRules::plain(value) + u' ' + currencyLabel(s, f.currency);
-    };
+    const auto money = [&](double value) { return BillingRules::money(s, f.currency, value); };
+    const auto shown = [&](double value) { return BillingRules::moneyShown(s, f.currency, value); };
     grid->addWidget(metric(DashboardGlyph::income,
                            s(u"income"),
                            money(f.paid),
+                           shown(f.paid),
                            BillingRules::green,
                            u"paidFigure"_s,
                            card),
@@ -72,6 +72,7 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     grid->addWidget(metric(DashboardGlyph::lab,
                            s(u"labAccount"),
                            money(f.lab),
+                           shown(f.lab),
                            BillingRules::red,
                            u"labFigure"_s,
                            card),
@@ -80,6 +81,7 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     grid->addWidget(metric(DashboardGlyph::debts,
                            s(u"debts"),
                            money(f.debt),
+                           shown(f.debt),
                            BillingRules::amber,
                            u"debtFigure"_s,
                            card),
@@ -88,6 +90,7 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     grid->addWidget(metric(DashboardGlyph::net,
                            s(u"net"),
                            money(f.net),
+                           shown(f.net),
                            f.netColour(),
                            u"netFigure"_s,
                            card),
