@@ -14,6 +14,7 @@
 #include "features/billing/invoice_card.h"
 #include "features/billing/invoice_dialogs.h"
 #include "features/billing/patient_account_board.h"
+#include "features/billing/record_fetch.h"
 #include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 
@@ -28,49 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maxContentWidth = 1120;
-
-ApiException unreachable()
-{
-    return ApiException(ApiText::cannotConnect.toString(),
-                        std::nullopt,
-                        ApiText::offlineCode.toString());
-}
-
-// A list reply (or null); every element must be a record.
-template<typename T>
-QList<T> readRecords(const QJsonValue &reply, QLatin1StringView what)
-{
-    try {
-        return JsonRead::recordList<T>(reply, what);
-    } catch (const ModelFormatError &) {
-        throw ApiException(ApiText::unexpectedReply.toString(),
-                           std::nullopt,
-                           ApiText::formatCode.toString());
-    }
-}
-
-// The records of a list reply, or the failure of the request or of reading it.
-template<typename T>
-struct Loaded
-{
-    std::optional<QList<T>> records;
-    std::optional<ApiException> failure;
-};
-
-template<typename T>
-QCoro::Task<Loaded<T>> fetchRecords(QPointer<HttpClient> api, QString path)
-{
-    Loaded<T> loaded;
-    try {
-        if (!api)
-            throw unreachable();
-        const QJsonValue reply = co_await api->get(std::move(path));
-        loaded.records = readRecords<T>(reply, "list"_L1);
-    } catch (const ApiException &error) {
-        loaded.failure = error;
-    }
-    co_return loaded;
-}
 
 } // namespace
 

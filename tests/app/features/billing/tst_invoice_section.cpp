@@ -83,7 +83,7 @@ struct Fixture
     {
         QList<qint64> ids;
         for (QWidget *group : section->findChildren<QWidget *>(u"invoiceGroup"_s)) {
-            if (group->property("currency").toString() != currency || !group->isVisibleTo(section))
+            if (group->property("currency").toString() != currency || group->isHidden())
                 continue;
             for (QWidget *card : group->findChildren<QWidget *>(u"invoiceCard"_s))
                 ids.append(card->property("invoiceId").toLongLong());
@@ -94,7 +94,7 @@ struct Fixture
     QWidget *card(qint64 id) const
     {
         for (QWidget *card : section->findChildren<QWidget *>(u"invoiceCard"_s)) {
-            if (card->property("invoiceId").toLongLong() == id && card->isVisibleTo(section))
+            if (card->property("invoiceId").toLongLong() == id && !card->parentWidget()->isHidden())
                 return card;
         }
         return nullptr;
@@ -103,7 +103,8 @@ struct Fixture
     QString boardFigure(const QString &currency, const QString &figure) const
     {
         for (QWidget *card : section->findChildren<QWidget *>(u"accountCard"_s)) {
-            if (card->property("currency").toString() == currency && card->isVisibleTo(section))
+            if (card->property("currency").toString() == currency
+                && !card->parentWidget()->isHidden())
                 return card->findChild<QWidget *>(figure)->property("figure").toString();
         }
         return QString();
