@@ -54,7 +54,10 @@ public:
         });
         m_timer.start(m_limits.connect);
 
-        connect(reply, &QNetworkReply::requestSent, this, &ReplyClock::heardFrom);
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            m_sent = true;
+            heardFrom();
+        });
         connect(reply, &QNetworkReply::encrypted, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyClock::heardFrom);
@@ -64,6 +67,7 @@ public:
     }
 
     bool timedOut() const { return m_timedOut; }
+    bool sent() const { return m_sent; }
 
 private:
     void heardFrom()
@@ -77,6 +81,7 @@ private:
     HttpTimeouts m_limits;
     QTimer m_timer;
     bool m_timedOut = false;
+    bool m_sent = false;
 };
 
 struct DeleteLater
@@ -186,6 +191,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
     if (clock->timedOut() || isConnectionError(error)) {
         outcome.failure = HttpOutcome::Failure::Connection;
         outcome.statusCode.reset();
+        outcome.sentUnanswered = clock->sent() && clock->timedOut();
         outcome.description = reply->errorString();
         co_return outcome;
     }
