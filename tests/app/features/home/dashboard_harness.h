@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -137,9 +138,23 @@ struct DashboardHarness
 
     ~DashboardHarness()
     {
+        settle();
         window.reset();
         MediaPictures::instance()->waitForDecodes();
         EngineContext::setCurrent(nullptr);
+    }
+
+    // Lets the requests still under way end (a reload after a write, say) before the client goes:
+    // a request dropped with its client never resumes the coroutine that waits for it.
+    void settle()
+    {
+        for (int round = 0; round < 40; ++round) {
+            const qsizetype before = server.requestCount();
+            QTest::qWait(60);
+            if (server.requestCount() == before)
+                break;
+        }
+        QTest::qWait(60);
     }
 
     // A window holding the page `make` builds, shown at `width`.
