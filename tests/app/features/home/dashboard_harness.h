@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/media_picture.h"
+#include "core/widgets/modal_layer.h"
 #include "features/home/dashboard_session.h"
 #include "loopback_http_server.h"
 #include "net_test_helpers.h"
@@ -138,6 +139,11 @@ struct DashboardHarness
 
     ~DashboardHarness()
     {
+        // Dialogs left open (the gallery's) end first, so their waiting coroutines finish.
+        if (window) {
+            while (ModalDialog *open = ModalDialog::topmost(window.get()))
+                open->done(ModalDialog::Rejected);
+        }
         settle();
         window.reset();
         MediaPictures::instance()->waitForDecodes();
