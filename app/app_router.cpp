@@ -5,10 +5,22 @@
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "features/analytics/analytics_screen.h"
+#include "features/appointments/appointment_form_screen.h"
+#include "features/appointments/appointments_screen.h"
+#include "features/auth/complete_profile_screen.h"
 #include "features/auth/force_update_screen.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
 #include "features/home/home_screen.h"
+#include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_form_screen.h"
+#include "features/more/clinics_screen.h"
+#include "features/more/notifications_screen.h"
+#include "features/more/profile_screen.h"
+#include "features/more/settings_screen.h"
+#include "features/more/support_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -146,17 +158,17 @@ QWidget *loginScreen(const RouteState &, QWidget *parent)
 
 QWidget *registerScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"RegisterScreen"_s, {}, parent);
+    return new RegisterScreen(parent);
 }
 
 QWidget *forgotPasswordScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ForgotPasswordScreen"_s, {}, parent);
+    return new ForgotPasswordScreen(parent);
 }
 
 QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"CompleteProfileScreen"_s, {}, parent);
+    return new CompleteProfileScreen(parent);
 }
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)
@@ -171,7 +183,7 @@ QWidget *patientsScreen(const RouteState &, QWidget *parent)
 
 QWidget *appointmentsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"AppointmentsScreen"_s, {}, parent);
+    return new AppointmentsScreen(parent);
 }
 
 QWidget *accountsScreen(const RouteState &, QWidget *parent)
@@ -182,27 +194,27 @@ QWidget *accountsScreen(const RouteState &, QWidget *parent)
 QWidget *supportScreen(const RouteState &state, QWidget *parent)
 {
     const QString kind = state.queryParameter(u"kind"_s).value_or(u"support"_s);
-    return placeholder(u"SupportScreen"_s, {{u"kind"_s, kind}}, parent);
+    return new SupportScreen(kind, parent);
 }
 
 QWidget *profileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ProfileScreen"_s, {}, parent);
+    return new ProfileScreen(parent);
 }
 
 QWidget *settingsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"SettingsScreen"_s, {}, parent);
+    return new SettingsScreen(parent);
 }
 
 QWidget *clinicsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ClinicsScreen"_s, {}, parent);
+    return new ClinicsScreen(parent);
 }
 
 QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"NotificationsScreen"_s, {}, parent);
+    return new NotificationsScreen(parent);
 }
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)
@@ -212,21 +224,17 @@ QWidget *analyticsScreen(const RouteState &, QWidget *parent)
 
 QWidget *newPatientForm(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s, {{u"patientId"_s, QVariant()}}, parent);
+    return new PatientFormScreen(std::nullopt, parent);
 }
 
 QWidget *patientFile(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFileScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFileScreen(state.intParameter(u"id"_s).value_or(0), parent);
 }
 
 QWidget *editPatientForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFormScreen(state.intParameter(u"id"_s), parent);
 }
 
 QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)
@@ -247,21 +255,29 @@ QWidget *editTreatmentForm(const RouteState &state, QWidget *parent)
 
 QWidget *newAppointmentForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"AppointmentFormScreen"_s,
-                       {{u"patient"_s, optionalValue(state.intQueryParameter(u"patient"_s))},
-                        {u"date"_s, optionalValue(state.queryParameter(u"date"_s))},
-                        {u"time"_s, optionalValue(state.queryParameter(u"time"_s))}},
-                       parent);
+    AppointmentFormArgs args;
+    args.patientId = state.intQueryParameter(u"patient"_s);
+    args.date = state.queryParameter(u"date"_s);
+    args.time = state.queryParameter(u"time"_s);
+    auto *form = new AppointmentFormScreen(args, parent);
+    // What the route gave, readable on the page as on every other route's page.
+    form->setProperty("patient", optionalValue(args.patientId));
+    form->setProperty("date", optionalValue(args.date));
+    form->setProperty("time", optionalValue(args.time));
+    return form;
 }
 
 QWidget *editAppointmentForm(const RouteState &state, QWidget *parent)
 {
+    AppointmentFormArgs args;
+    args.id = state.intParameter(u"id"_s);
     // The list hands the appointment along so the form need not read it again.
-    const bool handedOver = state.extra.metaType() == QMetaType::fromType<Appointment>();
-    return placeholder(u"AppointmentFormScreen"_s,
-                       {{u"appointmentId"_s, optionalValue(state.intParameter(u"id"_s))},
-                        {u"appointmentHandedOver"_s, handedOver}},
-                       parent);
+    if (state.extra.metaType() == QMetaType::fromType<Appointment>())
+        args.appointment = state.extra.value<Appointment>();
+    auto *form = new AppointmentFormScreen(args, parent);
+    form->setProperty("appointmentId", optionalValue(args.id));
+    form->setProperty("appointmentHandedOver", args.appointment.has_value());
+    return form;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "core/network/http_timeouts.h"
+#include "core/network/json_body.h"
 
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     QCoro::Task<QJsonValue> put(QString path, QJsonValue data) override;
     QCoro::Task<QJsonValue> deleteResource(QString path) override;
     QCoro::Task<QJsonValue> upload(QString path, QString filePath) override;
+    // Writes whose body keeps its keys in the order they were added.
+    QCoro::Task<QJsonValue> postBody(QString path, JsonBody body);
+    QCoro::Task<QJsonValue> putBody(QString path, JsonBody body);
 
     bool isAuthenticated() const;
     const std::optional<QString> &token() const { return m_token; }
@@ -68,6 +72,11 @@ public:
 
     HttpTimeouts timeouts() const;
     void setTimeouts(HttpTimeouts timeouts);
+
+Q_SIGNALS:
+    // A signed-in request was answered 401: the server has ended the session (the token was
+    // revoked or has expired). The session controller signs out locally.
+    void sessionRejected();
 
 private:
     QCoro::Task<QJsonValue> send(QByteArray verb,
