@@ -4,6 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "features/analytics/analytics_screen.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
 #include "features/auth/complete_profile_screen.h"
@@ -12,6 +13,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/home/home_screen.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_form_screen.h"
 #include "features/more/clinics_screen.h"
@@ -171,7 +173,7 @@ QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"HomeScreen"_s, {}, parent);
+    return new HomeScreen(parent);
 }
 
 QWidget *patientsScreen(const RouteState &, QWidget *parent)
@@ -217,7 +219,7 @@ QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"AnalyticsScreen"_s, {}, parent);
+    return new AnalyticsScreen(parent);
 }
 
 QWidget *newPatientForm(const RouteState &, QWidget *parent)

@@ -60,7 +60,7 @@ public:
     void setToken(std::optional<QString> token);
     std::optional<qint64> clinicId() const { return m_clinicId; }
     void setClinicId(std::optional<qint64> clinicId);
-    QString baseUrl() const { return m_baseUrl; }
+    QString baseUrl() const override { return m_baseUrl; }
     // The interface language sent as `Accept-Language` ("ar" or "en"), so the server words its
     // messages in it.
     QString language() const { return m_language; }

@@ -31,6 +31,9 @@ public:
     // The client refused on its own, with the network working: an unsafe server address, a file
     // that cannot be read, a read cache that cannot be used. Shown as an error, never as offline.
     bool isClientRefusal() const;
+    // A change that was sent but not answered (code "unanswered"): the server may have saved it,
+    // so it must not simply be tried again.
+    bool mayHaveBeenSaved() const;
 
     QString toString() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
@@ -59,6 +62,12 @@ inline constexpr QStringView unsafeServerCode = u"insecure";
 // A file chosen for upload cannot be read.
 inline constexpr QStringView unreadableFile = u"تعذر قراءة الملف";
 inline constexpr QStringView fileCode = u"file";
+// A change that left for the server but whose answer never came: it may have been saved.
+inline constexpr QStringView noAnswer = u"لم يصل رد من الخادم، وربما حُفظ التغيير";
+inline constexpr QStringView unansweredCode = u"unanswered";
+// A reply of the wrong shape (a list where an object belongs, say).
+inline constexpr QStringView unexpectedReply = u"وصل رد غير متوقع من الخادم";
+inline constexpr QStringView formatCode = u"format";
 // The documents folder for the read cache cannot be found or created.
 inline constexpr QStringView noDocumentsFolder = u"تعذر الوصول إلى مجلد المستندات";
 inline constexpr QStringView cacheCode = u"cache";

@@ -265,6 +265,7 @@ constexpr Entry englishTable[] = {
     {u"offlineBanner", u"You are offline. You can browse only — adding and editing need internet."},
     {u"genericError", u"Something went wrong"},
     {u"clearSearch", u"Clear search"},
+    {u"mayHaveBeenSaved", u"No answer came from the server, so this may have been saved. The list is being reloaded: check it before entering it again."},
 };
 
 constexpr Entry arabicTable[] = {
@@ -517,6 +518,7 @@ constexpr Entry arabicTable[] = {
     {u"offlineBanner", u"لا يوجد اتصال. يمكنك التصفح فقط دون إضافة أو تعديل."},
     {u"genericError", u"حدث خطأ"},
     {u"clearSearch", u"مسح البحث"},
+    {u"mayHaveBeenSaved", u"لم يصل رد من الخادم، وربما حُفظ الإدخال. يُعاد تحميل القائمة: تحقق منها قبل إدخاله مرة أخرى."},
 };
 // clang-format on
 

@@ -58,4 +58,6 @@ public:
     virtual QCoro::Task<QJsonValue> deleteResource(QString path) = 0;
     // A multipart POST with one field, "image": the file's content under its own file name.
     virtual QCoro::Task<QJsonValue> upload(QString path, QString filePath) = 0;
+    // The server's base address, against which the server's picture paths are resolved.
+    virtual QString baseUrl() const { return {}; }
 };

@@ -77,7 +77,10 @@ public:
             }
         });
 
-        connect(reply, &QNetworkReply::requestSent, this, &ReplyClock::heardFrom);
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            m_sent = true;
+            heardFrom();
+        });
         connect(reply, &QNetworkReply::encrypted, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyClock::heardFrom);
@@ -88,6 +91,7 @@ public:
     }
 
     bool timedOut() const { return m_timedOut; }
+    bool sent() const { return m_sent; }
     bool tooLarge() const { return m_tooLarge; }
 
 private:
@@ -111,6 +115,7 @@ private:
     QTimer m_timer;
     QTimer m_total;
     bool m_timedOut = false;
+    bool m_sent = false;
     bool m_tooLarge = false;
 };
 
@@ -287,6 +292,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
     if (clock->timedOut() || isConnectionError(error)) {
         outcome.failure = HttpOutcome::Failure::Connection;
         outcome.statusCode.reset();
+        outcome.sentUnanswered = clock->sent() && clock->timedOut();
         outcome.description = reply->errorString();
         co_return outcome;
     }

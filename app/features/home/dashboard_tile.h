@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+class SoftCard;
+
+// Plain text that starts at the reading side of the page whatever script it is in: a figure
+// or a Latin currency code in the Arabic interface still starts at the right.
+class StartLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StartLabel)
+
+public:
+    explicit StartLabel(const QString &text = {}, QWidget *parent = nullptr);
+    ~StartLabel() override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void align();
+};
+
+// A figure on a soft card: a gold icon, the value (large, heading colour) and its label (small,
+// muted). The home dashboard's tiles are tappable (click, Space or Enter); the analytics page's
+// are not.
+class DashboardTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardTile)
+
+public:
+    DashboardTile(char32_t glyph, bool tappable, QWidget *parent = nullptr);
+    ~DashboardTile() override;
+
+    void setValue(const QString &value);
+    void setLabel(const QString &label);
+    QString value() const;
+    QString label() const;
+
+Q_SIGNALS:
+    void tapped();
+
+private:
+    void refreshAccessibleName();
+
+    SoftCard *m_card = nullptr;
+    QLabel *m_value = nullptr;
+    QLabel *m_label = nullptr;
+};

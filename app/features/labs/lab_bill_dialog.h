@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/l10n/app_strings.h"
+#include "features/billing/invoice_dialogs.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What the lab bill dialog hands to the tab.
+struct LabBillDraft
+{
+    QString labName; // trimmed
+    double amount = 0;
+    QString currency;
+    QDate date;
+};
+
+struct LabBillDialogOptions
+{
+    QString title; // "addLabBill" or "editLabBill", looked up
+    QStringList knownNames;
+    std::optional<QString> labName;
+    std::optional<double> amount;
+    std::optional<QString> currency;
+    std::optional<QDate> date; // today when absent
+    QStringList currencies;    // the clinic's
+    QString defaultCurrency;   // the clinic's
+};
+
+using LabBillSubmit = std::function<QCoro::Task<>(LabBillDraft draft)>;
+
+// Adds or changes a lab bill: the lab's name with the saved names offered while typing, the
+// cost, the date and the currency. The submit action sends the request and throws ApiException
+// on failure; a failure is flashed and the dialog stays open with its input.
+QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
+                                             S s,
+                                             LabBillDialogOptions options,
+                                             LabBillSubmit submit);

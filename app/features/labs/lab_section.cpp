@@ -1,0 +1,367 @@
+#include "features/labs/lab_section.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/money_config.h"
+#include "core/utils/owner_guard.h"
+#include "core/utils/wire_format.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/desktop_layout.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_toolbar.h"
+#include "core/widgets/soft_card.h"
+#include "features/billing/billing_rules.h"
+#include "features/billing/patient_account_board.h"
+#include "features/billing/record_fetch.h"
+#include "features/home/dashboard_glyphs.h"
+#include "features/home/dashboard_session.h"
+#include "features/home/dashboard_tile.h"
+#include "features/labs/lab_bill_dialog.h"
+#include "features/labs/lab_rules.h"
+
+#include <lookup/lookup.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int maxContentWidth = 1120;
+constexpr char32_t flaskGlyph = 0xEA4B; // science
+constexpr char32_t moreGlyph = 0xE5D4;
+
+QJsonObject billBody(const LabBillDraft &draft)
+{
+    return QJsonObject{{u"lab_name"_s, draft.labName},
+                       {u"amount"_s, draft.amount},
+                       {u"currency"_s, draft.currency},
+                       {u"date"_s, WireFormat::date(draft.date)}};
+}
+
+} // namespace
+
+LabSection::LabSection(qint64 patientId, QWidget *parent)
+    : QWidget(parent)
+    , m_patientId(patientId)
+{
+    setObjectName(u"LabSection"_s);
+    const QWidget *context = parent ? parent : this;
+    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
+        m_api = found->get<HttpClient>();
+    m_session = DashboardSession::of(context);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    m_toolbar = new PageToolbar(
+        {.addLabel = strings()(u"addLabBill"), .onAdd = [this] { addBill(); }});
+    m_toolbar->setObjectName(u"labsToolbar"_s);
+    if (m_toolbar->addButton())
+        m_toolbar->addButton()->setObjectName(u"addLabBillButton"_s);
+    page->addWidget(new DesktopClamp(m_toolbar, maxContentWidth, QMargins(16, 12, 16, 0), this));
+
+    m_body = new DesktopScrollBody(maxContentWidth);
+    m_body->setObjectName(u"labsBody"_s);
+    m_content = new QWidget;
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentColumn->setSpacing(16);
+    m_body->addWidget(m_content);
+    m_status = new LoadStatus(m_body, this);
+    m_status->setObjectName(u"labsStatus"_s);
+    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    page->addWidget(m_status, 1);
+
+    if (m_session)
+        connect(m_session, &DashboardSession::changed, this, [this] { rebuild(); });
+    rebuild();
+    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
+        listenForDataChanges(found->get<DataRefresh>(), this);
+    startLoad(false);
+}
+
+LabSection::~LabSection() = default;
+
+S LabSection::strings() const
+{
+    return S(m_session ? m_session->isAr() : true);
+}
+
+void LabSection::onDataChanged()
+{
+    startLoad(true);
+}
+
+// --- loading ---------------------------------------------------------------------------------
+
+void LabSection::startLoad(bool silent)
+{
+    load(silent);
+}
+
+QCoro::Task<> LabSection::load(bool silent)
+{
+    if (!silent) {
+        m_loading = true;
+        refreshStatus();
+    }
+    const OwnerGuard guard(this);
+    const QString base = u"/patients/"_s + QString::number(m_patientId);
+    Loaded<LabBill> bills = co_await fetchRecords<LabBill>(m_api, base + u"/lab-bills"_s);
+    if (!guard)
+        co_return;
+    if (bills.records) {
+        m_bills = std::move(*bills.records);
+        m_error.reset();
+    } else {
+        m_error = bills.failure;
+        if (!m_bills.isEmpty())
+            showAppFlash(this, *bills.failure);
+    }
+    // The invoices feed only the board; without them it keeps the ones it had.
+    Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, base + u"/invoices"_s);
+    if (!guard)
+        co_return;
+    if (invoices.records)
+        m_invoices = std::move(*invoices.records);
+    co_await loadNames();
+    if (!guard)
+        co_return;
+    m_loading = false;
+    rebuild();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<> LabSection::loadNames()
+{
+    const OwnerGuard guard(this);
+    QPointer<HttpClient> api = m_api;
+    std::optional<QStringList> names;
+    try {
+        if (api)
+            names = LabRules::labNames(co_await api->get(u"/labs"_s));
+    } catch (const ApiException &) {
+        // The names only help typing: without them the user types the whole name.
+    }
+    if (guard && names)
+        m_knownNames = std::move(*names);
+}
+
+void LabSection::refreshStatus()
+{
+    std::optional<QString> error;
+    if (m_error && m_bills.isEmpty())
+        error = appErrorMessage(*m_error);
+    m_status->setState(m_loading, error, m_bills.isEmpty() && m_invoices.isEmpty());
+}
+
+// --- building --------------------------------------------------------------------------------
+
+void LabSection::rebuild()
+{
+    const S s = strings();
+    if (PageAddButton *add = m_toolbar->addButton()) {
+        add->setText(s(u"addLabBill"));
+        add->setAccessibleName(s(u"addLabBill"));
+    }
+    m_status->setEmptyMessage(s(u"noPatientLabs"));
+    m_status->setEmptyIcon(std::nullopt);
+    m_status->setRetryLabel(s(u"retry"));
+    while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QStringList currencies = (m_session ? m_session->money() : MoneyConfig()).currencies();
+    m_contentColumn->addWidget(
+        new PatientAccountBoard(s, m_invoices, m_bills, currencies, m_content));
+    for (const QString &currency : currencies) {
+        if (QWidget *shown = group(s, currency, m_content))
+            m_contentColumn->addWidget(shown);
+    }
+    refreshStatus();
+}
+
+QWidget *LabSection::group(const S &s, const QString &currency, QWidget *parent)
+{
+    QList<LabBill> inCurrency;
+    for (const LabBill &bill : std::as_const(m_bills)) {
+        if (bill.currency == currency)
+            inCurrency.append(bill);
+    }
+    if (inCurrency.isEmpty())
+        return nullptr;
+    auto *box = new QWidget(parent);
+    box->setObjectName(u"labGroup"_s);
+    box->setProperty("currency", currency);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *title = new StartLabel(currencySection(s, currency), box);
+    title->setFont(AppFont::cairo(16, 800));
+    setTextRole(title, TextRole::Heading);
+    column->addWidget(title);
+    for (const LabBill &bill : std::as_const(inCurrency))
+        column->addWidget(billCard(s, bill, box));
+    return box;
+}
+
+QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
+{
+    auto *card = new SoftCard(parent);
+    card->setObjectName(u"labBillCard"_s);
+    card->setProperty("billId", bill.id);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(12);
+    auto *tile = new QLabel(card);
+    tile->setFixedSize(36, 36);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(DashboardGlyph::icon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
+                        .pixmap(QSize(20, 20), tile->devicePixelRatioF()));
+    tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
+        AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
+    line->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *name = new StartLabel(bill.labName, card);
+    name->setObjectName(u"labBillName"_s);
+    name->setFont(AppFont::cairo(15, 800));
+    setTextRole(name, TextRole::Body);
+    texts->addWidget(name);
+    auto *date = new StartLabel(bill.date.value_or(QString()), card);
+    date->setFont(AppFont::cairo(12, 400));
+    date->setStyleSheet(u"color: %1;"_s.arg(
+        QColor::fromRgba(AppColors::isDark(card) ? AppPalette::paleGrey : AppPalette::greyGreen)
+            .name()));
+    texts->addWidget(date);
+    line->addLayout(texts, 1);
+    auto *amount = new StartLabel(BillingRules::moneyShown(s, bill.currency, bill.amount), card);
+    amount->setObjectName(u"labBillAmount"_s);
+    amount->setProperty("figure", BillingRules::money(s, bill.currency, bill.amount));
+    amount->setFont(AppFont::cairo(15, 800));
+    amount->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(BillingRules::red).name()));
+    line->addWidget(amount);
+    auto *more = new QToolButton(card);
+    more->setObjectName(u"labBillMenuButton"_s);
+    more->setFixedSize(44, 44);
+    more->setAutoRaise(true);
+    more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
+    more->setToolTip(s(u"more"));
+    more->setAccessibleName(s(u"more"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    auto *menu = new QMenu(more);
+    QAction *edit = menu->addAction(s(u"edit"));
+    edit->setObjectName(u"editLabBillAction"_s);
+    QAction *remove = menu->addAction(DashboardGlyph::icon(0xE872,
+                                                           QColor::fromRgba(AppPalette::red),
+                                                           18),
+                                      s(u"delete"));
+    remove->setObjectName(u"deleteLabBillAction"_s);
+    connect(edit, &QAction::triggered, this, [this, bill] { editBill(bill); });
+    connect(remove, &QAction::triggered, this, [this, bill] { deleteBill(bill); });
+    more->setMenu(menu);
+    line->addWidget(more);
+    card->contentLayout()->addLayout(line);
+    return card;
+}
+
+// --- adding, editing, deleting ---------------------------------------------------------------
+
+QCoro::Task<> LabSection::addBill()
+{
+    const OwnerGuard guard(this);
+    const DialogOutcome outcome = co_await openDialog(strings()(u"addLabBill"), std::nullopt);
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
+}
+
+QCoro::Task<> LabSection::editBill(LabBill bill)
+{
+    const OwnerGuard guard(this);
+    const DialogOutcome outcome = co_await openDialog(strings()(u"editLabBill"), bill);
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
+}
+
+QCoro::Task<DialogOutcome> LabSection::openDialog(QString title, std::optional<LabBill> bill)
+{
+    const OwnerGuard guard(this);
+    if (m_knownNames.isEmpty()) {
+        co_await loadNames();
+        if (!guard)
+            co_return DialogOutcome::Cancelled;
+    }
+    const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
+    LabBillDialogOptions options;
+    options.title = std::move(title);
+    options.knownNames = m_knownNames;
+    options.currencies = money.currencies();
+    options.defaultCurrency = money.defaultCurrency();
+    QString path = u"/patients/"_s + QString::number(m_patientId) + u"/lab-bills"_s;
+    QByteArray verb = "POST";
+    if (bill) {
+        options.labName = bill->labName;
+        options.amount = bill->amount;
+        options.currency = bill->currency;
+        options.date = WireFormat::parseDate(bill->date.value_or(QString()));
+        path = u"/lab-bills/"_s + QString::number(bill->id);
+        verb = "PUT";
+    }
+    QPointer<HttpClient> api = m_api;
+    QPointer<LabSection> self(this);
+    LabBillSubmit submit = [api, self, path, verb](LabBillDraft draft) -> QCoro::Task<> {
+        if (!api)
+            throw unreachable();
+        const QJsonObject body = billBody(draft);
+        if (verb == "PUT")
+            co_await api->put(path, body);
+        else
+            co_await api->post(path, body);
+        if (self && !LabRules::isKnown(draft.labName, self->m_knownNames))
+            self->m_knownNames.append(draft.labName);
+    };
+    co_return co_await showLabBillDialog(this, strings(), std::move(options), std::move(submit));
+}
+
+QCoro::Task<> LabSection::deleteBill(LabBill bill)
+{
+    const S s = strings();
+    const OwnerGuard guard(this);
+    ConfirmOptions confirm;
+    confirm.title = s(u"deleteLabBill");
+    confirm.message = s(u"confirmDeleteLabBill");
+    confirm.confirmLabel = s(u"delete");
+    confirm.cancelLabel = s(u"cancel");
+    confirm.destructive = true;
+    const bool confirmed = co_await confirmAction(this, std::move(confirm));
+    if (!guard || !confirmed)
+        co_return;
+    std::optional<ApiException> failure;
+    try {
+        if (!m_api)
+            throw unreachable();
+        co_await m_api->deleteResource(u"/lab-bills/"_s + QString::number(bill.id));
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        showAppFlash(this, *failure);
+        // Sent but not answered: the bill may be gone; the list shows what the server holds.
+        if (!failure->mayHaveBeenSaved())
+            co_return;
+    }
+    co_await load(false);
+}

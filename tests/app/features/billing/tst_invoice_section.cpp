@@ -1,0 +1,349 @@
+// The invoices tab against the loopback server: its loads and their failures, the groups and
+// the board, and the invoice and payment dialogs with the requests they lead to.
+
+#include "dashboard_harness.h"
+
+#include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/currency_picker.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_toolbar.h"
+#include "core/widgets/segmented_button.h"
+#include "features/billing/invoice_section.h"
+
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+QJsonObject invoiceJson(qint64 id,
+                        double total,
+                        double paid,
+                        double remaining,
+                        const QString &currency,
+                        const QJsonArray &payments = {})
+{
+    return QJsonObject{{u"id"_s, id},
+                       {u"total_amount"_s, total},
+                       {u"paid_amount"_s, paid},
+                       {u"remaining_amount"_s, remaining},
+                       {u"currency"_s, currency},
+                       {u"payments"_s, payments}};
+}
+
+QJsonArray demoInvoices()
+{
+    return {
+        invoiceJson(1,
+                    100,
+                    100,
+                    0,
+                    u"USD"_s,
+                    {QJsonObject{{u"id"_s, 11}, {u"amount"_s, 100}, {u"date"_s, u"2026-11-02"_s}}}),
+        invoiceJson(2, 300, 0, 300, u"SYP"_s),
+        invoiceJson(3, 150.5, 0, 150.5, u"USD"_s),
+        invoiceJson(4,
+                    200,
+                    49.5,
+                    150.5,
+                    u"USD"_s,
+                    {QJsonObject{{u"id"_s, 12}, {u"amount"_s, 49.5}, {u"date"_s, u"2026-12-01"_s}}}),
+        invoiceJson(5, 10, 0, 10, u"EUR"_s)};
+}
+
+QJsonArray demoBills()
+{
+    return {QJsonObject{{u"id"_s, 1},
+                        {u"lab_name"_s, u"Orion"_s},
+                        {u"amount"_s, 40},
+                        {u"currency"_s, u"USD"_s}}};
+}
+
+struct Fixture
+{
+    DashboardHarness h;
+    InvoiceSection *section = nullptr;
+
+    Fixture(const QJsonValue &invoices, const QJsonValue &bills)
+    {
+        h.server.on("GET", u"/patients/9/invoices"_s, ScriptedReply::json(200, invoices));
+        h.server.on("GET", u"/patients/9/lab-bills"_s, ScriptedReply::json(200, bills));
+    }
+
+    bool open()
+    {
+        section = h.open<InvoiceSection>(1100, [](QWidget *w) { return new InvoiceSection(9, w); });
+        return waitForLoad(section);
+    }
+
+    QList<qint64> cardIds(const QString &currency) const
+    {
+        QList<qint64> ids;
+        for (QWidget *group : section->findChildren<QWidget *>(u"invoiceGroup"_s)) {
+            if (group->property("currency").toString() != currency || group->isHidden())
+                continue;
+            for (QWidget *card : group->findChildren<QWidget *>(u"invoiceCard"_s))
+                ids.append(card->property("invoiceId").toLongLong());
+        }
+        return ids;
+    }
+
+    QWidget *card(qint64 id) const
+    {
+        for (QWidget *card : section->findChildren<QWidget *>(u"invoiceCard"_s)) {
+            if (card->property("invoiceId").toLongLong() == id && !card->parentWidget()->isHidden())
+                return card;
+        }
+        return nullptr;
+    }
+
+    QString boardFigure(const QString &currency, const QString &figure) const
+    {
+        for (QWidget *card : section->findChildren<QWidget *>(u"accountCard"_s)) {
+            if (card->property("currency").toString() == currency
+                && !card->parentWidget()->isHidden())
+                return card->findChild<QWidget *>(figure)->property("figure").toString();
+        }
+        return QString();
+    }
+
+    ModalDialog *dialog() const
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (ModalDialog *open = ModalDialog::topmost(h.window.get()))
+                return open;
+            QTest::qWait(20);
+        }
+        return nullptr;
+    }
+
+    // The body of the last request of this method and path.
+    QJsonObject bodyOf(const QByteArray &method, const QString &path) const
+    {
+        QJsonObject body;
+        for (const RecordedRequest &request : h.server.requests()) {
+            if (request.method == method && request.path == path)
+                body = QJsonDocument::fromJson(request.body).object();
+        }
+        return body;
+    }
+};
+
+void chooseCurrency(ModalDialog *dialog, int index)
+{
+    auto *segments = dialog->findChild<CurrencyPicker *>()->segments();
+    QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentRect(index).center());
+}
+
+} // namespace
+
+class TestInvoiceSection final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void groupsOrderAndBoard();
+    void emptyAndLabBillsOnly();
+    void failedReloads();
+    void addInvoice();
+    void editLockedInvoiceKeepsItsCurrency();
+    void payment();
+    void unansweredPaymentClosesAndReloads();
+};
+
+void TestInvoiceSection::groupsOrderAndBoard()
+{
+    Fixture f(demoInvoices(), demoBills());
+    QVERIFY(f.open());
+    QCOMPARE(f.section->invoices().size(), 5);
+    QCOMPARE(f.section->labBills().size(), 1);
+    // Owed first, larger remaining first, newer first; EUR is not the clinic's.
+    QCOMPARE(f.cardIds(u"USD"_s), (QList<qint64>{4, 3, 1}));
+    QCOMPARE(f.cardIds(u"SYP"_s), QList<qint64>{2});
+    QVERIFY(f.cardIds(u"EUR"_s).isEmpty());
+    QVERIFY(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s));
+    QVERIFY2(!f.card(1)->findChild<QWidget *>(u"addPaymentButton"_s), "nothing owed: no payment");
+    QCOMPARE(f.card(1)->findChildren<QWidget *>(u"paymentRow"_s).size(), 1);
+
+    const S s(false);
+    const QString usd = u' ' + currencyLabel(s, u"USD");
+    QCOMPARE(f.boardFigure(u"USD"_s, u"paidFigure"_s), u"149.50"_s + usd);
+    QCOMPARE(f.boardFigure(u"USD"_s, u"labFigure"_s), u"40"_s + usd);
+    QCOMPARE(f.boardFigure(u"USD"_s, u"debtFigure"_s), u"301"_s + usd);
+    QCOMPARE(f.boardFigure(u"USD"_s, u"netFigure"_s), u"109.50"_s + usd);
+    QCOMPARE(f.boardFigure(u"SYP"_s, u"netFigure"_s), u"0 "_s + currencyLabel(s, u"SYP"));
+}
+
+void TestInvoiceSection::emptyAndLabBillsOnly()
+{
+    {
+        Fixture f(QJsonArray{}, QJsonValue::Null);
+        QVERIFY(f.open());
+        QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Empty);
+        QVERIFY(f.section->findChild<PageToolbar *>()->addButton()->isEnabled());
+    }
+    Fixture f(QJsonValue::Null, demoBills());
+    QVERIFY(f.open());
+    QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Content);
+    QVERIFY(f.section->findChildren<QWidget *>(u"invoiceGroup"_s).isEmpty());
+    QCOMPARE(f.boardFigure(u"USD"_s, u"netFigure"_s), u"-40 "_s + currencyLabel(S(false), u"USD"));
+}
+
+void TestInvoiceSection::failedReloads()
+{
+    Fixture f(demoInvoices(), demoBills());
+    QVERIFY(f.open());
+    // A lab-bill failure keeps the lab bills shown; an invoice failure keeps the invoices and
+    // flashes.
+    f.h.server.on("GET",
+                  u"/patients/9/lab-bills"_s,
+                  ScriptedReply::json(500, QJsonObject{{u"message"_s, u"labs down"_s}}));
+    f.h.refresh.bump();
+    QVERIFY(waitForLoad(f.section));
+    QCOMPARE(f.section->labBills().size(), 1);
+    QCOMPARE(f.boardFigure(u"USD"_s, u"labFigure"_s), u"40 "_s + currencyLabel(S(false), u"USD"));
+
+    f.h.server.on("GET", u"/patients/9/invoices"_s, ScriptedReply::json(200, QJsonArray{1, 2}));
+    f.h.refresh.bump();
+    QVERIFY(waitForLoad(f.section));
+    QCOMPARE(f.section->invoices().size(), 5);
+    QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Content);
+    QVERIFY(AppFlash::current(f.h.window.get()));
+
+    Fixture first{QJsonArray{}, QJsonArray{}};
+    first.h.server.on("GET",
+                      u"/patients/9/invoices"_s,
+                      ScriptedReply::json(500, QJsonObject{{u"message"_s, u"down"_s}}));
+    QVERIFY(first.open());
+    QCOMPARE(first.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Error);
+}
+
+void TestInvoiceSection::addInvoice()
+{
+    Fixture f(QJsonArray{}, QJsonArray{});
+    f.h.server.on("POST",
+                  u"/patients/9/invoices"_s,
+                  ScriptedReply::json(201, QJsonObject{{u"id"_s, 30}}));
+    QVERIFY(f.open());
+    f.section->findChild<PageToolbar *>()->addButton()->click();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    auto *total = dialog->findChild<AppField *>(u"invoiceTotalField"_s);
+    QVERIFY(total->text().isEmpty());
+    QCOMPARE(dialog->findChild<CurrencyPicker *>()->currency(), u"USD"_s); // the clinic's default
+
+    total->setText(u"abc"_s);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QCOMPARE(total->errorText(), S(false)(u"invalidAmount"));
+    QTest::qWait(50);
+    QCOMPARE(f.h.countRequests("POST", u"/patients/9/invoices"_s), 0);
+
+    total->setText(u"120.5"_s);
+    chooseCurrency(dialog, 1);
+    const qsizetype before = f.h.server.requestCount();
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QCOMPARE(f.h.countRequests("POST", u"/patients/9/invoices"_s), 1);
+    const RecordedRequest post = f.h.server.requests().at(before);
+    QCOMPARE(QJsonDocument::fromJson(post.body).object(),
+             (QJsonObject{{u"total_amount"_s, 120.5}, {u"currency"_s, u"SYP"_s}}));
+    QTRY_VERIFY(f.h.countRequests("GET", u"/patients/9/invoices"_s) >= 2); // reloaded
+}
+
+void TestInvoiceSection::editLockedInvoiceKeepsItsCurrency()
+{
+    Fixture f(demoInvoices(), demoBills());
+    f.h.server.on("PUT",
+                  u"/invoices/4"_s,
+                  ScriptedReply::json(422, QJsonObject{{u"message"_s, u"Total too small"_s}}));
+    QVERIFY(f.open());
+    f.card(4)->findChild<QAction *>(u"editInvoiceAction"_s)->trigger();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    auto *total = dialog->findChild<AppField *>(u"invoiceTotalField"_s);
+    QCOMPARE(total->text(), u"200"_s);
+    total->setText(u"49.4"_s);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QCOMPARE(total->errorText(), S(false)(u"invoiceBelowPaid"));
+
+    total->setText(u"250"_s);
+    chooseCurrency(dialog, 1); // ignored: paid on already
+    QCOMPARE(dialog->findChild<CurrencyPicker *>()->currency(), u"USD"_s);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QTRY_COMPARE(f.h.countRequests("PUT", u"/invoices/4"_s), 1);
+    QCOMPARE(f.bodyOf("PUT", u"/invoices/4"_s),
+             (QJsonObject{{u"total_amount"_s, 250}, {u"currency"_s, u"USD"_s}}));
+    // Refused by the server: the dialog stays with its input, and says why.
+    QTRY_VERIFY(!dialog->isSaving());
+    QCOMPARE(ModalDialog::topmost(f.h.window.get()), dialog);
+    QCOMPARE(total->text(), u"250"_s);
+    QTRY_VERIFY(AppFlash::current(f.h.window.get()));
+    QCOMPARE(AppFlash::current(f.h.window.get())->message(), u"Total too small"_s);
+}
+
+void TestInvoiceSection::payment()
+{
+    Fixture f(demoInvoices(), demoBills());
+    f.h.server.on("POST", u"/invoices/4/payments"_s, ScriptedReply::json(201, QJsonObject{}));
+    QVERIFY(f.open());
+    qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
+    amount->setFocus();
+    QTest::keyClicks(amount, u"2a,00"_s);
+    QCOMPARE(amount->text(), u"150.50"_s); // letters and commas dropped, held at the remaining
+    QTest::keyClick(amount, Qt::Key_Backspace);
+    QTest::keyClicks(amount, u"."_s);
+    QCOMPARE(amount->text(), u"150.5"_s); // a second point is refused
+
+    chooseCurrency(dialog, 1);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QTRY_VERIFY(AppFlash::current(f.h.window.get()));
+    QCOMPARE(AppFlash::current(f.h.window.get())->message(), S(false)(u"currencyMismatch"));
+    QCOMPARE(f.h.countRequests("POST", u"/invoices/4/payments"_s), 0);
+
+    chooseCurrency(dialog, 0);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QCOMPARE(f.h.countRequests("POST", u"/invoices/4/payments"_s), 1);
+    QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"amount"_s).toDouble(), 150.5);
+    QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"currency"_s).toString(), u"USD"_s);
+    QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"date"_s).toString(),
+             QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestInvoiceSection::unansweredPaymentClosesAndReloads()
+{
+    Fixture f(demoInvoices(), demoBills());
+    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+    f.h.server.on("POST", u"/invoices/3/payments"_s, ScriptedReply::silence());
+    QVERIFY(f.open());
+    qobject_cast<QAbstractButton *>(f.card(3)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    dialog->findChild<AppField *>(u"paymentAmountField"_s)->setText(u"50"_s);
+    const qsizetype reads = f.h.countRequests("GET", u"/patients/9/invoices"_s);
+    // A slow reload, so the spinner can be seen while it runs.
+    f.h.server.on("GET",
+                  u"/patients/9/invoices"_s,
+                  ScriptedReply::json(200, demoInvoices()).after(std::chrono::milliseconds(800)));
+    QSignalSpy loaded(f.section, &InvoiceSection::loadFinished);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    // May have been recorded: the dialog closes and says so, the list is read again from the
+    // server, with the spinner, before another payment can be entered.
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QVERIFY(AppFlash::current(f.h.window.get()));
+    QCOMPARE(AppFlash::current(f.h.window.get())->message(), S(false)(u"mayHaveBeenSaved"));
+    QVERIFY(f.section->isLoading());
+    QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Spinner);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(f.h.countRequests("GET", u"/patients/9/invoices"_s), reads + 1);
+    QCOMPARE(f.h.countRequests("POST", u"/invoices/3/payments"_s), 1);
+}
+
+QTEST_MAIN(TestInvoiceSection)
+#include "tst_invoice_section.moc"
