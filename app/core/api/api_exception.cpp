@@ -23,8 +23,8 @@ bool ApiException::isOffline() const
 {
     if (m_code && *m_code == ApiText::offlineCode)
         return true;
-    // A reply too large to read came from a server that was reached.
-    return !m_statusCode && !isClientRefusal()
+    // A reply too large to read, or a change sent but not answered: the server was reached.
+    return !m_statusCode && !isClientRefusal() && !mayHaveBeenSaved()
            && !(m_code && (*m_code == ApiText::httpCode || *m_code == ApiText::tooLargeCode));
 }
 
