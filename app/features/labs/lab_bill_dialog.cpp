@@ -62,7 +62,10 @@ void showSuggestions(const std::shared_ptr<LabDialogState> &state)
         row->setFont(AppFont::cairo(14, 600));
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(name);
-        row->setStyleSheet(u"QPushButton { text-align: left; padding: 0 12px; border: none; }"_s);
+        // Names start at the reading side of the dialog.
+        const bool rtl = state->suggestions->layoutDirection() == Qt::RightToLeft;
+        row->setStyleSheet(u"QPushButton { text-align: %1; padding: 0 12px; border: none; }"_s.arg(
+            rtl ? u"right"_s : u"left"_s));
         QObject::connect(row, &QPushButton::clicked, state->suggestions, [state, name] {
             state->name->setText(name);
             state->name->lineEdit()->setCursorPosition(int(name.size()));
