@@ -364,6 +364,7 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
 {
     // Arguments of a co_await go in as named values: g++ 12 may destroy a braced temporary there
     // twice.
+    const bool isRead = verb == "GET";
     HttpRequestBody body;
     body.json = std::move(jsonBody);
     body.uploadFile = std::move(uploadFile);
@@ -373,6 +374,13 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
                                                            std::move(path),
                                                            std::move(query),
                                                            std::move(body));
+    if (outcome.failure == HttpOutcome::Failure::Connection && outcome.sentUnanswered && !isRead) {
+        // Sent in full, never answered: the change may have been made. Saying "offline" would
+        // invite the user to enter it again.
+        throw ApiException(ApiText::noAnswer.toString(),
+                           std::nullopt,
+                           ApiText::unansweredCode.toString());
+    }
     if (outcome.failure != HttpOutcome::Failure::None) {
         // The server no longer knows the token this request carried (revoked or expired); a
         // reply to the token of an earlier session says nothing about the current one.
@@ -521,6 +529,10 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb,
         co_return *result;
     }
 
+    // The server took in a change it did not answer: it was reachable, so the program stays
+    // online and the next read asks it what was saved.
+    if (failure->mayHaveBeenSaved())
+        throw *failure;
     if (failure->isOffline() || (!failure->statusCode() && !isTooLarge(*failure))) {
         m_offline->markOffline();
         if (!allowOfflineWrite(path))

@@ -14,6 +14,11 @@ ApiException ApiException::offline(QString message, std::optional<int> statusCod
     return ApiException(std::move(message), statusCode, ApiText::offlineCode.toString());
 }
 
+bool ApiException::mayHaveBeenSaved() const
+{
+    return m_code && *m_code == ApiText::unansweredCode;
+}
+
 bool ApiException::isOffline() const
 {
     if (m_code && *m_code == ApiText::offlineCode)

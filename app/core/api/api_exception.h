@@ -28,6 +28,9 @@ public:
     // True for connection failures and the client's refusals: the code is "offline", or no reply
     // came and the code is anything but "http" or "too_large".
     bool isOffline() const;
+    // A change that was sent but not answered (code "unanswered"): the server may have saved it,
+    // so it must not simply be tried again.
+    bool mayHaveBeenSaved() const;
 
     QString toString() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
@@ -56,6 +59,9 @@ inline constexpr QStringView unsafeServerCode = u"insecure";
 // A file chosen for upload cannot be read.
 inline constexpr QStringView unreadableFile = u"تعذر قراءة الملف";
 inline constexpr QStringView fileCode = u"file";
+// A change that left for the server but whose answer never came: it may have been saved.
+inline constexpr QStringView noAnswer = u"لم يصل رد من الخادم، وربما حُفظ التغيير";
+inline constexpr QStringView unansweredCode = u"unanswered";
 // A reply of the wrong shape (a list where an object belongs, say).
 inline constexpr QStringView unexpectedReply = u"وصل رد غير متوقع من الخادم";
 inline constexpr QStringView formatCode = u"format";

@@ -260,6 +260,7 @@ constexpr Entry englishTable[] = {
     {u"updateRequired", u"Update required"},
     {u"updateHint", u"This version is no longer supported. Please update the app to continue."},
     {u"offlineBanner", u"You are offline. You can browse only — adding and editing need internet."},
+    {u"mayHaveBeenSaved", u"No answer came from the server, so this may have been saved. The list is being reloaded: check it before entering it again."},
 };
 
 constexpr Entry arabicTable[] = {
@@ -507,6 +508,7 @@ constexpr Entry arabicTable[] = {
     {u"updateRequired", u"تحديث مطلوب"},
     {u"updateHint", u"هذا الإصدار لم يعد مدعوماً. حدّث التطبيق للمتابعة."},
     {u"offlineBanner", u"لا يوجد اتصال. يمكنك التصفح فقط دون إضافة أو تعديل."},
+    {u"mayHaveBeenSaved", u"لم يصل رد من الخادم، وربما حُفظ الإدخال. يُعاد تحميل القائمة: تحقق منها قبل إدخاله مرة أخرى."},
 };
 // clang-format on
 

@@ -69,7 +69,10 @@ public:
             }
         });
 
-        connect(reply, &QNetworkReply::requestSent, this, &ReplyClock::heardFrom);
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            m_sent = true;
+            heardFrom();
+        });
         connect(reply, &QNetworkReply::encrypted, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::readyRead, this, &ReplyClock::heardFrom);
@@ -81,6 +84,7 @@ public:
 
     bool timedOut() const { return m_timedOut; }
     bool tooLarge() const { return m_tooLarge; }
+    bool sent() const { return m_sent; }
 
 private:
     void heardFrom()
@@ -96,6 +100,7 @@ private:
     QTimer m_total;
     bool m_timedOut = false;
     bool m_tooLarge = false;
+    bool m_sent = false;
 };
 
 // A request body that can be read once only. The network layer sends a request again by itself
@@ -271,6 +276,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
     if (clock->timedOut() || isConnectionError(error)) {
         outcome.failure = HttpOutcome::Failure::Connection;
         outcome.statusCode.reset();
+        outcome.sentUnanswered = clock->sent() && clock->timedOut();
         outcome.description = reply->errorString();
         co_return outcome;
     }

@@ -34,6 +34,9 @@ struct HttpOutcome
     std::optional<QByteArray> body;
     // The transport's own words for a failure.
     QString description;
+    // The request had left in full when the receive time-out ended it: the server may have acted
+    // on it, only its answer never came.
+    bool sentUnanswered = false;
 };
 
 // What goes out with a request.

@@ -39,9 +39,24 @@ DialogSaveButton *addSave(ModalDialog *dialog, const S &s)
     return save;
 }
 
-// Runs the submit action for an open dialog: closes it with true on success, or flashes the
-// failure and lets the user try again.
-QCoro::Task<> submitFrom(QPointer<ModalDialog> dialog, std::function<QCoro::Task<>()> send)
+CurrencyPicker *currencyPicker(const S &s,
+                               const QStringList &codes,
+                               const QString &code,
+                               QWidget *parent)
+{
+    auto *picker = new CurrencyPicker(
+        codes, code, [s](const QString &c) { return currencyLabel(s, c); }, parent);
+    picker->setObjectName(u"currencyPicker"_s);
+    return picker;
+}
+
+constexpr int maybeSavedResult = 2;
+
+} // namespace
+
+QCoro::Task<> submitMoneyDialog(QPointer<ModalDialog> dialog,
+                                std::function<QCoro::Task<>()> send,
+                                QString maybeSavedText)
 {
     if (!dialog || dialog->isSaving())
         co_return;
@@ -58,27 +73,26 @@ QCoro::Task<> submitFrom(QPointer<ModalDialog> dialog, std::function<QCoro::Task
         dialog->accept();
         co_return;
     }
+    if (failure->mayHaveBeenSaved()) {
+        showAppFlash(dialog, maybeSavedText, FlashKind::Warning);
+        dialog->done(maybeSavedResult);
+        co_return;
+    }
     dialog->setSaving(false);
     showAppFlash(dialog, *failure);
 }
 
-CurrencyPicker *currencyPicker(const S &s,
-                               const QStringList &codes,
-                               const QString &code,
-                               QWidget *parent)
+DialogOutcome moneyDialogOutcome(int result)
 {
-    auto *picker = new CurrencyPicker(
-        codes, code, [s](const QString &c) { return currencyLabel(s, c); }, parent);
-    picker->setObjectName(u"currencyPicker"_s);
-    return picker;
+    if (result == ModalDialog::Accepted)
+        return DialogOutcome::Saved;
+    return result == maybeSavedResult ? DialogOutcome::MaybeSaved : DialogOutcome::Cancelled;
 }
 
-} // namespace
-
-QCoro::Task<bool> showInvoiceFormDialog(QWidget *anchor,
-                                        S s,
-                                        InvoiceFormOptions options,
-                                        InvoiceSubmit submit)
+QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
+                                                 S s,
+                                                 InvoiceFormOptions options,
+                                                 InvoiceSubmit submit)
 {
     auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 460});
     dialog->setObjectName(u"invoiceFormDialog"_s);
@@ -109,17 +123,18 @@ QCoro::Task<bool> showInvoiceFormDialog(QWidget *anchor,
         if (!value)
             return;
         const InvoiceDraft draft{*value, picker->currency()};
-        submitFrom(dialog, [submit, draft]() { return submit(draft); });
+        submitMoneyDialog(
+            dialog, [submit, draft]() { return submit(draft); }, s(u"mayHaveBeenSaved"));
     });
     QObject::connect(total->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();
-    co_return result == ModalDialog::Accepted;
+    co_return moneyDialogOutcome(result);
 }
 
-QCoro::Task<bool> showAddPaymentDialog(QWidget *anchor,
-                                       S s,
-                                       PaymentOptions options,
-                                       PaymentSubmit submit)
+QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
+                                                S s,
+                                                PaymentOptions options,
+                                                PaymentSubmit submit)
 {
     auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 460});
     dialog->setObjectName(u"paymentDialog"_s);
@@ -163,9 +178,12 @@ QCoro::Task<bool> showAddPaymentDialog(QWidget *anchor,
             showAppFlash(dialog, s(u"invalidAmount"));
             return;
         }
-        submitFrom(dialog, [submit, value, currency]() { return submit(*value, currency); });
+        submitMoneyDialog(
+            dialog,
+            [submit, value, currency]() { return submit(*value, currency); },
+            s(u"mayHaveBeenSaved"));
     });
     QObject::connect(amount->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();
-    co_return result == ModalDialog::Accepted;
+    co_return moneyDialogOutcome(result);
 }

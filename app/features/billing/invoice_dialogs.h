@@ -3,18 +3,33 @@
 #include "core/l10n/app_strings.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
+class ModalDialog;
 class QWidget;
+
+// How a money dialog ended. MaybeSaved: the request left but no answer came, so the change may
+// have been made; the caller reloads (with the spinner) before anything else can be entered.
+enum class DialogOutcome { Cancelled, Saved, MaybeSaved };
+
+// The save step shared by the money dialogs: runs `send` while the dialog shows it is saving,
+// then closes it as saved; on a failure it flashes the failure and stays open, except when the
+// change may have been saved: then it says so (`maybeSavedText`) and closes as MaybeSaved.
+QCoro::Task<> submitMoneyDialog(QPointer<ModalDialog> dialog,
+                                std::function<QCoro::Task<>()> send,
+                                QString maybeSavedText);
+// The outcome of a money dialog from its result code.
+DialogOutcome moneyDialogOutcome(int result);
 
 // The two money dialogs of the invoices tab. Each checks its input, hands a small draft to the
 // tab's submit action (which sends the request and throws ApiException on failure), waits for
-// it, and closes with true when it succeeds; a failure is flashed and the dialog stays open with
-// its input. Neither closes on a click outside, nor while saving.
+// it, and closes when it succeeds; a failure is flashed and the dialog stays open with its input.
+// Neither closes on a click outside, nor while saving.
 
 struct InvoiceDraft
 {
@@ -35,11 +50,11 @@ struct InvoiceFormOptions
 
 using InvoiceSubmit = std::function<QCoro::Task<>(InvoiceDraft draft)>;
 
-// Adds an invoice or changes its total and currency. True when saved.
-QCoro::Task<bool> showInvoiceFormDialog(QWidget *anchor,
-                                        S s,
-                                        InvoiceFormOptions options,
-                                        InvoiceSubmit submit);
+// Adds an invoice or changes its total and currency.
+QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
+                                                 S s,
+                                                 InvoiceFormOptions options,
+                                                 InvoiceSubmit submit);
 
 struct PaymentOptions
 {
@@ -50,9 +65,8 @@ struct PaymentOptions
 
 using PaymentSubmit = std::function<QCoro::Task<>(double amount, QString currency)>;
 
-// Records one payment, in the invoice's currency and at most its remaining amount. True when
-// saved.
-QCoro::Task<bool> showAddPaymentDialog(QWidget *anchor,
-                                       S s,
-                                       PaymentOptions options,
-                                       PaymentSubmit submit);
+// Records one payment, in the invoice's currency and at most its remaining amount.
+QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
+                                                S s,
+                                                PaymentOptions options,
+                                                PaymentSubmit submit);

@@ -216,12 +216,12 @@ QCoro::Task<> InvoiceSection::addInvoice()
         const QJsonObject body{{u"total_amount"_s, draft.total}, {u"currency"_s, draft.currency}};
         co_await api->post(path, body);
     };
-    const bool saved = co_await showInvoiceFormDialog(this,
-                                                      s,
-                                                      std::move(options),
-                                                      std::move(submit));
-    if (saved && guard)
-        co_await load(true);
+    const DialogOutcome outcome = co_await showInvoiceFormDialog(this,
+                                                                 s,
+                                                                 std::move(options),
+                                                                 std::move(submit));
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
 }
 
 QCoro::Task<> InvoiceSection::editInvoice(Invoice invoice)
@@ -245,12 +245,12 @@ QCoro::Task<> InvoiceSection::editInvoice(Invoice invoice)
         const QJsonObject body{{u"total_amount"_s, draft.total}, {u"currency"_s, draft.currency}};
         co_await api->put(path, body);
     };
-    const bool saved = co_await showInvoiceFormDialog(this,
-                                                      s,
-                                                      std::move(options),
-                                                      std::move(submit));
-    if (saved && guard)
-        co_await load(true);
+    const DialogOutcome outcome = co_await showInvoiceFormDialog(this,
+                                                                 s,
+                                                                 std::move(options),
+                                                                 std::move(submit));
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
 }
 
 QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
@@ -275,7 +275,11 @@ QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
                                {u"currency"_s, currency}};
         co_await api->post(path, body);
     };
-    const bool saved = co_await showAddPaymentDialog(this, s, std::move(options), std::move(submit));
-    if (saved && guard)
-        co_await load(true);
+    const DialogOutcome outcome = co_await showAddPaymentDialog(this,
+                                                                s,
+                                                                std::move(options),
+                                                                std::move(submit));
+    // After an unanswered payment the spinner stands until the list shows what was saved.
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
 }

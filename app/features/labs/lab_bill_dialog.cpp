@@ -14,6 +14,7 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
 #include "features/billing/billing_rules.h"
+#include "features/billing/invoice_dialogs.h"
 #include "features/labs/lab_rules.h"
 
 #include <QEvent>
@@ -41,6 +42,7 @@ struct LabDialogState
     CurrencyPicker *picker = nullptr;
     QWidget *suggestions = nullptr;
     QVBoxLayout *suggestionRows = nullptr;
+    QString maybeSavedText;
 };
 
 // The saved names that match what is typed, as rows under the name field.
@@ -119,25 +121,6 @@ private:
     QPointer<ModalDialog> m_dialog;
 };
 
-QCoro::Task<> submitFrom(QPointer<ModalDialog> dialog, LabBillSubmit submit, LabBillDraft draft)
-{
-    dialog->setSaving(true);
-    std::optional<ApiException> failure;
-    try {
-        co_await submit(draft);
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!dialog)
-        co_return;
-    if (!failure) {
-        dialog->accept();
-        co_return;
-    }
-    dialog->setSaving(false);
-    showAppFlash(dialog, *failure);
-}
-
 void buildFields(ModalDialog *dialog,
                  const S &s,
                  const LabBillDialogOptions &options,
@@ -191,16 +174,17 @@ void buildFields(ModalDialog *dialog,
 
 } // namespace
 
-QCoro::Task<bool> showLabBillDialog(QWidget *anchor,
-                                    S s,
-                                    LabBillDialogOptions options,
-                                    LabBillSubmit submit)
+QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
+                                             S s,
+                                             LabBillDialogOptions options,
+                                             LabBillSubmit submit)
 {
     auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 480});
     dialog->setObjectName(u"labBillDialog"_s);
     dialog->setTitle(options.title);
     auto state = std::make_shared<LabDialogState>();
     state->known = options.knownNames;
+    state->maybeSavedText = s(u"mayHaveBeenSaved");
     buildFields(dialog, s, options, state);
     auto *caption = new QLabel(s(u"currency"), dialog);
     caption->setTextFormat(Qt::PlainText);
@@ -234,8 +218,11 @@ QCoro::Task<bool> showLabBillDialog(QWidget *anchor,
                          draft.amount = *amount;
                          draft.currency = state->picker->currency();
                          draft.date = state->date;
-                         submitFrom(dialog, submit, std::move(draft));
+                         submitMoneyDialog(
+                             dialog,
+                             [submit, draft]() { return submit(draft); },
+                             state->maybeSavedText);
                      });
     const int result = co_await dialog->exec();
-    co_return result == ModalDialog::Accepted;
+    co_return moneyDialogOutcome(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
+#include "features/billing/invoice_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -37,8 +38,8 @@ using LabBillSubmit = std::function<QCoro::Task<>(LabBillDraft draft)>;
 
 // Adds or changes a lab bill: the lab's name with the saved names offered while typing, the
 // cost, the date and the currency. The submit action sends the request and throws ApiException
-// on failure; a failure is flashed and the dialog stays open with its input. True when saved.
-QCoro::Task<bool> showLabBillDialog(QWidget *anchor,
-                                    S s,
-                                    LabBillDialogOptions options,
-                                    LabBillSubmit submit);
+// on failure; a failure is flashed and the dialog stays open with its input.
+QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
+                                             S s,
+                                             LabBillDialogOptions options,
+                                             LabBillSubmit submit);

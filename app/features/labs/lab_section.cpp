@@ -281,26 +281,26 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
 QCoro::Task<> LabSection::addBill()
 {
     const OwnerGuard guard(this);
-    const bool saved = co_await openDialog(strings()(u"addLabBill"), std::nullopt);
-    if (saved && guard)
-        co_await load(true);
+    const DialogOutcome outcome = co_await openDialog(strings()(u"addLabBill"), std::nullopt);
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
 }
 
 QCoro::Task<> LabSection::editBill(LabBill bill)
 {
     const OwnerGuard guard(this);
-    const bool saved = co_await openDialog(strings()(u"editLabBill"), bill);
-    if (saved && guard)
-        co_await load(true);
+    const DialogOutcome outcome = co_await openDialog(strings()(u"editLabBill"), bill);
+    if (guard && outcome != DialogOutcome::Cancelled)
+        co_await load(outcome == DialogOutcome::Saved);
 }
 
-QCoro::Task<bool> LabSection::openDialog(QString title, std::optional<LabBill> bill)
+QCoro::Task<DialogOutcome> LabSection::openDialog(QString title, std::optional<LabBill> bill)
 {
     const OwnerGuard guard(this);
     if (m_knownNames.isEmpty()) {
         co_await loadNames();
         if (!guard)
-            co_return false;
+            co_return DialogOutcome::Cancelled;
     }
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
     LabBillDialogOptions options;
@@ -359,7 +359,9 @@ QCoro::Task<> LabSection::deleteBill(LabBill bill)
         co_return;
     if (failure) {
         showAppFlash(this, *failure);
-        co_return;
+        // Sent but not answered: the bill may be gone; the list shows what the server holds.
+        if (!failure->mayHaveBeenSaved())
+            co_return;
     }
     co_await load(false);
 }

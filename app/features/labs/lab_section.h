@@ -5,6 +5,7 @@
 #include "core/models/invoice.h"
 #include "core/models/lab_bill.h"
 #include "core/state/data_refresh.h"
+#include "features/billing/invoice_dialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -54,7 +55,7 @@ private:
     QCoro::Task<> addBill();
     QCoro::Task<> editBill(LabBill bill);
     QCoro::Task<> deleteBill(LabBill bill);
-    QCoro::Task<bool> openDialog(QString title, std::optional<LabBill> bill);
+    QCoro::Task<DialogOutcome> openDialog(QString title, std::optional<LabBill> bill);
 
     void rebuild();
     QWidget *group(const S &s, const QString &currency, QWidget *parent);

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void addInvoice();
     void editLockedInvoiceKeepsItsCurrency();
     void payment();
+    void unansweredPaymentClosesAndReloads();
 };
 
 void TestInvoiceSection::groupsOrderAndBoard()
@@ -313,6 +314,31 @@ void TestInvoiceSection::payment()
     QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"currency"_s).toString(), u"USD"_s);
     QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"date"_s).toString(),
              QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestInvoiceSection::unansweredPaymentClosesAndReloads()
+{
+    Fixture f(demoInvoices(), demoBills());
+    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+    f.h.server.on("POST", u"/invoices/3/payments"_s, ScriptedReply::silence());
+    QVERIFY(f.open());
+    qobject_cast<QAbstractButton *>(f.card(3)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    dialog->findChild<AppField *>(u"paymentAmountField"_s)->setText(u"50"_s);
+    const qsizetype reads = f.h.countRequests("GET", u"/patients/9/invoices"_s);
+    QSignalSpy loaded(f.section, &InvoiceSection::loadFinished);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    // May have been recorded: the dialog closes and says so, the list is read again from the
+    // server, with the spinner, before another payment can be entered.
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QVERIFY(AppFlash::current(f.h.window.get()));
+    QCOMPARE(AppFlash::current(f.h.window.get())->message(), S(false)(u"mayHaveBeenSaved"));
+    QVERIFY(f.section->isLoading());
+    QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Spinner);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(f.h.countRequests("GET", u"/patients/9/invoices"_s), reads + 1);
+    QCOMPARE(f.h.countRequests("POST", u"/invoices/3/payments"_s), 1);
 }
 
 QTEST_MAIN(TestInvoiceSection)
