@@ -29,6 +29,11 @@ QString joined(const QStringList &parts)
     return shown.join(separator);
 }
 
+QString isolated(const QString &text)
+{
+    return text.isEmpty() ? text : AnalyticsRules::leftToRight(text);
+}
+
 } // namespace
 
 Range applyPeriod(Period period, QDate today, const Range &current)
@@ -153,7 +158,9 @@ Line incomeLine(const S &s, const QJsonObject &item)
     line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"paymentFrom"));
     const QString notes = textOf(item, "notes"_L1).trimmed().isEmpty() ? QString()
                                                                        : textOf(item, "notes"_L1);
-    line.subtitle = joined({textOf(item, "date"_L1), s(u"paymentFrom"), notes});
+    const QString date = textOf(item, "date"_L1);
+    line.subtitle = joined({date, s(u"paymentFrom"), notes});
+    line.shownSubtitle = joined({isolated(date), s(u"paymentFrom"), notes});
     line.amount = JsonRead::asDouble(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.colour = BillingRules::green;
@@ -165,7 +172,10 @@ Line expenseLine(const S &s, const QJsonObject &item)
     Line line;
     line.title = textOf(item, "name"_L1);
     const QString type = textOf(item, "type"_L1);
-    line.subtitle = joined({type == u"lab" ? s(u"lab") : type, textOf(item, "date"_L1)});
+    const QString typeLabel = type == u"lab" ? s(u"lab") : type;
+    const QString date = textOf(item, "date"_L1);
+    line.subtitle = joined({typeLabel, date});
+    line.shownSubtitle = joined({typeLabel, isolated(date)});
     line.amount = JsonRead::asDouble(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.colour = BillingRules::red;
@@ -179,8 +189,11 @@ Line debtLine(const S &s, const QJsonObject &item)
     line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"debts"));
     line.amount = JsonRead::asDouble(item.value("remaining_amount"_L1));
     line.currency = textOf(item, "currency"_L1);
+    const QString date = textOf(item, "date"_L1);
     line.subtitle = s(u"remaining") + u": "_s + money(s, line.amount, line.currency) + separator
-                    + textOf(item, "date"_L1);
+                    + date;
+    line.shownSubtitle = s(u"remaining") + u": "_s + moneyShown(s, line.amount, line.currency)
+                         + separator + isolated(date);
     line.colour = BillingRules::red;
     return line;
 }

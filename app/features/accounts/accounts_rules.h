@@ -85,6 +85,8 @@ struct Line
 {
     QString title;
     QString subtitle;
+    // The same with its dates and amounts kept as left-to-right runs, for display.
+    QString shownSubtitle;
     double amount = 0;
     QString currency;
     QRgb colour = 0;
