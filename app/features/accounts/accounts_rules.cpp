@@ -244,7 +244,9 @@ QString settlePrefill(double remaining)
 {
     const QString twoDecimals = BillingRules::plain(remaining);
     const std::optional<double> readBack = BillingRules::readNumber(twoDecimals);
-    if (readBack && std::fabs(*readBack - remaining) <= 0.0001)
+    // Amounts carry at most four decimals, so "within" is less than half of the fourth one: a
+    // tolerance of a whole 0.0001 would propose 12.00 for 12.0001 and 0.00 for 0.0001.
+    if (readBack && std::fabs(*readBack - remaining) < 0.00005)
         return twoDecimals;
     return WireFormat::shortest(remaining);
 }

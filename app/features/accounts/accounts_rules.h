@@ -125,7 +125,7 @@ QString labStatus(const S &s, const LabGroup &group, bool forDisplay);
 QSet<QString> toggled(QSet<QString> expanded, const QString &key);
 
 // The settle dialog's first amount: the two-decimal text when it reads back as the remaining
-// balance within 0.0001, else the shortest exact text (12.125 stays 12.125).
+// balance (to less than half a ten-thousandth), else the shortest exact text (12.125 stays 12.125).
 QString settlePrefill(double remaining);
 // "invalidAmount" for anything but a finite number above 0, "amountExceedsRemaining" above the
 // remaining balance by more than 0.0001.
