@@ -118,8 +118,10 @@ struct AccountsFixture
         return nullptr;
     }
 
+    // Widgets added to a shown page show once their posted show has run.
     QWidget *labGroup(const QString &key) const
     {
+        QCoreApplication::processEvents();
         for (QWidget *group : screen->findChildren<QWidget *>(u"labGroup"_s)) {
             if (group->property("key").toString() == key && group->isVisibleTo(screen))
                 return group;
@@ -129,6 +131,7 @@ struct AccountsFixture
 
     QList<QWidget *> shown(const QString &name) const
     {
+        QCoreApplication::processEvents();
         QList<QWidget *> found;
         for (QWidget *w : screen->findChildren<QWidget *>(name)) {
             if (w->isVisibleTo(screen))
