@@ -202,6 +202,21 @@ LabGroupView::LabGroupView(const S &s, AccountsRules::LabGroup group, bool open,
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
 
+    row->addWidget(buildHeader(s), 1);
+    // Settling needs the lab's integer id for its path.
+    if (m_group.labId)
+        row->addWidget(buildSettle(s), 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    m_panel = buildPanel(s);
+    column->addWidget(m_panel);
+    m_panel->setVisible(m_open);
+    refreshChevron();
+}
+
+LabGroupView::~LabGroupView() = default;
+
+QWidget *LabGroupView::buildHeader(const S &s)
+{
     auto *header = new QPushButton(this);
     header->setObjectName(u"labGroupHeader"_s);
     header->setFlat(true);
@@ -237,37 +252,30 @@ LabGroupView::LabGroupView(const S &s, AccountsRules::LabGroup group, bool open,
         Q_EMIT toggled(m_group.key);
     });
     m_header = header;
-    row->addWidget(header, 1);
-
-    // Settling needs the lab's integer id for its path.
-    if (m_group.labId) {
-        auto *button = new QPushButton(s(u"settle"), this);
-        button->setObjectName(u"settleButton"_s);
-        button->setMinimumSize(72, 44);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFont(AppFont::cairo(13, 800));
-        button->setEnabled(!m_group.settled);
-        button->setAccessibleName(s(u"settle") + u' ' + m_group.name);
-        button->setStyleSheet(
-            u"QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
-            " padding: 0 16px; } QPushButton:disabled { background: %3; color: %2; }"
-            " QPushButton:focus { border: 2px solid %4; }"_s
-                .arg(QColor::fromRgba(AppPalette::gold).name(),
-                     QColor::fromRgba(AppPalette::darkestGreen).name(),
-                     QColor::fromRgba(AppPalette::paleGold).name(),
-                     QColor::fromRgba(AppPalette::darkGold).name()));
-        connect(button, &QPushButton::clicked, this, [this] { Q_EMIT settle(m_group); });
-        m_settle = button;
-        row->addWidget(button, 0, Qt::AlignVCenter);
-    }
-    column->addLayout(row);
-    m_panel = buildPanel(s);
-    column->addWidget(m_panel);
-    m_panel->setVisible(m_open);
-    refreshChevron();
+    return header;
 }
 
-LabGroupView::~LabGroupView() = default;
+QWidget *LabGroupView::buildSettle(const S &s)
+{
+    auto *button = new QPushButton(s(u"settle"), this);
+    button->setObjectName(u"settleButton"_s);
+    button->setMinimumSize(72, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(AppFont::cairo(13, 800));
+    button->setEnabled(!m_group.settled);
+    button->setAccessibleName(s(u"settle") + u' ' + m_group.name);
+    button->setStyleSheet(
+        u"QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+        " padding: 0 16px; } QPushButton:disabled { background: %3; color: %2; }"
+        " QPushButton:focus { border: 2px solid %4; }"_s
+            .arg(QColor::fromRgba(AppPalette::gold).name(),
+                 QColor::fromRgba(AppPalette::darkestGreen).name(),
+                 QColor::fromRgba(AppPalette::paleGold).name(),
+                 QColor::fromRgba(AppPalette::darkGold).name()));
+    connect(button, &QPushButton::clicked, this, [this] { Q_EMIT settle(m_group); });
+    m_settle = button;
+    return button;
+}
 
 void LabGroupView::setOpen(bool open)
 {

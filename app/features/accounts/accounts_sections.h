@@ -64,6 +64,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *buildHeader(const S &s);
+    QWidget *buildSettle(const S &s);
     QWidget *buildPanel(const S &s);
     void refreshChevron();
 
