@@ -12,6 +12,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "features/accounts/accounts_dialogs.h"
 #include "features/accounts/accounts_sections.h"
+#include "features/analytics/analytics_rules.h"
 #include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
 #include "features/home/dashboard_session.h"
@@ -306,18 +307,22 @@ QWidget *AccountsScreen::buildRangeRow()
     m_toButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
     m_toButton->setObjectName(u"toButton"_s);
     connect(m_toButton, &QAbstractButton::clicked, this, [this] { pickTo(); });
-    row->addWidget(m_fromButton, 1);
-    row->addWidget(m_toButton, 1);
+    row->addWidget(m_fromButton);
+    row->addWidget(m_toButton);
+    row->addStretch(1);
     return m_rangeRow;
 }
 
 void AccountsScreen::refreshRange()
 {
     const S s = strings();
-    m_fromButton->setText(s(u"from") + u' ' + WireFormat::date(m_range.from));
-    m_fromButton->setAccessibleName(m_fromButton->text());
-    m_toButton->setText(s(u"to") + u' ' + WireFormat::date(m_range.to));
-    m_toButton->setAccessibleName(m_toButton->text());
+    // The day as one left-to-right run, so that an Arabic label keeps its digits in order.
+    const auto label = [&s](OutlineBtn *button, QStringView key, QDate day) {
+        button->setText(s(key) + u' ' + AnalyticsRules::leftToRight(WireFormat::date(day)));
+        button->setAccessibleName(s(key) + u' ' + WireFormat::date(day));
+    };
+    label(m_fromButton, u"from", m_range.from);
+    label(m_toButton, u"to", m_range.to);
     m_rangeRow->setVisible(m_period == Period::custom);
     if (auto *box = m_toolbar->findChild<PageFilterDropdown *>(u"periodDropdown"_s))
         box->setSelected(int(m_period));

@@ -100,7 +100,7 @@ void TestAccountsScreen::queryOfEachFilter()
     QCOMPARE(f.screen->period(), AccountsScreen::Period::custom);
     QCOMPARE(queried(f, u"from"_s), day); // the dates stay as they were
     QVERIFY(f.screen->findChild<QWidget *>(u"customRangeRow"_s)->isVisibleTo(f.screen));
-    QCOMPARE(qobject_cast<QAbstractButton *>(f.screen->findChild<QWidget *>(u"toButton"_s))->text(),
+    QCOMPARE(f.screen->findChild<QWidget *>(u"toButton"_s)->accessibleName(),
              en(u"to") + u' ' + day);
 }
 
