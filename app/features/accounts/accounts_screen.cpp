@@ -99,8 +99,14 @@ AccountsScreen::AccountsScreen(QWidget *parent)
 
     if (m_session) {
         connect(m_session, &DashboardSession::changed, this, [this] {
+            // Another clinic may not keep the chosen currency: all of its currencies then.
+            const bool kept = !m_currency || m_session->money().currencies().contains(*m_currency);
+            if (!kept)
+                m_currency.reset();
             rebuildToolbar();
             rebuildContent();
+            if (!kept)
+                startLoad();
         });
     }
     rebuildContent();
@@ -281,7 +287,7 @@ void AccountsScreen::rebuildToolbar()
         toolbar->addButton()->setObjectName(u"addExpenseButton"_s);
     auto *clamp = new DesktopClamp(toolbar, maxContentWidth, QMargins(16, 12, 16, 0), this);
     if (m_toolbarClamp) {
-        m_page->replaceWidget(m_toolbarClamp, clamp);
+        delete m_page->replaceWidget(m_toolbarClamp, clamp);
         m_toolbarClamp->hide();
         m_toolbarClamp->deleteLater();
     } else {

@@ -94,7 +94,15 @@ void TestAccountsScreen::queryOfEachFilter()
     QCOMPARE(queried(f, u"currency"_s), u"SYP"_s);
     QCOMPARE(f.shown(u"summaryBoard"_s).size(), 1);
     QCOMPARE(f.shown(u"summaryBoard"_s).first()->property("currency").toString(), u"SYP"_s);
+    // A clinic without that currency: all of its currencies again.
+    f.h.session.config = MoneyConfig::fromClinicCurrencies({u"USD"_s, u"EUR"_s}, u"USD"_s, false);
+    f.h.session.change();
+    QVERIFY(waitForLoad(f.screen));
+    QVERIFY(!queried(f, u"currency"_s));
+    QCOMPARE(f.shown(u"summaryBoard"_s).size(), 2);
 
+    // The toolbar was made again for the new clinic.
+    period = qobject_cast<PageFilterDropdown *>(f.shown(u"periodDropdown"_s).value(0));
     QVERIFY(choose(period, en(u"customRange")));
     QVERIFY(waitForLoad(f.screen));
     QCOMPARE(f.screen->period(), AccountsScreen::Period::custom);
