@@ -222,7 +222,10 @@ QWidget *LabGroupView::buildHeader(const S &s)
     header->setFlat(true);
     header->setCursor(Qt::PointingHandCursor);
     header->setMinimumHeight(48);
-    header->setStyleSheet(u"QPushButton { border: none; text-align: left; padding: 0; }"_s);
+    header->setStyleSheet(
+        u"QPushButton { border: none; text-align: left; padding: 0; }"
+        " QPushButton:focus { background: %1; border-radius: 10px; }"_s.arg(
+            AppPalette::withOpacity(AppPalette::gold, 0.14).name(QColor::HexArgb)));
     auto *inside = new QHBoxLayout(header);
     inside->setContentsMargins(0, 2, 0, 2);
     inside->setSpacing(8);
