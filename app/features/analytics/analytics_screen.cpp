@@ -344,7 +344,7 @@ QWidget *AnalyticsScreen::buildTiles()
 void AnalyticsScreen::applyWidth()
 {
     const int width = m_watcher->isWide() ? 200 : 160;
-    for (QWidget *tile : std::as_const(m_tiles))
+    for (DashboardTile *tile : std::as_const(m_tiles))
         tile->setFixedWidth(width);
 }
 
@@ -355,17 +355,16 @@ void AnalyticsScreen::retranslate()
         m_title->setText(s(u"analytics"));
     static_cast<DateFilterChip *>(m_fromChip)->setLabel(s(u"from"), WireFormat::date(m_range.from));
     static_cast<DateFilterChip *>(m_toChip)->setLabel(s(u"to"), WireFormat::date(m_range.to));
-    static_cast<DashboardTile *>(m_tiles[0])->setLabel(s(u"treatments"));
-    static_cast<DashboardTile *>(m_tiles[1])->setLabel(s(u"patients"));
+    m_tiles[0]->setLabel(s(u"treatments"));
+    m_tiles[1]->setLabel(s(u"patients"));
     m_status->setRetryLabel(s(u"retry"));
     rebuildBoards();
 }
 
 void AnalyticsScreen::rebuildBoards()
 {
-    static_cast<DashboardTile *>(m_tiles[0])
-        ->setValue(AnalyticsRules::count(m_data, "treatments"_L1));
-    static_cast<DashboardTile *>(m_tiles[1])->setValue(AnalyticsRules::count(m_data, "patients"_L1));
+    m_tiles[0]->setValue(AnalyticsRules::count(m_data, "treatments"_L1));
+    m_tiles[1]->setValue(AnalyticsRules::count(m_data, "patients"_L1));
     while (QLayoutItem *item = m_boardColumn->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();

@@ -13,6 +13,7 @@
 #include <optional>
 
 class DashboardSession;
+class DashboardTile;
 class DesktopScrollBody;
 class DesktopWidthWatcher;
 class FlowLayout;
@@ -75,7 +76,7 @@ private:
     QAbstractButton *m_toChip = nullptr;
     LoadStatus *m_status = nullptr;
     DesktopScrollBody *m_body = nullptr;
-    QList<QWidget *> m_tiles;
+    QList<DashboardTile *> m_tiles;
     QWidget *m_boards = nullptr;
     QVBoxLayout *m_boardColumn = nullptr;
     DesktopWidthWatcher *m_watcher = nullptr;

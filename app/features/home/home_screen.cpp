@@ -224,9 +224,8 @@ QWidget *HomeScreen::buildAppBar()
     m_clinic->setObjectName(u"homeClinic"_s);
     texts->addWidget(m_clinic);
     row->addLayout(texts, 1);
-    auto *bell = new NotificationBellButton(QString(), bar);
-    m_bell = bell;
-    row->addWidget(bell);
+    m_bell = new NotificationBellButton(QString(), bar);
+    row->addWidget(m_bell);
     return bar;
 }
 
@@ -238,12 +237,12 @@ void HomeScreen::retranslate()
         const QString clinic = m_session ? m_session->clinicName() : QString();
         m_clinic->setText(clinic);
         m_clinic->setVisible(!clinic.isEmpty());
-        static_cast<NotificationBellButton *>(m_bell)->setTooltipText(s(u"notifications"));
+        m_bell->setTooltipText(s(u"notifications"));
     }
     m_statsTitle->setText(s(u"stats"));
     m_statsPeriod->setText(s(u"thisMonth"));
     for (int i = 0; i < int(m_tiles.size()); ++i)
-        static_cast<DashboardTile *>(m_tiles[i])->setLabel(s(statSpecs()[i].label));
+        m_tiles[i]->setLabel(s(statSpecs()[i].label));
     m_status->setRetryLabel(s(u"retry"));
 }
 
@@ -294,7 +293,7 @@ QWidget *HomeScreen::buildStats()
 
 void HomeScreen::arrangeStats()
 {
-    for (QWidget *tile : std::as_const(m_tiles))
+    for (DashboardTile *tile : std::as_const(m_tiles))
         m_statsGrid->removeWidget(tile);
     const bool wide = m_watcher->isWide();
     for (int i = 0; i < int(m_tiles.size()); ++i) {
@@ -311,8 +310,7 @@ void HomeScreen::refreshStats()
 {
     for (int i = 0; i < int(m_tiles.size()); ++i) {
         const StatSpec &spec = statSpecs()[i];
-        static_cast<DashboardTile *>(m_tiles[i])
-            ->setValue(HomeRules::figure(m_state.figures, spec.group, spec.member));
+        m_tiles[i]->setValue(HomeRules::figure(m_state.figures, spec.group, spec.member));
     }
 }
 

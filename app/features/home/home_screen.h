@@ -9,11 +9,13 @@
 #include <QWidget>
 
 class AdBannerCarousel;
+class DashboardTile;
 class DashboardSession;
 class DesktopWidthWatcher;
 class DesktopScrollBody;
 class HttpClient;
 class LoadStatus;
+class NotificationBellButton;
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
@@ -70,7 +72,7 @@ private:
 
     QLabel *m_greeting = nullptr;
     QLabel *m_clinic = nullptr;
-    QWidget *m_bell = nullptr;
+    NotificationBellButton *m_bell = nullptr;
     LoadStatus *m_status = nullptr;
     DesktopScrollBody *m_body = nullptr;
     QPointer<AdBannerCarousel> m_carousel;
@@ -79,7 +81,7 @@ private:
     QLabel *m_statsPeriod = nullptr;
     QWidget *m_stats = nullptr;
     QGridLayout *m_statsGrid = nullptr;
-    QList<QWidget *> m_tiles;
+    QList<DashboardTile *> m_tiles;
     QWidget *m_feedHost = nullptr;
     QVBoxLayout *m_feedColumn = nullptr;
     DesktopWidthWatcher *m_watcher = nullptr;

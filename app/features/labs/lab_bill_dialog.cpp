@@ -60,7 +60,7 @@ void showSuggestions(const std::shared_ptr<LabDialogState> &state)
         auto *row = new QPushButton(name, state->suggestions);
         row->setObjectName(u"labSuggestion"_s);
         row->setFlat(true);
-        row->setMinimumHeight(40);
+        row->setMinimumHeight(48);
         row->setFont(AppFont::cairo(14, 600));
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(name);
@@ -202,6 +202,10 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
     auto *save = dialog->addActionButton(new DialogSaveButton(s(u"save")));
     save->setObjectName(u"dialogSave"_s);
     QObject::connect(dialog, &ModalDialog::savingChanged, save, &DialogSaveButton::setBusy);
+    QObject::connect(state->cost->lineEdit(),
+                     &QLineEdit::returnPressed,
+                     save,
+                     &QAbstractButton::click);
     QObject::connect(save,
                      &QAbstractButton::clicked,
                      dialog,

@@ -327,6 +327,10 @@ void TestInvoiceSection::unansweredPaymentClosesAndReloads()
     QVERIFY(dialog);
     dialog->findChild<AppField *>(u"paymentAmountField"_s)->setText(u"50"_s);
     const qsizetype reads = f.h.countRequests("GET", u"/patients/9/invoices"_s);
+    // A slow reload, so the spinner can be seen while it runs.
+    f.h.server.on("GET",
+                  u"/patients/9/invoices"_s,
+                  ScriptedReply::json(200, demoInvoices()).after(std::chrono::milliseconds(800)));
     QSignalSpy loaded(f.section, &InvoiceSection::loadFinished);
     dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
     // May have been recorded: the dialog closes and says so, the list is read again from the

@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/media_picture.h"
+#include "core/widgets/modal_layer.h"
 #include "features/home/dashboard_session.h"
 #include "loopback_http_server.h"
 #include "net_test_helpers.h"
@@ -32,6 +33,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -137,9 +139,28 @@ struct DashboardHarness
 
     ~DashboardHarness()
     {
+        // Dialogs left open (the gallery's) end first, so their waiting coroutines finish.
+        if (window) {
+            while (ModalDialog *open = ModalDialog::topmost(window.get()))
+                open->done(ModalDialog::Rejected);
+        }
+        settle();
         window.reset();
         MediaPictures::instance()->waitForDecodes();
         EngineContext::setCurrent(nullptr);
+    }
+
+    // Lets the requests still under way end (a reload after a write, say) before the client goes:
+    // a request dropped with its client never resumes the coroutine that waits for it.
+    void settle()
+    {
+        for (int round = 0; round < 40; ++round) {
+            const qsizetype before = server.requestCount();
+            QTest::qWait(60);
+            if (server.requestCount() == before)
+                break;
+        }
+        QTest::qWait(60);
     }
 
     // A window holding the page `make` builds, shown at `width`.
