@@ -8,10 +8,20 @@
 #include "features/analytics/analytics_screen.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
+#include "features/auth/complete_profile_screen.h"
 #include "features/auth/force_update_screen.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
 #include "features/home/home_screen.h"
+#include "features/more/clinics_screen.h"
+#include "features/more/notifications_screen.h"
+#include "features/more/profile_screen.h"
+#include "features/more/settings_screen.h"
+#include "features/more/support_screen.h"
+#include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_form_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -149,17 +159,17 @@ QWidget *loginScreen(const RouteState &, QWidget *parent)
 
 QWidget *registerScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"RegisterScreen"_s, {}, parent);
+    return new RegisterScreen(parent);
 }
 
 QWidget *forgotPasswordScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ForgotPasswordScreen"_s, {}, parent);
+    return new ForgotPasswordScreen(parent);
 }
 
 QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"CompleteProfileScreen"_s, {}, parent);
+    return new CompleteProfileScreen(parent);
 }
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)
@@ -185,27 +195,27 @@ QWidget *accountsScreen(const RouteState &, QWidget *parent)
 QWidget *supportScreen(const RouteState &state, QWidget *parent)
 {
     const QString kind = state.queryParameter(u"kind"_s).value_or(u"support"_s);
-    return placeholder(u"SupportScreen"_s, {{u"kind"_s, kind}}, parent);
+    return new SupportScreen(kind, parent);
 }
 
 QWidget *profileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ProfileScreen"_s, {}, parent);
+    return new ProfileScreen(parent);
 }
 
 QWidget *settingsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"SettingsScreen"_s, {}, parent);
+    return new SettingsScreen(parent);
 }
 
 QWidget *clinicsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ClinicsScreen"_s, {}, parent);
+    return new ClinicsScreen(parent);
 }
 
 QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"NotificationsScreen"_s, {}, parent);
+    return new NotificationsScreen(parent);
 }
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)
@@ -215,21 +225,17 @@ QWidget *analyticsScreen(const RouteState &, QWidget *parent)
 
 QWidget *newPatientForm(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s, {{u"patientId"_s, QVariant()}}, parent);
+    return new PatientFormScreen(std::nullopt, parent);
 }
 
 QWidget *patientFile(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFileScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFileScreen(state.intParameter(u"id"_s).value_or(0), parent);
 }
 
 QWidget *editPatientForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFormScreen(state.intParameter(u"id"_s), parent);
 }
 
 QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)

@@ -1,7 +1,9 @@
 #include "features/auth/auth_session.h"
 
+#include "core/api/api_exception.h"
 #include "core/auth/session_controller.h"
 #include "core/models/json_read.h"
+#include "domain/repositories/auth_repository.h"
 
 #include <lookup/lookup.h>
 
@@ -62,6 +64,52 @@ QCoro::Task<> login(const QObject *context,
     if (!session)
         co_return;
     co_await session->login(std::move(email), std::move(password), std::move(phone));
+}
+
+QCoro::Task<> registerAccount(const QObject *context, JsonBody body)
+{
+    const QPointer<SessionController> session = of(context);
+    if (!session)
+        co_return;
+    co_await session->registerAccount(std::move(body));
+}
+
+QCoro::Task<> completeProfile(const QObject *context, JsonBody body)
+{
+    const QPointer<SessionController> session = of(context);
+    if (!session)
+        co_return;
+    co_await session->completeProfile(std::move(body));
+}
+
+QCoro::Task<> logout(const QObject *context)
+{
+    const QPointer<SessionController> session = of(context);
+    if (!session)
+        co_return;
+    co_await session->logout();
+}
+
+std::optional<AppUser> user(const QObject *context)
+{
+    const SessionController *session = of(context);
+    return session ? session->user() : std::nullopt;
+}
+
+QCoro::Task<> forgotPassword(const QObject *context,
+                             std::optional<QString> email,
+                             std::optional<QString> phone)
+{
+    const Lookup *found = Lookup::of(context);
+    AuthRepository *repository = found && found->has<AuthRepository>()
+                                     ? found->get<AuthRepository>()
+                                     : nullptr;
+    if (!repository) {
+        throw ApiException(ApiText::cannotConnect.toString(),
+                           std::nullopt,
+                           ApiText::offlineCode.toString());
+    }
+    co_await repository->forgotPassword(std::move(email), std::move(phone));
 }
 
 } // namespace AuthSession

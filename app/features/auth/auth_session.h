@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/models/app_user.h"
+#include "core/network/json_body.h"
+
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QString>
@@ -42,5 +45,20 @@ QCoro::Task<> login(const QObject *context,
                     std::optional<QString> email,
                     QString password,
                     std::optional<QString> phone);
+
+// Registration and profile completion of the session above context; failures reach the caller.
+QCoro::Task<> registerAccount(const QObject *context, JsonBody body);
+QCoro::Task<> completeProfile(const QObject *context, JsonBody body);
+// Signs out; never fails.
+QCoro::Task<> logout(const QObject *context);
+
+// The signed-in user, or nothing.
+std::optional<AppUser> user(const QObject *context);
+
+// The reset request of the published account calls (not the session: it signs no one in);
+// failures reach the caller.
+QCoro::Task<> forgotPassword(const QObject *context,
+                             std::optional<QString> email,
+                             std::optional<QString> phone);
 
 } // namespace AuthSession

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QString>
 
+class QPushButton;
 class QWidget;
 
 namespace AuthWidgets {
@@ -37,5 +38,18 @@ private:
 
 // The product's name in the brand's italic type.
 QLabel *brandTitle(qreal pixelSize, QWidget *parent);
+
+// A plain-text label of the sign-in forms, word-wrapped.
+QLabel *formLabel(const QString &text, const QString &objectName, QWidget *parent);
+
+// The looks that differ between the dark pane (wide) and the page background (narrow). Font and
+// colour go into the label's own style sheet together: a style sheet on the label would
+// otherwise put the inherited font back over one set in code.
+// The greeting: white when wide, the heading colour when narrow; weight 800.
+void setWelcomeLook(QLabel *label, bool wide, int wideSize, int narrowSize);
+// A line under it: white at `whiteOpacity` when wide, the muted colour when narrow.
+void setPaneTextLook(QLabel *label, bool wide, qreal whiteOpacity, int size, int weight);
+// A text button: pale gold when wide, dark gold when narrow; weight 700.
+void setPaneLinkLook(QPushButton *button, bool wide);
 
 } // namespace AuthWidgets

@@ -25,6 +25,13 @@ public:
 
     bool isAr() const override { return m_session->isAr(); }
     QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
+    QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
+    QList<LookupItem> healthProblemTypes() const override
+    {
+        return m_session->healthProblemTypes();
+    }
+    bool serviceOn(QStringView key) const override { return m_session->serviceOn(key); }
+    void upsertHealthType(const LookupItem &item) override { m_session->upsertHealthType(item); }
 
 private:
     SessionController *m_session = nullptr;
