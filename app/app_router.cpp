@@ -4,6 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "features/accounts/accounts_screen.h"
 #include "features/analytics/analytics_screen.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
@@ -188,7 +189,7 @@ QWidget *appointmentsScreen(const RouteState &, QWidget *parent)
 
 QWidget *accountsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"AccountsScreen"_s, {}, parent);
+    return new AccountsScreen(parent);
 }
 
 QWidget *supportScreen(const RouteState &state, QWidget *parent)

@@ -1,6 +1,8 @@
 #include "features/patients/patient_file_tabs.h"
 
 #include "core/widgets/state_blocks.h"
+#include "features/billing/invoice_section.h"
+#include "features/labs/lab_section.h"
 #include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
 #include "features/patients/patient_page_parts.h"
@@ -46,14 +48,14 @@ QWidget *appointments(PatientFileScreen *file, QWidget *parent)
     return new PatientAppointmentsTab(file, parent);
 }
 
-QWidget *invoices(qint64, QWidget *parent)
+QWidget *invoices(qint64 patientId, QWidget *parent)
 {
-    return sectionPlaceholder(u"InvoiceSection"_s, u"billing", parent);
+    return new InvoiceSection(patientId, parent);
 }
 
-QWidget *lab(qint64, QWidget *parent)
+QWidget *lab(qint64 patientId, QWidget *parent)
 {
-    return sectionPlaceholder(u"LabSection"_s, u"lab", parent);
+    return new LabSection(patientId, parent);
 }
 
 QWidget *medical(PatientFileScreen *,

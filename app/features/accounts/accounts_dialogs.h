@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/l10n/app_strings.h"
+#include "features/accounts/accounts_rules.h"
+#include "features/billing/invoice_dialogs.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The three dialogs of the clinic accounts page. The settle and delete dialogs run their
+// request inside (through the page's action, which throws ApiException on failure), cannot be
+// closed by a click outside or while busy, and stay open with a flash when the request fails;
+// when it was sent but never answered they say it may have been recorded and close as
+// MaybeSaved. The add-expense dialog only collects the expense: a click outside cancels it and
+// the page sends the request after it has closed.
+
+struct SettleLabOptions
+{
+    QString labName;
+    double remaining = 0; // above 0
+    QString currency;     // the group's, as received
+};
+
+using SettleSubmit = std::function<QCoro::Task<>(double amount, QDate date)>;
+
+QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
+                                               S s,
+                                               SettleLabOptions options,
+                                               SettleSubmit submit);
+
+QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
+                                                   S s,
+                                                   std::function<QCoro::Task<>()> confirm);
+
+struct ExpenseDialogOptions
+{
+    QStringList currencies; // the clinic's
+    QString currency;       // the one it starts on
+};
+
+// The expense typed, or nothing when cancelled.
+QCoro::Task<std::optional<AccountsRules::ExpenseDraft>> showAddExpenseDialog(
+    QWidget *anchor, S s, ExpenseDialogOptions options);

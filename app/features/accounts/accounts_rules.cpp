@@ -1,0 +1,292 @@
+#include "features/accounts/accounts_rules.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/models/json_read.h"
+#include "core/utils/money_config.h"
+#include "core/utils/wire_format.h"
+#include "features/analytics/analytics_rules.h"
+#include "features/billing/billing_rules.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace AccountsRules {
+
+namespace {
+
+constexpr QStringView separator = u" · ";
+
+QString joined(const QStringList &parts)
+{
+    QStringList shown;
+    for (const QString &part : parts) {
+        if (!part.isEmpty())
+            shown.append(part);
+    }
+    return shown.join(separator);
+}
+
+QString isolated(const QString &text)
+{
+    return text.isEmpty() ? text : AnalyticsRules::leftToRight(text);
+}
+
+} // namespace
+
+Range applyPeriod(Period period, QDate today, const Range &current)
+{
+    switch (period) {
+    case Period::today:
+        return {today, today};
+    case Period::week: {
+        // Monday is 1 and Sunday 7: Saturday goes back 0 days, Sunday 1, ... Friday 6.
+        const int back = (today.dayOfWeek() % 7 + 1) % 7;
+        return {today.addDays(-back), today};
+    }
+    case Period::month:
+        return {QDate(today.year(), today.month(), 1), today};
+    case Period::custom:
+        break;
+    }
+    return current;
+}
+
+PickerBounds fromBounds(const Range &range)
+{
+    return {std::nullopt, range.from, range.to};
+}
+
+PickerBounds toBounds(const Range &range)
+{
+    return {range.from, range.to, std::nullopt};
+}
+
+Range withFrom(const Range &range, QDate from)
+{
+    return {from, from > range.to ? from : range.to};
+}
+
+Range withTo(const Range &range, QDate to)
+{
+    return {to < range.from ? to : range.from, to};
+}
+
+ApiQuery query(const Range &range, const std::optional<QString> &currency)
+{
+    ApiQuery q{{u"from"_s, WireFormat::date(range.from)}, {u"to"_s, WireFormat::date(range.to)}};
+    if (currency)
+        q.append({u"currency"_s, *currency});
+    return q;
+}
+
+QStringList shownCurrencies(const MoneyConfig &money, const std::optional<QString> &currency)
+{
+    if (currency)
+        return {*currency};
+    return money.currencies();
+}
+
+QString expenseCurrency(const MoneyConfig &money, const std::optional<QString> &currency)
+{
+    if (currency && money.currencies().contains(*currency))
+        return *currency;
+    return money.defaultCurrency();
+}
+
+QString money(const S &s, double value, QStringView currency)
+{
+    return WireFormat::amount(value, WireFormat::AmountStyle::NegativeKeepsDecimals) + u' '
+           + currencyLabel(s, currency);
+}
+
+QString moneyShown(const S &s, double value, QStringView currency)
+{
+    return AnalyticsRules::leftToRight(
+               WireFormat::amount(value, WireFormat::AmountStyle::NegativeKeepsDecimals))
+           + u' ' + currencyLabel(s, currency);
+}
+
+QList<QJsonObject> maps(const QJsonValue &value)
+{
+    QList<QJsonObject> items;
+    if (!value.isArray())
+        return items;
+    const QJsonArray list = value.toArray();
+    for (const QJsonValue &element : list) {
+        if (element.isObject())
+            items.append(element.toObject());
+    }
+    return items;
+}
+
+QString textOf(const QJsonObject &item, QLatin1StringView key)
+{
+    return JsonRead::asText(item.value(key)).value_or(QString());
+}
+
+std::optional<qint64> pathId(const QJsonObject &item, QLatin1StringView key)
+{
+    const QJsonValue value = item.value(key);
+    if (!JsonRead::isInteger(value))
+        return std::nullopt;
+    return value.toInteger();
+}
+
+QList<Figure> boardFigures(const QJsonObject &data, QStringView currency)
+{
+    QList<Figure> figures;
+    for (const AnalyticsRules::Metric &metric : AnalyticsRules::metrics()) {
+        const double value = AnalyticsRules::figure(data, metric.member, currency);
+        QRgb colour = BillingRules::red;
+        if (metric.member == "income"_L1)
+            colour = BillingRules::green;
+        else if (metric.member == "debts"_L1)
+            colour = BillingRules::amber;
+        else if (metric.member == "net_profit"_L1)
+            colour = value >= 0 ? BillingRules::green : BillingRules::red;
+        figures.append({metric.label, metric.member, value, colour});
+    }
+    return figures;
+}
+
+Line incomeLine(const S &s, const QJsonObject &item)
+{
+    Line line;
+    line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"paymentFrom"));
+    const QString notes = textOf(item, "notes"_L1).trimmed().isEmpty() ? QString()
+                                                                       : textOf(item, "notes"_L1);
+    const QString date = textOf(item, "date"_L1);
+    line.subtitle = joined({date, s(u"paymentFrom"), notes});
+    line.shownSubtitle = joined({isolated(date), s(u"paymentFrom"), notes});
+    line.amount = JsonRead::asDouble(item.value("amount"_L1));
+    line.currency = textOf(item, "currency"_L1);
+    line.colour = BillingRules::green;
+    return line;
+}
+
+Line expenseLine(const S &s, const QJsonObject &item)
+{
+    Line line;
+    line.title = textOf(item, "name"_L1);
+    const QString type = textOf(item, "type"_L1);
+    const QString typeLabel = type == u"lab" ? s(u"lab") : type;
+    const QString date = textOf(item, "date"_L1);
+    line.subtitle = joined({typeLabel, date});
+    line.shownSubtitle = joined({typeLabel, isolated(date)});
+    line.amount = JsonRead::asDouble(item.value("amount"_L1));
+    line.currency = textOf(item, "currency"_L1);
+    line.colour = BillingRules::red;
+    line.deleteId = pathId(item, "id"_L1);
+    return line;
+}
+
+Line debtLine(const S &s, const QJsonObject &item)
+{
+    Line line;
+    line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"debts"));
+    line.amount = JsonRead::asDouble(item.value("remaining_amount"_L1));
+    line.currency = textOf(item, "currency"_L1);
+    const QString date = textOf(item, "date"_L1);
+    line.subtitle = s(u"remaining") + u": "_s + money(s, line.amount, line.currency) + separator
+                    + date;
+    line.shownSubtitle = s(u"remaining") + u": "_s + moneyShown(s, line.amount, line.currency)
+                         + separator + isolated(date);
+    line.colour = BillingRules::red;
+    return line;
+}
+
+LabGroup labGroup(const S &s, const QJsonObject &group)
+{
+    LabGroup lab;
+    lab.currency = textOf(group, "currency"_L1);
+    lab.key = textOf(group, "lab_id"_L1) + u'-' + lab.currency;
+    lab.name = JsonRead::asText(group.value("lab_name"_L1)).value_or(s(u"lab"));
+    lab.remaining = JsonRead::asDouble(group.value("remaining"_L1));
+    lab.paid = JsonRead::asDouble(group.value("paid"_L1));
+    lab.total = JsonRead::asDouble(group.value("total"_L1));
+    lab.settled = lab.remaining <= 0;
+    lab.labId = pathId(group, "lab_id"_L1);
+    for (const QJsonObject &row : maps(group.value("patients"_L1))) {
+        LabPatient patient;
+        patient.name = JsonRead::asText(row.value("patient_name"_L1)).value_or(s(u"name"));
+        patient.remaining = JsonRead::asDouble(row.value("remaining"_L1));
+        patient.colour = patient.remaining > 0 ? BillingRules::red : BillingRules::green;
+        if (JsonRead::asDouble(row.value("paid"_L1)) > 0)
+            patient.cost = JsonRead::asDouble(row.value("total"_L1));
+        lab.patients.append(patient);
+    }
+    return lab;
+}
+
+QString labStatus(const S &s, const LabGroup &group, bool forDisplay)
+{
+    if (group.settled)
+        return s(u"labFullyPaid");
+    const auto amount = [&](double value) {
+        return forDisplay ? moneyShown(s, value, group.currency) : money(s, value, group.currency);
+    };
+    const QString second = group.paid > 0 ? s(u"paid") + u' ' + amount(group.paid)
+                                          : s(u"labCost") + u' ' + amount(group.total);
+    return s(u"remaining") + u' ' + amount(group.remaining) + separator + second;
+}
+
+QSet<QString> toggled(QSet<QString> expanded, const QString &key)
+{
+    if (!expanded.remove(key))
+        expanded.insert(key);
+    return expanded;
+}
+
+QString settlePrefill(double remaining)
+{
+    const QString twoDecimals = BillingRules::plain(remaining);
+    const std::optional<double> readBack = BillingRules::readNumber(twoDecimals);
+    // Amounts carry at most four decimals, so "within" is less than half of the fourth one: a
+    // tolerance of a whole 0.0001 would propose 12.00 for 12.0001 and 0.00 for 0.0001.
+    if (readBack && std::fabs(*readBack - remaining) < 0.00005)
+        return twoDecimals;
+    return WireFormat::shortest(remaining);
+}
+
+std::optional<QString> settleAmountError(const S &s, const QString &text, double remaining)
+{
+    const std::optional<double> amount = BillingRules::readNumber(text);
+    if (!amount || *amount <= 0)
+        return s(u"invalidAmount");
+    if (*amount - remaining > 0.0001)
+        return s(u"amountExceedsRemaining");
+    return std::nullopt;
+}
+
+std::optional<QString> expenseAmountError(const S &s, const QString &text)
+{
+    const std::optional<double> amount = BillingRules::readNumber(text);
+    if (!amount || *amount <= 0)
+        return s(u"invalidAmount");
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> expenseBody(const ExpenseDraft &draft)
+{
+    const std::optional<double> amount = BillingRules::readNumber(draft.amountText);
+    if (!amount)
+        return std::nullopt;
+    const QString type = draft.type.trimmed();
+    return QJsonObject{{u"name"_s, draft.name.trimmed()},
+                       {u"type"_s, type.isEmpty() ? QJsonValue(QJsonValue::Null) : type},
+                       {u"amount"_s, *amount},
+                       {u"currency"_s, draft.currency},
+                       {u"date"_s, WireFormat::date(draft.date)}};
+}
+
+QJsonObject settleBody(double amount, const QString &currency, QDate date)
+{
+    return QJsonObject{{u"amount"_s, amount},
+                       {u"currency"_s, currency},
+                       {u"date"_s, WireFormat::date(date)}};
+}
+
+} // namespace AccountsRules

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/network/http_client.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QRgb>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+class MoneyConfig;
+class S;
+
+// The clinic accounts page's rules, free of widgets: the period and its range, the query, the
+// amount text, and what each row, board and laboratory group of the "/analytics" reply shows.
+// The rows are built here, in one place, so that a list view can take them over unchanged.
+namespace AccountsRules {
+
+enum class Period { today, week, month, custom };
+
+// The days the page covers, both included.
+struct Range
+{
+    QDate from;
+    QDate to;
+    friend bool operator==(const Range &, const Range &) = default;
+};
+
+// The range of a period on `today`. The week starts on Saturday; `custom` keeps `current`.
+Range applyPeriod(Period period, QDate today, const Range &current);
+
+// What the from and to pickers open with: each is bounded by the other day.
+struct PickerBounds
+{
+    std::optional<QDate> first;
+    QDate initial;
+    std::optional<QDate> last;
+};
+PickerBounds fromBounds(const Range &range);
+PickerBounds toBounds(const Range &range);
+// A picked day as the new start (the end follows when it lies before it), or as the new end.
+Range withFrom(const Range &range, QDate from);
+Range withTo(const Range &range, QDate to);
+
+// from=yyyy-MM-dd&to=yyyy-MM-dd, and currency only when a filter is set.
+ApiQuery query(const Range &range, const std::optional<QString> &currency);
+
+// The boards shown: the filter's currency alone, else every clinic currency in order.
+QStringList shownCurrencies(const MoneyConfig &money, const std::optional<QString> &currency);
+// The currency the add-expense dialog starts on: the filter when it is the clinic's, else the
+// clinic's default.
+QString expenseCurrency(const MoneyConfig &money, const std::optional<QString> &currency);
+
+// An amount of this page: no decimals only when whole and not negative (500, 500.50, -500.00),
+// a space and the currency's name.
+QString money(const S &s, double value, QStringView currency);
+// The same with the number as one left-to-right run, for display in an Arabic line.
+QString moneyShown(const S &s, double value, QStringView currency);
+
+// The objects of a list member, in order; anything that is not a list gives none.
+QList<QJsonObject> maps(const QJsonValue &value);
+// The member as text ("" when absent or null).
+QString textOf(const QJsonObject &item, QLatin1StringView key);
+// A record's id usable in a path: only a JSON integer.
+std::optional<qint64> pathId(const QJsonObject &item, QLatin1StringView key);
+
+// One figure of a currency board.
+struct Figure
+{
+    QStringView label; // string-table key
+    QLatin1StringView member;
+    double value = 0;
+    QRgb colour = 0;
+};
+QList<Figure> boardFigures(const QJsonObject &data, QStringView currency);
+
+// One row of the income, expenses or debts section.
+struct Line
+{
+    QString title;
+    QString subtitle;
+    // The same with its dates and amounts kept as left-to-right runs, for display.
+    QString shownSubtitle;
+    double amount = 0;
+    QString currency;
+    QRgb colour = 0;
+    std::optional<qint64> deleteId; // expenses with an integer id only
+};
+Line incomeLine(const S &s, const QJsonObject &item);
+Line expenseLine(const S &s, const QJsonObject &item);
+Line debtLine(const S &s, const QJsonObject &item);
+
+// One patient's row inside an open laboratory group.
+struct LabPatient
+{
+    QString name;
+    double remaining = 0;
+    QRgb colour = 0;
+    std::optional<double> cost; // the patient's total, shown only when something is paid
+};
+
+// A laboratory group of one lab in one currency.
+struct LabGroup
+{
+    QString key; // lab_id + "-" + currency
+    QString name;
+    QString currency;
+    double remaining = 0;
+    double paid = 0;
+    double total = 0;
+    bool settled = false;
+    std::optional<qint64> labId; // settling needs an integer lab id
+    QList<LabPatient> patients;
+};
+LabGroup labGroup(const S &s, const QJsonObject &group);
+// The status line under the lab's name.
+QString labStatus(const S &s, const LabGroup &group, bool forDisplay);
+// The expanded set after a tap on a group's header.
+QSet<QString> toggled(QSet<QString> expanded, const QString &key);
+
+// The settle dialog's first amount: the two-decimal text when it reads back as the remaining
+// balance (to less than half a ten-thousandth), else the shortest exact text (12.125 stays 12.125).
+QString settlePrefill(double remaining);
+// "invalidAmount" for anything but a finite number above 0, "amountExceedsRemaining" above the
+// remaining balance by more than 0.0001.
+std::optional<QString> settleAmountError(const S &s, const QString &text, double remaining);
+// "invalidAmount" for anything but a finite number above 0.
+std::optional<QString> expenseAmountError(const S &s, const QString &text);
+
+// What the add-expense dialog hands to the page.
+struct ExpenseDraft
+{
+    QString name;
+    QString type;
+    QString amountText;
+    QString currency;
+    QDate date;
+};
+// The POST "/expenses" body: the name and type trimmed, an empty type as null.
+std::optional<QJsonObject> expenseBody(const ExpenseDraft &draft);
+// The POST "/labs/{id}/payments" body: the amount as typed, the group's currency, the day.
+QJsonObject settleBody(double amount, const QString &currency, QDate date);
+
+} // namespace AccountsRules

@@ -1,0 +1,521 @@
+#include "features/accounts/accounts_screen.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/money_config.h"
+#include "core/utils/owner_guard.h"
+#include "core/utils/wire_format.h"
+#include "core/widgets/app_buttons.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/date_time_pickers.h"
+#include "core/widgets/desktop_layout.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/page_toolbar.h"
+#include "features/accounts/accounts_dialogs.h"
+#include "features/accounts/accounts_sections.h"
+#include "features/analytics/analytics_rules.h"
+#include "features/billing/record_fetch.h"
+#include "features/home/dashboard_glyphs.h"
+#include "features/home/dashboard_session.h"
+#include "features/shell/shell_layout.h"
+
+#include <lookup/lookup.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int maxContentWidth = 1120;
+
+QString periodKey(AccountsRules::Period period)
+{
+    switch (period) {
+    case AccountsRules::Period::today:
+        return u"today"_s;
+    case AccountsRules::Period::week:
+        return u"thisWeek"_s;
+    case AccountsRules::Period::month:
+        return u"thisMonth"_s;
+    case AccountsRules::Period::custom:
+        break;
+    }
+    return u"customRange"_s;
+}
+
+ApiException noReply()
+{
+    return ApiException(ApiText::unexpectedReply.toString(),
+                        std::nullopt,
+                        ApiText::formatCode.toString());
+}
+
+} // namespace
+
+AccountsScreen::AccountsScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_range(AccountsRules::applyPeriod(Period::month, QDate::currentDate(), {}))
+{
+    setObjectName(u"AccountsScreen"_s);
+    const QWidget *context = parent ? parent : this;
+    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
+        m_api = found->get<HttpClient>();
+    m_session = DashboardSession::of(context);
+
+    m_page = new QVBoxLayout(this);
+    m_page->setContentsMargins(0, 0, 0, 0);
+    m_page->setSpacing(0);
+    // Inside the shell its top bar carries the title.
+    if (!ShellLayout::inShellOf(context)) {
+        m_title = new QLabel(this);
+        m_title->setObjectName(u"accountsTitle"_s);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setFont(AppFont::cairo(18, 700));
+        m_title->setContentsMargins(16, 12, 16, 12);
+        setTextRole(m_title, TextRole::Heading);
+        m_page->addWidget(m_title);
+    }
+    rebuildToolbar();
+
+    m_body = new DesktopScrollBody(maxContentWidth);
+    m_body->setObjectName(u"accountsBody"_s);
+    m_content = new QWidget;
+    m_contentColumn = new QVBoxLayout(m_content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_contentColumn->setSpacing(16);
+    m_body->addWidget(m_content);
+    m_status = new LoadStatus(m_body, this);
+    m_status->setObjectName(u"accountsStatus"_s);
+    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(); });
+    m_page->addWidget(m_status, 1);
+
+    auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
+    reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(); });
+
+    if (m_session) {
+        connect(m_session, &DashboardSession::changed, this, [this] {
+            // Another clinic may not keep the chosen currency: all of its currencies then.
+            const bool kept = !m_currency || m_session->money().currencies().contains(*m_currency);
+            if (!kept)
+                m_currency.reset();
+            rebuildToolbar();
+            rebuildContent();
+            if (!kept)
+                startLoad();
+        });
+    }
+    rebuildContent();
+    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
+        listenForDataChanges(found->get<DataRefresh>(), this);
+    startLoad();
+}
+
+AccountsScreen::~AccountsScreen() = default;
+
+S AccountsScreen::strings() const
+{
+    return S(m_session ? m_session->isAr() : true);
+}
+
+void AccountsScreen::onDataChanged()
+{
+    startLoad(LoadKind::Silent);
+}
+
+// --- the period and the filter ---------------------------------------------------------------
+
+void AccountsScreen::applyPeriod(Period period)
+{
+    m_period = period;
+    m_range = AccountsRules::applyPeriod(period, QDate::currentDate(), m_range);
+    refreshRange();
+    startLoad();
+}
+
+void AccountsScreen::setCurrencyFilter(std::optional<QString> currency)
+{
+    m_currency = std::move(currency);
+    if (auto *box = m_toolbar->findChild<PageFilterDropdown *>(u"currencyDropdown"_s))
+        box->setSelected(m_currency.value_or(QString()));
+    startLoad();
+}
+
+QCoro::Task<> AccountsScreen::pickFrom()
+{
+    const AccountsRules::PickerBounds bounds = AccountsRules::fromBounds(m_range);
+    const OwnerGuard guard(this);
+    PickDateOptions options;
+    options.first = bounds.first;
+    options.initial = bounds.initial;
+    options.last = bounds.last;
+    const std::optional<QDate> picked = co_await pickDate(this, options);
+    if (!guard || !picked)
+        co_return;
+    m_range = AccountsRules::withFrom(m_range, *picked);
+    m_period = Period::custom;
+    refreshRange();
+    startLoad();
+}
+
+QCoro::Task<> AccountsScreen::pickTo()
+{
+    const AccountsRules::PickerBounds bounds = AccountsRules::toBounds(m_range);
+    const OwnerGuard guard(this);
+    PickDateOptions options;
+    options.first = bounds.first;
+    options.initial = bounds.initial;
+    options.last = bounds.last;
+    const std::optional<QDate> picked = co_await pickDate(this, options);
+    if (!guard || !picked)
+        co_return;
+    m_range = AccountsRules::withTo(m_range, *picked);
+    m_period = Period::custom;
+    refreshRange();
+    startLoad();
+}
+
+// --- loading ---------------------------------------------------------------------------------
+
+void AccountsScreen::startLoad(LoadKind kind)
+{
+    load(kind);
+}
+
+QCoro::Task<> AccountsScreen::load(LoadKind kind)
+{
+    const quint64 serial = ++m_loadSerial;
+    if (kind == LoadKind::Verify)
+        m_verifying = true;
+    if (kind != LoadKind::Silent || !m_data) {
+        m_loading = true;
+        refreshStatus();
+    }
+    const OwnerGuard guard(this);
+    std::optional<QJsonObject> reply;
+    std::optional<ApiException> failure;
+    try {
+        if (!m_api)
+            throw unreachable();
+        const QJsonValue value = co_await m_api->get(u"/analytics"_s,
+                                                     GetOptions(AccountsRules::query(m_range,
+                                                                                     m_currency)));
+        if (!guard)
+            co_return;
+        if (!value.isObject())
+            throw noReply();
+        reply = value.toObject();
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    // A load for another period or currency has started since: its reply is the one that
+    // matches the toolbar.
+    if (!guard || serial != m_loadSerial)
+        co_return;
+    if (reply) {
+        m_data = std::move(reply);
+        m_error.reset();
+    } else {
+        m_error = failure;
+        if (m_data)
+            showAppFlash(this, *failure);
+    }
+    m_loading = false;
+    m_verifying = false;
+    rebuildContent();
+    Q_EMIT loadFinished();
+}
+
+void AccountsScreen::refreshStatus()
+{
+    std::optional<QString> error;
+    if (m_error && !m_data)
+        error = appErrorMessage(*m_error);
+    // While a write that may have been saved is checked, nothing else can be entered.
+    m_status->setState((m_loading && !m_data) || m_verifying, error, false);
+    if (m_toolbar && m_toolbar->addButton())
+        m_toolbar->addButton()->setEnabled(!m_verifying);
+}
+
+// --- the toolbar and the range ---------------------------------------------------------------
+
+void AccountsScreen::rebuildToolbar()
+{
+    const S s = strings();
+    if (m_title)
+        m_title->setText(s(u"accounts"));
+    QList<QWidget *> filters;
+    const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
+    if (!money.singleCurrency()) {
+        QList<QString> options{QString()};
+        options.append(money.currencies());
+        auto *currencyBox = PageFilterDropdown::create<QString>(
+            m_currency.value_or(QString()),
+            options,
+            [this](const QString &code) {
+                return code.isEmpty() ? strings()(u"all") : currencyLabel(strings(), code);
+            },
+            [this](const QString &code) {
+                setCurrencyFilter(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+            },
+            QIcon(),
+            s(u"currency"));
+        currencyBox->setObjectName(u"currencyDropdown"_s);
+        filters.append(currencyBox);
+    }
+    auto *periodBox = PageFilterDropdown::create<int>(
+        int(m_period),
+        {int(Period::today), int(Period::week), int(Period::month), int(Period::custom)},
+        [this](const int &period) { return strings()(periodKey(Period(period))); },
+        [this](const int &period) { applyPeriod(Period(period)); },
+        QIcon(),
+        s(u"date"));
+    periodBox->setObjectName(u"periodDropdown"_s);
+    filters.append(periodBox);
+
+    auto *toolbar = new PageToolbar({.addLabel = s(u"addExpense"),
+                                     .onAdd = [this] { addExpense(); },
+                                     .search = nullptr,
+                                     .filters = filters,
+                                     .trailing = buildRangeRow()});
+    toolbar->setObjectName(u"accountsToolbar"_s);
+    if (toolbar->addButton())
+        toolbar->addButton()->setObjectName(u"addExpenseButton"_s);
+    auto *clamp = new DesktopClamp(toolbar, maxContentWidth, QMargins(16, 12, 16, 0), this);
+    if (m_toolbarClamp) {
+        delete m_page->replaceWidget(m_toolbarClamp, clamp);
+        m_toolbarClamp->hide();
+        m_toolbarClamp->deleteLater();
+    } else {
+        m_page->addWidget(clamp);
+    }
+    m_toolbarClamp = clamp;
+    m_toolbar = toolbar;
+    refreshRange();
+    if (m_status)
+        refreshStatus();
+}
+
+QWidget *AccountsScreen::buildRangeRow()
+{
+    m_rangeRow = new QWidget;
+    m_rangeRow->setObjectName(u"customRangeRow"_s);
+    auto *row = new QHBoxLayout(m_rangeRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    m_fromButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
+    m_fromButton->setObjectName(u"fromButton"_s);
+    connect(m_fromButton, &QAbstractButton::clicked, this, [this] { pickFrom(); });
+    m_toButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
+    m_toButton->setObjectName(u"toButton"_s);
+    connect(m_toButton, &QAbstractButton::clicked, this, [this] { pickTo(); });
+    row->addWidget(m_fromButton);
+    row->addWidget(m_toButton);
+    row->addStretch(1);
+    return m_rangeRow;
+}
+
+void AccountsScreen::refreshRange()
+{
+    const S s = strings();
+    // The day as one left-to-right run, so that an Arabic label keeps its digits in order.
+    const auto label = [&s](OutlineBtn *button, QStringView key, QDate day) {
+        button->setText(s(key) + u' ' + AnalyticsRules::leftToRight(WireFormat::date(day)));
+        button->setAccessibleName(s(key) + u' ' + WireFormat::date(day));
+    };
+    label(m_fromButton, u"from", m_range.from);
+    label(m_toButton, u"to", m_range.to);
+    m_rangeRow->setVisible(m_period == Period::custom);
+    if (auto *box = m_toolbar->findChild<PageFilterDropdown *>(u"periodDropdown"_s))
+        box->setSelected(int(m_period));
+}
+
+// --- the content -----------------------------------------------------------------------------
+
+void AccountsScreen::rebuildContent()
+{
+    const S s = strings();
+    m_status->setRetryLabel(s(u"retry"));
+    while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QJsonObject data = m_data.value_or(QJsonObject());
+    const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
+    for (const QString &currency : AccountsRules::shownCurrencies(money, m_currency))
+        m_contentColumn->addWidget(AccountsSections::summaryBoard(s, data, currency, m_content));
+    using AccountsSections::section;
+    m_contentColumn->addWidget(section(u"incomeSection"_s,
+                                       DashboardGlyph::income,
+                                       s(u"income"),
+                                       lines(s, "income_items"_L1),
+                                       s(u"noIncome"),
+                                       QString(),
+                                       m_content));
+    m_contentColumn->addWidget(section(u"expensesSection"_s,
+                                       DashboardGlyph::expenses,
+                                       s(u"expenses"),
+                                       lines(s, "expense_items"_L1),
+                                       s(u"noExpenses"),
+                                       QString(),
+                                       m_content));
+    m_contentColumn->addWidget(labSection(s));
+    m_contentColumn->addWidget(section(u"debtsSection"_s,
+                                       DashboardGlyph::debts,
+                                       s(u"debts"),
+                                       lines(s, "debt_items"_L1),
+                                       s(u"noDebts"),
+                                       u"assets/svg/accounting.svg"_s,
+                                       m_content));
+    refreshStatus();
+}
+
+QList<QWidget *> AccountsScreen::lines(const S &s, QLatin1StringView member)
+{
+    QList<QWidget *> rows;
+    const QList<QJsonObject> items = AccountsRules::maps(
+        m_data.value_or(QJsonObject()).value(member));
+    for (const QJsonObject &item : items) {
+        if (member == "income_items"_L1) {
+            rows.append(AccountsSections::line(s,
+                                               DashboardGlyph::income,
+                                               AccountsRules::incomeLine(s, item),
+                                               {},
+                                               m_content));
+        } else if (member == "expense_items"_L1) {
+            const AccountsRules::Line row = AccountsRules::expenseLine(s, item);
+            std::function<void()> onDelete;
+            if (row.deleteId)
+                onDelete = [this, id = *row.deleteId] { deleteExpense(id); };
+            rows.append(
+                AccountsSections::line(s, DashboardGlyph::expenses, row, onDelete, m_content));
+        } else {
+            rows.append(AccountsSections::line(s,
+                                               DashboardGlyph::debts,
+                                               AccountsRules::debtLine(s, item),
+                                               {},
+                                               m_content));
+        }
+    }
+    return rows;
+}
+
+QWidget *AccountsScreen::labSection(const S &s)
+{
+    QList<QWidget *> rows;
+    const QList<QJsonObject> groups = AccountsRules::maps(
+        m_data.value_or(QJsonObject()).value("lab_groups"_L1));
+    for (const QJsonObject &item : groups) {
+        AccountsRules::LabGroup group = AccountsRules::labGroup(s, item);
+        const bool open = m_expanded.contains(group.key);
+        auto *view = new LabGroupView(s, std::move(group), open, m_content);
+        connect(view, &LabGroupView::toggled, this, [this](const QString &key) {
+            m_expanded = AccountsRules::toggled(m_expanded, key);
+        });
+        connect(view, &LabGroupView::settle, this, [this](const AccountsRules::LabGroup &g) {
+            settleLab(g);
+        });
+        rows.append(view);
+    }
+    return AccountsSections::section(u"labSection"_s,
+                                     DashboardGlyph::lab,
+                                     s(u"labAccount"),
+                                     rows,
+                                     s(u"noLabs"),
+                                     QString(),
+                                     m_content);
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+void AccountsScreen::afterWrite(bool maybeSaved)
+{
+    // After a write that may have been saved the spinner stands until the figures show it.
+    startLoad(maybeSaved ? LoadKind::Verify : LoadKind::Normal);
+}
+
+QCoro::Task<> AccountsScreen::addExpense()
+{
+    if (m_verifying)
+        co_return;
+    const S s = strings();
+    const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
+    const OwnerGuard guard(this);
+    // Named, not braced: g++ 12 destroys a braced temporary argument of a co_await twice.
+    ExpenseDialogOptions options{money.currencies(),
+                                 AccountsRules::expenseCurrency(money, m_currency)};
+    const std::optional<AccountsRules::ExpenseDraft> draft
+        = co_await showAddExpenseDialog(this, s, std::move(options));
+    if (!guard || !draft)
+        co_return;
+    const std::optional<QJsonObject> body = AccountsRules::expenseBody(*draft);
+    if (!body)
+        co_return;
+    QPointer<HttpClient> api = m_api;
+    std::optional<ApiException> failure;
+    try {
+        if (!api)
+            throw unreachable();
+        co_await api->post(u"/expenses"_s, *body);
+    } catch (const ApiException &error) {
+        failure = error;
+    }
+    if (!guard)
+        co_return;
+    if (failure && !failure->mayHaveBeenSaved()) {
+        showAppFlash(this, *failure);
+        co_return;
+    }
+    if (failure)
+        showAppFlash(this, s(u"mayHaveBeenSaved"), FlashKind::Warning);
+    afterWrite(failure.has_value());
+}
+
+QCoro::Task<> AccountsScreen::deleteExpense(qint64 id)
+{
+    QPointer<HttpClient> api = m_api;
+    const QString path = u"/expenses/"_s + QString::number(id);
+    auto confirm = [api, path]() -> QCoro::Task<> {
+        if (!api)
+            throw unreachable();
+        co_await api->deleteResource(path);
+    };
+    const OwnerGuard guard(this);
+    const DialogOutcome outcome = co_await showDeleteExpenseDialog(this, strings(), confirm);
+    if (guard && outcome != DialogOutcome::Cancelled)
+        afterWrite(outcome == DialogOutcome::MaybeSaved);
+}
+
+QCoro::Task<> AccountsScreen::settleLab(AccountsRules::LabGroup group)
+{
+    const S s = strings();
+    if (group.remaining <= 0) {
+        showAppFlash(this, s(u"labFullyPaid"), FlashKind::Info);
+        co_return;
+    }
+    if (!group.labId)
+        co_return;
+    QPointer<HttpClient> api = m_api;
+    const QString path = u"/labs/"_s + QString::number(*group.labId) + u"/payments"_s;
+    const QString currency = group.currency;
+    SettleSubmit submit = [api, path, currency](double amount, QDate date) -> QCoro::Task<> {
+        if (!api)
+            throw unreachable();
+        co_await api->post(path, AccountsRules::settleBody(amount, currency, date));
+    };
+    const OwnerGuard guard(this);
+    SettleLabOptions options{group.name, group.remaining, group.currency};
+    const DialogOutcome outcome = co_await showSettleLabDialog(this,
+                                                               s,
+                                                               std::move(options),
+                                                               std::move(submit));
+    if (guard && outcome != DialogOutcome::Cancelled)
+        afterWrite(outcome == DialogOutcome::MaybeSaved);
+}

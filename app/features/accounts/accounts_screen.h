@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/api/api_exception.h"
+#include "core/l10n/app_strings.h"
+#include "core/state/data_refresh.h"
+#include "features/accounts/accounts_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <optional>
+
+class DashboardSession;
+class DesktopClamp;
+class DesktopScrollBody;
+class HttpClient;
+class LoadStatus;
+class OutlineBtn;
+class PageToolbar;
+class QLabel;
+class QVBoxLayout;
+
+// The clinic's ledger ("/accounts"): for a period (today, this week from Saturday, this month,
+// or a custom range) and optionally one currency, a summary board per currency and the income,
+// expenses, laboratory and debts sections, all as the server's "/analytics" gives them; adding
+// and deleting expenses and settling what is owed to a lab. Amounts are never converted between
+// currencies. A failed reload keeps the figures shown and raises a flash. F5 reloads.
+class AccountsScreen final : public QWidget, public ReloadsOnDataChange
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsScreen)
+
+public:
+    using Period = AccountsRules::Period;
+
+    explicit AccountsScreen(QWidget *parent = nullptr);
+    ~AccountsScreen() override;
+
+    Period period() const { return m_period; }
+    const AccountsRules::Range &range() const { return m_range; }
+    const std::optional<QString> &currencyFilter() const { return m_currency; }
+    const std::optional<QJsonObject> &data() const { return m_data; }
+    const QSet<QString> &expandedLabs() const { return m_expanded; }
+    bool isLoading() const { return m_loading; }
+
+    void applyPeriod(Period period);
+    void setCurrencyFilter(std::optional<QString> currency);
+
+Q_SIGNALS:
+    // A load has ended and its outcome is on screen.
+    void loadFinished();
+
+protected:
+    void onDataChanged() override;
+
+private:
+    enum class LoadKind { Normal, Silent, Verify };
+
+    S strings() const;
+    void startLoad(LoadKind kind = LoadKind::Normal);
+    QCoro::Task<> load(LoadKind kind);
+    QCoro::Task<> pickFrom();
+    QCoro::Task<> pickTo();
+    QCoro::Task<> addExpense();
+    QCoro::Task<> deleteExpense(qint64 id);
+    QCoro::Task<> settleLab(AccountsRules::LabGroup group);
+    void afterWrite(bool maybeSaved);
+
+    void rebuildToolbar();
+    QWidget *buildRangeRow();
+    void refreshRange();
+    void rebuildContent();
+    QList<QWidget *> lines(const S &s, QLatin1StringView member);
+    QWidget *labSection(const S &s);
+    void refreshStatus();
+
+    Period m_period = Period::month;
+    AccountsRules::Range m_range;
+    std::optional<QString> m_currency;
+    std::optional<QJsonObject> m_data;
+    bool m_loading = true;
+    bool m_verifying = false;
+    std::optional<ApiException> m_error;
+    QSet<QString> m_expanded;
+    quint64 m_loadSerial = 0;
+
+    QPointer<HttpClient> m_api;
+    QPointer<DashboardSession> m_session;
+
+    QLabel *m_title = nullptr;
+    QVBoxLayout *m_page = nullptr;
+    DesktopClamp *m_toolbarClamp = nullptr;
+    PageToolbar *m_toolbar = nullptr;
+    QWidget *m_rangeRow = nullptr;
+    OutlineBtn *m_fromButton = nullptr;
+    OutlineBtn *m_toButton = nullptr;
+    LoadStatus *m_status = nullptr;
+    DesktopScrollBody *m_body = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentColumn = nullptr;
+};
