@@ -256,7 +256,7 @@ void AppFrame::apply(const FrameSettings &requested)
 
 void AppFrame::applyLanguage(const QString &language)
 {
-    const bool isAr = language == u"ar";
+    const bool isAr = isArabic(language);
     QLocale::setDefault(QLocale(isAr ? QLocale::Arabic : QLocale::English));
     QGuiApplication::setLayoutDirection(isAr ? Qt::RightToLeft : Qt::LeftToRight);
     m_banner->setArabic(isAr);

@@ -3,6 +3,7 @@
 #include "app_frame.h"
 #include "app_router.h"
 #include "core/api/api_client.h"
+#include "core/api/start_task.h"
 #include "core/auth/session_controller.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/notification_inbox.h" // before the session, which needs it complete
@@ -121,7 +122,7 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
 
     PushService::instance().setMessageCallback([inbox = QPointer<NotificationInbox>(inbox)] {
         if (inbox)
-            inbox->refresh();
+            startTask(inbox->refresh(), "unread count");
     });
 
     state.frame = new AppFrame(state.router.value(), api->offline(), this);
@@ -134,7 +135,7 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
     });
 
     // The first frame is drawn while the session is restored.
-    session->bootstrap();
+    startTask(session->bootstrap(), "session start-up");
 }
 
 QuillaraApp::~QuillaraApp()

@@ -2,6 +2,8 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/api/app_log.h"
+#include "core/api/start_task.h"
 #include "core/auth/google_auth_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
@@ -23,24 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString themeText(ThemeMode mode)
+QString jsonText(const QJsonValue &value)
 {
-    return mode == ThemeMode::Dark ? u"dark"_s : u"light"_s;
-}
-
-ThemeMode themeFromText(QStringView text)
-{
-    return text == u"dark" ? ThemeMode::Dark : ThemeMode::Light;
-}
-
-QString jsonText(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString jsonText(const QJsonArray &array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(JsonRead::jsonText(value));
 }
 
 // The stored text as a JSON value; null when it is no JSON document.
@@ -97,6 +84,12 @@ QJsonObject profileBody(const QString &key, const QString &value)
     QJsonObject body;
     body.insert(key, value);
     return body;
+}
+
+// A step that may fail without failing the session: what it was and why go to the log.
+void logSkipped(const char *step)
+{
+    qCInfo(lcSession).noquote() << step << "skipped:" << failureKind(std::current_exception());
 }
 
 AppUser placeholderUser(QStringView language)
@@ -221,18 +214,19 @@ QCoro::Task<> SessionController::bootstrap()
     const OwnerGuard guard(this);
     try {
         co_await restoreLocalSession();
-    } catch (...) {
+    } catch (const std::exception &) {
         // What was restored before the failure stands.
+        logSkipped("restoring the local session");
     }
     if (!guard)
         co_return;
     m_ready = true;
     Q_EMIT changed();
 
-    refreshFromNetwork();
-    PushService::instance().enableMessaging();
+    startTask(refreshFromNetwork(), "session refresh");
+    startTask(PushService::instance().enableMessaging(), "push messaging");
     if (m_api->isAuthenticated() && m_inbox)
-        m_inbox->refresh();
+        startTask(m_inbox->refresh(), "unread count");
 }
 
 QCoro::Task<> SessionController::restoreLocalSession()
@@ -242,7 +236,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
     // Without a read cache the session still comes up; reads then simply find nothing saved.
     try {
         co_await m_api->initOffline();
-    } catch (...) {
+    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
+        logSkipped("the read cache");
     }
     if (!guard)
         co_return;
@@ -262,7 +257,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
     }
 
     m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
-    m_themeMode = themeFromText(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
+    m_themeMode = themeModeFromString(
+        m_preferences->text(PreferenceKeys::theme).value_or(QString()));
     co_await restoreToken();
     if (!guard)
         co_return;
@@ -280,7 +276,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
             const auto cached = co_await m_api->cache()->read(meKey);
             if (guard && cached && cached->isObject())
                 m_user = AppUser::fromJson(cached->toObject());
-        } catch (...) {
+        } catch (const ModelFormatError &) {
+            logSkipped("the cached user");
         }
         if (!guard)
             co_return;
@@ -325,7 +322,7 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
                 throw ModelFormatError(u"cached_user is not an object"_s);
             AppUser user = AppUser::fromJson(json.toObject());
             m_language = user.language;
-            m_themeMode = themeFromText(user.theme);
+            m_themeMode = themeModeFromString(user.theme);
             if (!user.clinics.isEmpty()) {
                 const auto stored = std::find_if(user.clinics.cbegin(),
                                                  user.clinics.cend(),
@@ -335,7 +332,8 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
                 setCurrentClinic(stored != user.clinics.cend() ? *stored : user.clinics.first());
             }
             m_user = std::move(user);
-        } catch (...) {
+        } catch (const ModelFormatError &) {
+            logSkipped("the stored user");
         }
     }
 
@@ -354,7 +352,8 @@ QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> 
 {
     try {
         return list(parseJson(stored.value_or(u"[]"_s)));
-    } catch (...) {
+    } catch (const ModelFormatError &) {
+        logSkipped("a stored lookup list");
         return {};
     }
 }
@@ -374,7 +373,9 @@ QCoro::Task<> SessionController::refreshFromNetwork()
             co_return;
         } catch (const ApiException &error) {
             signedOutByServer = error.statusCode() == 401;
-        } catch (...) {
+            logSkipped("refreshing the user");
+        } catch (const ModelFormatError &) {
+            logSkipped("refreshing the user");
         }
         if (!guard)
             co_return;
@@ -398,8 +399,9 @@ QCoro::Task<> SessionController::loadPublicSettings()
             if (generation == m_generation)
                 saveSessionCache();
         }
-    } catch (...) {
+    } catch (const ApiException &) {
         // The settings known so far stay.
+        logSkipped("the public settings");
     }
     if (!guard)
         co_return;
@@ -415,7 +417,7 @@ QCoro::Task<> SessionController::refreshMe()
         co_return;
 
     m_language = user.language;
-    m_themeMode = themeFromText(user.theme);
+    m_themeMode = themeModeFromString(user.theme);
     if (!user.clinics.isEmpty()) {
         const std::optional<qint64> currentId = m_currentClinic
                                                     ? std::optional<qint64>(m_currentClinic->id)
@@ -459,7 +461,10 @@ QCoro::Task<> SessionController::loadLookups()
         try {
             health = list(co_await m_api->get(u"/health-problem-types"_s));
             fromMainPath = true;
-        } catch (...) {
+        } catch (const ApiException &) {
+            logSkipped("the health problem types");
+        } catch (const ModelFormatError &) {
+            logSkipped("the health problem types");
         }
         if (!current())
             co_return;
@@ -469,8 +474,11 @@ QCoro::Task<> SessionController::loadLookups()
                 co_return;
         }
         m_healthProblemTypes = std::move(health);
-    } catch (...) {
+    } catch (const ApiException &) {
         // The lists not reached keep what they had.
+        logSkipped("the lookup lists");
+    } catch (const ModelFormatError &) {
+        logSkipped("the lookup lists");
     }
 }
 
@@ -546,7 +554,7 @@ QCoro::Task<> SessionController::setTheme(ThemeMode mode)
 {
     const OwnerGuard guard(this);
     m_themeMode = mode;
-    const QString text = themeText(mode);
+    const QString text = themeModeToString(mode);
     m_preferences->setText(PreferenceKeys::theme, text);
     // The change shows at once; telling the server may take as long as the line needs.
     Q_EMIT changed();
@@ -555,7 +563,8 @@ QCoro::Task<> SessionController::setTheme(ThemeMode mode)
     const QJsonObject body = profileBody(u"theme"_s, text);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("telling the server the profile's settings");
     }
 }
 
@@ -570,7 +579,8 @@ QCoro::Task<> SessionController::setLocale(QString code)
     const QJsonObject body = profileBody(u"language"_s, code);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("telling the server the profile's settings");
     }
 }
 
@@ -664,10 +674,10 @@ QCoro::Task<> SessionController::persistSession()
         co_await loadLookups();
         if (!guard || generation != m_generation)
             co_return;
-        PushService::instance().enableMessaging();
+        startTask(PushService::instance().enableMessaging(), "push messaging");
     }
     if (m_inbox)
-        m_inbox->refresh();
+        startTask(m_inbox->refresh(), "unread count");
 
     saveSessionCache();
     Q_EMIT changed();
@@ -678,8 +688,9 @@ QCoro::Task<> SessionController::logout()
     const OwnerGuard guard(this);
     try {
         co_await m_authRepository->logout();
-    } catch (...) {
+    } catch (const ApiException &) {
         // Signed out locally all the same.
+        logSkipped("telling the server of the sign-out");
     }
     if (!guard)
         co_return;
@@ -703,7 +714,8 @@ QCoro::Task<> SessionController::clearLocalSession()
     // Every step runs whatever became of the one before: the device must end signed out.
     try {
         co_await GoogleAuthClient::instance().signOut();
-    } catch (...) {
+    } catch (const std::exception &) {
+        logSkipped("the Google sign-out");
     }
     if (!guard)
         co_return;
@@ -715,7 +727,8 @@ QCoro::Task<> SessionController::clearLocalSession()
 
     try {
         co_await m_api->clearOfflineCache();
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("emptying the read cache");
     }
     if (!guard)
         co_return;

@@ -1,6 +1,7 @@
 #include "core/l10n/app_strings.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <span>
 
@@ -532,6 +533,16 @@ const Table &table(bool isAr)
 }
 
 } // namespace
+
+bool isArabic(QStringView languageCode)
+{
+    return languageCode == u"ar";
+}
+
+bool isArabic(const QLocale &locale)
+{
+    return locale.language() == QLocale::Arabic;
+}
 
 QString S::operator()(QStringView key) const
 {

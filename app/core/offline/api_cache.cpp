@@ -1,6 +1,7 @@
 #include "core/offline/api_cache.h"
 
 #include "core/api/api_exception.h"
+#include "core/models/json_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,17 +29,6 @@ quint32 stableHash(const QByteArray &bytes)
         hash *= 16777619u;
     }
     return hash;
-}
-
-// The JSON text of any value, scalars included (QJsonDocument holds only objects and arrays).
-QByteArray jsonText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
 }
 
 } // namespace
@@ -98,7 +88,8 @@ QCoro::Task<void> ApiCache::write(QString key, QJsonValue data)
 {
     ensureFolder();
     // Written by hand so that `key` comes before `data`, as the file format has it.
-    const QByteArray content = "{\"key\":" + jsonText(key) + ",\"data\":" + jsonText(data) + '}';
+    const QByteArray content = "{\"key\":" + JsonRead::jsonText(key)
+                               + ",\"data\":" + JsonRead::jsonText(data) + '}';
     QSaveFile file(m_folder + u'/' + fileName(key));
     if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
         file.commit();

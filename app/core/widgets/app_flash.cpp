@@ -1,6 +1,7 @@
 #include "core/widgets/app_flash.h"
 
 #include "core/api/api_exception.h"
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
@@ -203,7 +204,7 @@ AppFlash::AppFlash(QWidget *window, FlashKind kind, const QString &message)
     , m_timer(new QTimer(this))
 {
     setObjectName(u"appFlash"_s);
-    const bool arabic = window->locale().language() == QLocale::Arabic;
+    const bool arabic = isArabic(window->locale());
     m_title = titleFor(kind, arabic);
     if (m_message.isEmpty())
         m_message = m_title;

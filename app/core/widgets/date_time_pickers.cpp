@@ -1,5 +1,6 @@
 #include "core/widgets/date_time_pickers.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_buttons.h"
@@ -31,11 +32,6 @@ namespace {
 constexpr int cell = 40;
 constexpr int yearCellW = 88;
 constexpr int yearCellH = 44;
-
-bool isArabic(const QLocale &locale)
-{
-    return locale.language() == QLocale::Arabic;
-}
 
 QString text(const QLocale &locale, const QString &english, const QString &arabic)
 {
@@ -442,7 +438,7 @@ DateBounds resolveDateBounds(const PickDateOptions &options, QDate today)
 
 QLocale pickerLocale(const QWidget *context)
 {
-    const bool arabic = (context ? context->locale() : QLocale()).language() == QLocale::Arabic;
+    const bool arabic = isArabic(context ? context->locale() : QLocale());
     QLocale locale(arabic ? u"ar"_s : u"en"_s);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;

@@ -1,5 +1,6 @@
 #include "core/widgets/phone_field.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -299,7 +300,9 @@ PhoneField::PhoneField(bool isAr,
         syncFromController();
         emitChanged();
     });
-    connect(m_countryButton, &QAbstractButton::clicked, this, [this] { pickCountry(); });
+    connect(m_countryButton, &QAbstractButton::clicked, this, [this] {
+        startTask(pickCountry(), "country picker");
+    });
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &PhoneField::followPane);
     syncFromController();
     updatePlaceholder();

@@ -1,6 +1,7 @@
 #include "data/repositories/auth_repository_impl.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "core/models/model_format_error.h"
 
 using namespace Qt::StringLiterals;
@@ -111,7 +112,7 @@ QCoro::Task<> AuthRepositoryImpl::logout()
 {
     try {
         co_await m_api->post(u"/auth/logout"_s);
-    } catch (...) {
+    } catch (const ApiException &) {
         forgetToken();
         throw;
     }

@@ -1,15 +1,16 @@
 #include "features/auth/force_update_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "engine/channels.h"
 #include "engine/engine_context.h"
 #include "engine/messenger.h"
-#include "features/auth/auth_session.h"
 #include "features/auth/auth_widgets_p.h"
 
 #include <QHBoxLayout>
@@ -79,13 +80,14 @@ ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
     m_button = new GoldButton(QString(), this);
     m_button->setObjectName(u"updateButton"_s);
     column->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { open(); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { startTask(open(), "update link"); });
     connect(ThemeNotifier::instance(),
             &ThemeNotifier::themeChanged,
             this,
             &ForceUpdateScreen::refresh);
 
-    AuthSession::listen(this, [this] { refresh(); });
+    if (SessionView *session = SessionView::of(this))
+        connect(session, &SessionView::changed, this, &ForceUpdateScreen::refresh);
     refresh();
 }
 
@@ -93,8 +95,10 @@ ForceUpdateScreen::~ForceUpdateScreen() = default;
 
 void ForceUpdateScreen::refresh()
 {
-    const S s(AuthSession::isAr(this));
-    const AuthSession::UpdateInfo info = AuthSession::updateInfo(this);
+    const SessionView *session = SessionView::of(this);
+    const S s(!session || session->isAr());
+    const SessionView::UpdateInfo info = session ? session->updateInfo()
+                                                 : SessionView::UpdateInfo{};
     m_heading->setText(s(u"updateRequired"));
     m_hint->setText(s(u"updateHint"));
     m_note->setText(s(u"currentVersion") + u": "_s + info.appVersion + u"\n"_s
@@ -103,15 +107,16 @@ void ForceUpdateScreen::refresh()
     const QString label = m_updates ? s(u"updateNow") : s(u"callSupport");
     m_button->setText(label);
     m_button->setAccessibleName(label);
-    m_button->setIcon(
-        AuthWidgets::glyphIcon(m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
-                               AppTheme::current().scheme.onPrimary,
-                               16));
+    m_button->setIcon(glyphIcon(m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
+                                AppTheme::current().scheme.onPrimary,
+                                16));
 }
 
 std::optional<QString> ForceUpdateScreen::launchTarget() const
 {
-    const AuthSession::UpdateInfo info = AuthSession::updateInfo(this);
+    const SessionView *session = SessionView::of(this);
+    const SessionView::UpdateInfo info = session ? session->updateInfo()
+                                                 : SessionView::UpdateInfo{};
     if (!info.updateUrl.isEmpty()) {
         // Only a web address is opened: anything else could start another program.
         const QUrl url(info.updateUrl, QUrl::StrictMode);

@@ -89,7 +89,7 @@ QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
             const QJsonValue totals = summary.value(u"totals");
             if (unpaid && totals.isArray() && !totals.toArray().isEmpty())
                 amount = PatientDelete::formatUnpaidTotals(totals.toArray(), s.isAr());
-        } catch (...) {
+        } catch (const ApiException &) {
             // The question is still worth asking without the balance.
             unpaid = false;
         }

@@ -13,14 +13,15 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/patient_avatar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "features/patients/patient_delete_confirm.h"
-#include "features/patients/patients_session.h"
 #include "features/shell/shell_layout.h"
 
 #include <engine/channels.h>
@@ -96,15 +97,15 @@ constexpr QMargins widePadding{28, 16, 28, 0};
 constexpr int narrowSide = 16;
 constexpr QRgb whatsAppGreen = 0xFF25D366;
 
-// Glyphs of the toolkit's icon set (Material Icons Outlined).
-constexpr char32_t searchGlyph = 0xE8B6;
-constexpr char32_t filterGlyph = 0xEF4F;
-constexpr char32_t phoneGlyph = 0xE0B0;
-constexpr char32_t moreGlyph = 0xE5D4;
-constexpr char32_t refreshGlyph = 0xE5D5;
-constexpr char32_t calendarGlyph = 0xE935;
-constexpr char32_t editGlyph = 0xE3C9;
-constexpr char32_t deleteGlyph = 0xE872;
+// Glyphs of the toolkit's icon set.
+constexpr Glyph searchGlyph{0xE8B6};
+constexpr Glyph filterGlyph{0xEF4F};
+constexpr Glyph phoneGlyph{0xE0B0};
+constexpr Glyph moreGlyph{0xE5D4};
+constexpr Glyph refreshGlyph{0xE5D5};
+constexpr Glyph calendarGlyph{0xE935};
+constexpr Glyph editGlyph{0xE3C9};
+constexpr Glyph deleteGlyph{0xE872};
 
 QString digitsOf(const std::optional<QString> &phone)
 {
@@ -114,38 +115,6 @@ QString digitsOf(const std::optional<QString> &phone)
             digits.append(c);
     }
     return digits;
-}
-
-void paintGlyph(QPainter &p, char32_t glyph, const QRectF &rect, const QColor &color)
-{
-    QFont font(u"Material Icons Outlined"_s);
-    font.setPixelSize(int(rect.height()));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
-}
-
-QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)> &paint)
-{
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &p, const QRectF &r) { paintGlyph(p, glyph, r, color); });
 }
 
 // The chat logo: a round speech bubble with its tail at the lower left and a handset inside.
@@ -166,7 +135,8 @@ QIcon whatsAppIcon(int size)
         p.setPen(QPen(green, s * 0.08));
         p.setBrush(Qt::NoBrush);
         p.drawPath(bubble);
-        paintGlyph(p, phoneGlyph, circle.adjusted(s * 0.17, s * 0.17, -s * 0.17, -s * 0.17), green);
+        const QRectF handset = circle.adjusted(s * 0.17, s * 0.17, -s * 0.17, -s * 0.17);
+        paintGlyph(p, phoneGlyph, handset, int(handset.height()), green);
     });
 }
 
@@ -289,7 +259,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
         if (found->has<HttpClient>())
             m_api = found->get<HttpClient>();
     }
-    m_session = PatientsSession::of(parent ? parent : this);
+    m_session = SessionView::of(parent ? parent : this);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -376,7 +346,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     applyWidth();
 

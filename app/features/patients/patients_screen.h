@@ -21,7 +21,7 @@ class HttpClient;
 class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
-class PatientsSession;
+class SessionView;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -133,7 +133,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     PageToolbar *m_toolbar = nullptr;

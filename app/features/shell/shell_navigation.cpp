@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace ShellNavigation {
 
-QList<NavItem> sidebarItems(const ShellSession *)
+QList<NavItem> sidebarItems(const SessionView *)
 {
     // Every signed-in user sees every item; the clinics item in particular is always listed.
     return {

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class ShellSession;
+class SessionView;
 
 // A glyph of the bundled icon font (Font Awesome Free), by code point, in one of its two styles.
 struct FontGlyph
@@ -39,7 +39,7 @@ inline constexpr char32_t bellOutlineIcon = 0xE7F4;           // the toolkit's o
 inline constexpr char32_t arrowDownIcon = 0xE5CF;             // the toolkit's down arrow
 
 // The side bar's and the drawer's items, in their order (made anew on every build).
-QList<NavItem> sidebarItems(const ShellSession *session);
+QList<NavItem> sidebarItems(const SessionView *session);
 
 // The dock's items: the first four of the side bar's, whose positions are the router's four tab
 // branches.

@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/widgets/desktop_assets.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/patient_avatar.h"
 
 #include <engine/channels.h>
@@ -133,29 +134,18 @@ bool animationsEnabled()
 
 void fontGlyph(QPainter &p, FontGlyph glyph, QPointF centre, qreal size, const QColor &color)
 {
-    QFont font(u"Font Awesome 7 Free"_s);
-    font.setPixelSize(qRound(size));
-    font.setWeight(glyph.solid ? QFont::Black : QFont::Normal);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
     const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&glyph.codePoint, 1));
-    p.restore();
+    paintGlyph(p,
+               {glyph.codePoint, glyph.solid ? GlyphFont::Solid : GlyphFont::Regular},
+               box,
+               size,
+               color);
 }
 
 void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color)
 {
-    QFont font(u"Material Icons Outlined"_s);
-    font.setPixelSize(qRound(size));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
     const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
-    p.restore();
+    paintGlyph(p, {codePoint, GlyphFont::Toolkit}, box, size, color);
 }
 
 void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &color)

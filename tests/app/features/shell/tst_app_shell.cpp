@@ -10,10 +10,11 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"
+#include "core/widgets/session_view.h"
+#include "fake_url_launcher.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 #include "features/shell/shell_navigation_p.h"
-#include "features/shell/shell_session.h"
 #include "features/shell/shell_widgets_p.h"
 #include "loopback_http_server.h"
 
@@ -380,15 +381,7 @@ private Q_SLOTS:
         EngineContext *previous = EngineContext::current();
         EngineContext::setCurrent(&context);
         QStringList launched;
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
-                                   &messenger,
-                                   [&launched](const MethodCall &call, MethodResponder responder) {
-                                       if (call.method == Channels::UrlLauncher::launch)
-                                           launched.append(
-                                               call.arguments.toMap().value(u"url"_s).toString());
-                                       responder.success(
-                                           false); // a refusal changes nothing for the badge
-                                   });
+        recordUrlLaunches(messenger, launched, false); // a refusal changes nothing for the badge
         PoweredByBrenvik badge;
         badge.click();
         QTRY_COMPARE(launched, QStringList{PoweredByBrenvik::uri().toString()});
