@@ -1,16 +1,13 @@
 #include "features/auth/force_update_screen.h"
 
-#include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/network/external_link.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
-#include "engine/channels.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
 #include "features/auth/auth_widgets_p.h"
 
 #include <QHBoxLayout>
@@ -18,18 +15,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Outside the coroutine: the compiler mishandles brace-initialised temporaries inside one.
-QVariant launchArguments(const QString &url)
-{
-    QVariantMap arguments;
-    arguments.insert(u"url"_s, url);
-    return arguments;
-}
-
-} // namespace
 
 ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
     : QWidget(parent)
@@ -80,7 +65,7 @@ ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
     m_button = new GoldButton(QString(), this);
     m_button->setObjectName(u"updateButton"_s);
     column->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this, [this] { startTask(open(), "update link"); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { open(); });
     connect(ThemeNotifier::instance(),
             &ThemeNotifier::themeChanged,
             this,
@@ -132,17 +117,8 @@ std::optional<QString> ForceUpdateScreen::launchTarget() const
     return u"tel:"_s + number;
 }
 
-QCoro::Task<> ForceUpdateScreen::open()
+void ForceUpdateScreen::open()
 {
-    const std::optional<QString> target = launchTarget();
-    const EngineContext *context = EngineContext::current();
-    if (!target || !context || !context->messenger())
-        co_return;
-    const OwnerGuard guard(this);
-    // A launcher that fails leaves the page as it is; there is nothing to tell the user.
-    co_await context->messenger()->call(Channels::UrlLauncher::method.toString(),
-                                        Channels::UrlLauncher::launch.toString(),
-                                        launchArguments(*target));
-    if (!guard)
-        co_return;
+    if (const std::optional<QString> target = launchTarget())
+        openExternalLink(*target, this);
 }

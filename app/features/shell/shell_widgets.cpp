@@ -1,15 +1,12 @@
 #include "features/shell/shell_widgets_p.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/network/external_link.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/widgets/desktop_assets.h"
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/patient_avatar.h"
-
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -420,14 +417,7 @@ void PoweredByBrenvik::paintEvent(QPaintEvent *)
 
 void PoweredByBrenvik::launch()
 {
-    const EngineContext *context = EngineContext::current();
-    if (!context || !context->messenger())
-        return;
-    context->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
-                                       Channels::UrlLauncher::launch.toString(),
-                                       QVariantMap{{u"url"_s, uri().toString()}},
-                                       this,
-                                       [](const MethodResult &) {});
+    openExternalLink(uri().toString(), this);
 }
 
 // --- TopBarProfileMenu -----------------------------------------------------------------------
