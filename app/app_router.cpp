@@ -1,9 +1,9 @@
 #include "app_router.h"
 
-#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"

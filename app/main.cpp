@@ -4,11 +4,11 @@
 #include "app_router.h"
 #include "core/api/api_client.h"
 #include "core/api/start_task.h"
-#include "core/auth/session_controller.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/patient_repository_impl.h"
 #include "engine/engine_context.h"

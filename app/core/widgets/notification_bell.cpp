@@ -6,7 +6,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/app_note.h"
 #include "core/models/model_format_error.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"

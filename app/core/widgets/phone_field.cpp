@@ -3,10 +3,10 @@
 #include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/dark_pane.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_icons.h"
-#include "core/widgets/desktop_auth_frame.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -312,7 +312,7 @@ PhoneField::~PhoneField() = default;
 
 void PhoneField::followPane()
 {
-    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    const bool onPane = DarkPane::contains(this);
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;

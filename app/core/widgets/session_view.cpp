@@ -1,8 +1,8 @@
 #include "core/widgets/session_view.h"
 
 #include "core/api/start_task.h"
-#include "core/auth/session_controller.h"
 #include "core/models/json_read.h"
+#include "core/state/session_controller.h"
 
 #include <lookup/lookup.h>
 

@@ -4,14 +4,14 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
-#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/http_client.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "domain/repositories/patient_repository.h"
 #include "engine/font_service.h"

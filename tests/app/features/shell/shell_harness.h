@@ -11,7 +11,7 @@
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/widgets/session_view.h"
 #include "fake_connectivity.h"
 #include "features/shell/app_shell.h"

@@ -6,7 +6,7 @@
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"

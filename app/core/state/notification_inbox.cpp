@@ -1,4 +1,4 @@
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"

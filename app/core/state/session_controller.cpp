@@ -1,4 +1,4 @@
-#include "core/auth/session_controller.h"
+#include "core/state/session_controller.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -11,8 +11,8 @@
 #include "core/models/model_format_error.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
 #include "core/push/push_service.h"
+#include "core/state/notification_inbox.h"
 #include "core/utils/owner_guard.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "engine/engine_context.h"

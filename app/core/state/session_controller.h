@@ -5,7 +5,7 @@
 #include "core/models/clinic.h"
 #include "core/models/lookup_item.h"
 #include "core/models/theme_mode.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/utils/money_config.h"
 
 #include <QCoroTask>
