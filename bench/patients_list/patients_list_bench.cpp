@@ -9,8 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
 #include "features/patients/patients_screen.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -12,8 +12,8 @@
 
 #include "core/offline/connectivity_source.h"
 
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
+#include <QCoroTask>
+#include <QCoroTimer>
 #include <QStringList>
 #include <QTimer>
 

@@ -18,8 +18,8 @@
 #include "core/api/api_exception.h"
 #include "fake_connectivity.h"
 
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
+#include <QCoroTask>
+#include <QCoroTimer>
 #include <QJsonValue>
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 
 #include "core/network/http_client.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>

@@ -6,7 +6,7 @@
 #include "core/offline/platform_connectivity.h"
 #include "core/utils/owner_guard.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoroSignal>
 #include <QTimer>
 
 #include <algorithm>

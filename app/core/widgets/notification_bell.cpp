@@ -17,8 +17,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/state_blocks.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

@@ -3,8 +3,7 @@
 #include "core/api/start_task.h"
 #include "core/models/json_read.h"
 #include "core/state/session_controller.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 using namespace Qt::StringLiterals;
 

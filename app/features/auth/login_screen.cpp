@@ -16,8 +16,7 @@
 #include "core/widgets/phone_field.h"
 #include "core/widgets/session_view.h"
 #include "features/auth/auth_widgets_p.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QEvent>
 #include <QLabel>

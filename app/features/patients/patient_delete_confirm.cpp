@@ -8,8 +8,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -23,9 +23,8 @@
 #include "features/patients/patient_filter_dialog.h"
 #include "features/patients/patients_widgets_p.h"
 #include "features/shell/shell_layout.h"
-
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QEvent>
 #include <QJsonArray>

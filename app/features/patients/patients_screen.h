@@ -8,7 +8,7 @@
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_filters.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>

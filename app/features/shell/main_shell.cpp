@@ -7,8 +7,7 @@
 #include "core/widgets/session_view.h"
 #include "features/shell/shell_navigation_p.h"
 #include "features/shell/shell_widgets_p.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>

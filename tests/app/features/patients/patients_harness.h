@@ -13,17 +13,16 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/session_view.h"
+#include "engine/app_lifecycle.h"
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
 #include "fake_connectivity.h"
 #include "fake_url_launcher.h"
 #include "features/patients/patients_screen.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
 #include "test_ui.h"
-
-#include <engine/app_lifecycle.h>
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-#include <lookup/lookup.h>
 
 #include <QDir>
 #include <QFontDatabase>

@@ -16,12 +16,11 @@
 #include "fake_connectivity.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
+#include "router/router.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
-
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>

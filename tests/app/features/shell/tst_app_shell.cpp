@@ -11,21 +11,19 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"
 #include "core/widgets/session_view.h"
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
 #include "fake_url_launcher.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 #include "features/shell/shell_navigation_p.h"
 #include "features/shell/shell_widgets_p.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
+#include "router/router.h"
 
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-
-#include <lookup/lookup.h>
-#include <router/router.h>
-
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
