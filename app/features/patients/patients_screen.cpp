@@ -67,6 +67,14 @@ AppChip *filterChip(const ActivePatientFilter &filter,
     return chip;
 }
 
+// The failure of a page with no server client above it: as if offline.
+ApiException noServerClient()
+{
+    return ApiException(ApiText::cannotConnect.toString(),
+                        std::nullopt,
+                        ApiText::offlineCode.toString());
+}
+
 // A reply of the list: a list, a map holding one (or null) under "data", or null; every element
 // a record.
 QList<Patient> readPatients(const QJsonValue &reply)
@@ -276,9 +284,7 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     std::optional<ApiException> failure;
     try {
         if (!m_api)
-            throw ApiException(ApiText::cannotConnect.toString(),
-                               std::nullopt,
-                               ApiText::offlineCode.toString());
+            throw noServerClient();
         const QJsonValue reply = co_await m_api->get(u"/patients"_s, std::move(options));
         if (!guard)
             co_return;
@@ -439,9 +445,7 @@ QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
         std::optional<ApiException> failure;
         try {
             if (!m_api)
-                throw ApiException(ApiText::cannotConnect.toString(),
-                                   std::nullopt,
-                                   ApiText::offlineCode.toString());
+                throw noServerClient();
             co_await m_api->deleteResource(u"/patients/"_s + QString::number(patient.id));
         } catch (const ApiException &error) {
             failure = error;
