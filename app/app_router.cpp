@@ -115,7 +115,7 @@ private:
     void retranslate()
     {
         const bool isAr = m_readSession().isAr;
-        m_message->setText(isAr ? u"هذه الصفحة غير موجودة."_s : u"This page does not exist."_s);
+        m_message->setText(S(isAr)(u"pageNotFound"));
         const QString home = S(isAr)(u"home");
         m_home->setText(home);
         m_home->setAccessibleName(home);

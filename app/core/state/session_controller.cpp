@@ -96,7 +96,7 @@ AppUser placeholderUser(QStringView language)
 {
     AppUser user;
     user.id = 0;
-    user.name = language == u"en" ? u"Doctor"_s : u"طبيب"_s;
+    user.name = S(language != u"en")(u"doctor"); // Arabic unless the language is English
     user.language = u"ar"_s;
     user.theme = u"light"_s;
     user.profileCompleted = true;

@@ -71,7 +71,7 @@ QString PatientDelete::formatUnpaidTotals(const QJsonArray &totals, bool isAr)
             continue;
         parts.append(amountText(*remaining) + u' ' + currency);
     }
-    return parts.join(isAr ? u" و "_s : u" + "_s);
+    return parts.join(S(isAr)(u"amountsJoiner"));
 }
 
 QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
