@@ -2,19 +2,25 @@
 //
 // Usage:
 //   quillara-server [--host ADDRESS] [--port N] [--db PATH] [--data-dir DIR] [--settings FILE]
-//                   [--seed-demo [--demo-password TEXT] [--seed N]]
+//                   [--feed FILE] [--seed-demo [--demo-password TEXT] [--seed N]]
 //
 //   --host ADDRESS   address to listen on; default 127.0.0.1
 //   --port N         port; 0 (the default) picks a free one
 //   --db PATH        SQLite database file, created and migrated at start; ":memory:" keeps
 //                    everything in memory for the run (default: quillara.sqlite in the data dir)
 //   --data-dir DIR   folder for uploaded pictures (and the default database); default
-//                    ./quillara-data
+//                    ./quillara-data. Its "feed" folder holds the home feed's pictures, served
+//                    at /feed/<name>
+//   --feed FILE      JSON file of the home feed answered at /api/home (ads, news, exchange
+//                    rates and their switches; see server/src/home_feed.h for its form).
+//                    Default: feed/feed.json of the data folder when it exists, else no feed
 //   --settings FILE  JSON object with the public settings answered at /api/lookups/settings
 //                    (app_version, app_update_url, support_phone, admin_contact_phone,
 //                    ai_enabled, ads_enabled, news_enabled, rates_enabled); missing keys keep
 //                    their defaults, extra keys are passed on
-//   --seed-demo      on a database without accounts, add the demo practice
+//   --seed-demo      on a database without accounts, add the demo practice (patients,
+//                    treatments, bookings, invoices, payments, lab bills, expenses); without
+//                    --feed, also write the demo feed into the data folder when it has none
 //   --demo-password  the demo accounts' password; without it one is generated and printed once
 //   --seed N         seed of the demo data (default 1): the same seed gives the same practice
 //
@@ -32,6 +38,7 @@
 // (tests/server/practice_server_process.h), which does all of this and knows the demo accounts.
 #include "credentials.h"
 #include "demo_seeder.h"
+#include "home_feed.h"
 #include "practice_server.h"
 
 #include <QtCore/QCommandLineParser>
@@ -100,13 +107,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption settings(u"settings"_s,
                                       u"JSON file with the public settings."_s,
                                       u"file"_s);
+    const QCommandLineOption feed(u"feed"_s, u"JSON file of the home feed."_s, u"file"_s);
     const QCommandLineOption seedDemo(u"seed-demo"_s,
                                       u"Add the demo practice to an empty database."_s);
     const QCommandLineOption demoPassword(u"demo-password"_s,
                                           u"Password of the demo accounts."_s,
                                           u"text"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the demo data."_s, u"n"_s, u"1"_s);
-    parser.addOptions({host, port, db, dataDir, settings, seedDemo, demoPassword, seed});
+    parser.addOptions({host, port, db, dataDir, settings, feed, seedDemo, demoPassword, seed});
     parser.process(app);
 
     ServerConfig config;
@@ -125,6 +133,22 @@ int main(int argc, char *argv[])
         if (error.error != QJsonParseError::NoError || !document.isObject())
             return fail(u"the settings file %1 is not a JSON object"_s.arg(file.fileName()));
         config.publicSettings = document.object();
+    }
+
+    if (parser.isSet(feed)) {
+        config.feedPath = parser.value(feed);
+    } else {
+        const QString folder = HomeFeed::imageFolder(config.dataDir);
+        const QString demoFeed = QDir(folder).filePath(u"feed.json"_s);
+        if (parser.isSet(seedDemo) && !QFile::exists(demoFeed)) {
+            try {
+                DemoSeeder::writeDemoFeed(folder);
+            } catch (const std::exception &error) {
+                return fail(QString::fromUtf8(error.what()));
+            }
+        }
+        if (QFile::exists(demoFeed))
+            config.feedPath = demoFeed;
     }
 
     bool portOk = false;

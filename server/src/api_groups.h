@@ -14,6 +14,11 @@ void addMedicalRoutes(ApiRouter &router, Services &services);
 void addTreatmentRoutes(ApiRouter &router, Services &services);
 void addAppointmentRoutes(ApiRouter &router, Services &services);
 void addInboxRoutes(ApiRouter &router, Services &services);
+void addInvoiceRoutes(ApiRouter &router, Services &services);
+void addLabRoutes(ApiRouter &router, Services &services);
+void addExpenseRoutes(ApiRouter &router, Services &services);
+void addAnalyticsRoutes(ApiRouter &router, Services &services);
+void addHomeRoutes(ApiRouter &router, Services &services);
 
 using GroupHandler = ApiReply (*)(Services &, RequestContext &);
 

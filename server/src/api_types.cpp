@@ -41,3 +41,21 @@ ApiReply ApiReply::message(const QString &text)
 {
     return ok(QJsonObject{{u"message"_s, text}});
 }
+
+HttpRequestData HttpRequestData::of(const QHttpServerRequest &request)
+{
+    return {request.method(),
+            request.url(),
+            request.headers(),
+            request.body(),
+            request.remoteAddress()};
+}
+
+QByteArray requestHeader(const HttpRequestData &request, const QByteArray &name)
+{
+    for (const auto &[key, value] : request.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}

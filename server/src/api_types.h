@@ -4,12 +4,13 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtNetwork/QHostAddress>
 
 #include <functional>
 #include <optional>
-
-class QHttpServerRequest;
 
 // A failure that ends a request: thrown by handlers, turned into the JSON error reply
 // {message, errors?, code?} by the server.
@@ -19,6 +20,7 @@ struct ApiError
     QString message;
     QString code;
     QJsonObject errors;
+    int retryAfterSeconds = 0; // sent as Retry-After when above 0
 
     static ApiError notFound();
     static ApiError unauthenticated();
@@ -39,9 +41,22 @@ struct ApiReply
     static ApiReply message(const QString &text);
 };
 
+// What a handler reads of a request, copied out of the HTTP layer so that the handler can run on
+// a worker thread while the connection's own request object moves on.
+struct HttpRequestData
+{
+    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QHostAddress remoteAddress;
+
+    static HttpRequestData of(const QHttpServerRequest &request);
+};
+
 struct RequestContext
 {
-    const QHttpServerRequest &http;
+    const HttpRequestData &http;
     QList<qint64> ids; // the numeric path segments, in path order
     QJsonObject body;  // the JSON body, empty when there is none
     QUrlQuery query;
@@ -54,6 +69,6 @@ struct RequestContext
 };
 
 // A request header by name, ignoring letter case.
-QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &name);
+QByteArray requestHeader(const HttpRequestData &request, const QByteArray &name);
 
 using ApiHandler = std::function<ApiReply(RequestContext &)>;

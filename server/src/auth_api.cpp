@@ -9,6 +9,8 @@
 #include "records.h"
 #include "server_config.h"
 
+#include <QtCore/QStringList>
+
 #include <QtSql/QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -21,8 +23,10 @@ const QStringList genders = {u"male"_s, u"female"_s};
 QString issueToken(const Database &db, qint64 userId)
 {
     const QString token = Credentials::newToken();
-    db.insert(u"INSERT INTO auth_tokens (user_id, token_digest, created_at) VALUES (?, ?, ?)"_s,
-              {userId, Credentials::tokenDigest(token), Records::nowUtc()});
+    const QString now = Records::nowUtc();
+    db.insert(u"INSERT INTO auth_tokens (user_id, token_digest, created_at, last_used_at) "
+              "VALUES (?, ?, ?, ?)"_s,
+              {userId, Credentials::tokenDigest(token), now, now});
     return token;
 }
 
@@ -81,6 +85,30 @@ QVariant nullable(const std::optional<QString> &text)
     return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
 }
 
+ApiError tooManyAttempts(std::chrono::seconds wait)
+{
+    ApiError error{429, u"Too many attempts. Try again later."_s, u"too_many_attempts"_s, {}};
+    error.retryAfterSeconds = static_cast<int>(wait.count());
+    return error;
+}
+
+// The throttle keys of an attempt: the identifier as typed (known or not, so an unknown
+// account is slowed alike) and the client's address.
+QStringList attemptKeys(const RequestContext &c, const QString &identifier)
+{
+    return {u"id:"_s + identifier, u"ip:"_s + c.http.remoteAddress.toString()};
+}
+
+void checkThrottle(const AttemptThrottle &forAccount,
+                   const AttemptThrottle &forAddress,
+                   const QStringList &keys)
+{
+    for (const auto wait : {forAccount.waitFor(keys.at(0)), forAddress.waitFor(keys.at(1))}) {
+        if (wait)
+            throw tooManyAttempts(*wait);
+    }
+}
+
 ApiReply login(Services &s, RequestContext &c)
 {
     InputCheck in(c.body);
@@ -91,6 +119,8 @@ ApiReply login(Services &s, RequestContext &c)
         in.fail(u"email"_s, u"Enter an e-mail address or a telephone number."_s);
     in.finish();
 
+    const QStringList keys = attemptKeys(c, email ? email->toLower() : *phone);
+    checkThrottle(s.signInThrottle, s.addressThrottle, keys);
     const QVariant userId = email
                                 ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s,
                                               {email->toLower()})
@@ -104,9 +134,12 @@ ApiReply login(Services &s, RequestContext &c)
     }
     if (!userId.isValid()
         || !Credentials::verifyPassword(password, storedDigest(s.db, userId.toLongLong()))) {
+        s.signInThrottle.fail(keys.at(0));
+        s.addressThrottle.fail(keys.at(1));
         throw ApiError::invalidField(email ? u"email"_s : u"phone"_s,
                                      u"These credentials do not match our records."_s);
     }
+    s.signInThrottle.succeed(keys.at(0));
     const QString token = issueToken(s.db, userId.toLongLong());
     return ApiReply::ok(
         QJsonObject{{u"token"_s, token}, {u"user"_s, Records::user(s.db, userId.toLongLong())}});
@@ -189,6 +222,11 @@ ApiReply forgotPassword(Services &s, RequestContext &c)
         in.fail(u"email"_s, u"Enter an e-mail address or a telephone number."_s);
     in.finish();
 
+    // Every request counts, whether or not it names an account.
+    const QStringList keys = attemptKeys(c, email ? email->toLower() : *phone);
+    checkThrottle(s.resetThrottle, s.resetThrottle, keys);
+    for (const QString &key : keys)
+        s.resetThrottle.fail(key);
     const QVariant userId = email
                                 ? s.db.scalar(u"SELECT id FROM users WHERE email = ?"_s,
                                               {email->toLower()})
@@ -295,9 +333,13 @@ ApiReply changePassword(Services &s, RequestContext &c)
     in.finish();
 
     const auto digest = Credentials::hashPassword(password, s.config.passwordIterations);
+    Transaction transaction(s.db);
     s.db.exec(u"UPDATE users SET password_digest = ?, password_salt = ?, password_iterations = ? "
               "WHERE id = ?"_s,
               {digest.digest, digest.salt, digest.iterations, c.userId});
+    // Whoever signed in with the old password elsewhere is signed out; this session stays.
+    s.db.exec(u"DELETE FROM auth_tokens WHERE user_id = ? AND id <> ?"_s, {c.userId, c.tokenId});
+    transaction.commit();
     return ApiReply::message(u"The password was changed."_s);
 }
 

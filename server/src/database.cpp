@@ -11,7 +11,7 @@ namespace {
 QAtomicInteger<int> s_connectionCounter = 0;
 
 // Each entry moves the schema one version up; entries are never edited once shipped, new ones are
-// appended (the money side, for one, arrives as the next version).
+// appended.
 const QList<QStringList> &migrations()
 {
     static const QList<QStringList> steps = {
@@ -168,6 +168,87 @@ const QList<QStringList> &migrations()
                 phone TEXT,
                 created_at TEXT NOT NULL))"_s,
         },
+        // The money side. Every amount is a whole number of ten-thousandths of its currency's
+        // unit; a date column is the day the record counts on ("yyyy-MM-dd").
+        {
+            uR"(CREATE TABLE invoices (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                total_amount INTEGER NOT NULL CHECK (total_amount >= 0),
+                currency TEXT NOT NULL,
+                notes TEXT,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX invoices_patient ON invoices(patient_id))"_s,
+            uR"(CREATE INDEX invoices_clinic_date ON invoices(clinic_id, date))"_s,
+            uR"(CREATE TABLE payments (
+                id INTEGER PRIMARY KEY,
+                invoice_id INTEGER NOT NULL REFERENCES invoices(id) ON DELETE CASCADE,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                notes TEXT,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX payments_invoice ON payments(invoice_id))"_s,
+            uR"(CREATE INDEX payments_date ON payments(date))"_s,
+            // name_key: the name trimmed and lower-cased, so "Golden lab" finds "Golden Lab".
+            uR"(CREATE TABLE labs (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                name_key TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                UNIQUE (clinic_id, name_key)))"_s,
+            uR"(CREATE TABLE lab_bills (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                patient_id INTEGER NOT NULL REFERENCES patients(id) ON DELETE CASCADE,
+                lab_id INTEGER NOT NULL REFERENCES labs(id),
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX lab_bills_patient ON lab_bills(patient_id))"_s,
+            uR"(CREATE INDEX lab_bills_lab ON lab_bills(lab_id, currency, date))"_s,
+            uR"(CREATE TABLE lab_payments (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                lab_id INTEGER NOT NULL REFERENCES labs(id) ON DELETE CASCADE,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX lab_payments_lab ON lab_payments(lab_id, currency))"_s,
+            uR"(CREATE TABLE expenses (
+                id INTEGER PRIMARY KEY,
+                clinic_id INTEGER NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                type TEXT,
+                amount INTEGER NOT NULL CHECK (amount > 0),
+                currency TEXT NOT NULL,
+                date TEXT NOT NULL,
+                created_at TEXT NOT NULL))"_s,
+            uR"(CREATE INDEX expenses_clinic_date ON expenses(clinic_id, date))"_s,
+            // Ads live in the feed file; only their clicks are kept here.
+            uR"(CREATE TABLE ad_clicks (
+                ad_id INTEGER PRIMARY KEY,
+                clicks INTEGER NOT NULL,
+                last_clicked_at TEXT NOT NULL))"_s,
+        },
+        {
+            // Tokens expire when unused for long; the last use is kept with each.
+            uR"(ALTER TABLE auth_tokens ADD COLUMN last_used_at TEXT)"_s,
+            uR"(UPDATE auth_tokens SET last_used_at = created_at)"_s,
+            uR"(CREATE INDEX auth_tokens_user ON auth_tokens(user_id))"_s,
+        },
+        {
+            // The patients list's default order (newest first) straight from an index.
+            uR"(CREATE INDEX patients_live_created ON patients(clinic_id, created_at, id) )"
+            uR"(WHERE deleted_at IS NULL)"_s,
+        },
     };
     return steps;
 }
@@ -177,6 +258,7 @@ const QList<QStringList> &migrations()
 Database::Database(const QString &path)
     : m_path(path)
     , m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
+    , m_ownerThread(QThread::currentThread())
 {}
 
 Database::~Database()
@@ -191,20 +273,71 @@ Database::~Database()
 
 void Database::open()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    db.setDatabaseName(m_path);
+    openConnection(m_connectionName);
+    if (isFile())
+        exec(u"PRAGMA journal_mode = WAL"_s);
+    migrate();
+}
+
+bool Database::isFile() const
+{
+    return m_path != u":memory:"_s;
+}
+
+QSqlDatabase Database::openConnection(const QString &name) const
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    if (isFile()) {
+        db.setDatabaseName(m_path);
+    } else {
+        db.setDatabaseName(u"file:%1?mode=memory&cache=shared"_s.arg(m_connectionName));
+        db.setConnectOptions(u"QSQLITE_OPEN_URI"_s);
+    }
     if (!db.open())
         throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
-    exec(u"PRAGMA foreign_keys = ON"_s);
-    if (m_path != u":memory:"_s)
-        exec(u"PRAGMA journal_mode = WAL"_s);
-    exec(u"PRAGMA busy_timeout = 5000"_s);
-    migrate();
+    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, u"PRAGMA busy_timeout = 5000"_s}) {
+        QSqlQuery query(db);
+        if (!query.exec(pragma))
+            throw DatabaseError("cannot set up the database: "
+                                + query.lastError().text().toStdString());
+    }
+    return db;
+}
+
+namespace {
+
+// The connections a worker thread opened, closed when the thread ends.
+struct ThreadConnections
+{
+    QStringList names;
+    ~ThreadConnections()
+    {
+        for (const QString &name : std::as_const(names)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+thread_local ThreadConnections threadConnections;
+
+} // namespace
+
+QSqlDatabase Database::connection() const
+{
+    if (QThread::currentThread() == m_ownerThread)
+        return QSqlDatabase::database(m_connectionName, false);
+    const QString name = m_connectionName + u'@'
+                         + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    threadConnections.names.append(name);
+    return openConnection(name);
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    QSqlQuery query(connection());
     if (!query.prepare(sql))
         throw DatabaseError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &value : values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QThread>
 #include <QtCore/QVariant>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -14,8 +15,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The one SQLite connection of the server: opened with foreign keys on (and WAL for files), the
-// schema created and migrated at open. Every statement binds its values.
+// The server's SQLite database: one connection per thread that uses it, each with foreign keys
+// on (and WAL for files), the schema created and migrated at open. Every statement binds its
+// values. An in-memory database is one shared cache that lives as long as the opening thread's
+// connection.
 class Database final
 {
 public:
@@ -37,14 +40,18 @@ public:
     void commit() const;
     void rollback() const;
 
+    bool isFile() const;
     int schemaVersion() const;
     static int latestSchemaVersion();
 
 private:
     void migrate();
+    QSqlDatabase connection() const;
+    QSqlDatabase openConnection(const QString &name) const;
 
     QString m_path;
-    QString m_connectionName;
+    QString m_connectionName; // the opening thread's connection
+    QThread *m_ownerThread = nullptr;
 };
 
 // Rolls back unless commit() was reached, so a thrown ApiError leaves no half-written record.

@@ -391,6 +391,7 @@ DemoAccounts seedDemo(const Database &db,
         ++n;
     }
 
+    seedMoney(db, clinicId, seed);
     transaction.commit();
     return accounts;
 }

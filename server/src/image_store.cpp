@@ -1,10 +1,13 @@
 #include "image_store.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <stdexcept>
 
@@ -45,6 +48,21 @@ std::optional<ImageStore::Kind> ImageStore::sniff(const QByteArray &data)
     if (data.startsWith("BM") && data.size() > 26)
         return Kind{u"bmp"_s, u"image/bmp"_s};
     return std::nullopt;
+}
+
+bool ImageStore::decodes(const QByteArray &data, const Kind &kind, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = kind.extension == u"jpg" ? "jpeg"_ba : kind.extension.toLatin1();
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    // The header's size decides before any pixel is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels)
+        return false;
+    return !reader.read().isNull();
 }
 
 bool ImageStore::isStoredName(const QString &name)

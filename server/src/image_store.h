@@ -27,6 +27,8 @@ public:
 
     // The picture format read from the first bytes, or nothing when the data is no known image.
     static std::optional<Kind> sniff(const QByteArray &data);
+    // Whether the data decodes whole as a picture of its sniffed kind with at most `maxPixels`.
+    static bool decodes(const QByteArray &data, const Kind &kind, qint64 maxPixels);
     static bool isStoredName(const QString &name);
 
     // Writes the data under a new random name in `folder`; throws std::runtime_error on failure.

@@ -3,7 +3,10 @@
 #include "api_groups.h"
 #include "api_router.h"
 #include "database.h"
+#include "image_store.h"
 #include "input_check.h"
+#include "ledger.h"
+#include "money.h"
 #include "records.h"
 #include "server_config.h"
 
@@ -62,15 +65,9 @@ ApiReply listPatients(Services &s, RequestContext &c)
     const int perPage = in.optionalInt(u"per_page"_s, 1, 200).value_or(50);
     in.finish();
 
-    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
-    QString sql
-        = u"SELECT "_s + Records::patientColumns(u"p"_s, {})
-          + u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS "
-            u"last_treatment, "
-            "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
-            "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
-            "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
-    QVariantList values{now, c.clinic()};
+    // The filters, on the clinic's live patients (a partial index covers the default order).
+    QString where = u" FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL"_s;
+    QVariantList filterValues{c.clinic()};
     if (search) {
         // LIKE ignores the case of Latin letters; Arabic has none to ignore. Numbers are kept
         // international, so a number typed the national way ("0944 ...") is matched by its
@@ -79,27 +76,29 @@ ApiReply listPatients(Services &s, RequestContext &c)
         digits.remove(QRegularExpression(u"[^0-9]"_s));
         while (digits.startsWith(u'0'))
             digits.remove(0, 1);
-        sql += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
+        where
+            += u" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\' OR (? <> '' AND p.phone LIKE ?))"_s;
         const QString pattern = u'%' + escapeLike(*search) + u'%';
         const bool numeric = digits.size() >= 3
                              && !search->contains(QRegularExpression(u"[^0-9 +()-]"_s));
-        values << pattern << pattern << (numeric ? digits : QString(u""_s))
-               << QString(u'%' + digits + u'%');
+        filterValues << pattern << pattern << (numeric ? digits : QString(u""_s))
+                     << QString(u'%' + digits + u'%');
     }
     if (gender) {
-        sql += u" AND p.gender = ?"_s;
-        values << *gender;
+        where += u" AND p.gender = ?"_s;
+        filterValues << *gender;
     }
     if (typeId) {
-        sql += u" AND EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id "
-               "AND t.treatment_type_id = ?)"_s;
-        values << *typeId;
+        where += u" AND EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id "
+                 "AND t.treatment_type_id = ?)"_s;
+        filterValues << *typeId;
     }
     if (date) {
-        sql += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = "
+        where
+            += u" AND (EXISTS (SELECT 1 FROM treatments t WHERE t.patient_id = p.id AND t.date = "
                u"?) "
                "OR EXISTS (SELECT 1 FROM appointments a WHERE a.patient_id = p.id AND a.date = ?))"_s;
-        values << *date << *date;
+        filterValues << *date << *date;
     }
     QString expression;
     for (const auto &key : sortKeys) {
@@ -107,9 +106,31 @@ ApiReply listPatients(Services &s, RequestContext &c)
             expression = key.second;
     }
     const QString direction = order == u"asc" ? u"ASC"_s : u"DESC"_s;
-    // Rows without a value (no age, no treatment, nothing booked) come last in either order.
-    sql += u" ORDER BY (%1) IS NULL, %1 %2, p.id %2 LIMIT ?"_s.arg(expression, direction);
-    values << perPage;
+    // Rows without a value (no age, no treatment, nothing booked) come last in either order;
+    // created_at always has one, which lets the index give the order.
+    const QString ordering = sort == u"created_at"
+                                 ? u" ORDER BY p.created_at %1, p.id %1"_s.arg(direction)
+                                 : u" ORDER BY (%1) IS NULL, %1 %2, p.id %2"_s.arg(expression,
+                                                                                   direction);
+
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    const QString figures
+        = u", (SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS last_treatment, "
+          "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
+          "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment"_s;
+    QString sql;
+    QVariantList values;
+    if (sort == u"last_treatment" || sort == u"next_appointment") {
+        // The order needs the per-patient figures of every row.
+        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + figures + where + ordering
+              + u" LIMIT ?"_s;
+        values << now << filterValues << perPage;
+    } else {
+        // The page first, then the figures of its rows only.
+        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + figures + u" FROM (SELECT p.*"_s
+              + where + ordering + u" LIMIT ?) p"_s + ordering;
+        values << now << filterValues << perPage;
+    }
 
     QSqlQuery q = s.db.exec(sql, values);
     QJsonArray list;
@@ -195,18 +216,33 @@ ApiReply deletePatient(Services &s, RequestContext &c)
     Scope::requirePatient(s.db, c.clinic(), c.id());
     // The record is kept, marked deleted, for the invoices and accounts that name the patient;
     // only the bookings go, so the calendar shows no one who has left.
+    // The pictures go too: their addresses must not outlive the patient.
     Transaction transaction(s.db);
+    QStringList files;
+    QSqlQuery q = s.db.exec(u"SELECT i.file_name FROM treatment_images i JOIN treatments t ON "
+                            "t.id = i.treatment_id WHERE t.patient_id = ?"_s,
+                            {c.id()});
+    while (q.next())
+        files.append(q.value(0).toString());
+    q.finish();
+    s.db.exec(u"DELETE FROM treatment_images WHERE treatment_id IN "
+              "(SELECT id FROM treatments WHERE patient_id = ?)"_s,
+              {c.id()});
     s.db.exec(u"UPDATE patients SET deleted_at = ? WHERE id = ?"_s, {Records::nowUtc(), c.id()});
     s.db.exec(u"DELETE FROM appointments WHERE patient_id = ?"_s, {c.id()});
     transaction.commit();
+    for (const QString &file : std::as_const(files))
+        s.images.remove(Records::imageFolder(), file);
     return ApiReply::message(u"The patient was deleted."_s);
 }
 
 ApiReply unpaidSummary(Services &s, RequestContext &c)
 {
     Scope::requirePatient(s.db, c.clinic(), c.id());
-    // This schema version keeps no invoices yet, so nothing can be owed.
-    return ApiReply::ok(QJsonObject{{u"has_unpaid"_s, false}, {u"totals"_s, QJsonArray()}});
+    QJsonArray totals;
+    for (const auto &[currency, owed] : Ledger::unpaidOfPatient(s.db, c.id()))
+        totals.append(QJsonObject{{u"currency"_s, currency}, {u"remaining"_s, Money::toJson(owed)}});
+    return ApiReply::ok(QJsonObject{{u"has_unpaid"_s, !totals.isEmpty()}, {u"totals"_s, totals}});
 }
 
 } // namespace

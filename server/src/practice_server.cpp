@@ -1,13 +1,17 @@
 #include "practice_server.h"
 
 #include "api_groups.h"
+#include "connection_guard.h"
 #include "credentials.h"
 #include "demo_seeder.h"
-#include "request_size_guard.h"
+#include "records.h"
+#include "unicode_check.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <QtSql/QSqlQuery>
@@ -54,17 +58,10 @@ QHttpServerResponse errorResponse(const ApiError &error)
         body.insert(u"code"_s, error.code);
     if (!error.errors.isEmpty())
         body.insert(u"errors"_s, error.errors);
-    return jsonResponse(body, error.status);
-}
-
-QByteArray requestHeader(const QHttpServerRequest &request, const QByteArray &name)
-{
-    const auto headers = request.headers();
-    for (const auto &[key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    QHttpServerResponse response = jsonResponse(body, error.status);
+    if (error.retryAfterSeconds > 0)
+        response.addHeader("Retry-After"_ba, QByteArray::number(error.retryAfterSeconds));
+    return response;
 }
 
 PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
@@ -72,7 +69,18 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     , m_config(std::move(config))
     , m_db(m_config.databasePath)
     , m_images(m_config.dataDir)
-    , m_services{m_db, m_config, m_images}
+    , m_feed(m_config.feedPath.isEmpty() ? HomeFeed()
+                                         : HomeFeed::load(m_config.feedPath, m_config.dataDir))
+    , m_signInThrottle(m_config.signInPolicy)
+    , m_addressThrottle(m_config.addressPolicy)
+    , m_resetThrottle(m_config.resetPolicy)
+    , m_services{m_db,
+                 m_config,
+                 m_images,
+                 m_feed,
+                 m_signInThrottle,
+                 m_addressThrottle,
+                 m_resetThrottle}
 {
     QJsonObject settings = ServerConfig::defaultPublicSettings();
     for (auto it = m_config.publicSettings.begin(); it != m_config.publicSettings.end(); ++it)
@@ -90,15 +98,27 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     addTreatmentRoutes(m_router, m_services);
     addAppointmentRoutes(m_router, m_services);
     addInboxRoutes(m_router, m_services);
+    addInvoiceRoutes(m_router, m_services);
+    addLabRoutes(m_router, m_services);
+    addExpenseRoutes(m_router, m_services);
+    addAnalyticsRoutes(m_router, m_services);
+    addHomeRoutes(m_router, m_services);
+
+    m_workers.setMaxThreadCount(m_db.isFile() ? qBound(2, QThread::idealThreadCount(), 8) : 1);
+    m_workers.setExpiryTimeout(-1); // each worker keeps its database connection for the run
 }
 
-PracticeServer::~PracticeServer() = default;
+PracticeServer::~PracticeServer()
+{
+    m_workers.waitForDone();
+}
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new RequestSizeGuard([this](const QByteArray
-                                                &contentType) { return bodyLimit(contentType); },
-                                     this);
+    auto *tcp = new ConnectionGuard([this](const QByteArray
+                                               &contentType) { return bodyLimit(contentType); },
+                                    m_config.connectionLimits,
+                                    this);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
@@ -116,7 +136,17 @@ qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
 
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    respond(request).write(makeResponder(request, socket));
+    // The HTTP layer keeps one request object per connection, alive as long as its socket; the
+    // answer is written only while that socket still exists.
+    const QPointer<QTcpSocket> connection(socket);
+    const QHttpServerRequest *origin = &request;
+    auto copy = std::make_shared<const HttpRequestData>(HttpRequestData::of(request));
+    QtConcurrent::run(&m_workers, [this, copy] {
+        return std::make_shared<QHttpServerResponse>(respond(*copy));
+    }).then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
+        if (connection)
+            reply->write(makeResponder(*origin, connection));
+    });
     return true;
 }
 
@@ -125,29 +155,30 @@ void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocke
     errorResponse(ApiError::notFound()).write(makeResponder(request, socket));
 }
 
-QHttpServerResponse PracticeServer::respond(const QHttpServerRequest &request)
+QHttpServerResponse PracticeServer::respond(const HttpRequestData &request)
 {
-    const QString path = request.url().path();
+    const QString path = request.url.path();
     try {
         if (path == u"/api" || path.startsWith(u"/api/"))
             return respondApi(request, path.mid(4));
         if (path.startsWith(u"/storage/"))
             return respondStorage(request, path);
+        if (path.startsWith(u"/feed/"))
+            return respondFeedPicture(request, path);
         return errorResponse(ApiError::notFound());
     } catch (const ApiError &error) {
         return errorResponse(error);
     } catch (const std::exception &failure) {
-        qCWarning(lcServer).noquote() << "request failed:" << request.method() << path << "-"
+        qCWarning(lcServer).noquote() << "request failed:" << request.method << path << "-"
                                       << QString::fromUtf8(failure.what());
         return errorResponse(
             {500, u"The server could not complete the request."_s, u"server_error"_s, {}});
     }
 }
 
-QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request,
-                                               const QString &path)
+QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, const QString &path)
 {
-    const ApiRouter::Match match = m_router.match(request.method(), path);
+    const ApiRouter::Match match = m_router.match(request.method, path);
     if (!match.handler) {
         if (match.pathKnown)
             throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
@@ -156,12 +187,14 @@ QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request
 
     const QByteArray contentType = requestHeader(request, "Content-Type");
     const bool multipart = contentType.trimmed().toLower().startsWith("multipart/");
-    const QByteArray body = request.body();
+    const QByteArray &body = request.body;
     if (body.size() > bodyLimit(contentType))
         throw ApiError{413, u"The request is too large."_s, u"payload_too_large"_s, {}};
 
-    RequestContext context{request, match.ids, {}, request.query()};
+    RequestContext context{request, match.ids, {}, QUrlQuery(request.url)};
     if (!multipart && !body.trimmed().isEmpty()) {
+        if (!isValidUnicodeJson(body))
+            throw ApiError::invalidField(u"body"_s, u"The text is not valid Unicode."_s);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -178,7 +211,7 @@ QHttpServerResponse PracticeServer::respondApi(const QHttpServerRequest &request
     return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);
 }
 
-void PracticeServer::authenticate(const QHttpServerRequest &request, RequestContext &context) const
+void PracticeServer::authenticate(const HttpRequestData &request, RequestContext &context) const
 {
     const QByteArray header = requestHeader(request, "Authorization").trimmed();
     if (!header.startsWith("Bearer ") || header.size() > 512)
@@ -186,15 +219,27 @@ void PracticeServer::authenticate(const QHttpServerRequest &request, RequestCont
     const QString token = QString::fromLatin1(header.mid(7).trimmed());
     if (token.isEmpty())
         throw ApiError::unauthenticated();
-    QSqlQuery q = m_db.exec(u"SELECT id, user_id FROM auth_tokens WHERE token_digest = ?"_s,
-                            {Credentials::tokenDigest(token)});
+    QSqlQuery q
+        = m_db.exec(u"SELECT id, user_id, last_used_at FROM auth_tokens WHERE token_digest = ?"_s,
+                    {Credentials::tokenDigest(token)});
     if (!q.next())
         throw ApiError::unauthenticated();
     context.tokenId = q.value(0).toLongLong();
     context.userId = q.value(1).toLongLong();
+    const QDateTime lastUsed = QDateTime::fromString(q.value(2).toString(), Qt::ISODate);
+    q.finish();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!lastUsed.isValid() || lastUsed.addDays(m_config.tokenIdleDays) < now) {
+        m_db.exec(u"DELETE FROM auth_tokens WHERE id = ?"_s, {context.tokenId});
+        throw ApiError::unauthenticated();
+    }
+    // Written at most once an hour, so that reads stay reads.
+    if (lastUsed.addSecs(3600) < now)
+        m_db.exec(u"UPDATE auth_tokens SET last_used_at = ? WHERE id = ?"_s,
+                  {Records::nowUtc(), context.tokenId});
 }
 
-void PracticeServer::chooseClinic(const QHttpServerRequest &request, RequestContext &context) const
+void PracticeServer::chooseClinic(const HttpRequestData &request, RequestContext &context) const
 {
     const QByteArray header = requestHeader(request, "X-Clinic-Id").trimmed();
     if (header.isEmpty()) {
@@ -219,11 +264,11 @@ void PracticeServer::chooseClinic(const QHttpServerRequest &request, RequestCont
                               u"clinic_forbidden"_s);
 }
 
-QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &request,
+QHttpServerResponse PracticeServer::respondStorage(const HttpRequestData &request,
                                                    const QString &path) const
 {
-    if (request.method() != QHttpServerRequest::Method::Get
-        && request.method() != QHttpServerRequest::Method::Head)
+    if (request.method != QHttpServerRequest::Method::Get
+        && request.method != QHttpServerRequest::Method::Head)
         throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
     const QStringList segments = path.mid(9).split(u'/');
     if (segments.size() != 2)
@@ -236,5 +281,24 @@ QHttpServerResponse PracticeServer::respondStorage(const QHttpServerRequest &req
                                  source.readAll());
     response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
     response.addHeader("Cache-Control"_ba, "private, max-age=86400"_ba);
+    return response;
+}
+
+QHttpServerResponse PracticeServer::respondFeedPicture(const HttpRequestData &request,
+                                                       const QString &path) const
+{
+    if (request.method != QHttpServerRequest::Method::Get
+        && request.method != QHttpServerRequest::Method::Head)
+        throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+    QFile source(m_feed.imagePath(path.mid(6)));
+    if (source.fileName().isEmpty() || !source.open(QIODevice::ReadOnly))
+        throw ApiError::notFound();
+    const QByteArray data = source.readAll();
+    const auto kind = ImageStore::sniff(data);
+    if (!kind)
+        throw ApiError::notFound();
+    QHttpServerResponse response(kind->mimeType.toLatin1(), data);
+    response.addHeader("X-Content-Type-Options"_ba, "nosniff"_ba);
+    response.addHeader("Cache-Control"_ba, "public, max-age=3600"_ba);
     return response;
 }

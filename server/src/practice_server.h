@@ -2,22 +2,28 @@
 
 #include "api_router.h"
 #include "database.h"
+#include "home_feed.h"
 #include "image_store.h"
 #include "server_config.h"
 
+#include <QtCore/QThreadPool>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QtHttpServer/QHttpServerResponse>
 #include <QtNetwork/QHostAddress>
 
 // The practice-management server: the JSON interface below "/api" over one SQLite database, and
-// the uploaded pictures below "/storage". Runs on the thread that created it.
+// the uploaded pictures below "/storage" and the home feed's pictures below "/feed".
+// Connections are handled on the thread that created it; the requests themselves run on a pool
+// of workers, each with its own database connection (one worker for an in-memory database,
+// which lives on one shared connection cache).
 class PracticeServer final : public QAbstractHttpServer
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PracticeServer)
 
 public:
-    // Opens (and migrates) the database at once; throws DatabaseError when it cannot.
+    // Opens (and migrates) the database and reads the feed file at once; throws DatabaseError
+    // or std::runtime_error when it cannot.
     explicit PracticeServer(ServerConfig config, QObject *parent = nullptr);
     ~PracticeServer() override;
 
@@ -33,18 +39,26 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    QHttpServerResponse respond(const QHttpServerRequest &request);
-    QHttpServerResponse respondApi(const QHttpServerRequest &request, const QString &path);
-    QHttpServerResponse respondStorage(const QHttpServerRequest &request, const QString &path) const;
-    void authenticate(const QHttpServerRequest &request, RequestContext &context) const;
-    void chooseClinic(const QHttpServerRequest &request, RequestContext &context) const;
+    QHttpServerResponse respond(const HttpRequestData &request);
+    QHttpServerResponse respondApi(const HttpRequestData &request, const QString &path);
+    QHttpServerResponse respondStorage(const HttpRequestData &request, const QString &path) const;
+    QHttpServerResponse respondFeedPicture(const HttpRequestData &request,
+                                           const QString &path) const;
+    void authenticate(const HttpRequestData &request, RequestContext &context) const;
+    void chooseClinic(const HttpRequestData &request, RequestContext &context) const;
     qint64 bodyLimit(const QByteArray &contentType) const;
 
     ServerConfig m_config;
     Database m_db;
     ImageStore m_images;
+    HomeFeed m_feed;
+    AttemptThrottle m_signInThrottle;
+    AttemptThrottle m_addressThrottle;
+    AttemptThrottle m_resetThrottle;
     Services m_services;
     ApiRouter m_router;
+    // Last, so that it is destroyed first: every running request ends before the rest goes.
+    QThreadPool m_workers;
 };
 
 // The bodies of the JSON replies: {"data": ...} and {"message", "code", "errors"}.

@@ -7,6 +7,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtSql/QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -122,9 +123,14 @@ QString initials(const QString &name)
 {
     const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
     QString result;
+    // The first character a reader sees of each word: a whole grapheme (an emoji, a letter with
+    // its marks), never half of a surrogate pair.
+    int taken = 0;
     for (const QString &word : words) {
-        result.append(word.at(0).toUpper());
-        if (result.size() == 2)
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        const qsizetype end = graphemes.toNextBoundary();
+        result.append(word.left(end > 0 ? end : word.size()).toUpper());
+        if (++taken == 2)
             break;
     }
     return result;

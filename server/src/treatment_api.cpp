@@ -17,12 +17,14 @@ using Method = QHttpServerRequest::Method;
 
 namespace {
 
+// Two ASCII digits only: another script's digits would name the same tooth a second time.
 bool isFdiTooth(const QString &text)
 {
-    if (text.size() != 2 || !text.at(0).isDigit() || !text.at(1).isDigit())
+    const auto ascii = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (text.size() != 2 || !ascii(text.at(0)) || !ascii(text.at(1)))
         return false;
-    const int quadrant = text.at(0).digitValue();
-    const int tooth = text.at(1).digitValue();
+    const int quadrant = text.at(0).unicode() - u'0';
+    const int tooth = text.at(1).unicode() - u'0';
     if (quadrant >= 1 && quadrant <= 4)
         return tooth >= 1 && tooth <= 8;
     if (quadrant >= 5 && quadrant <= 8)
@@ -63,8 +65,10 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
     for (const QJsonValue &value : teeth) {
         const QJsonObject tooth = value.toObject();
         const QJsonValue number = tooth.value(u"tooth_number"_s);
-        const QString text = number.isDouble() ? QString::number(number.toInt())
-                                               : number.toString().trimmed();
+        const bool whole = number.isDouble() && number.toDouble() == number.toInt();
+        const QString text = number.isDouble()
+                                 ? (whole ? QString::number(number.toInt()) : QString())
+                                 : number.toString().trimmed();
         if (!isFdiTooth(text)) {
             in.fail(u"teeth"_s, u"Every tooth needs a two-digit FDI number such as 11 or 85."_s);
             break;
@@ -148,7 +152,7 @@ ApiReply deleteTreatment(Services &s, RequestContext &c)
 ApiReply uploadImage(Services &s, RequestContext &c)
 {
     Scope::requireTreatment(s.db, c.clinic(), c.id());
-    const auto parts = parseMultipart(requestHeader(c.http, "Content-Type"), c.http.body());
+    const auto parts = parseMultipart(requestHeader(c.http, "Content-Type"), c.http.body);
     if (!parts)
         throw ApiError::invalidField(u"image"_s, u"Send the picture as multipart/form-data."_s);
     const FormPart *image = nullptr;
@@ -170,6 +174,11 @@ ApiReply uploadImage(Services &s, RequestContext &c)
     if (!kind)
         throw ApiError::invalidField(u"image"_s,
                                      u"The file must be a JPEG, PNG, GIF, WebP or BMP picture."_s);
+    if (!ImageStore::decodes(image->data, *kind, s.config.maxImagePixels))
+        throw ApiError::invalidField(
+            u"image"_s,
+            u"The picture cannot be read, or it is larger than %1 megapixels."_s.arg(
+                s.config.maxImagePixels / 1'000'000));
 
     const ImageStore::Stored stored = s.images.store(Records::imageFolder(), image->data, *kind);
     qint64 id = 0;

@@ -1,6 +1,8 @@
 #include "server_fixture.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -136,15 +138,30 @@ HttpResult HttpSession::fetch(const QString &absolutePath)
     return exchange(QNetworkRequest(url), "GET", {});
 }
 
-ServerFixture::ServerFixture(const QJsonObject &publicSettings)
+ServerFixture::ServerFixture(const QJsonObject &publicSettings,
+                             const QJsonObject &feed,
+                             const std::function<void(ServerConfig &)> &adjust)
 {
     ServerConfig config;
     config.publicSettings = publicSettings;
+    if (!feed.isEmpty()) {
+        const QDir folder(HomeFeed::imageFolder(m_dataDir.path()));
+        QFile file(folder.filePath(u"feed.json"_s));
+        QFile picture(folder.filePath(u"tiny.png"_s));
+        if (!folder.mkpath(u"."_s) || !file.open(QIODevice::WriteOnly)
+            || !picture.open(QIODevice::WriteOnly))
+            qFatal("cannot write the test feed");
+        file.write(QJsonDocument(feed).toJson());
+        picture.write(tinyPng());
+        config.feedPath = file.fileName();
+    }
     config.databasePath = u":memory:"_s;
     config.dataDir = m_dataDir.path();
     config.passwordIterations = 1000; // the digest form is the real one; only its cost is lowered
     config.maxJsonBodyBytes = 64 * 1024;
     config.maxImageBytes = 256 * 1024;
+    if (adjust)
+        adjust(config);
     m_server = std::make_unique<PracticeServer>(config);
     const quint16 port = m_server->start();
     if (port == 0)

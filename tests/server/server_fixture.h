@@ -9,6 +9,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,15 +75,19 @@ private:
 };
 
 // A server inside the test process on a free loopback port, with an in-memory database, its own
-// upload folder and cheap password digests.
+// upload folder and cheap password digests. A non-empty `feed` is written as the home feed's
+// file, with the picture "tiny.png" beside it in the data folder's feed folder.
 class ServerFixture final
 {
 public:
-    explicit ServerFixture(const QJsonObject &publicSettings = {});
+    explicit ServerFixture(const QJsonObject &publicSettings = {},
+                           const QJsonObject &feed = {},
+                           const std::function<void(ServerConfig &)> &adjust = {});
 
     PracticeServer &server() { return *m_server; }
     Database &db() { return m_server->database(); }
     QUrl base() const { return m_base; }
+    QString dataDir() const { return m_dataDir.path(); }
     std::unique_ptr<HttpSession> session() { return std::make_unique<HttpSession>(m_base); }
 
     struct Account

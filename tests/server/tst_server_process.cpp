@@ -1,11 +1,14 @@
 // The quillara-server program as scripts and the client's integration tests start it: the
-// first output line, the demo practice, its seed, the printed password and the settings file.
+// first output line, the demo practice and its money and feed, its seed, the printed password
+// and the settings file.
 #include "practice_server_process.h"
 #include "server_fixture.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -52,6 +55,7 @@ class TestServerProcess final : public QObject
 
 private Q_SLOTS:
     void demoPractice();
+    void demoMoneyAndFeed();
     void sameSeedSameData();
     void generatedPasswordShownOnce();
     void settingsFile();
@@ -112,6 +116,74 @@ void TestServerProcess::demoPractice()
                                                PracticeServerProcess::incompleteDemoEmail()}});
     QCOMPARE(incomplete.at(u"data.user.profile_completed"_s), QJsonValue(false));
     server.stop();
+}
+
+void TestServerProcess::demoMoneyAndFeed()
+{
+    PracticeServerProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.output().join(u'\n')));
+    HttpSession http(server.baseUrl());
+    http.token = http.post(u"/auth/login"_s,
+                           {{u"password"_s, PracticeServerProcess::demoPassword()},
+                            {u"email"_s, PracticeServerProcess::demoEmail()}})
+                     .at(u"data.token"_s)
+                     .toString();
+
+    // Invoices in both currencies, paid, part paid and unpaid.
+    QSet<QString> kinds;
+    for (const QJsonValue &patient : http.get(u"/patients?per_page=100"_s).data().toArray()) {
+        const QJsonArray invoices = http.get(u"/patients/%1/invoices"_s.arg(
+                                                 patient[u"id"_s].toInteger()))
+                                        .data()
+                                        .toArray();
+        for (const QJsonValue &invoice : invoices) {
+            const double paid = invoice[u"paid_amount"_s].toDouble();
+            const double remaining = invoice[u"remaining_amount"_s].toDouble();
+            kinds.insert(invoice[u"currency"_s].toString() + u' '
+                         + (remaining == 0 ? u"paid"_s
+                            : paid > 0     ? u"part"_s
+                                           : u"unpaid"_s));
+        }
+    }
+    for (const QString &kind : {u"USD paid"_s,
+                                u"USD part"_s,
+                                u"USD unpaid"_s,
+                                u"SYP paid"_s,
+                                u"SYP part"_s,
+                                u"SYP unpaid"_s})
+        QVERIFY2(kinds.contains(kind), qPrintable(kind));
+
+    // Payments over the last three months, lab bills at several labs with part settlements,
+    // expenses.
+    const QDate today = QDate::currentDate();
+    const HttpResult figures = http.get(
+        u"/analytics?from=%1&to=%2"_s.arg(today.addDays(-90).toString(u"yyyy-MM-dd"_s),
+                                          today.toString(u"yyyy-MM-dd"_s)));
+    const QJsonArray income = figures.at(u"data.income_items"_s).toArray();
+    QVERIFY(income.size() > 20);
+    QVERIFY(QDate::fromString(income.last()[u"date"_s].toString(), u"yyyy-MM-dd"_s)
+            < today.addDays(-45));
+    QSet<qint64> labs;
+    bool partSettled = false;
+    for (const QJsonValue &group : figures.at(u"data.lab_groups"_s).toArray()) {
+        labs.insert(group[u"lab_id"_s].toInteger());
+        partSettled |= group[u"paid"_s].toDouble() > 0 && group[u"remaining"_s].toDouble() > 0;
+    }
+    QVERIFY(labs.size() >= 2);
+    QVERIFY(partSettled);
+    QVERIFY(figures.at(u"data.expense_items"_s).toArray().size() >= 5);
+    QVERIFY(figures.at(u"data.income.SYP"_s).toDouble() > 0);
+    QVERIFY(figures.at(u"data.income.USD"_s).toDouble() > 0);
+
+    // The feed, with pictures from the server's own data folder.
+    const HttpResult home = http.get(u"/home"_s);
+    QCOMPARE(home.at(u"data.ads"_s).toArray().size(), 2);
+    QCOMPARE(home.at(u"data.news"_s).toArray().size(), 3);
+    QCOMPARE(home.at(u"data.rates.currencies"_s).toArray().size(), 4);
+    const HttpResult picture = http.fetch(home.at(u"data.ads[0].image_url"_s).toString());
+    QCOMPARE(picture.status, 200);
+    QCOMPARE(picture.contentType, "image/jpeg"_ba);
+    QVERIFY(QFile::exists(server.dataDir() + u"/feed/feed.json"_s));
 }
 
 void TestServerProcess::sameSeedSameData()

@@ -8,6 +8,7 @@
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -194,6 +196,10 @@ ApiException failureFrom(const HttpOutcome &outcome)
 {
     if (outcome.failure == HttpOutcome::Failure::Connection)
         return ApiException::offline(ApiText::cannotConnect.toString());
+    if (outcome.failure == HttpOutcome::Failure::TooLarge)
+        return ApiException(ApiText::replyTooLarge.toString(),
+                            std::nullopt,
+                            ApiText::tooLargeCode.toString());
 
     QString message = outcome.description.isEmpty() ? ApiText::cannotConnect.toString()
                                                     : outcome.description;
@@ -220,6 +226,12 @@ ApiException failureFrom(const HttpOutcome &outcome)
         code = ApiText::httpCode.toString();
     }
     return ApiException(message, outcome.statusCode, code);
+}
+
+// A reply too large to read came from a server that answered: no reason to turn offline.
+bool isTooLarge(const ApiException &failure)
+{
+    return failure.code() == ApiText::tooLargeCode;
 }
 
 // The method, the path (never its query, which may hold a patient's name) and how it failed.
@@ -338,6 +350,8 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
     HttpRequestBody body;
     body.json = std::move(jsonBody);
     body.uploadFile = std::move(uploadFile);
+    const std::optional<QString> sentToken = m_token;
+    const bool signingOut = path.contains(u"/auth/logout"_s);
     QByteArray sentVerb = verb;
     QString sentPath = path;
     const HttpOutcome outcome = co_await m_transport->send(std::move(sentVerb),
@@ -346,10 +360,21 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
                                                            std::move(body));
     if (outcome.failure != HttpOutcome::Failure::None) {
         logFailure(verb, path, outcome);
+        // The server no longer knows the token this request carried (revoked or expired); a
+        // reply to the token of an earlier session says nothing about the current one.
+        if (outcome.statusCode == 401 && sentToken && sentToken == m_token && !signingOut)
+            Q_EMIT sessionRejected();
         throw failureFrom(outcome);
     }
 
-    QJsonValue result = parseBody(outcome.body.value_or(QByteArray()));
+    // Large replies are parsed on a worker thread, so the window stays responsive.
+    const QByteArray bytes = outcome.body.value_or(QByteArray());
+    // (No co_await inside a conditional expression: g++ 12 miscompiles it.)
+    QJsonValue result;
+    if (bytes.size() < 256 * 1024)
+        result = parseBody(bytes);
+    else
+        result = co_await QtConcurrent::run(parseBody, bytes);
     if (result.isObject()) {
         const QJsonObject object = result.toObject();
         if (const auto data = object.constFind(u"data"_s); data != object.constEnd())
@@ -389,7 +414,7 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
         const std::optional<int> status = failure->statusCode();
         if (status == 401 || status == 403)
             throw *failure;
-        if (failure->isOffline() || !status) {
+        if (failure->isOffline() || (!status && !isTooLarge(*failure))) {
             if (!options.fresh)
                 m_offline->markOffline();
             const std::optional<QJsonValue> cached = co_await m_cache->read(key);
@@ -482,7 +507,7 @@ QCoro::Task<QJsonValue> ApiClient::mutate(QByteArray verb,
         co_return *result;
     }
 
-    if (failure->isOffline() || !failure->statusCode()) {
+    if (failure->isOffline() || (!failure->statusCode() && !isTooLarge(*failure))) {
         m_offline->markOffline();
         if (!allowOfflineWrite(path))
             throw ApiException::offline(ApiText::offlineWrite.toString(), failure->statusCode());

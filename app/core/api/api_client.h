@@ -69,6 +69,11 @@ public:
     HttpTimeouts timeouts() const;
     void setTimeouts(HttpTimeouts timeouts);
 
+Q_SIGNALS:
+    // A signed-in request was answered 401: the server has ended the session (the token was
+    // revoked or has expired). The session controller signs out locally.
+    void sessionRejected();
+
 private:
     QCoro::Task<QJsonValue> send(QByteArray verb,
                                  QString path,

@@ -18,5 +18,7 @@ bool ApiException::isOffline() const
 {
     if (m_code && *m_code == ApiText::offlineCode)
         return true;
-    return !m_statusCode && !(m_code && *m_code == ApiText::httpCode);
+    // A reply too large to read came from a server that was reached.
+    return !m_statusCode
+           && !(m_code && (*m_code == ApiText::httpCode || *m_code == ApiText::tooLargeCode));
 }

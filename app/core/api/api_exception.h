@@ -26,7 +26,7 @@ public:
     const std::optional<QString> &code() const { return m_code; }
 
     // True for connection failures and the client's refusals: the code is "offline", or no reply
-    // came and the code is anything but "http".
+    // came and the code is anything but "http" or "too_large".
     bool isOffline() const;
 
     QString toString() const { return m_message; }
@@ -59,4 +59,7 @@ inline constexpr QStringView fileCode = u"file";
 // The documents folder for the read cache cannot be found or created.
 inline constexpr QStringView noDocumentsFolder = u"تعذر الوصول إلى مجلد المستندات";
 inline constexpr QStringView cacheCode = u"cache";
+// A reply far larger than any the program reads.
+inline constexpr QStringView replyTooLarge = u"رد الخادم أكبر من المسموح به";
+inline constexpr QStringView tooLargeCode = u"too_large";
 } // namespace ApiText

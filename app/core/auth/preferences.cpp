@@ -1,5 +1,7 @@
 #include "core/auth/preferences.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ Preferences::Preferences()
                                              QSettings::UserScope,
                                              u"Quillara"_s,
                                              u"Quillara"_s))
+    , m_ownFolder(true)
 {}
 
 Preferences::Preferences(const QString &fileName)
@@ -43,7 +46,7 @@ std::optional<QString> Preferences::text(QStringView key) const
 void Preferences::setText(QStringView key, const QString &value)
 {
     m_settings->setValue(checkedKey(key), value);
-    m_settings->sync();
+    sync();
 }
 
 std::optional<qint64> Preferences::integer(QStringView key) const
@@ -71,7 +74,22 @@ bool Preferences::contains(QStringView key) const
 void Preferences::remove(QStringView key)
 {
     m_settings->remove(checkedKey(key));
+    sync();
+}
+
+// The session entries name the user and the clinic: the file is readable by the user only.
+void Preferences::sync()
+{
     m_settings->sync();
+    const QFileInfo file(m_settings->fileName());
+    if (!file.exists())
+        return;
+    if (m_ownFolder) {
+        QFile::setPermissions(file.absolutePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+    }
+    QFile::setPermissions(file.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString Preferences::fileName() const

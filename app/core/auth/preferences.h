@@ -80,5 +80,9 @@ public:
     void removeApiBase() override { remove(PreferenceKeys::apiBase); }
 
 private:
+    void sync();
+
     std::unique_ptr<QSettings> m_settings;
+    // The program's own settings folder (not a file given by a caller, whose folder may be shared).
+    bool m_ownFolder = false;
 };

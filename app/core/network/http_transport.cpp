@@ -31,18 +31,21 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+    // A request that could not be sent again after its connection closed (see OneShotBody).
+    case QNetworkReply::ContentReSendError:
         return true;
     default:
         return false;
     }
 }
 
-// Holds the two time limits of one reply: until the request is on the wire, then the longest
-// silence in either direction. Ends the reply when one runs out, and remembers that it did.
+// Holds the time limits of one reply: until the request is on the wire, then the longest
+// silence in either direction, and the whole exchange. Ends the reply when one runs out, or when
+// the reply grows past the largest one the program reads, and remembers why.
 class ReplyClock final : public QObject
 {
 public:
-    ReplyClock(QNetworkReply *reply, HttpTimeouts limits)
+    ReplyClock(QNetworkReply *reply, HttpTimeouts limits, std::chrono::milliseconds total)
         : QObject(reply)
         , m_reply(reply)
         , m_limits(limits)
@@ -53,6 +56,18 @@ public:
             m_reply->abort();
         });
         m_timer.start(m_limits.connect);
+        m_total.setSingleShot(true);
+        connect(&m_total, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            m_reply->abort();
+        });
+        m_total.start(total);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+            if (received > HttpTransport::maxReplyBytes && m_reply->isRunning()) {
+                m_tooLarge = true;
+                m_reply->abort();
+            }
+        });
 
         connect(reply, &QNetworkReply::requestSent, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::encrypted, this, &ReplyClock::heardFrom);
@@ -61,9 +76,11 @@ public:
         connect(reply, &QNetworkReply::uploadProgress, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::downloadProgress, this, &ReplyClock::heardFrom);
         connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
+        connect(reply, &QNetworkReply::finished, &m_total, &QTimer::stop);
     }
 
     bool timedOut() const { return m_timedOut; }
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     void heardFrom()
@@ -76,8 +93,61 @@ private:
     QNetworkReply *m_reply;
     HttpTimeouts m_limits;
     QTimer m_timer;
+    QTimer m_total;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
 };
+
+// A request body that can be read once only. The network layer sends a request again by itself
+// when a kept-alive connection closes before any answer; for a request that is not idempotent
+// (a POST) that could make a record twice, so its body cannot be rewound and the layer reports
+// the failure instead.
+class OneShotBody final : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent)
+        : QIODevice(parent)
+        , m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_offset + QIODevice::bytesAvailable();
+    }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin<qint64>(maxSize, m_data.size() - m_offset);
+        if (count <= 0)
+            return m_offset >= m_data.size() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_offset = 0;
+};
+
+QNetworkReply *sendOnce(QNetworkAccessManager *manager,
+                        QNetworkRequest request,
+                        const QByteArray &verb,
+                        const QByteArray &data)
+{
+    request.setHeader(QNetworkRequest::ContentLengthHeader, data.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *body = new OneShotBody(data, nullptr);
+    QNetworkReply *reply = manager->sendCustomRequest(request, verb, body);
+    body->setParent(reply);
+    return reply;
+}
 
 struct DeleteLater
 {
@@ -151,6 +221,8 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
                                   std::nullopt,
                                   std::nullopt,
                                   file->errorString()};
+        // A multipart body over a file device; sent once like every POST (see OneShotBody).
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
         part.setRawHeader("Content-Disposition",
@@ -162,6 +234,10 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
         form->append(part);
         reply.reset(m_manager->sendCustomRequest(request, verb, form));
         form->setParent(reply.get());
+    } else if (verb == "POST") {
+        if (body.json)
+            request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        reply.reset(sendOnce(m_manager, request, verb, body.json.value_or(QByteArray())));
     } else if (body.json) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         reply.reset(m_manager->sendCustomRequest(request, verb, *body.json));
@@ -173,7 +249,10 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
         reply.reset(m_manager->sendCustomRequest(request, verb));
     }
 
-    const auto *clock = new ReplyClock(reply.get(), m_timeouts);
+    const auto *clock = new ReplyClock(reply.get(),
+                                       m_timeouts,
+                                       body.uploadFile.isEmpty() ? m_timeouts.total
+                                                                 : m_timeouts.totalUpload);
     if (!reply->isFinished())
         co_await reply.get();
 
@@ -183,6 +262,12 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
         outcome.statusCode = status.toInt();
     const QNetworkReply::NetworkError error = reply->error();
 
+    if (clock->tooLarge() || reply->bytesAvailable() > maxReplyBytes) {
+        outcome.failure = HttpOutcome::Failure::TooLarge;
+        outcome.statusCode.reset();
+        outcome.description = u"reply larger than %1 bytes"_s.arg(maxReplyBytes);
+        co_return outcome;
+    }
     if (clock->timedOut() || isConnectionError(error)) {
         outcome.failure = HttpOutcome::Failure::Connection;
         outcome.statusCode.reset();

@@ -24,6 +24,8 @@ struct HttpOutcome
         Connection,
         // Anything else: a status outside 200 to 299, a refused redirect, a TLS failure.
         Other,
+        // The reply grew past the largest one the program reads.
+        TooLarge,
     };
 
     Failure failure = Failure::None;
@@ -61,6 +63,8 @@ public:
     void setInterceptor(Interceptor interceptor) { m_interceptor = std::move(interceptor); }
     HttpTimeouts timeouts() const { return m_timeouts; }
     void setTimeouts(HttpTimeouts timeouts) { m_timeouts = timeouts; }
+    // Replies larger than this are cut off and reported as Failure::TooLarge.
+    static constexpr qint64 maxReplyBytes = 16 << 20;
 
     // The address of a path below the base, with its query percent-encoded in the order given.
     QUrl urlFor(const QString &path, const ApiQuery &query) const;

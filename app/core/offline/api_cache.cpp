@@ -42,6 +42,18 @@ ApiCache::ApiCache(QString documentsFolder)
 
 ApiCache::~ApiCache() = default;
 
+namespace {
+
+bool makePrivateFolder(const QString &path)
+{
+    return QDir().mkpath(path)
+           && QFile::setPermissions(path,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                        | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
 void ApiCache::ensureFolder()
 {
     if (!m_folder.isEmpty())
@@ -50,7 +62,7 @@ void ApiCache::ensureFolder()
                                   QStandardPaths::DocumentsLocation)
                                                      : m_documentsFolder;
     const QString folder = documents + u"/api_cache"_s;
-    if (documents.isEmpty() || !QDir().mkpath(folder)) {
+    if (documents.isEmpty() || !makePrivateFolder(folder)) {
         throw ApiException(ApiText::noDocumentsFolder.toString(),
                            std::nullopt,
                            ApiText::cacheCode.toString());
@@ -91,7 +103,9 @@ QCoro::Task<void> ApiCache::write(QString key, QJsonValue data)
     const QByteArray content = "{\"key\":" + JsonRead::jsonText(key)
                                + ",\"data\":" + JsonRead::jsonText(data) + '}';
     QSaveFile file(m_folder + u'/' + fileName(key));
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size())
+    // Patients' names and telephone numbers: readable by the user only.
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         file.commit();
     co_return;
 }
@@ -122,6 +136,6 @@ QCoro::Task<void> ApiCache::clear()
     QDir folder(m_folder);
     if (folder.exists())
         folder.removeRecursively();
-    QDir().mkpath(m_folder);
+    makePrivateFolder(m_folder);
     co_return;
 }

@@ -103,6 +103,28 @@ AppUser placeholderUser(QStringView language)
     return user;
 }
 
+// The public settings the program reads; anything else a server sends is not kept (an
+// oversized or unexpected entry would otherwise be stored and read again at every start).
+QJsonObject knownSettings(const QJsonObject &settings)
+{
+    static const QStringList known = {u"app_version"_s,
+                                      u"app_update_url"_s,
+                                      u"ai_enabled"_s,
+                                      u"ads_enabled"_s,
+                                      u"news_enabled"_s,
+                                      u"rates_enabled"_s,
+                                      u"support_phone"_s,
+                                      u"admin_contact_phone"_s};
+    QJsonObject kept;
+    for (const QString &key : known) {
+        const QJsonValue value = settings.value(key);
+        // A text setting is a short line; a longer one is no setting of ours.
+        if (!value.isUndefined() && !(value.isString() && value.toString().size() > 2048))
+            kept.insert(key, value);
+    }
+    return kept;
+}
+
 } // namespace
 
 SessionController::SessionController(ApiClient *api,
@@ -127,6 +149,10 @@ SessionController::SessionController(ApiClient *api,
     , m_secrets(std::move(secrets))
 {
     Q_ASSERT(m_api && m_authRepository && m_preferences && m_secrets);
+    // Any signed-in request answered 401 ends the session as the start-up check does.
+    connect(m_api, &ApiClient::sessionRejected, this, [this] {
+        startTask(endRejectedSession(), "ending a rejected session");
+    });
 }
 
 SessionController::~SessionController() = default;
@@ -340,7 +366,7 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
     if (const auto cachedSettings = m_preferences->text(PreferenceKeys::cachedSettings)) {
         const QJsonValue json = parseJson(*cachedSettings);
         if (json.isObject())
-            m_publicSettings = json.toObject();
+            m_publicSettings = knownSettings(json.toObject());
     }
 
     m_treatmentTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedTreatments));
@@ -361,29 +387,25 @@ QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> 
 QCoro::Task<> SessionController::refreshFromNetwork()
 {
     const OwnerGuard guard(this);
-    const quint64 generation = m_generation;
     co_await loadPublicSettings();
     if (!guard)
         co_return;
 
     if (m_api->isAuthenticated()) {
-        bool signedOutByServer = false;
+        // A 401 here has already started ending the session (sessionRejected), which notifies
+        // when it is done; other failures keep the session.
         try {
             co_await refreshMe();
             co_return;
         } catch (const ApiException &error) {
-            signedOutByServer = error.statusCode() == 401;
+            if (error.statusCode() == 401)
+                co_return;
             logSkipped("refreshing the user");
         } catch (const ModelFormatError &) {
             logSkipped("refreshing the user");
         }
         if (!guard)
             co_return;
-        // A 401 answering the token of an earlier session says nothing about the current one.
-        if (signedOutByServer && generation == m_generation) {
-            co_await logout();
-            co_return;
-        }
     }
     Q_EMIT changed();
 }
@@ -395,7 +417,7 @@ QCoro::Task<> SessionController::loadPublicSettings()
     try {
         const QJsonValue settings = co_await m_api->get(u"/lookups/settings"_s);
         if (guard && settings.isObject()) {
-            m_publicSettings = settings.toObject();
+            m_publicSettings = knownSettings(settings.toObject());
             if (generation == m_generation)
                 saveSessionCache();
         }
@@ -704,6 +726,18 @@ QCoro::Task<> SessionController::deleteAccount()
     if (!guard)
         co_return;
     co_await clearLocalSession();
+}
+
+QCoro::Task<> SessionController::endRejectedSession()
+{
+    // The sign-out call this sends is answered 401 too; one ending is enough.
+    if (!m_api->isAuthenticated() || m_endingRejectedSession)
+        co_return;
+    m_endingRejectedSession = true;
+    const OwnerGuard guard(this);
+    co_await logout();
+    if (guard)
+        m_endingRejectedSession = false;
 }
 
 QCoro::Task<> SessionController::clearLocalSession()

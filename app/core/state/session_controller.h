@@ -120,6 +120,7 @@ private:
     QCoro::Task<> refreshFromNetwork();
     QCoro::Task<> persistSession();
     QCoro::Task<> clearLocalSession();
+    QCoro::Task<> endRejectedSession();
     void saveSessionCache();
     void removeStoredSession();
     void adoptUser(AppUser user);
@@ -144,6 +145,7 @@ private:
     QList<LookupItem> m_lifestyleTypes;
     QList<LookupItem> m_healthProblemTypes;
     bool m_ready = false;
+    bool m_endingRejectedSession = false;
     QString m_appVersion = QStringLiteral("1.0.0");
 
     // Raised at every sign-in and sign-out; a reply asked for under an older one is dropped.

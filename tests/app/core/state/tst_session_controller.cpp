@@ -142,6 +142,8 @@ private Q_SLOTS:
     void cachedUserChoosesLanguageAndClinic();
     void backgroundRefreshFailure_data();
     void backgroundRefreshFailure();
+    void anyRejectedRequestEndsTheSession();
+    void onlyKnownSettingsAreKept();
     void needsUpdate_data();
     void needsUpdate();
     void serviceOn_data();
@@ -300,6 +302,55 @@ void TestSessionController::backgroundRefreshFailure()
     QCOMPARE(rig.secrets().contains(u"token"_s), !signedOut);
     QCOMPARE(rig.fx.preferences().contains(PreferenceKeys::cachedUser), !signedOut);
     QCOMPARE(rig.requested("POST", u"/auth/logout"_s), signedOut);
+}
+
+void TestSessionController::anyRejectedRequestEndsTheSession()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("GET", u"/patients"_s, ScriptedReply::json(401, QJsonObject()));
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(401, QJsonObject()));
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+    rig.storeToken(u"t"_s);
+    rig.bootstrap();
+    QTRY_VERIFY(rig.requested("GET", u"/auth/me"_s));
+    QVERIFY(rig.session().user());
+
+    // A screen's read answered 401: the token was revoked or has expired.
+    bool refused = false;
+    const auto read = [&]() -> QCoro::Task<> {
+        try {
+            co_await rig.fx.api->get(u"/patients"_s);
+        } catch (const ApiException &) {
+            refused = true;
+        }
+    };
+    QCoro::waitFor(read());
+    QVERIFY(refused);
+    QTRY_VERIFY(!rig.session().user());
+    QVERIFY(!rig.fx.api->isAuthenticated());
+    QVERIFY(!rig.secrets().contains(u"token"_s));
+    const auto &log = rig.fx.server.requests();
+    QCOMPARE(std::count_if(log.cbegin(),
+                           log.cend(),
+                           [](const RecordedRequest &r) { return r.path == u"/auth/logout"; }),
+             1);
+}
+
+void TestSessionController::onlyKnownSettingsAreKept()
+{
+    SessionRig rig;
+    rig.scriptServer(QJsonObject{{u"app_version"_s, u"1.0.0"_s},
+                                 {u"support_phone"_s, u"+963 11 000"_s},
+                                 {u"padding"_s, QString(100000, u'x')},
+                                 {u"admin_contact_phone"_s, QString(5000, u'9')}});
+    rig.bootstrap();
+    QTRY_VERIFY(rig.session().publicSettings().contains(u"support_phone"_s));
+    const QJsonObject settings = rig.session().publicSettings();
+    QVERIFY(!settings.contains(u"padding"_s));
+    QVERIFY(!settings.contains(u"admin_contact_phone"_s));
+    QVERIFY(rig.fx.preferences().text(PreferenceKeys::cachedSettings).value_or(QString()).size()
+            < 200);
 }
 
 void TestSessionController::needsUpdate_data()

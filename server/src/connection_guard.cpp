@@ -1,0 +1,287 @@
+#include "connection_guard.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype maxHeaderBytes = 64 * 1024;
+
+void writeRefusal(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message)
+{
+    const QByteArray body = R"({"message":")" + message.toUtf8() + R"(","code":"request_refused"})";
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                  + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket->flush();
+}
+
+// Follows the requests on one connection from the bytes that arrive. The HTTP layer reads
+// everything available on each readyRead, so what is available when this runs first is new.
+class ConnectionWatch final : public QObject
+{
+public:
+    ConnectionWatch(QTcpSocket *socket,
+                    const std::function<qint64(const QByteArray &)> &limitFor,
+                    const ConnectionLimits &limits)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_limitFor(limitFor)
+        , m_limits(limits)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &ConnectionWatch::timedOut);
+        connect(socket, &QTcpSocket::readyRead, this, &ConnectionWatch::inspect);
+        connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionWatch::written);
+        enter(State::Idle);
+    }
+
+private:
+    enum class State { Idle, Header, Body, Answering };
+
+    void enter(State state)
+    {
+        m_state = state;
+        switch (state) {
+        case State::Idle:
+            m_timer.start(m_limits.idleTimeoutMs);
+            break;
+        case State::Header:
+            m_timer.start(m_limits.headerTimeoutMs);
+            break;
+        case State::Body:
+            m_timer.start(m_limits.bodyTimeoutMs);
+            break;
+        case State::Answering:
+            m_timer.stop(); // the request is the server's now, however long it takes
+            break;
+        }
+    }
+
+    void inspect()
+    {
+        if (m_refused)
+            return;
+        QByteArray chunk = m_socket->peek(m_socket->bytesAvailable());
+        const qsizetype arrived = chunk.size();
+        while (!chunk.isEmpty() && !m_refused) {
+            if (m_state == State::Body) {
+                const qint64 take = qMin<qint64>(m_bodyLeft, chunk.size());
+                m_bodyLeft -= take;
+                chunk.remove(0, take);
+                if (m_bodyLeft > 0)
+                    enter(State::Body); // silence is counted from the last byte
+                else
+                    requestComplete();
+                continue;
+            }
+            if (m_state != State::Header) {
+                // A request starts with its method; anything else (a TLS hello) is not HTTP.
+                const char first = chunk.at(0);
+                if (first == '\r' || first == '\n') {
+                    chunk.remove(0, 1);
+                    continue;
+                }
+                if (first < 'A' || first > 'Z') {
+                    m_refused = true;
+                    m_socket->abort();
+                    return;
+                }
+                enter(State::Header);
+            }
+            m_header += chunk;
+            chunk.clear();
+            const qsizetype end = m_header.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (m_header.size() > maxHeaderBytes)
+                    refuse(431,
+                           "Request Header Fields Too Large",
+                           u"The request header is too large."_s);
+                return;
+            }
+            const QByteArray head = m_header.left(end);
+            chunk = m_header.mid(end + 4);
+            m_header.clear();
+            if (!checkHead(head)) {
+                if (m_draining) {
+                    // What already came of the refused body is dropped with the header.
+                    m_bodyLeft -= chunk.size();
+                    m_socket->read(arrived);
+                    finishDrain();
+                }
+                return;
+            }
+            if (m_bodyLeft > 0)
+                enter(State::Body);
+            else
+                requestComplete();
+        }
+    }
+
+    void requestComplete()
+    {
+        ++m_pending;
+        enter(State::Answering);
+    }
+
+    // An answer is out once everything written has left; then the connection waits for the
+    // next request, or closes when the request asked for that.
+    void written()
+    {
+        if (m_refused || m_pending == 0 || m_socket->bytesToWrite() > 0)
+            return;
+        if (--m_pending > 0)
+            return;
+        if (m_closeAfterAnswer) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        if (m_state == State::Answering)
+            enter(State::Idle);
+    }
+
+    void timedOut()
+    {
+        if (m_refused)
+            return;
+        if (m_state == State::Idle) {
+            m_refused = true;
+            m_socket->disconnectFromHost();
+            return;
+        }
+        if (m_state != State::Answering)
+            refuse(408, "Request Timeout", u"The request took too long to arrive."_s);
+    }
+
+    bool checkHead(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        static const QRegularExpression requestLine(u"^[A-Z]{1,16} [^ ]+ HTTP/1\\.([01])$"_s);
+        const auto line = requestLine.match(QString::fromLatin1(lines.at(0).trimmed()));
+        if (!line.hasMatch()) {
+            refuse(400, "Bad Request", u"The request line is not HTTP/1.x."_s);
+            return false;
+        }
+        bool http10 = line.captured(1) == u"0";
+        bool keepAlive = false;
+        QByteArray contentType;
+        qint64 length = 0;
+        int lengths = 0;
+        bool transferCoding = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray text = lines.at(i).trimmed();
+            const qsizetype colon = text.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = text.left(colon).trimmed().toLower();
+            const QByteArray value = text.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                ++lengths;
+                bool ok = false;
+                length = value.toLongLong(&ok);
+                if (!ok || length < 0) {
+                    refuse(400, "Bad Request", u"The request length is not a number."_s);
+                    return false;
+                }
+            } else if (name == "content-type") {
+                contentType = value;
+            } else if (name == "transfer-encoding") {
+                transferCoding = true;
+            } else if (name == "connection") {
+                const QByteArray options = value.toLower();
+                if (options.contains("close"))
+                    m_closeAfterAnswer = true;
+                keepAlive = options.contains("keep-alive");
+            }
+        }
+        if (http10 && !keepAlive)
+            m_closeAfterAnswer = true;
+        if (lengths > 1 || (lengths == 1 && transferCoding)) {
+            refuse(400, "Bad Request", u"The request declares its length more than once."_s);
+            return false;
+        }
+        if (transferCoding) {
+            refuse(411, "Length Required", u"Send the request with its length."_s);
+            return false;
+        }
+        m_bodyLeft = length;
+        if (length > m_limitFor(contentType)) {
+            refuse(413, "Payload Too Large", u"The request is too large."_s);
+            return false;
+        }
+        return true;
+    }
+
+    void refuse(int status, const QByteArray &reason, const QString &message)
+    {
+        m_refused = true;
+        m_timer.stop();
+        writeRefusal(m_socket, status, reason, message);
+        // Nothing more of this connection reaches the HTTP layer (a slot disconnected during
+        // the emission is not called).
+        disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        if (status != 413) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        // A client reads the answer only once it has sent its body, so the body is read and
+        // dropped (for a limited time) before the connection is closed.
+        m_draining = true;
+        connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+            m_bodyLeft -= m_socket->read(m_socket->bytesAvailable()).size();
+            finishDrain();
+        });
+        QTimer::singleShot(15000, this, [this] { m_socket->abort(); });
+    }
+
+    void finishDrain()
+    {
+        if (m_bodyLeft <= 0)
+            m_socket->disconnectFromHost();
+    }
+
+    QTcpSocket *m_socket;
+    std::function<qint64(const QByteArray &)> m_limitFor;
+    const ConnectionLimits m_limits;
+    QTimer m_timer;
+    State m_state = State::Idle;
+    QByteArray m_header;
+    qint64 m_bodyLeft = 0;
+    int m_pending = 0;
+    bool m_closeAfterAnswer = false;
+    bool m_refused = false;
+    bool m_draining = false;
+};
+
+} // namespace
+
+ConnectionGuard::ConnectionGuard(std::function<qint64(const QByteArray &)> limitFor,
+                                 ConnectionLimits limits,
+                                 QObject *parent)
+    : QTcpServer(parent)
+    , m_limitFor(std::move(limitFor))
+    , m_limits(limits)
+{}
+
+void ConnectionGuard::incomingConnection(qintptr socketDescriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
+    }
+    if (m_open >= m_limits.maxConnections) {
+        writeRefusal(socket, 503, "Service Unavailable", u"The server is busy; try again."_s);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost();
+        return;
+    }
+    ++m_open;
+    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    // Connected before the HTTP layer takes the socket, so this sees every chunk first.
+    new ConnectionWatch(socket, m_limitFor, m_limits);
+    addPendingConnection(socket);
+}

@@ -1,0 +1,123 @@
+#include "money.h"
+
+#include "database.h"
+#include "input_check.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace Money {
+
+Parsed parse(const QJsonValue &value, const QString &label, Sign sign)
+{
+    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+        return {std::nullopt, u"The %1 must be a number."_s.arg(label)};
+    const double number = value.toDouble();
+    if (number < 0)
+        return {std::nullopt, u"The %1 may not be negative."_s.arg(label)};
+    if (sign == Sign::Positive && number == 0)
+        return {std::nullopt, u"The %1 must be greater than zero."_s.arg(label)};
+    if (number > static_cast<double>(maxWhole))
+        return {std::nullopt, u"The %1 is too large."_s.arg(label)};
+
+    if (number == 0) // also -0, whose text has a sign
+        return {0, {}};
+    // The shortest text that reads back as the same double is the decimal the sender wrote.
+    const QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
+    static const QRegularExpression shape(u"^([0-9]+)(?:\\.([0-9]+))?$"_s);
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return {std::nullopt, u"The %1 must be a number."_s.arg(label)};
+    const QString decimals = match.captured(2);
+    if (decimals.size() > 4)
+        return {std::nullopt, u"The %1 may have at most four decimals."_s.arg(label)};
+    const qint64 units = match.captured(1).toLongLong() * unitsPerWhole
+                         + decimals.leftJustified(4, u'0').toLongLong();
+    if (sign == Sign::Positive && units == 0)
+        return {std::nullopt, u"The %1 must be greater than zero."_s.arg(label)};
+    return {units, {}};
+}
+
+std::optional<qint64> field(InputCheck &in, const QJsonObject &body, const QString &key, Sign sign)
+{
+    const QJsonValue value = body.value(key);
+    QString label = key;
+    label.replace(u'_', u' ');
+    if (value.isUndefined() || value.isNull()) {
+        in.fail(key, u"The %1 field is required."_s.arg(label));
+        return std::nullopt;
+    }
+    const Parsed parsed = parse(value, label, sign);
+    if (!parsed.units)
+        in.fail(key, parsed.problem);
+    return parsed.units;
+}
+
+QJsonValue toJson(qint64 units)
+{
+    return static_cast<double>(units) / static_cast<double>(unitsPerWhole);
+}
+
+QString text(qint64 units)
+{
+    const QString sign = units < 0 ? u"-"_s : QString();
+    const qint64 magnitude = units < 0 ? -units : units;
+    QString fraction = QString::number(magnitude % unitsPerWhole).rightJustified(4, u'0');
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    const QString whole = QString::number(magnitude / unitsPerWhole);
+    return sign + whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
+}
+
+QStringList clinicCurrencies(const Database &db, qint64 clinicId)
+{
+    const QByteArray stored
+        = db.scalar(u"SELECT currencies FROM clinics WHERE id = ?"_s, {clinicId}).toByteArray();
+    QStringList codes;
+    const QJsonArray list = QJsonDocument::fromJson(stored).array();
+    for (const QJsonValue &code : list) {
+        if (code.isString() && !code.toString().isEmpty())
+            codes.append(code.toString());
+    }
+    if (codes.isEmpty())
+        codes = {u"USD"_s, u"SYP"_s};
+    return codes;
+}
+
+QString currencyField(InputCheck &in,
+                      const QJsonObject &body,
+                      const QString &key,
+                      const QStringList &currencies)
+{
+    const QJsonValue value = body.value(key);
+    if (value.isUndefined() || value.isNull()
+        || (value.isString() && value.toString().trimmed().isEmpty())) {
+        in.fail(key, u"The %1 field is required."_s.arg(key));
+        return {};
+    }
+    const QString code = value.toString().trimmed();
+    if (!value.isString() || !currencies.contains(code)) {
+        in.fail(key,
+                u"The %1 must be one of the clinic's currencies: %2."_s.arg(key,
+                                                                            currencies.join(
+                                                                                u", "_s)));
+        return {};
+    }
+    return code;
+}
+
+QJsonObject perCurrency(const QStringList &codes, const QHash<QString, qint64> &sums)
+{
+    QJsonObject object;
+    for (const QString &code : codes)
+        object.insert(code, toJson(sums.value(code)));
+    return object;
+}
+
+} // namespace Money
