@@ -60,11 +60,7 @@ void animateFill(QVariantAnimation &animation,
 class MenuRow final : public QAbstractButton
 {
 public:
-    MenuRow(FontGlyph glyph,
-            QColor glyphColor,
-            QColor labelColor,
-            const QString &label,
-            QWidget *parent)
+    MenuRow(Glyph glyph, QColor glyphColor, QColor labelColor, const QString &label, QWidget *parent)
         : QAbstractButton(parent)
         , m_glyph(glyph)
         , m_glyphColor(glyphColor)
@@ -105,7 +101,7 @@ protected:
     }
 
 private:
-    FontGlyph m_glyph;
+    Glyph m_glyph;
     QColor m_glyphColor;
     QColor m_labelColor;
 };
@@ -129,14 +125,10 @@ bool animationsEnabled()
     return QApplication::isEffectEnabled(Qt::UI_General);
 }
 
-void fontGlyph(QPainter &p, FontGlyph glyph, QPointF centre, qreal size, const QColor &color)
+void fontGlyph(QPainter &p, Glyph glyph, QPointF centre, qreal size, const QColor &color)
 {
     const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    paintGlyph(p,
-               {glyph.codePoint, glyph.solid ? GlyphFont::Solid : GlyphFont::Regular},
-               box,
-               size,
-               color);
+    paintGlyph(p, glyph, box, size, color);
 }
 
 void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color)
@@ -291,7 +283,7 @@ void SidebarNavTile::paintEvent(QPaintEvent *)
 
 // --- SidebarActionTile -----------------------------------------------------------------------
 
-SidebarActionTile::SidebarActionTile(FontGlyph glyph, bool danger, QWidget *parent)
+SidebarActionTile::SidebarActionTile(Glyph glyph, bool danger, QWidget *parent)
     : QAbstractButton(parent)
     , m_glyph(glyph)
     , m_danger(danger)
@@ -528,7 +520,7 @@ QMenu *TopBarProfileMenu::openMenu()
     menu->addAction(headerAction);
     menu->addSeparator();
 
-    auto addRow = [menu](FontGlyph glyph,
+    auto addRow = [menu](Glyph glyph,
                          QColor glyphColor,
                          QColor labelColor,
                          const QString &label,
