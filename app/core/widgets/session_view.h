@@ -9,8 +9,6 @@
 
 #include <optional>
 
-class QObject;
-
 // What the pages read of the session and the two things they ask of it (sign-in, sign-out). It
 // keeps the session's header, and the types behind it, out of the widget code. The program's
 // view is one over the SessionController; a test publishes a view of its own in the lookup and
