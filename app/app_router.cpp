@@ -4,6 +4,8 @@
 #include "core/models/appointment.h"
 #include "core/state/notification_inbox.h" // before the session, which needs it complete
 #include "core/state/session_controller.h"
+#include "features/appointments/appointment_form_screen.h"
+#include "features/appointments/appointments_screen.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
@@ -169,7 +171,7 @@ QWidget *patientsScreen(const RouteState &, QWidget *parent)
 
 QWidget *appointmentsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"AppointmentsScreen"_s, {}, parent);
+    return new AppointmentsScreen(parent);
 }
 
 QWidget *accountsScreen(const RouteState &, QWidget *parent)
@@ -245,21 +247,29 @@ QWidget *editTreatmentForm(const RouteState &state, QWidget *parent)
 
 QWidget *newAppointmentForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"AppointmentFormScreen"_s,
-                       {{u"patient"_s, optionalValue(state.intQueryParameter(u"patient"_s))},
-                        {u"date"_s, optionalValue(state.queryParameter(u"date"_s))},
-                        {u"time"_s, optionalValue(state.queryParameter(u"time"_s))}},
-                       parent);
+    AppointmentFormArgs args;
+    args.patientId = state.intQueryParameter(u"patient"_s);
+    args.date = state.queryParameter(u"date"_s);
+    args.time = state.queryParameter(u"time"_s);
+    auto *form = new AppointmentFormScreen(args, parent);
+    // What the route gave, readable on the page as on every other route's page.
+    form->setProperty("patient", optionalValue(args.patientId));
+    form->setProperty("date", optionalValue(args.date));
+    form->setProperty("time", optionalValue(args.time));
+    return form;
 }
 
 QWidget *editAppointmentForm(const RouteState &state, QWidget *parent)
 {
+    AppointmentFormArgs args;
+    args.id = state.intParameter(u"id"_s);
     // The list hands the appointment along so the form need not read it again.
-    const bool handedOver = state.extra.metaType() == QMetaType::fromType<Appointment>();
-    return placeholder(u"AppointmentFormScreen"_s,
-                       {{u"appointmentId"_s, optionalValue(state.intParameter(u"id"_s))},
-                        {u"appointmentHandedOver"_s, handedOver}},
-                       parent);
+    if (state.extra.metaType() == QMetaType::fromType<Appointment>())
+        args.appointment = state.extra.value<Appointment>();
+    auto *form = new AppointmentFormScreen(args, parent);
+    form->setProperty("appointmentId", optionalValue(args.id));
+    form->setProperty("appointmentHandedOver", args.appointment.has_value());
+    return form;
 }
 
 } // namespace

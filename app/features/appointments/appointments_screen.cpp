@@ -1,0 +1,798 @@
+#include "features/appointments/appointments_screen.h"
+
+#include "core/api/start_task.h"
+#include "core/models/model_format_error.h"
+#include "core/network/http_client.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/owner_guard.h"
+#include "core/utils/wire_format.h"
+#include "core/widgets/app_buttons.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/desktop_layout.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
+#include "core/widgets/soft_card.h"
+#include "core/widgets/state_blocks.h"
+#include "features/appointments/appointment_filter_dialog.h"
+#include "features/appointments/appointment_glyphs.h"
+#include "features/appointments/appointment_rows.h"
+#include "features/shell/shell_layout.h"
+
+#include "lookup/lookup.h"
+#include "router/router.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int wideMaxWidth = 1120;
+constexpr QMargins widePadding{28, 16, 28, 0};
+constexpr int narrowSide = 16;
+constexpr int gridColumnWidth = 360;
+constexpr int gridGap = 24;
+// Rows (headings and cards) made at once: a screenful and more on a rebuild, then a batch
+// whenever the list comes within a screen of its end.
+constexpr int firstRows = 24;
+constexpr int moreRows = 16;
+constexpr int emptyBlockHeight = 280;
+
+constexpr QRgb selectedFill = 0xFF0B3D2E;
+constexpr QRgb selectedCount = 0xFFF0D890;
+constexpr QRgb zeroCount = 0xFFE0E2DF;
+constexpr QRgb countColour = 0xFF8B6914;
+
+// The month grid: a header of short weekday names from the locale's first day of the week, and
+// one cell per day of the shown month with the number of its active appointments. A click selects
+// a day; with the focus, the arrows move the selection (mirrored in a right-to-left layout) and
+// Page Up / Page Down step to the month before or after.
+class MonthGrid final : public QWidget
+{
+public:
+    static constexpr int cellHeight = 48;
+    static constexpr int headerHeight = 30;
+    static constexpr int spacing = 4;
+
+    struct Fields
+    {
+        QDate shownMonth;
+        QDate selectedDay;
+        QDate today;
+        Qt::DayOfWeek firstDayOfWeek = Qt::Saturday;
+        QLocale locale;
+        std::function<int(QDate)> countOn;
+        std::function<void(QDate)> onSelect;
+        std::function<void(int days)> onMove;
+        std::function<void(int months)> onShiftMonth;
+    };
+
+    explicit MonthGrid(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"monthGrid"_s);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setFields(Fields fields)
+    {
+        m_fields = std::move(fields);
+        m_layout = MonthGridLayout::of(m_fields.shownMonth, m_fields.firstDayOfWeek);
+        updateGeometry();
+        update();
+    }
+
+    const Fields &fields() const { return m_fields; }
+
+    QSize sizeHint() const override
+    {
+        return {7 * 44, headerHeight + m_layout.rows * (cellHeight + spacing)};
+    }
+    QSize minimumSizeHint() const override { return {7 * 36, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override
+    {
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+
+private:
+    // Column 0 sits at the start of the line: at the right in a right-to-left layout.
+    QRect cellRect(int row, int column) const
+    {
+        const qreal width = qreal(rect().width()) / 7;
+        const QRect logical(int(column * width),
+                            headerHeight + row * (cellHeight + spacing),
+                            int((column + 1) * width) - int(column * width),
+                            cellHeight);
+        return QStyle::visualRect(layoutDirection(), rect(), logical);
+    }
+    QDate dayOf(int index) const
+    {
+        const std::optional<int> day = m_layout.dayAt(index);
+        return day ? QDate(m_fields.shownMonth.year(), m_fields.shownMonth.month(), *day) : QDate();
+    }
+    void paintHeader(QPainter &p);
+    void paintCell(QPainter &p, const QRect &r, QDate day);
+
+    Fields m_fields;
+    MonthGridLayout m_layout;
+};
+
+void MonthGrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintHeader(p);
+    for (int index = 0; index < m_layout.rows * 7; ++index) {
+        const QDate day = dayOf(index);
+        if (day.isValid())
+            paintCell(p, cellRect(index / 7, index % 7).adjusted(2, 0, -2, 0), day);
+    }
+}
+
+void MonthGrid::paintHeader(QPainter &p)
+{
+    p.setFont(AppFont::cairo(11, 700));
+    p.setPen(AppColors::fgMuted(this));
+    for (int column = 0; column < 7; ++column) {
+        const QDate date = MonthGridLayout::weekdayOfColumn(column, m_fields.firstDayOfWeek);
+        QRect r = cellRect(0, column);
+        r.moveTop(0);
+        r.setHeight(headerHeight);
+        const QString name = m_fields.locale.toString(date, u"ddd"_s);
+        p.drawText(r,
+                   Qt::AlignCenter,
+                   p.fontMetrics().elidedText(name, Qt::ElideRight, r.width() - 2));
+    }
+}
+
+void MonthGrid::paintCell(QPainter &p, const QRect &r, QDate day)
+{
+    const bool selected = day == m_fields.selectedDay;
+    const bool today = day == m_fields.today;
+    if (selected || today) {
+        QColor fill = QColor::fromRgba(selected ? selectedFill : AppPalette::gold);
+        if (!selected)
+            fill.setAlphaF(0.18f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(r), 12, 12);
+    }
+    // With the focus, or on the dark theme's dark green, a gold ring shows which day is chosen.
+    if (selected && (hasFocus() || AppTheme::current().isDark())) {
+        p.setPen(QPen(QColor::fromRgba(AppPalette::gold), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 11, 11);
+    }
+    const int count = m_fields.countOn ? m_fields.countOn(day) : 0;
+    p.setFont(AppFont::cairo(14, 700));
+    p.setPen(selected ? QColor(Qt::white) : AppColors::fg(this));
+    p.drawText(r.adjusted(0, 4, 0, -20),
+               Qt::AlignHCenter | Qt::AlignBottom,
+               QString::number(day.day()));
+    p.setFont(AppFont::cairo(11, 700));
+    p.setPen(QColor::fromRgba(selected ? selectedCount : count == 0 ? zeroCount : countColour));
+    p.drawText(r.adjusted(0, 26, 0, -2),
+               Qt::AlignHCenter | Qt::AlignTop,
+               count == 0 ? u"·"_s : QString::number(count));
+}
+
+void MonthGrid::mousePressEvent(QMouseEvent *event)
+{
+    for (int index = 0; index < m_layout.rows * 7; ++index) {
+        const QDate day = dayOf(index);
+        if (day.isValid() && cellRect(index / 7, index % 7).contains(event->position().toPoint())) {
+            setFocus(Qt::MouseFocusReason);
+            if (m_fields.onSelect)
+                m_fields.onSelect(day);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MonthGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    int days = 0;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        days = forward;
+        break;
+    case Qt::Key_Left:
+        days = -forward;
+        break;
+    case Qt::Key_Down:
+        days = 7;
+        break;
+    case Qt::Key_Up:
+        days = -7;
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (m_fields.onShiftMonth)
+            m_fields.onShiftMonth(event->key() == Qt::Key_PageUp ? -1 : 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (m_fields.onMove)
+        m_fields.onMove(days);
+}
+
+QToolButton *iconButton(const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(22, 22));
+    button->setMinimumSize(40, 40);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QScrollArea *plainScroll(const QString &objectName, QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+// --- the page ---------------------------------------------------------------------------------
+
+AppointmentsScreen::AppointmentsScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"AppointmentsScreen"_s);
+    const QWidget *context = parent ? parent : this;
+    Lookup *found = Lookup::of(context);
+    if (found && found->has<HttpClient>())
+        m_api = found->get<HttpClient>();
+    m_session = SessionView::of(context);
+    m_state = AppointmentsState::startingOn(QDate::currentDate(), pageLocale().firstDayOfWeek());
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    // In the shell the top bar carries the title.
+    if (!ShellLayout::inShellOf(context)) {
+        m_title = new QLabel(this);
+        m_title->setObjectName(u"appointmentsTitle"_s);
+        m_title->setTextFormat(Qt::PlainText);
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setFont(AppFont::cairo(18, 700));
+        m_title->setContentsMargins(16, 12, 16, 12);
+        setTextRole(m_title, TextRole::Heading);
+        page->addWidget(m_title);
+    }
+    auto *content = new QWidget;
+    content->setObjectName(u"appointmentsBody"_s);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildToolbar(column);
+    buildBody(column);
+    auto *clamp = new DesktopClamp(content, wideMaxWidth, std::nullopt, this);
+    clamp->setPaddings(widePadding, QMargins());
+    page->addWidget(clamp, 1);
+
+    m_watcher = new DesktopWidthWatcher(this);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrange(); });
+    if (m_session)
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
+    retranslate();
+    arrange();
+    if (found && found->has<DataRefresh>())
+        listenForDataChanges(found->get<DataRefresh>(), this);
+    startLoad(false);
+}
+
+AppointmentsScreen::~AppointmentsScreen() = default;
+
+bool AppointmentsScreen::isAr() const
+{
+    return m_session ? m_session->isAr() : true;
+}
+
+S AppointmentsScreen::strings() const
+{
+    return S(isAr());
+}
+
+QLocale AppointmentsScreen::pageLocale() const
+{
+    QLocale locale(isAr() ? u"ar"_s : u"en"_s);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+void AppointmentsScreen::onDataChanged()
+{
+    startLoad(true);
+}
+
+void AppointmentsScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange && m_rows)
+        rebuildList();
+    QWidget::changeEvent(event);
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void AppointmentsScreen::buildToolbar(QVBoxLayout *column)
+{
+    m_rangeBox = PageFilterDropdown::create<int>(
+        int(m_state.range),
+        {int(RangeFilter::day), int(RangeFilter::week), int(RangeFilter::month)},
+        [this](const int &range) {
+            const S s = strings();
+            return range == int(RangeFilter::week)    ? s(u"filterWeek")
+                   : range == int(RangeFilter::month) ? s(u"filterMonth")
+                                                      : s(u"filterDay");
+        },
+        [this](const int &range) { setRange(RangeFilter(range)); },
+        QIcon(),
+        strings()(u"filter"));
+    m_rangeBox->setObjectName(u"rangeDropdown"_s);
+
+    m_filterButton = new OutlineBtn(QString());
+    m_filterButton->setObjectName(u"filterButton"_s);
+    m_filterButton->setFixedHeight(40);
+    connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
+        startTask(openFilters(), "appointments filter dialog");
+    });
+
+    m_toolbar = new PageToolbar({.addLabel = strings()(u"addAppointment"),
+                                 .onAdd = [this] { add(); },
+                                 .search = nullptr,
+                                 .filters = {m_rangeBox, m_filterButton},
+                                 .trailing = buildMonthRow()},
+                                column->parentWidget());
+    m_toolbar->setObjectName(u"appointmentsToolbar"_s);
+    if (m_toolbar->addButton())
+        m_toolbar->addButton()->setObjectName(u"addAppointmentButton"_s);
+    column->addWidget(m_toolbar);
+}
+
+QWidget *AppointmentsScreen::buildMonthRow()
+{
+    auto *row = new QWidget;
+    row->setObjectName(u"monthRow"_s);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_previousMonth = iconButton(u"previousMonthButton"_s, row);
+    m_monthTitle = iconButton(u"monthTitleButton"_s, row);
+    m_monthTitle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_monthTitle->setIconSize(QSize(18, 18));
+    m_monthTitle->setFont(AppFont::cairo(15, 700));
+    m_nextMonth = iconButton(u"nextMonthButton"_s, row);
+    layout->addWidget(m_previousMonth);
+    layout->addWidget(m_monthTitle);
+    layout->addWidget(m_nextMonth);
+    connect(m_previousMonth, &QAbstractButton::clicked, this, [this] { shiftMonth(-1); });
+    connect(m_nextMonth, &QAbstractButton::clicked, this, [this] { shiftMonth(1); });
+    connect(m_monthTitle, &QAbstractButton::clicked, this, [this] {
+        m_state.gridVisible = !m_state.gridVisible;
+        refreshToolbar();
+        arrange();
+    });
+    return row;
+}
+
+void AppointmentsScreen::buildBody(QVBoxLayout *column)
+{
+    m_body = new QWidget;
+    m_body->setObjectName(u"appointmentsContent"_s);
+    m_bodyRow = new QHBoxLayout(m_body);
+    m_bodyRow->setContentsMargins(0, 0, 0, 0);
+    m_bodyRow->setSpacing(gridGap);
+
+    auto *gridHost = new QWidget;
+    m_gridColumn = new QVBoxLayout(gridHost);
+    m_gridColumn->setContentsMargins(0, 0, 0, 24);
+    m_gridColumn->addStretch(1);
+    m_gridScroll = plainScroll(u"gridScroll"_s, gridHost);
+    m_gridScroll->setFixedWidth(gridColumnWidth);
+    m_bodyRow->addWidget(m_gridScroll);
+
+    m_gridCard = new SoftCard;
+    m_gridCard->setObjectName(u"gridCard"_s);
+    m_gridCard->setPadding(QMargins(10, 8, 10, 10));
+    auto *grid = new MonthGrid(m_gridCard);
+    m_grid = grid;
+    m_gridCard->setChild(grid);
+
+    auto *listHost = new QWidget;
+    m_listColumn = new QVBoxLayout(listHost);
+    m_listColumn->setSpacing(12);
+    m_rows = new QWidget;
+    m_rows->setObjectName(u"appointmentList"_s);
+    auto *rowsLayout = new QVBoxLayout(m_rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->addWidget(m_rows);
+    // The blocks in place of the rows; inside a scroll area they are shown or hidden by hand,
+    // since a stacked layout would not let the rows make the list taller than the window.
+    m_listError = new ErrorState(QString(), QString(), listHost);
+    m_listError->setObjectName(u"appointmentListError"_s);
+    m_listError->setMinimumHeight(emptyBlockHeight);
+    connect(m_listError, &ErrorState::retry, this, [this] { startLoad(false); });
+    m_listColumn->addWidget(m_listError);
+    m_listEmpty = new EmptyState(QString(), listHost);
+    m_listEmpty->setObjectName(u"appointmentListEmpty"_s);
+    m_listEmpty->setMinimumHeight(emptyBlockHeight);
+    m_listColumn->addWidget(m_listEmpty);
+    m_listColumn->addStretch(1);
+    m_listScroll = plainScroll(u"listScroll"_s, listHost);
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { addRowsNearTheEnd(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { addRowsNearTheEnd(); });
+    m_bodyRow->addWidget(m_listScroll, 1);
+
+    m_status = new LoadStatus(m_body, column->parentWidget());
+    m_status->setObjectName(u"appointmentsStatus"_s);
+    column->addWidget(m_status, 1);
+}
+
+void AppointmentsScreen::retranslate()
+{
+    const S s = strings();
+    m_state.firstDayOfWeek = pageLocale().firstDayOfWeek();
+    if (m_title)
+        m_title->setText(s(u"appointments"));
+    if (PageAddButton *addButton = m_toolbar->addButton()) {
+        addButton->setText(s(u"addAppointment"));
+        addButton->setAccessibleName(s(u"addAppointment"));
+    }
+    m_rangeBox->setToolTip(s(u"filter"));
+    m_rangeBox->setAccessibleName(s(u"filter"));
+    m_rangeBox->setOptions(m_rangeBox->options());
+    m_filterButton->setText(s(u"filter"));
+    m_filterButton->setAccessibleName(s(u"filter"));
+    m_grid->setAccessibleName(s(u"calendar"));
+    m_listEmpty->setMessage(s(u"empty"));
+    m_listEmpty->setPicture(u"assets/svg/calendar.svg"_s);
+    m_listError->setRetryLabel(s(u"retry"));
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
+    refreshStatus();
+}
+
+void AppointmentsScreen::refreshToolbar()
+{
+    const S s = strings();
+    const QLocale here = pageLocale();
+    m_rangeBox->setSelected(int(m_state.range));
+    const QColor filterColour = m_state.filtersActive() ? QColor::fromRgba(AppPalette::darkGold)
+                                                        : AppColors::fgMuted(this);
+    m_filterButton->setIcon(glyphIcon(AppointmentGlyph::filter, filterColour, 16));
+    m_filterButton->setProperty("filtersActive", m_state.filtersActive());
+
+    // The chevrons point the same way in both directions: back is always the right-pointing one.
+    const QColor gold = QColor::fromRgba(AppPalette::darkGold);
+    m_previousMonth->setIcon(glyphIcon(AppointmentGlyph::chevronRight, gold, 22));
+    m_previousMonth->setToolTip(s(u"calendar"));
+    m_previousMonth->setAccessibleName(
+        s(u"calendar") + u": "_s
+        + here.toString(m_state.monthStart().addMonths(-1), u"MMMM yyyy"_s));
+    const QString nextMonth = here.toString(m_state.monthStart().addMonths(1), u"MMMM yyyy"_s);
+    m_nextMonth->setIcon(glyphIcon(AppointmentGlyph::chevronLeft, gold, 22));
+    m_nextMonth->setToolTip(nextMonth);
+    m_nextMonth->setAccessibleName(s(u"calendar") + u": "_s + nextMonth);
+    const QString month = here.toString(m_state.monthStart(), u"MMMM yyyy"_s);
+    m_monthTitle->setText(month);
+    m_monthTitle->setAccessibleName(month);
+    m_monthTitle->setIcon(
+        glyphIcon(m_state.gridVisible ? AppointmentGlyph::expandLess : AppointmentGlyph::expandMore,
+                  AppColors::fg(this),
+                  18));
+    m_monthTitle->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
+                                                                          : Qt::RightToLeft);
+}
+
+void AppointmentsScreen::refreshStatus()
+{
+    m_status->setState(m_loading, std::nullopt, false);
+}
+
+void AppointmentsScreen::refreshGrid()
+{
+    auto *grid = static_cast<MonthGrid *>(m_grid);
+    grid->setFields({.shownMonth = m_state.monthStart(),
+                     .selectedDay = m_state.selectedDay,
+                     .today = QDate::currentDate(),
+                     .firstDayOfWeek = m_state.firstDayOfWeek,
+                     .locale = pageLocale(),
+                     .countOn = [this](QDate day) { return m_state.countOn(day); },
+                     .onSelect = [this](QDate day) { selectDay(day); },
+                     .onMove = [this](int days) { moveSelection(days); },
+                     .onShiftMonth = [this](int months) { shiftMonth(months); }});
+    grid->setAccessibleDescription(AppointmentRows::headingDate(m_state.selectedDay, pageLocale())
+                                   + u": "_s
+                                   + QString::number(m_state.countOn(m_state.selectedDay)));
+}
+
+void AppointmentsScreen::rebuildList()
+{
+    // The rows are made in a list that is not on screen yet and put in place at once: a list
+    // built in place would be laid out again for every row. Only the first rows are made now,
+    // the rest as the list scrolls towards them. The old list goes from the event loop (a row's
+    // own menu may have led here).
+    m_groups = m_state.grouped();
+    m_nextGroup = 0;
+    m_nextRow = -1;
+    m_rowContext = AppointmentRowContext{
+        .isAr = isAr(),
+        .locale = pageLocale(),
+        .moreIcon = glyphIcon(AppointmentGlyph::more, AppColors::fgMuted(this), 22),
+        .onEdit = [this](const Appointment &a) { edit(a); },
+        .onDelete =
+            [this](const Appointment &a) {
+                startTask(deleteAppointment(a), "appointment deletion");
+            },
+    };
+    m_rowList = new QWidget;
+    m_rowList->setObjectName(u"appointmentRows"_s);
+    m_rowList->setLayoutDirection(layoutDirection());
+    m_rowLayout = new QVBoxLayout(m_rowList);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(10);
+    addRows(firstRows);
+
+    QLayout *rowsLayout = m_rows->layout();
+    while (QLayoutItem *item = rowsLayout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    rowsLayout->addWidget(m_rowList);
+    m_rowList->show();
+
+    // A failed load with nothing held shows the error; else nothing listed shows the empty block.
+    const bool failed = m_error && m_state.appointments.isEmpty();
+    if (failed)
+        m_listError->setMessage(appErrorMessage(*m_error));
+    m_listError->setVisible(failed);
+    m_listEmpty->setVisible(!failed && m_groups.isEmpty());
+    m_rows->setVisible(!failed && !m_groups.isEmpty());
+}
+
+void AppointmentsScreen::addRows(int count)
+{
+    for (; count > 0 && m_nextGroup < m_groups.size(); --count) {
+        const AppointmentGroup &group = m_groups.at(m_nextGroup);
+        if (m_nextRow < 0)
+            m_rowLayout->addWidget(AppointmentRows::header(group, m_rowContext, m_rowList));
+        else
+            m_rowLayout->addWidget(
+                AppointmentRows::card(group.appointments.at(m_nextRow), m_rowContext, m_rowList));
+        if (++m_nextRow >= group.appointments.size()) {
+            ++m_nextGroup;
+            m_nextRow = -1;
+        }
+    }
+}
+
+void AppointmentsScreen::addRowsNearTheEnd()
+{
+    if (m_nextGroup >= m_groups.size())
+        return;
+    const QScrollBar *bar = m_listScroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_listScroll->viewport()->height())
+        addRows(moreRows);
+}
+
+void AppointmentsScreen::arrange()
+{
+    const bool wide = m_watcher->isWide();
+    const bool beside = wide && m_state.gridVisible;
+    QVBoxLayout *home = beside ? m_gridColumn : m_listColumn;
+    if (home->indexOf(m_gridCard) < 0) {
+        (beside ? m_listColumn : m_gridColumn)->removeWidget(m_gridCard);
+        home->insertWidget(0, m_gridCard);
+    }
+    m_gridCard->setVisible(m_state.gridVisible);
+    m_gridScroll->setVisible(beside);
+    const int side = wide ? 0 : narrowSide;
+    m_listColumn->setContentsMargins(side, 0, side, 24);
+}
+
+// --- state changes ----------------------------------------------------------------------------
+
+void AppointmentsScreen::selectDay(QDate day)
+{
+    m_state.selectDay(day);
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
+}
+
+void AppointmentsScreen::setRange(RangeFilter range)
+{
+    if (m_state.range == range)
+        return;
+    m_state.range = range;
+    rebuildList();
+}
+
+void AppointmentsScreen::shiftMonth(int delta)
+{
+    m_state.shiftMonth(delta);
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
+    startLoad(false);
+}
+
+void AppointmentsScreen::moveSelection(int days)
+{
+    const bool monthChanged = m_state.moveSelection(days);
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
+    if (monthChanged)
+        startLoad(false);
+}
+
+// --- loading ----------------------------------------------------------------------------------
+
+void AppointmentsScreen::startLoad(bool silent)
+{
+    startTask(load(silent), "appointments load");
+}
+
+QCoro::Task<> AppointmentsScreen::load(bool silent)
+{
+    const quint64 serial = ++m_loadSerial;
+    // The spinner takes the grid's place; the keyboard returns to the grid when it is back.
+    const bool gridHadFocus = m_grid->hasFocus();
+    if (!silent || m_state.appointments.isEmpty()) {
+        m_loading = true;
+        refreshStatus();
+    }
+    GetOptions options(m_state.query());
+    const OwnerGuard guard(this);
+    std::optional<QList<Appointment>> rows;
+    std::optional<ApiException> failure;
+    try {
+        if (!m_api)
+            throw ApiException::offline(ApiText::cannotConnect.toString());
+        const QJsonValue reply = co_await m_api->get(u"/appointments"_s, std::move(options));
+        if (!guard)
+            co_return;
+        rows = AppointmentsReply::read(reply);
+    } catch (const ApiException &error) {
+        failure = error;
+    } catch (const ModelFormatError &error) {
+        failure = ApiException(error.message(), std::nullopt, u"format"_s);
+    }
+    // A newer load has started since: its outcome is the one that matches the month on show.
+    if (!guard || serial != m_loadSerial)
+        co_return;
+    if (rows) {
+        m_state.appointments = std::move(*rows);
+        m_error.reset();
+    } else if (failure) {
+        m_error = failure;
+        if (!m_state.appointments.isEmpty())
+            showAppFlash(this, *failure);
+    }
+    m_loading = false;
+    refreshGrid();
+    rebuildList();
+    refreshStatus();
+    if (gridHadFocus && m_grid->isVisible())
+        m_grid->setFocus(Qt::OtherFocusReason);
+    Q_EMIT loadFinished();
+}
+
+// --- actions ----------------------------------------------------------------------------------
+
+QCoro::Task<> AppointmentsScreen::openFilters()
+{
+    const OwnerGuard guard(this);
+    const QList<LookupItem> types = m_session ? m_session->treatmentTypes() : QList<LookupItem>();
+    const std::optional<AppointmentFilterDraft> chosen = co_await openAppointmentFilters(
+        this, m_state.draft(), types, m_state.selectedDay, strings());
+    if (!guard || !chosen)
+        co_return;
+    m_state.applyFilters(*chosen);
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
+    co_await load(false);
+}
+
+void AppointmentsScreen::add()
+{
+    if (Router *router = Router::of(this))
+        router->go(u"/appointments/new?date="_s + WireFormat::date(m_state.selectedDay));
+}
+
+void AppointmentsScreen::edit(const Appointment &appointment)
+{
+    Router *router = Router::of(this);
+    if (!router)
+        return;
+    router->push(u"/appointments/"_s + QString::number(appointment.id) + u"/edit"_s,
+                 QVariant::fromValue(appointment),
+                 this,
+                 [this](const QVariant &) { startLoad(false); });
+}
+
+QCoro::Task<> AppointmentsScreen::deleteAppointment(Appointment appointment)
+{
+    const S s = strings();
+    const OwnerGuard guard(this);
+    // A named value: g++ 12 frees a braced temporary in a co_await argument twice.
+    ConfirmOptions question;
+    question.title = s(u"deleteAppointment");
+    question.message = s(u"confirmDeleteAppointment");
+    question.confirmLabel = s(u"delete");
+    question.cancelLabel = s(u"cancel");
+    question.destructive = true;
+    question.outsideTap = OutsideTap::Cancel;
+    const bool confirmed = co_await confirmAction(this, std::move(question));
+    if (!confirmed || !guard)
+        co_return;
+    {
+        // Closes on every way out of this block, also when the page goes away meanwhile.
+        BlockingProgress progress(this, s(u"deleting"));
+        std::optional<ApiException> failure;
+        try {
+            if (!m_api)
+                throw ApiException::offline(ApiText::cannotConnect.toString());
+            co_await m_api->deleteResource(u"/appointments/"_s + QString::number(appointment.id));
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        if (!guard)
+            co_return;
+        if (failure)
+            showAppFlash(this, *failure);
+        progress.close();
+    }
+    co_await load(false);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/api/api_exception.h"
+#include "core/l10n/app_strings.h"
+#include "core/models/appointment.h"
+#include "core/state/data_refresh.h"
+#include "features/appointments/appointment_rows.h"
+#include "features/appointments/appointments_state.h"
+
+#include <QCoroTask>
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class DesktopWidthWatcher;
+class EmptyState;
+class ErrorState;
+class HttpClient;
+class LoadStatus;
+class OutlineBtn;
+class PageFilterDropdown;
+class PageToolbar;
+class SessionView;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class SoftCard;
+
+// The appointments page ("/appointments"): the clinic's appointments of about one month around
+// the shown month, a month grid counting each day's active appointments, the day, week or month
+// around the selected day, a filter dialog (type, one date, order) and the appointments grouped
+// by date, each with edit and delete. Filtering, sorting and grouping happen here over the loaded
+// window; the server is asked again when the month or the filters change, after a delete or an
+// edit, and after every successful write elsewhere.
+//
+// Loads may overlap (two month steps in a row); only the one started last is applied, so the
+// grid and the list always belong to the month on show.
+class AppointmentsScreen final : public QWidget, public ReloadsOnDataChange
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppointmentsScreen)
+
+public:
+    explicit AppointmentsScreen(QWidget *parent = nullptr);
+    ~AppointmentsScreen() override;
+
+    const AppointmentsState &state() const { return m_state; }
+    bool isLoading() const { return m_loading; }
+
+Q_SIGNALS:
+    // A load has ended and its outcome is on screen (a dropped, outdated load does not count).
+    void loadFinished();
+
+protected:
+    void onDataChanged() override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    S strings() const;
+    bool isAr() const;
+    QLocale pageLocale() const;
+
+    QCoro::Task<> load(bool silent = false);
+    void startLoad(bool silent = false);
+    void shiftMonth(int delta);
+    void moveSelection(int days);
+    void selectDay(QDate day);
+    void setRange(RangeFilter range);
+    QCoro::Task<> openFilters();
+    void edit(const Appointment &appointment);
+    QCoro::Task<> deleteAppointment(Appointment appointment);
+    void add();
+
+    void buildToolbar(QVBoxLayout *column);
+    QWidget *buildMonthRow();
+    void buildBody(QVBoxLayout *column);
+    void retranslate();
+    void refreshToolbar();
+    void refreshStatus();
+    void refreshGrid();
+    void rebuildList();
+    void addRows(int count);
+    void addRowsNearTheEnd();
+    void arrange();
+
+    AppointmentsState m_state;
+    bool m_loading = true;
+    std::optional<ApiException> m_error;
+    quint64 m_loadSerial = 0;
+
+    QPointer<HttpClient> m_api;
+    QPointer<SessionView> m_session;
+
+    QLabel *m_title = nullptr;
+    PageToolbar *m_toolbar = nullptr;
+    PageFilterDropdown *m_rangeBox = nullptr;
+    OutlineBtn *m_filterButton = nullptr;
+    QToolButton *m_previousMonth = nullptr;
+    QToolButton *m_monthTitle = nullptr;
+    QToolButton *m_nextMonth = nullptr;
+    LoadStatus *m_status = nullptr;
+    QWidget *m_body = nullptr;
+    QHBoxLayout *m_bodyRow = nullptr;
+    QScrollArea *m_gridScroll = nullptr;
+    QVBoxLayout *m_gridColumn = nullptr;
+    QScrollArea *m_listScroll = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
+    SoftCard *m_gridCard = nullptr;
+    QWidget *m_grid = nullptr;
+    ErrorState *m_listError = nullptr;
+    EmptyState *m_listEmpty = nullptr;
+    QWidget *m_rows = nullptr;
+    // The rows are made as the list scrolls towards them: the groups of the last rebuild, the
+    // next one to make (-1: its heading), and where they go.
+    QList<AppointmentGroup> m_groups;
+    qsizetype m_nextGroup = 0;
+    qsizetype m_nextRow = -1;
+    AppointmentRowContext m_rowContext;
+    QWidget *m_rowList = nullptr;
+    QVBoxLayout *m_rowLayout = nullptr;
+    DesktopWidthWatcher *m_watcher = nullptr;
+};

@@ -1,0 +1,540 @@
+// The appointments page and the appointment form against the loopback server: what they ask
+// for, what they list, and how their actions end.
+
+#include "appointments_harness.h"
+
+#include "core/widgets/app_buttons.h"
+#include "core/widgets/app_chip.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/date_time_pickers.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_toolbar.h"
+#include "core/widgets/state_blocks.h"
+#include "core/widgets/status_badge.h"
+#include "features/appointments/choice_field.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QPointer<ModalDialog> waitForDialog(QWidget *window, const QString &name)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
+            if (dialog->isVisible() && !dialog->isFinished())
+                return dialog;
+        }
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+bool choose(PageFilterDropdown *box, const QString &label)
+{
+    QMenu *menu = box->openMenu();
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == label) {
+            action->trigger();
+            return true;
+        }
+    }
+    menu->close();
+    return false;
+}
+
+QAction *menuAction(QWidget *card, const QString &name)
+{
+    auto *more = card->findChild<QToolButton *>(u"appointmentMenuButton"_s);
+    more->click();
+    auto *menu = more->findChild<QMenu *>(u"appointmentMenu"_s);
+    return menu ? menu->findChild<QAction *>(name) : nullptr;
+}
+
+bool progressOpen(QWidget *window)
+{
+    for (ModalDialog *dialog : window->findChildren<ModalDialog *>(u"progressDialog"_s)) {
+        if (!dialog->isFinished())
+            return true;
+    }
+    return false;
+}
+
+const QDate today = QDate::currentDate();
+
+} // namespace
+
+class TestAppointmentsScreen final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLoadAsksForTheMonthWindow();
+    void tappingADayListsIt_data();
+    void tappingADayListsIt();
+    void keyboardMovesTheSelectedDay_data();
+    void keyboardMovesTheSelectedDay();
+    void rangeAndFilterDialog();
+    void filterDateMovesTheGridToItsDay();
+    void failedLoadShowsPanelOrKeepsTheList();
+    void olderLoadFinishingLaterIsDropped();
+    void deleteRunsUnderProgressAndReloads();
+    void progressClosesWhenThePageGoesDuringADelete();
+    void addAndEditLeadToTheForm();
+    void formBooksAndGoesToTheList();
+    void formRefusesThePastAndKeepsInputOnFailure();
+    void formShowsAPatientBeyondTheFirstHundred();
+};
+
+void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
+{
+    AppointmentsHarness h;
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"Rana Haddad"_s),
+             appointmentJson(2, today, u"11:00"_s, u"Samer"_s, u"cancelled"_s),
+             appointmentJson(3, today, u"12:00"_s, u"Lina"_s, u"rescheduled"_s),
+             appointmentJson(4, today.addDays(today.day() == 1 ? 1 : -1), u"10:00"_s, u"Hiba"_s)});
+    QVERIFY(h.open());
+    const QDate first(today.year(), today.month(), 1);
+    const QList<std::pair<QString, QString>>
+        expected{{u"from"_s, WireFormat::date(first.addDays(-7))},
+                 {u"to"_s, WireFormat::date(first.addMonths(1).addDays(6))},
+                 {u"order"_s, u"asc"_s}};
+    QCOMPARE(h.server.lastRequest().query, expected);
+
+    // Today's three are listed, the cancelled one with its red badge; the grid counts two.
+    QCOMPARE(h.cards().size(), 3);
+    QStringList statuses;
+    for (QWidget *card : h.cards())
+        statuses.append(card->findChild<StatusBadge *>()->statusKey());
+    QCOMPARE(statuses, (QStringList{u"scheduled"_s, u"cancelled"_s, u"rescheduled"_s}));
+    QCOMPARE(h.screen->state().countOn(today), 2);
+    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    QVERIFY(grid->isVisible());
+
+    // Beside the list on a wide window, above it on a narrow one; the title toggles it.
+    auto *gridColumn = h.screen->findChild<QWidget *>(u"gridScroll"_s);
+    QVERIFY(gridColumn->isVisible());
+    h.window->resize(700, 860);
+    QTRY_VERIFY(!gridColumn->isVisible());
+    QVERIFY(grid->isVisible());
+    h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
+    QVERIFY(!grid->isVisible());
+    h.window->resize(1200, 860);
+    QTest::qWait(50);
+    QVERIFY(!gridColumn->isVisible());
+    h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
+    QTRY_VERIFY(gridColumn->isVisible());
+    QVERIFY(grid->isVisible());
+    QCOMPARE(h.cards().size(), 3);
+}
+
+void TestAppointmentsScreen::tappingADayListsIt_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic, mirrored") << true;
+}
+
+void TestAppointmentsScreen::tappingADayListsIt()
+{
+    QFETCH(bool, arabic);
+    AppointmentsHarness h;
+    h.session.arabic = arabic;
+    const QDate first(today.year(), today.month(), 1);
+    const QDate other = first.addDays(today.day() == 10 ? 11 : 9);
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s),
+             appointmentJson(2, other, u"10:00"_s, u"B"_s)});
+    QVERIFY(h.open());
+    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
+                   arabic ? u"شهر"_s : u"Month"_s));
+    QCOMPARE(h.cards().size(), 2);
+
+    // The cell of `other`, where the grid draws it: the week's first day at the line's start.
+    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    const auto cells = MonthGridLayout::of(first, arabic ? Qt::Saturday : Qt::Sunday);
+    const int index = cells.leading + other.day() - 1;
+    const qreal column = (index % 7 + 0.5) * grid->width() / 7;
+    const QPoint centre(int(arabic ? grid->width() - column : column), 30 + (index / 7) * 52 + 24);
+    const qsizetype requests = h.server.requestCount();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, centre);
+    QCOMPARE(h.screen->state().selectedDay, other);
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QCOMPARE(h.cards().size(), 1);
+    QCOMPARE(h.cards().first()->property("appointmentId").toLongLong(), 2);
+    QCOMPARE(h.server.requestCount(), requests);
+}
+
+void TestAppointmentsScreen::keyboardMovesTheSelectedDay_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<int>("forwardKey");
+    QTest::newRow("English: right is the next day") << false << int(Qt::Key_Right);
+    QTest::newRow("Arabic: left is the next day") << true << int(Qt::Key_Left);
+}
+
+void TestAppointmentsScreen::keyboardMovesTheSelectedDay()
+{
+    QFETCH(bool, arabic);
+    QFETCH(int, forwardKey);
+    AppointmentsHarness h;
+    h.session.arabic = arabic;
+    h.serve({});
+    QVERIFY(h.open());
+    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    grid->setFocus();
+    const QDate start = h.screen->state().selectedDay;
+
+    // Within the month: no new request.
+    const qsizetype requests = h.server.requestCount();
+    const int back = forwardKey == Qt::Key_Right ? Qt::Key_Left : Qt::Key_Right;
+    QTest::keyClick(grid, start.day() == start.daysInMonth() ? Qt::Key(back) : Qt::Key(forwardKey));
+    QCOMPARE(qAbs(h.screen->state().selectedDay.daysTo(start)), 1);
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QTest::qWait(50);
+    QCOMPARE(h.server.requestCount(), requests);
+
+    // Page Down: the next month, loaded, with the keyboard back on the grid.
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QVERIFY(loaded.wait(5000));
+    const QDate next = QDate(start.year(), start.month(), 1).addMonths(1);
+    QCOMPARE(h.screen->state().shownMonth, next);
+    QCOMPARE(h.server.lastRequest().queryValue(u"from"_s), WireFormat::date(next.addDays(-7)));
+    QTRY_VERIFY(grid->hasFocus());
+}
+
+void TestAppointmentsScreen::rangeAndFilterDialog()
+{
+    AppointmentsHarness h;
+    h.session.types = {LookupItem{7, u"حشوة"_s, u"Filling"_s, u"adult"_s}};
+    const QDate first(today.year(), today.month(), 1);
+    h.serve({appointmentJson(1, first, u"09:30"_s, u"A"_s),
+             appointmentJson(2, first.addDays(20), u"10:00"_s, u"B"_s)});
+    QVERIFY(h.open());
+
+    // The month range lists the whole month without asking the server again.
+    const qsizetype requests = h.server.requestCount();
+    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Month"_s));
+    QCOMPARE(h.cards().size(), 2);
+    QCOMPARE(h.server.requestCount(), requests);
+
+    auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
+    QCOMPARE(filterButton->property("filtersActive").toBool(), false);
+    filterButton->click();
+    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
+    QVERIFY(choose(dialog->findChild<PageFilterDropdown *>(u"typeFilterDropdown"_s), u"Filling"_s));
+    dialog->findChild<AppChip *>(u"orderDesc"_s)->click();
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.server.lastRequest().queryValue(u"treatment_type_id"_s), u"7"_s);
+    QCOMPARE(h.server.lastRequest().queryValue(u"order"_s), u"desc"_s);
+    QCOMPARE(filterButton->property("filtersActive").toBool(), true);
+
+    // Clearing in the dialog drops every filter and keeps the range.
+    filterButton->click();
+    dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    QCOMPARE(dialog->findChild<AppChip *>(u"orderDesc"_s)->isChecked(), true);
+    dialog->findChild<QAbstractButton *>(u"filterClear"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.server.lastRequest().queryValue(u"treatment_type_id"_s), std::nullopt);
+    QCOMPARE(h.server.lastRequest().queryValue(u"order"_s), u"asc"_s);
+    QCOMPARE(h.screen->state().range, RangeFilter::month);
+
+    // Cancel changes nothing and asks for nothing.
+    filterButton->click();
+    dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    dialog->findChild<AppChip *>(u"orderDesc"_s)->click();
+    const qsizetype before = h.server.requestCount();
+    dialog->findChild<QAbstractButton *>(u"filterCancel"_s)->click();
+    QTest::qWait(100);
+    QCOMPARE(h.server.requestCount(), before);
+    QCOMPARE(h.screen->state().order, u"asc"_s);
+}
+
+void TestAppointmentsScreen::filterDateMovesTheGridToItsDay()
+{
+    AppointmentsHarness h;
+    h.serve({});
+    QVERIFY(h.open());
+    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Week"_s));
+    h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
+    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    auto *dateButton = dialog->findChild<QAbstractButton *>(u"filterDateButton"_s);
+    dateButton->click();
+    QTRY_VERIFY(ModalDialog::topmost(h.window.get()) != dialog);
+    auto *picker = ModalDialog::topmost(h.window.get())->findChild<DatePickerPanel *>();
+    QVERIFY(picker);
+    QCOMPARE(picker->selectedDate(), today);
+    const QDate chosen = QDate(today.year(), today.month(), 1).addMonths(2).addDays(4);
+    picker->setSelectedDate(chosen);
+    Q_EMIT picker->activated(chosen);
+    QTRY_COMPARE(dateButton->text(), WireFormat::date(chosen));
+    QVERIFY(dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
+
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.screen->state().selectedDay, chosen);
+    QCOMPARE(h.screen->state().shownMonth, QDate(chosen.year(), chosen.month(), 1));
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QCOMPARE(h.server.lastRequest().queryValue(u"from"_s),
+             WireFormat::date(QDate(chosen.year(), chosen.month(), 1).addDays(-7)));
+}
+
+void TestAppointmentsScreen::failedLoadShowsPanelOrKeepsTheList()
+{
+    AppointmentsHarness h;
+    h.server.on("GET",
+                u"/appointments"_s,
+                ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
+    QVERIFY(h.open());
+    auto *error = h.screen->findChild<ErrorState *>(u"appointmentListError"_s);
+    QVERIFY(error->isVisible());
+    QVERIFY(h.screen->findChild<QWidget *>(u"monthGrid"_s)->isVisible());
+
+    // Retry; then a failed silent reload keeps what is shown and tells it in a flash.
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s)});
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    error->retryButton()->click();
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!error->isVisible());
+    QCOMPARE(h.cards().size(), 1);
+    h.server.on("GET",
+                u"/appointments"_s,
+                ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.cards().size(), 1);
+    QVERIFY(!error->isVisible());
+    QVERIFY(AppFlash::current(h.window.get()));
+    QCOMPARE(AppFlash::current(h.window.get())->message(), u"Server error"_s);
+}
+
+void TestAppointmentsScreen::olderLoadFinishingLaterIsDropped()
+{
+    AppointmentsHarness h;
+    h.serve({});
+    QVERIFY(h.open());
+    // The month before answers late, the one after at once: the one asked for last stays.
+    h.server.once("GET",
+                  u"/appointments"_s,
+                  ScriptedReply::json(200,
+                                      QJsonArray{appointmentJson(1, today, u"09:00"_s, u"Old"_s)})
+                      .after(400ms));
+    h.server.once("GET", u"/appointments"_s, ScriptedReply::json(200, QJsonArray{}));
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    h.screen->findChild<QAbstractButton *>(u"previousMonthButton"_s)->click();
+    QVERIFY(h.server.waitForRequests(2));
+    h.screen->findChild<QAbstractButton *>(u"nextMonthButton"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    QTest::qWait(600);
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(h.screen->state().appointments.isEmpty());
+    QVERIFY(!h.screen->isLoading());
+}
+
+void TestAppointmentsScreen::deleteRunsUnderProgressAndReloads()
+{
+    AppointmentsHarness h;
+    h.serve({appointmentJson(5, today, u"09:30"_s, u"A"_s)});
+    h.server.on("DELETE",
+                u"/appointments/5"_s,
+                ScriptedReply::json(200, QJsonObject{}).after(300ms));
+    QVERIFY(h.open());
+    QAction *remove = menuAction(h.cards().first(), u"deleteAppointmentAction"_s);
+    QVERIFY(remove);
+    remove->trigger();
+    QPointer<ModalDialog> confirm = waitForDialog(h.window.get(), u"confirmDialog"_s);
+    QVERIFY(confirm);
+    h.serve({});
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    confirm->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
+    QPointer<ModalDialog> progress = waitForDialog(h.window.get(), u"progressDialog"_s);
+    QVERIFY(progress);
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!progressOpen(h.window.get()));
+    const auto deleted = std::find_if(h.server.requests().cbegin(),
+                                      h.server.requests().cend(),
+                                      [](const RecordedRequest &r) { return r.method == "DELETE"; });
+    QVERIFY(deleted != h.server.requests().cend());
+    QCOMPARE(deleted->path, u"/appointments/5"_s);
+    QCOMPARE(h.cards().size(), 0);
+    QVERIFY(h.screen->findChild<EmptyState *>(u"appointmentListEmpty"_s)->isVisible());
+}
+
+void TestAppointmentsScreen::progressClosesWhenThePageGoesDuringADelete()
+{
+    AppointmentsHarness h;
+    h.serve({appointmentJson(5, today, u"09:30"_s, u"A"_s)});
+    h.server.on("DELETE",
+                u"/appointments/5"_s,
+                ScriptedReply::json(200, QJsonObject{}).after(600ms));
+    QVERIFY(h.open());
+    menuAction(h.cards().first(), u"deleteAppointmentAction"_s)->trigger();
+    QPointer<ModalDialog> confirm = waitForDialog(h.window.get(), u"confirmDialog"_s);
+    confirm->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
+    QVERIFY(waitForDialog(h.window.get(), u"progressDialog"_s));
+    QVERIFY(h.server.waitForRequests(2));
+
+    // A sign-out takes the page away while the request is on its way.
+    delete h.screen;
+    QTRY_VERIFY(!progressOpen(h.window.get()));
+    QTest::qWait(800); // the reply arrives for a page that is gone
+    QVERIFY(!progressOpen(h.window.get()));
+    QCOMPARE(h.server.lastRequest().method, QByteArray("DELETE"));
+}
+
+void TestAppointmentsScreen::addAndEditLeadToTheForm()
+{
+    AppointmentsHarness h;
+    h.serve({appointmentJson(5, today, u"09:30"_s, u"A"_s)});
+    QVERIFY(h.open());
+    h.screen->findChild<QAbstractButton *>(u"addAppointmentButton"_s)->click();
+    QCOMPARE(h.router->location(), u"/appointments/new?date="_s + WireFormat::date(today));
+
+    h.router->go(u"/appointments"_s);
+    menuAction(h.cards().first(), u"editAppointmentAction"_s)->trigger();
+    QCOMPARE(h.router->location(), u"/appointments/5/edit"_s);
+    QCOMPARE(h.router->state().extra.value<Appointment>().id, 5);
+    // Back from the form: the list is read again.
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    h.router->pop();
+    QVERIFY(loaded.wait(5000));
+}
+
+void TestAppointmentsScreen::formBooksAndGoesToTheList()
+{
+    AppointmentsHarness h;
+    h.session.types = {LookupItem{1, u"تقويم"_s, u"Orthodontics"_s, u"adult"_s},
+                       LookupItem{3, u"أسنان لبنية"_s, u"Milk teeth"_s, u"child"_s}};
+    h.server.on("GET",
+                u"/patients"_s,
+                ScriptedReply::json(200,
+                                    QJsonObject{{u"data"_s,
+                                                 QJsonArray{QJsonObject{{u"id"_s, 4},
+                                                                        {u"name"_s, u"Lina"_s},
+                                                                        {u"age"_s, 9}},
+                                                            QJsonObject{{u"id"_s, 6},
+                                                                        {u"name"_s, u"Rana"_s},
+                                                                        {u"age"_s, 30}}}}}));
+    h.server.on("POST", u"/appointments"_s, ScriptedReply::json(201, QJsonObject{{u"id"_s, 40}}));
+    const QDate tomorrow = today.addDays(1);
+    AppointmentFormArgs args;
+    args.patientId = 4;
+    args.date = WireFormat::date(tomorrow);
+    args.time = u"10:30"_s;
+    QVERIFY(h.openForm(args));
+    QCOMPARE(h.server.lastRequest().queryValue(u"per_page"_s), u"100"_s);
+
+    // The child patient is offered the child types; an adult, the adult ones.
+    auto *type = h.form->findChild<ChoiceField *>(u"typeField"_s);
+    QCOMPARE(type->choices().size(), 1);
+    QCOMPARE(type->choices().first().second, u"Milk teeth"_s);
+    auto *patient = h.form->findChild<ChoiceField *>(u"patientField"_s);
+    QCOMPARE(patient->value(), QVariant(qint64(4)));
+    patient->comboBox()->setCurrentIndex(1);
+    Q_EMIT patient->comboBox()->activated(1);
+    QCOMPARE(type->choices().first().second, u"Orthodontics"_s);
+    type->comboBox()->setCurrentIndex(0);
+    Q_EMIT type->comboBox()->activated(0);
+
+    h.router->go(u"/appointments/new"_s);
+    h.form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QTRY_COMPARE(h.router->location(), u"/appointments"_s);
+    const RecordedRequest post = h.server.lastRequest();
+    QCOMPARE(post.method, QByteArray("POST"));
+    const QJsonObject body = QJsonDocument::fromJson(post.body).object();
+    const QJsonObject expected{{u"patient_id"_s, 6},
+                               {u"treatment_type_id"_s, 1},
+                               {u"date"_s, WireFormat::date(tomorrow)},
+                               {u"time"_s, u"10:30"_s},
+                               {u"notes"_s, QJsonValue::Null}};
+    QCOMPARE(body, expected);
+}
+
+void TestAppointmentsScreen::formRefusesThePastAndKeepsInputOnFailure()
+{
+    AppointmentsHarness h;
+    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, QJsonArray{}));
+    h.server.on("PUT",
+                u"/appointments/9"_s,
+                ScriptedReply::json(422, QJsonObject{{u"message"_s, u"The slot is taken."_s}}));
+    Appointment edited;
+    edited.id = 9;
+    edited.date = WireFormat::date(today.addDays(-2));
+    edited.time = u"08:45"_s;
+    edited.patient = Patient{21, u"Samer"_s, std::nullopt, 40, std::nullopt};
+    AppointmentFormArgs args;
+    args.id = 9;
+    args.appointment = edited;
+    QVERIFY(h.openForm(args));
+    auto *patient = h.form->findChild<ChoiceField *>(u"patientField"_s);
+    QCOMPARE(patient->comboBox()->currentText(), u"Samer"_s);
+
+    // In the past: refused under the fields, nothing sent.
+    const qsizetype requests = h.server.requestCount();
+    auto *save = h.form->findChild<GoldButton *>(u"saveButton"_s);
+    save->click();
+    QTest::qWait(50);
+    QCOMPARE(h.server.requestCount(), requests);
+    QCOMPARE(h.form->findChild<AppField *>(u"dateField"_s)->errorText(),
+             u"Appointments must be in the future"_s);
+
+    // Moved into the future, the server's refusal keeps the input and the page usable.
+    edited.date = WireFormat::date(today.addDays(3));
+    args.appointment = edited;
+    QVERIFY(h.openForm(args));
+    auto *notes = h.form->findChild<AppField *>(u"notesField"_s);
+    notes->setText(u"Call first"_s);
+    QSignalSpy failed(h.form, &AppointmentFormScreen::saveFailed);
+    h.form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(h.server.lastRequest().method, QByteArray("PUT"));
+    QCOMPARE(QJsonDocument::fromJson(h.server.lastRequest().body).object().value(u"notes"_s),
+             QJsonValue(u"Call first"_s));
+    QVERIFY(!h.form->isBusy());
+    QCOMPARE(notes->text(), u"Call first"_s);
+    QCOMPARE(AppFlash::current(h.window.get())->message(), u"The slot is taken."_s);
+}
+
+void TestAppointmentsScreen::formShowsAPatientBeyondTheFirstHundred()
+{
+    AppointmentsHarness h;
+    h.server.on("GET",
+                u"/patients"_s,
+                ScriptedReply::json(200,
+                                    QJsonArray{QJsonObject{{u"id"_s, 1}, {u"name"_s, u"First"_s}}}));
+    h.server.on("GET",
+                u"/patients/250"_s,
+                ScriptedReply::json(200,
+                                    QJsonObject{{u"id"_s, 250},
+                                                {u"name"_s, u"Youssef"_s},
+                                                {u"age"_s, 12},
+                                                {u"treatments"_s, QJsonArray{}}}));
+    AppointmentFormArgs args;
+    args.patientId = 250;
+    QVERIFY(h.openForm(args));
+    auto *patient = h.form->findChild<ChoiceField *>(u"patientField"_s);
+    QCOMPARE(patient->comboBox()->currentText(), u"Youssef"_s);
+    QCOMPARE(h.form->state().chosenPatient()->age, std::optional(12));
+}
+
+QTEST_MAIN(TestAppointmentsScreen)
+#include "tst_appointments_screen.moc"
