@@ -9,6 +9,8 @@
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_form_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -212,21 +214,17 @@ QWidget *analyticsScreen(const RouteState &, QWidget *parent)
 
 QWidget *newPatientForm(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s, {{u"patientId"_s, QVariant()}}, parent);
+    return new PatientFormScreen(std::nullopt, parent);
 }
 
 QWidget *patientFile(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFileScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFileScreen(state.intParameter(u"id"_s).value_or(0), parent);
 }
 
 QWidget *editPatientForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"PatientFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))}},
-                       parent);
+    return new PatientFormScreen(state.intParameter(u"id"_s), parent);
 }
 
 QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)

@@ -35,6 +35,13 @@ public:
 
     bool isAr() const override { return m_session->isAr(); }
     QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
+    QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
+    QList<LookupItem> healthProblemTypes() const override
+    {
+        return m_session->healthProblemTypes();
+    }
+    bool serviceOn(QStringView key) const override { return m_session->serviceOn(key); }
+    void upsertHealthType(const LookupItem &item) override { m_session->upsertHealthType(item); }
 
     UpdateInfo updateInfo() const override
     {
@@ -92,6 +99,23 @@ QList<LookupItem> SessionView::treatmentTypes() const
 {
     return {};
 }
+
+QList<LookupItem> SessionView::lifestyleTypes() const
+{
+    return {};
+}
+
+QList<LookupItem> SessionView::healthProblemTypes() const
+{
+    return {};
+}
+
+bool SessionView::serviceOn(QStringView) const
+{
+    return true;
+}
+
+void SessionView::upsertHealthType(const LookupItem &) {}
 
 SessionView::UpdateInfo SessionView::updateInfo() const
 {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -52,6 +53,13 @@ public:
     virtual bool isAr() const;
     // The clinic's treatment types, all ages.
     virtual QList<LookupItem> treatmentTypes() const;
+    // The lifestyle and health-problem lists of the medical history.
+    virtual QList<LookupItem> lifestyleTypes() const;
+    virtual QList<LookupItem> healthProblemTypes() const;
+    // A service of the server's public settings ("ai_enabled"); on unless they say otherwise.
+    virtual bool serviceOn(QStringView key) const;
+    // Adds a health-problem type the server has just made to the session's list (and its cache).
+    virtual void upsertHealthType(const LookupItem &item);
     virtual UpdateInfo updateInfo() const;
 
     // Signs out at once, without a question; never fails. The router's redirect then leads to

@@ -6,7 +6,7 @@
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
-#include "features/patients/patients_widgets_p.h"
+#include "features/patients/patient_page_parts.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using PatientsWidgets::iconButton;
+using PatientPageParts::iconButton;
 
 namespace {
 
@@ -118,9 +118,7 @@ void showMenu(QToolButton *more,
     QObject::connect(deleteAction, &QAction::triggered, more, [remove = actions.remove, patient] {
         remove(patient);
     });
-    const bool rtl = more->layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? more->rect().bottomLeft() : more->rect().bottomRight();
-    menu->popup(more->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
+    PatientPageParts::popUpUnder(menu, more);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/page_toolbar.h"
-#include "features/patients/patients_widgets_p.h"
+#include "features/patients/patient_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,12 +22,21 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
-using PatientsWidgets::boldHeading;
-using PatientsWidgets::textButton;
+using PatientPageParts::textButton;
 
 namespace {
 
 constexpr Glyph calendarGlyph{0xE935};
+
+// A section heading: 14 bold, plain text.
+QLabel *boldHeading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppFont::cairo(14, 700));
+    setTextRole(label, TextRole::Body);
+    return label;
+}
 
 // The date button: the picker opens at the draft date (today when none); a cancelled picker
 // changes nothing. Everything it needs is held by the coroutine itself, since the dialog and its

@@ -21,7 +21,7 @@
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_filter_dialog.h"
-#include "features/patients/patients_widgets_p.h"
+#include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
 #include "lookup/lookup.h"
 #include "router/router.h"
@@ -39,8 +39,8 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using PatientsWidgets::iconButton;
-using PatientsWidgets::textButton;
+using PatientPageParts::iconButton;
+using PatientPageParts::textButton;
 
 namespace {
 

@@ -1,0 +1,67 @@
+#include "features/patients/patient_file_tabs.h"
+
+#include "core/widgets/session_view.h"
+#include "core/widgets/state_blocks.h"
+#include "features/medical/medical_tab.h"
+#include "features/patients/patient_appointments_tab.h"
+#include "features/patients/patient_page_parts.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands for a section of the file that is not part of the program yet: its name, centred.
+QWidget *sectionPlaceholder(const QString &objectName, QStringView labelKey, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(page);
+    auto *block = new EmptyState(QString(), page);
+    block->setObjectName(u"sectionPlaceholder"_s);
+    layout->addWidget(block, 1);
+    QPointer<SessionView> session = SessionView::of(parent);
+    const auto retranslate = [block, session, key = labelKey.toString()] {
+        block->setMessage(PatientPageParts::stringsOf(session)(key));
+    };
+    retranslate();
+    if (session)
+        QObject::connect(session, &SessionView::changed, page, retranslate);
+    return page;
+}
+
+} // namespace
+
+namespace PatientFileTabs {
+
+QWidget *treatments(PatientFileScreen *, QWidget *parent)
+{
+    return sectionPlaceholder(u"TreatmentsTab"_s, u"treatments", parent);
+}
+
+QWidget *appointments(PatientFileScreen *file, QWidget *parent)
+{
+    return new PatientAppointmentsTab(file, parent);
+}
+
+QWidget *invoices(qint64, QWidget *parent)
+{
+    return sectionPlaceholder(u"InvoiceSection"_s, u"billing", parent);
+}
+
+QWidget *lab(qint64, QWidget *parent)
+{
+    return sectionPlaceholder(u"LabSection"_s, u"lab", parent);
+}
+
+QWidget *medical(PatientFileScreen *,
+                 qint64 patientId,
+                 std::optional<QString> gender,
+                 QWidget *parent)
+{
+    return new MedicalTab(patientId, std::move(gender), parent);
+}
+
+} // namespace PatientFileTabs

@@ -1,0 +1,259 @@
+#pragma once
+
+// The patient file and the patient form in a window of their own with a router, the way the
+// program hosts them: the server client talks to a loopback server, the session is a fake the
+// test drives, and the pages they lead to (the list, the appointment form) are stand-ins that
+// record how they were reached.
+
+#include "core/models/appointment.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/session_view.h"
+#include "features/patients/contacts_picker.h"
+#include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_form_screen.h"
+#include "features/shell/app_shell.h"
+#include "patients_harness.h"
+
+#include "router/router.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+// The session as the patient pages see it, driven by the test; also what the navigation shell
+// shows of it, for pictures of the pages in their frame.
+class FakePatientPagesSession final : public SessionView
+{
+public:
+    bool arabic = false;
+    View shell{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
+    QList<LookupItem> types;
+    QList<LookupItem> lifestyles;
+    QList<LookupItem> healthProblems;
+    bool aiEnabled = true;
+    QList<LookupItem> upserted;
+
+    bool isAr() const override { return arabic; }
+    View view() const override
+    {
+        View v = shell;
+        v.isAr = arabic;
+        return v;
+    }
+    QList<LookupItem> treatmentTypes() const override { return types; }
+    QList<LookupItem> lifestyleTypes() const override { return lifestyles; }
+    QList<LookupItem> healthProblemTypes() const override { return healthProblems; }
+    bool serviceOn(QStringView key) const override { return key != u"ai_enabled" || aiEnabled; }
+    void upsertHealthType(const LookupItem &item) override
+    {
+        upserted.append(item);
+        healthProblems.append(item);
+        Q_EMIT changed();
+    }
+};
+
+// The contacts picker of a platform that has one; `failure` makes it throw instead.
+class FakeContactsPicker final : public ContactsPicker
+{
+public:
+    std::optional<PickedContact> contact;
+    bool failure = false;
+    int calls = 0;
+
+    QCoro::Task<std::optional<PickedContact>> pickContact() override
+    {
+        ++calls;
+        if (failure)
+            throw ContactsPickerError("the picker failed");
+        co_return contact;
+    }
+};
+
+inline QJsonObject appointmentJson(qint64 id,
+                                   const QString &date,
+                                   const QString &time,
+                                   const QJsonValue &typeId = {},
+                                   const QString &status = QStringLiteral("scheduled"))
+{
+    QJsonObject o{{u"id"_s, id}, {u"date"_s, date}, {u"time"_s, time}, {u"status"_s, status}};
+    if (!typeId.isUndefined())
+        o.insert(u"treatment_type_id"_s, typeId);
+    return o;
+}
+
+struct PatientPagesHarness
+{
+    QTemporaryDir dir;
+    LoopbackHttpServer server;
+    HarnessBase base;
+    bool online = true;
+    OfflineController *offline = nullptr;
+    std::unique_ptr<ApiClient> api;
+    DataRefresh refresh;
+    FakePatientPagesSession session;
+    FakeContactsPicker contacts;
+    Lookup lookup;
+    std::unique_ptr<QWidget> window;
+    Router *router = nullptr;
+    // What the stand-in pages were built with: "/appointments/new?patient=5", and for the edit
+    // form the id of the Appointment handed over.
+    QStringList standInsBuilt;
+    std::optional<qint64> handedOverAppointment;
+
+    PatientPagesHarness()
+    {
+        setUpAppearance();
+        server.listen();
+        base.base = server.baseUrl();
+        auto source = std::make_unique<FakeConnectivity>();
+        source->onlineFlag = &online;
+        offline = new OfflineController(std::move(source), u"localhost"_s);
+        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
+        api->loadBaseUrl(base);
+        api->setToken(u"token"_s);
+        api->setClinicId(3);
+        api->setOnDataChanged([this] { refresh.bump(); });
+        lookup.publish<HttpClient>(api.get());
+        lookup.publish<SessionView>(&session, &SessionView::changed);
+        lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
+        lookup.publish<ContactsPicker>(&contacts);
+    }
+
+    ~PatientPagesHarness()
+    {
+        window.reset();
+        // Replies still on their way (a reload after a save, a tab's own load) are let in, so
+        // the requests that wait for them finish before the client goes.
+        QTest::qWait(150);
+    }
+
+    QWidget *standIn(const QString &name, const RouteState &state, QWidget *parent)
+    {
+        standInsBuilt.append(state.location);
+        if (state.extra.metaType() == QMetaType::fromType<Appointment>())
+            handedOverAppointment = state.extra.value<Appointment>().id;
+        auto *page = new QWidget(parent);
+        page->setObjectName(name);
+        return page;
+    }
+
+    // Shows the window with the router on `history`: the first location is gone to, the rest
+    // are pushed on top, as the program's navigation would stack them.
+    // With `inShell` the pages are framed by the navigation shell, as in the program.
+    void open(const QStringList &history, int width = 1200, bool inShell = false)
+    {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        lookup.installOn(window.get());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QStringList id = {u"id"_s};
+        RouterConfig config;
+        config.initialLocation = history.first();
+        const auto stand = [this](const QString &name) {
+            return [this, name](const RouteState &state, QWidget *parent) {
+                return standIn(name, state, parent);
+            };
+        };
+        config.routes.push_back(RouteNode::page(u"/patients"_s, stand(u"PatientsList"_s)));
+        config.routes.push_back(
+            RouteNode::page(u"/patients/new"_s, [](const RouteState &, QWidget *p) {
+                return new PatientFormScreen(std::nullopt, p);
+            }));
+        config.routes.push_back(RouteNode::page(
+            u"/patients/:id"_s,
+            [](const RouteState &s, QWidget *p) {
+                return new PatientFileScreen(s.intParameter(u"id"_s).value_or(0), p);
+            },
+            id));
+        config.routes.push_back(RouteNode::page(
+            u"/patients/:id/edit"_s,
+            [](const RouteState &s, QWidget *p) {
+                return new PatientFormScreen(s.intParameter(u"id"_s), p);
+            },
+            id));
+        config.routes.push_back(
+            RouteNode::page(u"/appointments/new"_s, stand(u"AppointmentForm"_s)));
+        config.routes.push_back(
+            RouteNode::page(u"/appointments/:id/edit"_s, stand(u"AppointmentForm"_s), id));
+        if (inShell) {
+            std::vector<RouteNode> framed = std::move(config.routes);
+            config.routes.clear();
+            config.routes.push_back(
+                RouteNode::shell([](QWidget *navigator, QWidget *parent)
+                                     -> QWidget * { return new AppShell(navigator, parent); },
+                                 std::move(framed)));
+        }
+        router = new Router(std::move(config), window.get());
+        layout->addWidget(router);
+        window->resize(width, 820);
+        window->show();
+        for (qsizetype i = 1; i < history.size(); ++i)
+            router->push(history.at(i));
+    }
+
+    // Shows the window with one widget in it, made by `make` with its parent.
+    QWidget *host(const std::function<QWidget *(QWidget *)> &make,
+                  int width = 1200,
+                  int height = 900)
+    {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        lookup.installOn(window.get());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *widget = make(window.get());
+        layout->addWidget(widget);
+        window->resize(width, height);
+        window->show();
+        return widget;
+    }
+
+    template<class T>
+    T *page() const
+    {
+        for (T *found : router->findChildren<T *>()) {
+            if (found->isVisible())
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Opens the patient file of `id` and waits for its first load.
+    PatientFileScreen *openFile(qint64 id, int width = 1200, bool inShell = false)
+    {
+        open({u"/patients"_s, u"/patients/"_s + QString::number(id)}, width, inShell);
+        PatientFileScreen *file = page<PatientFileScreen>();
+        if (file && file->isLoading()) {
+            QSignalSpy loaded(file, &PatientFileScreen::loadFinished);
+            loaded.wait(5000);
+        }
+        return file;
+    }
+
+    QString flashMessage() const
+    {
+        const AppFlash *flash = AppFlash::current(window.get());
+        return flash ? flash->message() : QString();
+    }
+
+    void goOffline()
+    {
+        online = false;
+        offline->markOffline();
+    }
+};
+
+inline QPointer<ModalDialog> waitForModal(QWidget *window, const QString &name)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
+            if (dialog->isVisible() && !dialog->isFinished())
+                return dialog;
+        }
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
