@@ -6,9 +6,17 @@
 #include "core/state/session_controller.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
+#include "features/auth/complete_profile_screen.h"
 #include "features/auth/force_update_screen.h"
+#include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
+#include "features/more/clinics_screen.h"
+#include "features/more/notifications_screen.h"
+#include "features/more/profile_screen.h"
+#include "features/more/settings_screen.h"
+#include "features/more/support_screen.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_form_screen.h"
 #include "features/patients/patients_screen.h"
@@ -148,17 +156,17 @@ QWidget *loginScreen(const RouteState &, QWidget *parent)
 
 QWidget *registerScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"RegisterScreen"_s, {}, parent);
+    return new RegisterScreen(parent);
 }
 
 QWidget *forgotPasswordScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ForgotPasswordScreen"_s, {}, parent);
+    return new ForgotPasswordScreen(parent);
 }
 
 QWidget *completeProfileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"CompleteProfileScreen"_s, {}, parent);
+    return new CompleteProfileScreen(parent);
 }
 
 QWidget *homeScreen(const RouteState &, QWidget *parent)
@@ -184,27 +192,27 @@ QWidget *accountsScreen(const RouteState &, QWidget *parent)
 QWidget *supportScreen(const RouteState &state, QWidget *parent)
 {
     const QString kind = state.queryParameter(u"kind"_s).value_or(u"support"_s);
-    return placeholder(u"SupportScreen"_s, {{u"kind"_s, kind}}, parent);
+    return new SupportScreen(kind, parent);
 }
 
 QWidget *profileScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ProfileScreen"_s, {}, parent);
+    return new ProfileScreen(parent);
 }
 
 QWidget *settingsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"SettingsScreen"_s, {}, parent);
+    return new SettingsScreen(parent);
 }
 
 QWidget *clinicsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"ClinicsScreen"_s, {}, parent);
+    return new ClinicsScreen(parent);
 }
 
 QWidget *notificationsScreen(const RouteState &, QWidget *parent)
 {
-    return placeholder(u"NotificationsScreen"_s, {}, parent);
+    return new NotificationsScreen(parent);
 }
 
 QWidget *analyticsScreen(const RouteState &, QWidget *parent)

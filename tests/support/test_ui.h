@@ -3,7 +3,7 @@
 // What every test that shows widgets sets up once, as the program sets itself up: the bundled
 // fonts (as the program's font loader would), the source tree's assets and the light theme; and
 // where the rendered pictures go. Header-only: QUILLARA_SOURCE_DIR and QUILLARA_BINARY_DIR are
-// the test's own (quillara_add_test). Link quillara_test_ui.
+// the test's own (quillara_add_test, which also puts tests/support on the include path).
 //
 //     TestUi::setUp();
 //     TestUi::setLanguage(/*arabic=*/true);

@@ -448,6 +448,22 @@ QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonValue data)
     co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
 }
 
+QCoro::Task<QJsonValue> ApiClient::postBody(QString path, JsonBody data)
+{
+    QByteArray verb("POST");
+    std::optional<QByteArray> body = data.toJson();
+    QString noFile;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
+}
+
+QCoro::Task<QJsonValue> ApiClient::putBody(QString path, JsonBody data)
+{
+    QByteArray verb("PUT");
+    std::optional<QByteArray> body = data.toJson();
+    QString noFile;
+    co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
+}
+
 QCoro::Task<QJsonValue> ApiClient::deleteResource(QString path)
 {
     QByteArray verb("DELETE");

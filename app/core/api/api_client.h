@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "core/network/http_timeouts.h"
+#include "core/network/json_body.h"
 
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     QCoro::Task<QJsonValue> put(QString path, QJsonValue data) override;
     QCoro::Task<QJsonValue> deleteResource(QString path) override;
     QCoro::Task<QJsonValue> upload(QString path, QString filePath) override;
+    // Writes whose body keeps its keys in the order they were added.
+    QCoro::Task<QJsonValue> postBody(QString path, JsonBody body);
+    QCoro::Task<QJsonValue> putBody(QString path, JsonBody body);
 
     bool isAuthenticated() const;
     const std::optional<QString> &token() const { return m_token; }

@@ -169,5 +169,5 @@ QCoro::Task<> NotificationInbox::sendReadAll()
     if (confirmed)
         m_markPending = false;
     m_readAllInFlight = false;
-    Q_EMIT readAllSettled(QPrivateSignal());
+    Q_EMIT readAllSettled();
 }

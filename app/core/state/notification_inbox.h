@@ -45,8 +45,10 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The mark-all-read request in flight has ended, successfully or not.
-    void readAllSettled(QPrivateSignal);
+    // The mark-all-read request in flight has ended, successfully or not. Without a
+    // QPrivateSignal tag: a coroutine awaits it, and a tag argument reaches its slot as a null
+    // reference.
+    void readAllSettled();
 
 private:
     QCoro::Task<> markAllRead();

@@ -635,7 +635,7 @@ QCoro::Task<> SessionController::login(std::optional<QString> email,
     co_await persistSession();
 }
 
-QCoro::Task<> SessionController::registerAccount(QJsonObject body)
+QCoro::Task<> SessionController::registerAccount(JsonBody body)
 {
     const OwnerGuard guard(this);
     AppUser user = co_await m_authRepository->registerAccount(std::move(body));
@@ -645,7 +645,7 @@ QCoro::Task<> SessionController::registerAccount(QJsonObject body)
     co_await persistSession();
 }
 
-QCoro::Task<> SessionController::completeProfile(QJsonObject body)
+QCoro::Task<> SessionController::completeProfile(JsonBody body)
 {
     const OwnerGuard guard(this);
     AppUser user = co_await m_authRepository->completeProfile(std::move(body));
@@ -725,6 +725,8 @@ QCoro::Task<> SessionController::deleteAccount()
     co_await m_authRepository->deleteAccount();
     if (!guard)
         co_return;
+    // Unlike a sign-out, the clinic worked in went with the account: nothing is kept to return to.
+    m_preferences->remove(PreferenceKeys::clinicId);
     co_await clearLocalSession();
 }
 

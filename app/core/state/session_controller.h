@@ -5,6 +5,7 @@
 #include "core/models/clinic.h"
 #include "core/models/lookup_item.h"
 #include "core/models/theme_mode.h"
+#include "core/network/json_body.h"
 #include "core/state/notification_inbox.h"
 #include "core/utils/money_config.h"
 
@@ -100,8 +101,8 @@ public:
                         QString password,
                         std::optional<QString> phone);
     // `register` is a keyword of the language, hence the longer name.
-    QCoro::Task<> registerAccount(QJsonObject body);
-    QCoro::Task<> completeProfile(QJsonObject body);
+    QCoro::Task<> registerAccount(JsonBody body);
+    QCoro::Task<> completeProfile(JsonBody body);
     // Always ends signed out, whether or not the server could be told.
     QCoro::Task<> logout();
     // Ends signed out only when the server deleted the account; a failure reaches the caller.

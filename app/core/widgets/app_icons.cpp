@@ -170,6 +170,20 @@ void paintAppIcon(
         path.lineTo(15, 14);
         strokePath(p, path, color, 1.8);
         break;
+    case AppIconKind::Bell:
+        path.moveTo(6.5, 16.5);
+        path.lineTo(6.5, 11);
+        path.cubicTo(6.5, 7.9, 9, 5.5, 12, 5.5);
+        path.cubicTo(15, 5.5, 17.5, 7.9, 17.5, 11);
+        path.lineTo(17.5, 16.5);
+        path.moveTo(4.5, 16.5);
+        path.lineTo(19.5, 16.5);
+        path.moveTo(10, 19.5);
+        path.quadTo(12, 21.5, 14, 19.5);
+        path.moveTo(12, 3.5);
+        path.lineTo(12, 5.5);
+        strokePath(p, path, color, 1.8);
+        break;
     }
     p.restore();
 }

@@ -25,6 +25,7 @@ enum class AppIconKind {
     Check,
     Calendar,
     Clock,
+    Bell,
 };
 
 // Paints the icon into `rect` (kept square, centred). With `mirrored` the drawing is flipped

@@ -33,6 +33,7 @@ public:
         return v;
     }
 
+    std::optional<AppUser> user() const override { return m_session->user(); }
     bool isAr() const override { return m_session->isAr(); }
     QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
     QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
@@ -73,6 +74,16 @@ public:
         return m_session->login(std::move(email), std::move(password), std::move(phone));
     }
 
+    QCoro::Task<> registerAccount(JsonBody body) override
+    {
+        return m_session->registerAccount(std::move(body));
+    }
+
+    QCoro::Task<> completeProfile(JsonBody body) override
+    {
+        return m_session->completeProfile(std::move(body));
+    }
+
 private:
     SessionController *m_session = nullptr;
 };
@@ -88,6 +99,11 @@ SessionView::~SessionView() = default;
 SessionView::View SessionView::view() const
 {
     return {};
+}
+
+std::optional<AppUser> SessionView::user() const
+{
+    return std::nullopt;
 }
 
 bool SessionView::isAr() const
@@ -127,6 +143,22 @@ void SessionView::logout() {}
 QCoro::Task<> SessionView::login(std::optional<QString>, QString, std::optional<QString>)
 {
     co_return;
+}
+
+QCoro::Task<> SessionView::registerAccount(JsonBody)
+{
+    co_return;
+}
+
+QCoro::Task<> SessionView::completeProfile(JsonBody)
+{
+    co_return;
+}
+
+bool SessionView::isArOf(const QObject *context)
+{
+    const SessionView *view = of(context);
+    return !view || view->isAr();
 }
 
 SessionView *SessionView::of(const QObject *context)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/models/app_user.h"
 #include "core/models/lookup_item.h"
+#include "core/network/json_body.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -49,6 +51,8 @@ public:
     ~SessionView() override;
 
     virtual View view() const;
+    // The signed-in user, or nothing.
+    virtual std::optional<AppUser> user() const;
     // The interface language; view().isAr unless overridden.
     virtual bool isAr() const;
     // The clinic's treatment types, all ages.
@@ -69,11 +73,16 @@ public:
     virtual QCoro::Task<> login(std::optional<QString> email,
                                 QString password,
                                 std::optional<QString> phone);
+    // Registration and profile completion; failures reach the caller.
+    virtual QCoro::Task<> registerAccount(JsonBody body);
+    virtual QCoro::Task<> completeProfile(JsonBody body);
 
     // The view for a widget or object below the root: a SessionView published in the lookup,
     // else one over the published SessionController (made once, owned by it); null when neither
     // is there.
     static SessionView *of(const QObject *context);
+    // The language of the view above `context`: Arabic unless a view says otherwise.
+    static bool isArOf(const QObject *context);
 
 Q_SIGNALS:
     void changed();

@@ -64,14 +64,14 @@ QCoro::Task<AppUser> AuthRepositoryImpl::login(std::optional<QString> email,
     co_return co_await authenticate(u"/auth/login"_s, signInBody(email, password, phone));
 }
 
-QCoro::Task<AppUser> AuthRepositoryImpl::registerAccount(QJsonObject body)
+QCoro::Task<AppUser> AuthRepositoryImpl::registerAccount(JsonBody body)
 {
     co_return co_await authenticate(u"/auth/register"_s, std::move(body));
 }
 
-QCoro::Task<AppUser> AuthRepositoryImpl::authenticate(QString path, QJsonObject body)
+QCoro::Task<AppUser> AuthRepositoryImpl::authenticate(QString path, JsonBody body)
 {
-    const QJsonObject reply = replyObject(co_await m_api->post(path, QJsonValue(body)), path);
+    const QJsonObject reply = replyObject(co_await m_api->postBody(path, std::move(body)), path);
 
     const QJsonValue token = reply.value(u"token"_s);
     if (!token.isString() && !token.isNull() && !token.isUndefined())
@@ -92,10 +92,10 @@ QCoro::Task<AppUser> AuthRepositoryImpl::me()
     co_return AppUser::fromJson(replyObject(reply, u"/auth/me"_s));
 }
 
-QCoro::Task<AppUser> AuthRepositoryImpl::completeProfile(QJsonObject body)
+QCoro::Task<AppUser> AuthRepositoryImpl::completeProfile(JsonBody body)
 {
-    const QJsonObject reply = replyObject(co_await m_api->post(u"/auth/complete-profile"_s,
-                                                               QJsonValue(body)),
+    const QJsonObject reply = replyObject(co_await m_api->postBody(u"/auth/complete-profile"_s,
+                                                                   std::move(body)),
                                           u"/auth/complete-profile"_s);
     const QJsonValue user = reply.value(u"user"_s);
     if (user.isUndefined() || user.isNull())

@@ -16,8 +16,8 @@ public:
     QCoro::Task<AppUser> login(std::optional<QString> email,
                                QString password,
                                std::optional<QString> phone) override;
-    QCoro::Task<AppUser> registerAccount(QJsonObject body) override;
-    QCoro::Task<AppUser> completeProfile(QJsonObject body) override;
+    QCoro::Task<AppUser> registerAccount(JsonBody body) override;
+    QCoro::Task<AppUser> completeProfile(JsonBody body) override;
     QCoro::Task<AppUser> me() override;
     QCoro::Task<> forgotPassword(std::optional<QString> email,
                                  std::optional<QString> phone) override;
@@ -31,7 +31,7 @@ public:
     ApiClient *api() const { return m_api; }
 
 private:
-    QCoro::Task<AppUser> authenticate(QString path, QJsonObject body);
+    QCoro::Task<AppUser> authenticate(QString path, JsonBody body);
     void forgetToken();
 
     ApiClient *m_api = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/app_user.h"
+#include "core/network/json_body.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -21,8 +22,8 @@ public:
                                        std::optional<QString> phone)
         = 0;
     // `register` is a keyword of the language, hence the longer name.
-    virtual QCoro::Task<AppUser> registerAccount(QJsonObject body) = 0;
-    virtual QCoro::Task<AppUser> completeProfile(QJsonObject body) = 0;
+    virtual QCoro::Task<AppUser> registerAccount(JsonBody body) = 0;
+    virtual QCoro::Task<AppUser> completeProfile(JsonBody body) = 0;
     virtual QCoro::Task<AppUser> me() = 0;
     virtual QCoro::Task<> forgotPassword(std::optional<QString> email, std::optional<QString> phone)
         = 0;

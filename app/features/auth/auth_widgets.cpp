@@ -1,9 +1,12 @@
 #include "features/auth/auth_widgets_p.h"
 
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/desktop_assets.h"
 
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +42,56 @@ QLabel *brandTitle(qreal pixelSize, QWidget *parent)
     title->setAlignment(Qt::AlignCenter);
     title->setFont(DesktopAssets::brandFont(pixelSize));
     return title;
+}
+
+QLabel *formLabel(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+namespace {
+
+QString cssColor(const QColor &color)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 2));
+}
+
+} // namespace
+
+void setWelcomeLook(QLabel *label, bool wide, int wideSize, int narrowSize)
+{
+    const QColor color = wide ? QColor(Qt::white) : AppTheme::current().heading();
+    label->setStyleSheet(
+        u"QLabel { color: %1; font-family: Cairo; font-size: %2px; font-weight: 800; }"_s
+            .arg(cssColor(color))
+            .arg(wide ? wideSize : narrowSize));
+}
+
+void setPaneTextLook(QLabel *label, bool wide, qreal whiteOpacity, int size, int weight)
+{
+    const QColor color = wide ? AppPalette::withOpacity(AppPalette::white, whiteOpacity)
+                              : AppTheme::current().fgMuted();
+    label->setStyleSheet(
+        u"QLabel { color: %1; font-family: Cairo; font-size: %2px; font-weight: %3; }"_s
+            .arg(cssColor(color))
+            .arg(size)
+            .arg(weight));
+}
+
+void setPaneLinkLook(QPushButton *button, bool wide)
+{
+    const QColor color = QColor::fromRgba(wide ? AppPalette::paleGold : AppPalette::darkGold);
+    button->setStyleSheet(
+        u"QPushButton { color: %1; background: transparent; border: none; padding: 6px 4px;"
+        " font-family: Cairo; font-size: 14px; font-weight: 700; }"
+        "QPushButton:hover { text-decoration: underline; }"_s.arg(cssColor(color)));
 }
 
 } // namespace AuthWidgets

@@ -1,0 +1,224 @@
+#include "features/more/notifications_screen.h"
+
+#include "core/api/api_client.h"
+#include "core/api/start_task.h"
+#include "core/models/model_format_error.h"
+#include "core/state/notification_inbox.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/owner_guard.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/page_title_bar.h"
+#include "core/widgets/paragraph_label.h"
+#include "core/widgets/soft_card.h"
+#include "features/more/more_context.h"
+#include "features/more/more_requests.h"
+#include "features/more/more_widgets_p.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One notification's card: a bell while unread, an open envelope once read; the title over the
+// body. Every row of the list is built here.
+SoftCard *noteCard(const AppNote &note, QWidget *parent)
+{
+    auto *card = new SoftCard(parent);
+    card->setObjectName(u"noteCard"_s);
+    card->setTappable(true);
+    card->setAccessibleName(note.title);
+    card->setProperty("noteId", note.id);
+    card->setProperty("read", note.isRead());
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    const char32_t glyph = note.isRead() ? MoreWidgets::envelopeOpenGlyph : MoreWidgets::bellGlyph;
+    row->addWidget(MoreWidgets::glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, card),
+                   0,
+                   Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    ParagraphLabel *title = MoreWidgets::serverText(note.title, 15, 700, TextRole::Heading, card);
+    title->setObjectName(u"noteTitle"_s);
+    texts->addWidget(title);
+    auto *body = new ParagraphLabel(note.body, card);
+    body->setObjectName(u"noteBody"_s);
+    body->setFont(AppFont::cairo(13, 400));
+    body->setLineHeight(1.45);
+    body->setTextRole(TextRole::Muted);
+    texts->addWidget(body);
+    row->addLayout(texts, 1);
+    card->contentLayout()->addLayout(row);
+    return card;
+}
+
+} // namespace
+
+NotificationsScreen::NotificationsScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_inbox(MoreContext::inbox(parent))
+{
+    setObjectName(u"NotificationsScreen"_s);
+    const S s = MoreContext::strings(parent);
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    m_bar = new PageTitleBar(s(u"notifications"), this);
+    m_markAll = m_bar->addAction(MoreWidgets::glyphIcon(MoreWidgets::checkDoubleGlyph,
+                                                        AppTheme::current().appBar.foreground,
+                                                        18),
+                                 s(u"markAllRead"),
+                                 u"markAllReadButton"_s);
+    connect(m_markAll, &QToolButton::clicked, this, [this] {
+        startTask(markAllRead(), "notifications screen markAllRead");
+    });
+    page->addWidget(m_bar);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"notificationsScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget;
+    m_list->setObjectName(u"notificationsList"_s);
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(16, 12, 16, 28);
+    m_rows->setSpacing(8);
+    m_rows->addStretch(1);
+    scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    m_status = new LoadStatus(scroll, this);
+    m_status->setEmptyMessage(s(u"empty"));
+    m_status->setEmptyIcon(AppIconKind::Bell);
+    m_status->setRetryLabel(s(u"retry"));
+    connect(m_status, &LoadStatus::retry, this, [this] {
+        startTask(load(), "notifications screen load");
+    });
+    page->addWidget(m_status, 1);
+    refreshStatus();
+    startTask(open(), "notifications screen open");
+}
+
+NotificationsScreen::~NotificationsScreen()
+{
+    // Leaving the page, by going back or by any other navigation.
+    if (m_inbox)
+        m_inbox->markInboxClosed();
+}
+
+QList<QWidget *> NotificationsScreen::cards() const
+{
+    return m_list->findChildren<QWidget *>(u"noteCard"_s, Qt::FindDirectChildrenOnly);
+}
+
+QCoro::Task<> NotificationsScreen::open()
+{
+    const OwnerGuard guard(this);
+    if (QPointer<NotificationInbox> inbox = m_inbox) {
+        co_await inbox->acknowledge();
+        if (!guard)
+            co_return;
+    }
+    co_await load();
+}
+
+QCoro::Task<> NotificationsScreen::load()
+{
+    const OwnerGuard guard(this);
+    m_loading = true;
+    refreshStatus();
+    ApiClient *api = MoreContext::api(this);
+    std::optional<ApiException> failure;
+    try {
+        if (!api)
+            throw ApiException(ApiText::cannotConnect.toString(),
+                               std::nullopt,
+                               ApiText::offlineCode.toString());
+        const QJsonValue reply = co_await api->get(u"/notifications"_s);
+        if (!guard)
+            co_return;
+        m_notes = MoreRequests::readNotes(reply);
+        m_error.reset();
+        rebuildCards();
+    } catch (const ApiException &error) {
+        failure = error;
+    } catch (const ModelFormatError &error) {
+        failure = ApiException(error.message(), std::nullopt, u"format"_s);
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        m_error = failure;
+        if (!m_notes.isEmpty())
+            showAppFlash(this, *failure);
+    }
+    m_loading = false;
+    refreshStatus();
+    Q_EMIT loadFinished();
+}
+
+void NotificationsScreen::rebuildCards()
+{
+    // Later, not now: a rebuild can come from within a card's own tap.
+    for (QWidget *card : cards()) {
+        card->setObjectName(QString());
+        card->hide();
+        card->deleteLater();
+    }
+    int row = 0;
+    for (const AppNote &note : std::as_const(m_notes)) {
+        SoftCard *card = noteCard(note, m_list);
+        const qint64 id = note.id;
+        connect(card, &SoftCard::tapped, this, [this, id] {
+            startTask(markRead(id), "notifications screen markRead");
+        });
+        m_rows->insertWidget(row++, card);
+    }
+}
+
+void NotificationsScreen::refreshStatus()
+{
+    // A failure with notifications listed is a flash; the error panel only stands in for nothing.
+    const std::optional<QString> error = m_error && m_notes.isEmpty()
+                                             ? std::optional(m_error->message())
+                                             : std::nullopt;
+    m_status->setState(m_loading, error, m_notes.isEmpty());
+}
+
+QCoro::Task<> NotificationsScreen::markRead(qint64 id)
+{
+    co_await mark(MoreRequests::notePath(id));
+}
+
+QCoro::Task<> NotificationsScreen::markAllRead()
+{
+    co_await mark(u"/notifications/read-all"_s);
+}
+
+QCoro::Task<> NotificationsScreen::mark(QString path)
+{
+    const OwnerGuard guard(this);
+    ApiClient *api = MoreContext::api(this);
+    if (!api)
+        co_return;
+    try {
+        co_await api->post(path);
+    } catch (const ApiException &error) {
+        // The list stays as it was.
+        if (guard)
+            showAppFlash(this, error);
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    co_await load();
+}

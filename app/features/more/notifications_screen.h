@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/api/api_exception.h"
+#include "core/models/app_note.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class LoadStatus;
+class NotificationInbox;
+class PageTitleBar;
+class QToolButton;
+class QVBoxLayout;
+
+// The notifications page ("/notifications"): the user's in-app notifications as cards. Opening it
+// tells the inbox, which marks everything read on the server and stops re-reading the unread
+// count; then the list loads. A tap on a card marks that notification read, the title bar's action
+// marks all; each reloads the list. Leaving the page tells the inbox it has closed, which drops
+// the bell's count to zero.
+class NotificationsScreen final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotificationsScreen)
+
+public:
+    explicit NotificationsScreen(QWidget *parent = nullptr);
+    ~NotificationsScreen() override;
+
+    const QList<AppNote> &notes() const { return m_notes; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<ApiException> &lastError() const { return m_error; }
+    LoadStatus *status() const { return m_status; }
+    PageTitleBar *titleBar() const { return m_bar; }
+    QToolButton *markAllButton() const { return m_markAll; }
+    // The card of each notification, in list order.
+    QList<QWidget *> cards() const;
+
+    QCoro::Task<> load();
+    QCoro::Task<> markRead(qint64 id);
+    QCoro::Task<> markAllRead();
+
+Q_SIGNALS:
+    // A load has ended and its outcome is on screen.
+    void loadFinished();
+
+private:
+    QCoro::Task<> open();
+    // Sends one of the two marking requests, then reloads; a failure shows as a flash.
+    QCoro::Task<> mark(QString path);
+    void rebuildCards();
+    void refreshStatus();
+
+    QPointer<NotificationInbox> m_inbox;
+    PageTitleBar *m_bar = nullptr;
+    QToolButton *m_markAll = nullptr;
+    LoadStatus *m_status = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QList<AppNote> m_notes;
+    bool m_loading = true;
+    std::optional<ApiException> m_error;
+};

@@ -1,0 +1,342 @@
+#include "features/more/profile_screen.h"
+
+#include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/api/start_task.h"
+#include "core/models/model_format_error.h"
+#include "core/state/session_controller.h"
+#include "core/theme/app_palette.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/owner_guard.h"
+#include "core/utils/validators.h"
+#include "core/widgets/app_buttons.h"
+#include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/app_form.h"
+#include "core/widgets/desktop_layout.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_title_bar.h"
+#include "core/widgets/patient_avatar.h"
+#include "core/widgets/phone_field.h"
+#include "core/widgets/soft_card.h"
+#include "features/auth/account_forms.h"
+#include "features/more/more_context.h"
+#include "features/more/more_requests.h"
+#include "features/more/more_widgets_p.h"
+#include "features/shell/shell_layout.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int maxWidth = 480;
+
+QLabel *cardHeading(const QString &text, QWidget *card)
+{
+    QLabel *heading = MoreWidgets::textLabel(text, 16, 800, card);
+    setTextRole(heading, TextRole::Heading);
+    return heading;
+}
+
+} // namespace
+
+ProfileScreen::ProfileScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_profileForm(new AppForm(this))
+    , m_passwordForm(new AppForm(this))
+{
+    setObjectName(u"ProfileScreen"_s);
+    const S s = MoreContext::strings(parent);
+    const SessionController *session = MoreContext::session(parent);
+    const std::optional<AppUser> user = session ? session->user() : std::nullopt;
+    m_phone = new PhoneEditingController(user ? user->phone : std::nullopt, this);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    if (!ShellLayout::inShellOf(parent ? parent : this)) {
+        m_bar = new PageTitleBar(s(u"profile"), this);
+        page->addWidget(m_bar);
+    }
+    auto *body = new DesktopScrollBody(maxWidth, std::nullopt, this);
+    body->setObjectName(u"profileBody"_s);
+    body->setSpacing(14);
+    body->addWidget(buildHeader());
+    body->addWidget(buildProfileCard(s));
+    body->addWidget(buildPasswordCard(s));
+    body->addWidget(buildDeleteCard(s));
+    page->addWidget(body, 1);
+
+    if (user) {
+        m_name->setText(user->name);
+        m_email->setText(user->email);
+    }
+    m_watcher = new DesktopWidthWatcher(this);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &ProfileScreen::refreshHeader);
+    if (SessionController *found = MoreContext::session(parent))
+        connect(found, &SessionController::changed, this, &ProfileScreen::refreshHeader);
+    refreshHeader();
+}
+
+ProfileScreen::~ProfileScreen() = default;
+
+SoftCard *ProfileScreen::buildHeader()
+{
+    m_header = new SoftCard;
+    m_header->setObjectName(u"profileHeader"_s);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    m_avatar = new PatientAvatar(QString(), 56, m_header);
+    row->addWidget(m_avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_headerName = MoreWidgets::textLabel(QString(), 18, 800, m_header);
+    m_headerName->setObjectName(u"profileHeaderName"_s);
+    setTextRole(m_headerName, TextRole::Heading);
+    texts->addWidget(m_headerName);
+    m_headerClinic = MoreWidgets::textLabel(QString(), 13, 400, m_header);
+    m_headerClinic->setObjectName(u"profileHeaderClinic"_s);
+    setTextRole(m_headerClinic, TextRole::Muted);
+    texts->addWidget(m_headerClinic);
+    row->addLayout(texts, 1);
+    m_header->contentLayout()->addLayout(row);
+    return m_header;
+}
+
+SoftCard *ProfileScreen::buildProfileCard(const S &s)
+{
+    auto *card = new SoftCard;
+    card->setObjectName(u"profileCard"_s);
+    QVBoxLayout *column = card->contentLayout();
+    column->setSpacing(12);
+    column->addWidget(cardHeading(s(u"profile"), card));
+
+    m_name = new AppField(s(u"name"), {}, card);
+    m_name->setObjectName(u"nameField"_s);
+    m_name->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    column->addWidget(m_name);
+    m_phoneField = new PhoneField(s.isAr(), m_phone, s, {}, card);
+    m_phoneField->setObjectName(u"phoneField"_s);
+    column->addWidget(m_phoneField);
+    m_email = new AppField(s(u"email"), {.inputHints = Qt::ImhEmailCharactersOnly}, card);
+    m_email->setObjectName(u"emailField"_s);
+    m_email->setValidator([s](const QString &v) {
+        return FieldValidators::email(v, s(u"required"), s(u"invalidEmail"));
+    });
+    column->addWidget(m_email);
+
+    m_save = new GoldButton(s(u"save"), card);
+    m_save->setObjectName(u"saveProfileButton"_s);
+    m_save->setAccessibleName(s(u"save"));
+    m_save->setIcon(
+        MoreWidgets::glyphIcon(MoreWidgets::floppyGlyph, AppTheme::current().scheme.onPrimary, 16));
+    column->addWidget(m_save);
+    m_profileForm->addFields({m_name, m_phoneField, m_email});
+
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(save(), "profile screen save");
+    });
+    for (AppField *field : {m_name, m_email}) {
+        if (QLineEdit *line = field->lineEdit())
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(save(), "profile screen save");
+            });
+    }
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, m_save, [this] {
+        m_save->setIcon(MoreWidgets::glyphIcon(MoreWidgets::floppyGlyph,
+                                               AppTheme::current().scheme.onPrimary,
+                                               16));
+    });
+    return card;
+}
+
+SoftCard *ProfileScreen::buildPasswordCard(const S &s)
+{
+    auto *card = new SoftCard;
+    card->setObjectName(u"passwordCard"_s);
+    QVBoxLayout *column = card->contentLayout();
+    column->setSpacing(12);
+    column->addWidget(cardHeading(s(u"changePassword"), card));
+
+    m_current = new AppField(s(u"currentPassword"), {.obscure = true}, card);
+    m_current->setObjectName(u"currentPasswordField"_s);
+    m_current->setValidator(
+        [s](const QString &v) { return FieldValidators::required(v, s(u"required")); });
+    column->addWidget(m_current);
+    m_newPassword = new AppField(s(u"newPassword"), {.obscure = true}, card);
+    m_newPassword->setObjectName(u"newPasswordField"_s);
+    m_newPassword->setValidator([s](const QString &v) { return AccountForms::newPassword(v, s); });
+    column->addWidget(m_newPassword);
+    m_confirm = new AppField(s(u"confirmPassword"), {.obscure = true}, card);
+    m_confirm->setObjectName(u"confirmPasswordField"_s);
+    m_confirm->setValidator([s, password = m_newPassword](const QString &v) {
+        return FieldValidators::confirmPassword(v,
+                                                password->text(),
+                                                s(u"required"),
+                                                s(u"passwordMismatch"));
+    });
+    column->addWidget(m_confirm);
+
+    m_passwordButton = new OutlineBtn(s(u"changePassword"), std::nullopt, card);
+    m_passwordButton->setObjectName(u"changePasswordButton"_s);
+    m_passwordButton->setIcon(
+        MoreWidgets::glyphIcon(MoreWidgets::keyGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
+    column->addWidget(m_passwordButton);
+    m_passwordForm->addFields({m_current, m_newPassword, m_confirm});
+
+    connect(m_passwordButton, &QAbstractButton::clicked, this, [this] {
+        startTask(changePassword(), "profile screen changePassword");
+    });
+    if (QLineEdit *line = m_confirm->lineEdit())
+        connect(line, &QLineEdit::returnPressed, this, [this] {
+            startTask(changePassword(), "profile screen changePassword");
+        });
+    return card;
+}
+
+SoftCard *ProfileScreen::buildDeleteCard(const S &s)
+{
+    const QColor red = QColor::fromRgba(AppPalette::red);
+    m_deleteCard = new SoftCard;
+    m_deleteCard->setObjectName(u"deleteAccountCard"_s);
+    m_deleteCard->setTappable(true);
+    m_deleteCard->setAccessibleName(s(u"deleteAccount"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(MoreWidgets::glyphLabel(MoreWidgets::userMinusGlyph, red, 18, m_deleteCard));
+    QLabel *label = MoreWidgets::textLabel(s(u"deleteAccount"), 15, 700, m_deleteCard);
+    label->setStyleSheet(u"QLabel { color: %1; }"_s.arg(red.name()));
+    row->addWidget(label, 1);
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    // The chevron points to the end of the line.
+    row->addWidget(MoreWidgets::glyphLabel(rtl ? MoreWidgets::chevronLeftGlyph
+                                               : MoreWidgets::chevronRightGlyph,
+                                           red,
+                                           12,
+                                           m_deleteCard));
+    m_deleteCard->contentLayout()->addLayout(row);
+    connect(m_deleteCard, &SoftCard::tapped, this, [this] {
+        startTask(deleteAccount(), "profile screen deleteAccount");
+    });
+    return m_deleteCard;
+}
+
+void ProfileScreen::refreshHeader()
+{
+    // Only wide windows show the header card.
+    m_header->setVisible(m_watcher->isWide());
+    const SessionController *session = MoreContext::session(this);
+    const S s = MoreContext::strings(this);
+    const bool signedIn = session && session->user();
+    const QString name = signedIn ? session->user()->name : QString();
+    m_avatar->setName(signedIn ? name : u"D"_s);
+    m_headerName->setText(signedIn ? name : s(u"profile"));
+    const QString clinic = session && session->currentClinic() ? session->currentClinic()->name
+                                                               : QString();
+    m_headerClinic->setText(clinic);
+    m_headerClinic->setVisible(!clinic.isEmpty());
+}
+
+QCoro::Task<> ProfileScreen::save()
+{
+    if (m_saving || !m_profileForm->validate())
+        co_return;
+    ApiClient *api = MoreContext::api(this);
+    SessionController *session = MoreContext::session(this);
+    if (!api || !session)
+        co_return;
+    const OwnerGuard guard(this);
+    m_saving = true;
+    m_save->setBusy(true);
+    JsonBody body = MoreRequests::profileBody(m_name->text(), m_phone->e164(), m_email->text());
+    try {
+        co_await api->putBody(u"/auth/profile"_s, std::move(body));
+        if (!guard)
+            co_return;
+        // The shell's name and welcome line follow the saved profile.
+        co_await session->refreshMe();
+        if (guard)
+            showAppSuccess(this, MoreContext::strings(this)(u"save"));
+    } catch (const ApiException &error) {
+        if (guard)
+            showAppFlash(this, error);
+    } catch (const ModelFormatError &error) {
+        if (guard)
+            showAppFlash(this, error);
+    }
+    if (!guard)
+        co_return;
+    m_saving = false;
+    m_save->setBusy(false);
+}
+
+QCoro::Task<> ProfileScreen::changePassword()
+{
+    if (m_changingPassword || !m_passwordForm->validate())
+        co_return;
+    ApiClient *api = MoreContext::api(this);
+    if (!api)
+        co_return;
+    const OwnerGuard guard(this);
+    m_changingPassword = true;
+    JsonBody body = MoreRequests::passwordBody(m_current->text(),
+                                               m_newPassword->text(),
+                                               m_confirm->text());
+    try {
+        co_await api->putBody(u"/auth/password"_s, std::move(body));
+        if (guard)
+            showAppSuccess(this, MoreContext::strings(this)(u"save"));
+    } catch (const ApiException &error) {
+        if (guard)
+            showAppFlash(this, error);
+    }
+    if (guard)
+        m_changingPassword = false;
+}
+
+QCoro::Task<> ProfileScreen::deleteAccount()
+{
+    if (m_deleting)
+        co_return;
+    const S s = MoreContext::strings(this);
+    const OwnerGuard guard(this);
+    ConfirmOptions options;
+    options.title = s(u"deleteAccount");
+    options.message = s(u"confirmDeleteAccount");
+    options.confirmLabel = s(u"delete");
+    options.cancelLabel = s(u"cancel");
+    options.destructive = true;
+    options.outsideTap = OutsideTap::Cancel;
+    const bool confirmed = co_await confirmAction(this, std::move(options));
+    if (!guard || !confirmed || m_deleting)
+        co_return;
+    SessionController *session = MoreContext::session(this);
+    if (!session)
+        co_return;
+    m_deleting = true;
+    m_deleteCard->setEnabled(false);
+    {
+        // Closes on every way out of this block; the user cannot dismiss it.
+        BlockingProgress progress(this, s(u"deletingAccount"));
+        std::optional<ApiException> failure;
+        try {
+            co_await session->deleteAccount();
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        if (!guard)
+            co_return;
+        progress.close();
+        if (failure)
+            showAppFlash(this, *failure);
+    }
+    m_deleting = false;
+    m_deleteCard->setEnabled(true);
+}

@@ -1,0 +1,98 @@
+#include "core/models/model_format_error.h"
+#include "features/more/more_requests.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMoreRequests final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bodiesInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("actual");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("profile: trimmed name and e-mail")
+            << MoreRequests::profileBody(u" Dr. Lina "_s, u"+963944123456"_s, u" lina@x.test "_s)
+                   .toJson()
+            << QByteArray(R"({"name":"Dr. Lina","phone":"+963944123456","email":"lina@x.test"})");
+        QTest::newRow("password: as typed")
+            << MoreRequests::passwordBody(u" old "_s, u"new-pass "_s, u"new-pass "_s).toJson()
+            << QByteArray(R"({"current_password":" old ","password":"new-pass ",)"
+                          R"("password_confirmation":"new-pass "})");
+        QTest::newRow("support: empty subject and phone are null")
+            << MoreRequests::supportBody(u"support"_s, u"   "_s, u" Hello \n"_s, QString()).toJson()
+            << QByteArray(R"({"kind":"support","subject":null,"body":"Hello","phone":null})");
+        QTest::newRow("support: another kind, all given")
+            << MoreRequests::supportBody(u"feature"_s,
+                                         u" Idea "_s,
+                                         u"Dark charts"_s,
+                                         u"+963944123456"_s)
+                   .toJson()
+            << QByteArray(R"({"kind":"feature","subject":"Idea","body":"Dark charts",)"
+                          R"("phone":"+963944123456"})");
+    }
+
+    void bodiesInOrder()
+    {
+        QFETCH(QByteArray, actual);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void telLink_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("groups") << u"+963 944 000\t001"_s << u"tel:+963944000001"_s;
+        QTest::newRow("plain") << u"0944000001"_s << u"tel:0944000001"_s;
+        QTest::newRow("blanks only: nothing") << u"  \t "_s << QString();
+        QTest::newRow("empty: nothing") << QString() << QString();
+    }
+
+    void telLink()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, link);
+        QCOMPARE(MoreRequests::telLink(number).value_or(QString()), link);
+    }
+
+    void notesWrappedOrBare_data()
+    {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<int>("count");
+        const QJsonArray list{QJsonObject{{u"id"_s, 1}, {u"title"_s, u"A"_s}},
+                              QJsonObject{{u"id"_s, 2}, {u"title"_s, u"B"_s}}};
+        QTest::newRow("bare list") << QJsonValue(list) << 2;
+        QTest::newRow("wrapped in data") << QJsonValue(QJsonObject{{u"data"_s, list}}) << 2;
+        QTest::newRow("absent") << QJsonValue(QJsonValue::Null) << 0;
+        QTest::newRow("object without a list") << QJsonValue(QJsonObject{{u"total"_s, 0}}) << 0;
+    }
+
+    void notesWrappedOrBare()
+    {
+        QFETCH(QJsonValue, reply);
+        QFETCH(int, count);
+        const QList<AppNote> notes = MoreRequests::readNotes(reply);
+        QCOMPARE(notes.size(), count);
+        if (count)
+            QCOMPARE(notes.last().title, u"B"_s);
+    }
+
+    void brokenRepliesAreRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(ModelFormatError,
+                                 MoreRequests::readClinics(QJsonValue(u"clinics"_s)));
+        QVERIFY_THROWS_EXCEPTION(ModelFormatError,
+                                 MoreRequests::readNotes(
+                                     QJsonArray{QJsonObject{{u"id"_s, u"x"_s}}}));
+        QVERIFY(MoreRequests::readClinics(QJsonValue(QJsonValue::Null)).isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMoreRequests)
+#include "tst_more_requests.moc"
