@@ -13,6 +13,7 @@
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/session_view.h"
+#include "fake_session_view.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
 #include "loopback_http_server.h"
@@ -32,15 +33,7 @@
 
 using namespace Qt::StringLiterals;
 
-class FakeAppointmentsSession final : public SessionView
-{
-public:
-    bool arabic = false;
-    QList<LookupItem> types;
-
-    bool isAr() const override { return arabic; }
-    QList<LookupItem> treatmentTypes() const override { return types; }
-};
+using FakeAppointmentsSession = FakeSessionView;
 
 inline QJsonObject appointmentJson(qint64 id,
                                    QDate day,

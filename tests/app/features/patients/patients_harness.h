@@ -18,6 +18,7 @@
 #include "engine/engine_context.h"
 #include "engine/messenger.h"
 #include "fake_connectivity.h"
+#include "fake_session_view.h"
 #include "fake_url_launcher.h"
 #include "features/patients/patients_screen.h"
 #include "lookup/lookup.h"
@@ -36,16 +37,7 @@
 
 using namespace Qt::StringLiterals;
 
-class FakePatientsSession final : public SessionView
-{
-public:
-    bool arabic = false;
-    QList<LookupItem> types;
-
-    bool isAr() const override { return arabic; }
-    QList<LookupItem> treatmentTypes() const override { return types; }
-    void change() { Q_EMIT changed(); }
-};
+using FakePatientsSession = FakeSessionView;
 
 class HarnessBase final : public ApiBaseStore
 {
