@@ -3,9 +3,10 @@
 //   build/<dir>/bench/api_cache_bench [rounds]
 //
 // For a 2 KB and a 200 KB reply it times, per call: a read served from the cache while offline
-// (ApiClient::get), a cache write (ApiCache::write), and a plain QFile read and write of the
-// cache file's bytes; also a read followed by the JSON parse, and a QSaveFile write, which the
-// cache cannot do without. Prints the median of the rounds and the ratio to each floor.
+// (ApiClient::get), a cache write of a reply as the client makes it (ApiCache::writeReply: the
+// window's thread only hands the bytes over), the same write until its file is in place, and a
+// plain QFile read and write of the cache file's bytes; also a read followed by the JSON parse,
+// and a QSaveFile write. Prints the median of the rounds and the ratio to each floor.
 #include "core/api/api_client.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
@@ -74,10 +75,17 @@ QCoro::Task<void> offlineReads(ApiClient *api, int calls)
     }
 }
 
+// Each write handed over and then waited for, so the file is in place when the next one starts.
 QCoro::Task<void> cacheWrites(ApiCache *cache, QString key, QJsonValue data, int calls)
 {
     for (int i = 0; i < calls; ++i)
         co_await cache->write(key, data);
+}
+
+// Waits until every write handed over is done (the read of the key waits for its last write).
+void drain(ApiCache *cache, const QString &key)
+{
+    QCoro::waitFor(cache->read(key));
 }
 
 } // namespace
@@ -124,7 +132,19 @@ int main(int argc, char **argv)
                 Q_UNUSED(document);
             }
         });
+        const QByteArray body = QJsonDocument(QJsonObject{{u"data"_s, data}})
+                                    .toJson(QJsonDocument::Compact);
+        const double handOver = perCall(rounds, calls, [&](int n) {
+            for (int i = 0; i < n; ++i)
+                api.cache()->writeReply(key, body, data);
+        });
+        drain(api.cache(), key);
         const double write = perCall(rounds, calls, [&](int n) {
+            for (int i = 0; i < n; ++i)
+                api.cache()->writeReply(key, body, data);
+            drain(api.cache(), key);
+        });
+        const double writeValue = perCall(rounds, calls, [&](int n) {
             QCoro::waitFor(cacheWrites(api.cache(), key, data, n));
         });
         const double writeFloor = perCall(rounds, calls, [&](int n) {
@@ -156,18 +176,18 @@ int main(int argc, char **argv)
                     read,
                     parseFloor,
                     read / parseFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
-                    label.constData(),
-                    "write (vs plain file)",
-                    write,
-                    writeFloor,
-                    write / writeFloor);
-        std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
-                    label.constData(),
-                    "write (vs QSaveFile)",
-                    write,
-                    safeWriteFloor,
-                    write / safeWriteFloor);
+        const auto line = [&](const char *what, double ours, double floor) {
+            std::printf("%-8s %-22s %12.0f %12.0f %8.2f\n",
+                        label.constData(),
+                        what,
+                        ours,
+                        floor,
+                        ours / floor);
+        };
+        line("reply write, handed", handOver, writeFloor);
+        line("reply write, all done", write, writeFloor);
+        line("value write (vs plain)", writeValue, writeFloor);
+        line("reply write vs QSaveFile", write, safeWriteFloor);
     }
     return 0;
 }

@@ -3,11 +3,15 @@
 // from the bytes (parsing them as the real client does), so the figures hold no network time.
 //
 //   patients_list_bench [runs]      (offscreen; median of the runs, in milliseconds)
+//
+// Also: the first frame after the reply (laid out and the window painted) against one paint of
+// the window alone, and one scroll step of the list (the bar moved a step and the list painted).
 
 #include "core/models/patient.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
+#include "core/widgets/recycled_list.h"
 #include "features/patients/patients_screen.h"
 #include "lookup/lookup.h"
 
@@ -20,7 +24,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,10 +131,13 @@ int main(int argc, char **argv)
         auto *screen = new PatientsScreen(&window);
         layout->addWidget(screen);
         window.show();
+        while (!(window.windowHandle() && window.windowHandle()->isExposed()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         settleLayouts();
         auto *reload = screen->findChild<QAbstractButton *>(u"refreshButton"_s);
 
-        std::vector<double> shown;
+        auto *list = screen->findChild<RecycledList *>();
+        std::vector<double> shown, frame, paint, scroll;
         for (int run = 0; run < runs; ++run) {
             // The previous list goes outside the measurement.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -137,13 +146,32 @@ int main(int argc, char **argv)
             reload->click(); // the client answers at once: the whole load runs inside
             settleLayouts();
             shown.push_back(timer.nsecsElapsed() / 1e6);
-            if (screen->patients().size() != count
-                || screen->findChildren<QWidget *>(u"patientCard"_s).size() < count)
+            window.repaint();
+            frame.push_back(timer.nsecsElapsed() / 1e6);
+            if (screen->patients().size() != count || !list || list->count() != count)
                 return 1;
+            timer.restart();
+            window.repaint();
+            paint.push_back(timer.nsecsElapsed() / 1e6);
+            QScrollBar *bar = list->verticalScrollBar();
+            timer.restart();
+            bar->setValue(bar->value() + bar->singleStep());
+            list->viewport()->repaint();
+            scroll.push_back(timer.nsecsElapsed() / 1e6);
         }
         const double p = median(parse);
         const double s = median(shown);
-        std::printf("%-9d %10lld %10.2f %14.2f %8.1f\n", count, qlonglong(bytes.size()), p, s, s / p);
+        std::printf("%-9d %10lld %10.2f %14.2f %8.1f   first frame %.2f ms = %.2f x one paint "
+                    "(%.2f ms); scroll step %.2f ms\n",
+                    count,
+                    qlonglong(bytes.size()),
+                    p,
+                    s,
+                    s / p,
+                    median(frame),
+                    median(frame) / median(paint),
+                    median(paint),
+                    median(scroll));
     }
     return 0;
 }

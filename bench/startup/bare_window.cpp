@@ -1,6 +1,7 @@
 // The floor the program is measured against: a plain Qt window of the same size that reports its
 // first frame on screen the way the program's trace hook does, then quits. With --label it shows
-// one line of text as well, which is what makes Qt load the system's font configuration.
+// one line of text as well, which is what makes Qt load the system's font configuration; with
+// --stay it keeps running after the first frame.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -22,7 +23,9 @@ protected:
         QTimer::singleShot(0, this, [] {
             std::puts("frame-on-screen");
             std::fflush(stdout);
-            QCoreApplication::quit();
+            // --stay: the benchmark reads the peak memory, then ends the run.
+            if (!QCoreApplication::arguments().contains(QStringLiteral("--stay")))
+                QCoreApplication::quit();
         });
     }
 

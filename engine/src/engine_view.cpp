@@ -1,6 +1,5 @@
 #include "engine/engine_view.h"
 
-#include <QImage>
 #include <QLayout>
 #include <QTimer>
 
@@ -25,13 +24,13 @@ void EngineView::forceRedraw()
         repaint();
         return;
     }
-    // Not on screen yet: lay the tree out and render it into an image, so the first frame exists
-    // (styles polished, text shaped, glyphs cached) before the window is shown.
+    // Not on screen yet: the tree is polished and laid out, so the window can be shown with its
+    // content in place; the frame itself is painted once, on screen (painting it into an image
+    // first as well cost a whole second frame before anything was shown).
     ensurePolished();
     if (QLayout *l = layout())
         l->activate();
-    QImage frame(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    render(&frame);
+    frameRendered();
 }
 
 void EngineView::paintEvent(QPaintEvent *event)

@@ -69,7 +69,8 @@ void EngineWindow::firstFrameRendered()
         // Tests end the run after the first frame on screen, through the ordinary close path.
         m_controller->setNextFrameCallback([this] {
             RunHooks::trace(u"frame-on-screen"_s);
-            QTimer::singleShot(0, this, [this] { close(); });
+            if (!RunHooks::traceKeepsWindow())
+                QTimer::singleShot(0, this, [this] { close(); });
         });
     } else if (const QString path = RunHooks::screenshotPath(); !path.isEmpty()) {
         QTimer::singleShot(RunHooks::screenshotDelayMs(), this, [this, path] {

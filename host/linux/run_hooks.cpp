@@ -12,6 +12,12 @@ bool traceEnabled()
     return on;
 }
 
+bool traceKeepsWindow()
+{
+    static const bool on = qgetenv("QUILLARA_TEST_TRACE_KEEP") == "1";
+    return on;
+}
+
 void trace(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -8,12 +8,14 @@
 //   QUILLARA_TEST_TRACE=1     print the start-up steps (arguments handed to the application,
 //                             plugins registered, first frame, window shown) one per line on
 //                             standard output, and close the window after the first frame on
-//                             screen.
+//                             screen (unless QUILLARA_TEST_TRACE_KEEP=1: the start-up
+//                             benchmark ends the run itself once the sign-in page has painted).
 //   QUILLARA_SCREENSHOT=path  save a picture of the window to path (PNG) once it has been on
 //                             screen for QUILLARA_SCREENSHOT_DELAY_MS (default 4000), then close
 //                             the window. Used by scripts/run where there is no display.
 namespace RunHooks {
 bool traceEnabled();
+bool traceKeepsWindow();
 void trace(const QString &text);
 
 QString screenshotPath();

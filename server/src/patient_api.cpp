@@ -135,7 +135,7 @@ ApiReply listPatients(Services &s, RequestContext &c)
     QSqlQuery q = s.db.exec(sql, values);
     QJsonArray list;
     while (q.next())
-        list.append(Records::patientFrom(q, {}));
+        list.append(Records::patientFrom(q, {}, 0));
     return ApiReply::ok(list);
 }
 

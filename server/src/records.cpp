@@ -9,6 +9,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -136,21 +137,24 @@ QString initials(const QString &name)
     return result;
 }
 
-QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix)
+QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstColumn)
 {
-    const QString name = row.value(prefix + u"name"_s).toString();
+    // By position from the first column: a value asked for by name makes the driver build the
+    // whole row's field list once for every value.
+    const int at = firstColumn >= 0 ? firstColumn : row.record().indexOf(prefix + u"id"_s);
+    const QString name = row.value(at + 1).toString();
     const QString initialsText = initials(name);
     return {
-        {u"id"_s, row.value(prefix + u"id"_s).toLongLong()},
+        {u"id"_s, row.value(at).toLongLong()},
         {u"name"_s, name},
-        {u"phone"_s, textOrNull(row.value(prefix + u"phone"_s))},
-        {u"address"_s, textOrNull(row.value(prefix + u"address"_s))},
-        {u"age"_s, intOrNull(row.value(prefix + u"age"_s))},
-        {u"gender"_s, textOrNull(row.value(prefix + u"gender"_s))},
-        {u"referring_doctor"_s, textOrNull(row.value(prefix + u"referring_doctor"_s))},
+        {u"phone"_s, textOrNull(row.value(at + 2))},
+        {u"address"_s, textOrNull(row.value(at + 3))},
+        {u"age"_s, intOrNull(row.value(at + 4))},
+        {u"gender"_s, textOrNull(row.value(at + 5))},
+        {u"referring_doctor"_s, textOrNull(row.value(at + 6))},
         {u"initials"_s,
          initialsText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(initialsText)},
-        {u"created_at"_s, row.value(prefix + u"created_at"_s).toString()},
+        {u"created_at"_s, row.value(at + 7).toString()},
     };
 }
 

@@ -26,7 +26,9 @@ QString lookupColumns(const QString &alias, const QString &prefix);
 QString patientColumns(const QString &alias, const QString &prefix);
 QJsonValue lookupFrom(const QSqlQuery &row, const QString &prefix);
 QJsonObject lookup(const QSqlQuery &row);
-QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix);
+// The columns in the order patientColumns() gives them, starting at `firstColumn` (found by the
+// name of the id column when not given).
+QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstColumn = -1);
 QString initials(const QString &name);
 
 QJsonArray treatmentsOfPatient(const Database &db, qint64 patientId);

@@ -343,7 +343,8 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
                                         QString path,
                                         ApiQuery query,
                                         std::optional<QByteArray> jsonBody,
-                                        QString uploadFile)
+                                        QString uploadFile,
+                                        QByteArray *receivedBody)
 {
     // Arguments of a co_await go in as named values: g++ 12 may destroy a braced temporary there
     // twice.
@@ -375,6 +376,8 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
         result = parseBody(bytes);
     else
         result = co_await QtConcurrent::run(parseBody, bytes);
+    if (receivedBody)
+        *receivedBody = bytes;
     if (result.isObject()) {
         const QJsonObject object = result.toObject();
         if (const auto data = object.constFind(u"data"_s); data != object.constEnd())
@@ -393,6 +396,7 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
         ensureSafeBaseUrl();
         std::optional<QJsonValue> result;
         std::optional<ApiException> failure;
+        QByteArray received;
         try {
             QByteArray verb("GET");
             std::optional<QByteArray> noBody;
@@ -401,13 +405,15 @@ QCoro::Task<QJsonValue> ApiClient::get(QString path, GetOptions options)
                                    path,
                                    options.query,
                                    std::move(noBody),
-                                   std::move(noFile));
+                                   std::move(noFile),
+                                   &received);
         } catch (const ApiException &error) {
             failure = error;
         }
         if (result) {
             m_offline->markOnline();
-            co_await m_cache->write(key, *result);
+            // Written off the window's thread from the reply's own text; not waited for.
+            m_cache->writeReply(key, std::move(received), *result);
             co_return *result;
         }
 

@@ -83,7 +83,8 @@ private:
                                  QString path,
                                  ApiQuery query,
                                  std::optional<QByteArray> jsonBody,
-                                 QString uploadFile);
+                                 QString uploadFile,
+                                 QByteArray *receivedBody = nullptr);
     QCoro::Task<QJsonValue> mutate(QByteArray verb,
                                    QString path,
                                    std::optional<QByteArray> jsonBody,

@@ -3,10 +3,14 @@
 #include "core/network/http_client.h"
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
+#include <QThreadPool>
 
+#include <functional>
 #include <optional>
 
 // The read cache: the last successful reply of every GET, one JSON file per request in the folder
@@ -16,6 +20,10 @@
 // Every operation prepares the folder first; when the documents folder cannot be found, that
 // operation fails with an ApiException. Past that, a cache that cannot be read or written behaves
 // as an empty one.
+//
+// Files are written on a thread of the cache's own, one after the other in the order asked, each
+// into a file of its own first and then renamed over the entry: a read never finds half a file.
+// A read of a key whose write is still under way waits for that write.
 class ApiCache final
 {
     Q_DISABLE_COPY_MOVE(ApiCache)
@@ -37,7 +45,12 @@ public:
     static QString fileName(QStringView key);
 
     // Replaces the key's file with {"key": key, "data": data}; failures to write are ignored.
+    // Completes once the file is in place.
     QCoro::Task<void> write(QString key, QJsonValue data);
+    // The same for a reply as it came from the server: `body` is its text and `received` what it
+    // reads as (the member "data" of an object that has one, else the whole value). The text goes
+    // into the file as it is, without being written out again from `received`. Returns at once.
+    void writeReply(QString key, QByteArray body, QJsonValue received);
     // The data stored for the key; nothing when there is no file, it is damaged, or it belongs to
     // another key whose name clashes with this one.
     QCoro::Task<std::optional<QJsonValue>> read(QString key);
@@ -49,8 +62,12 @@ public:
 
 private:
     void ensureFolder();
+    QFuture<void> enqueue(const QString &key, std::function<QByteArray()> content);
 
     QString m_documentsFolder;
     bool m_useStandardDocuments = true;
     QString m_folder;
+    QThreadPool m_writer;
+    QHash<QString, QFuture<void>> m_pending; // the last write asked for, by file name
+    quint64 m_serial = 0;                    // names the files being written
 };

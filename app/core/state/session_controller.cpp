@@ -17,9 +17,14 @@
 #include "data/repositories/auth_repository_impl.h"
 #include "engine/engine_context.h"
 
+#include <QCoroSignal>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -235,6 +240,65 @@ int SessionController::compareVersions(QStringView a, QStringView b)
 
 // ---- start-up -----------------------------------------------------------------------------
 
+namespace {
+
+// How long start-up waits for the secret store (a locked or absent keyring may never answer).
+constexpr std::chrono::milliseconds secretStoreWait{2000};
+
+// Without a read cache or a connectivity watch the session still comes up: reads then simply
+// find nothing saved.
+QCoro::Task<> initOfflineQuietly(ApiClient *api)
+{
+    // Without a read cache the session still comes up; reads then simply find nothing saved.
+    try {
+        co_await api->initOffline();
+    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
+        logSkipped("the read cache");
+    }
+}
+
+struct PendingRead
+{
+    std::optional<SecretStore::ReadResult> result;
+    QPointer<QTimer> wake;
+    bool gaveUp = false;
+    std::function<void(SecretStore::ReadResult)> late;
+};
+
+QCoro::Task<> runRead(SecretStore *store, QString key, std::shared_ptr<PendingRead> pending)
+{
+    SecretStore::ReadResult result = co_await store->read(std::move(key));
+    if (pending->gaveUp) {
+        pending->late(std::move(result));
+        co_return;
+    }
+    pending->result = std::move(result);
+    if (pending->wake)
+        pending->wake->start(0);
+}
+
+// The store's answer within `limit`, or nothing; an answer after that goes to `late`.
+QCoro::Task<std::optional<SecretStore::ReadResult>> readWithin(
+    SecretStore *store,
+    QString key,
+    std::chrono::milliseconds limit,
+    std::function<void(SecretStore::ReadResult)> late)
+{
+    auto pending = std::make_shared<PendingRead>();
+    pending->late = std::move(late);
+    QTimer wake;
+    wake.setSingleShot(true);
+    pending->wake = &wake;
+    wake.start(limit);
+    runRead(store, std::move(key), pending);
+    if (!pending->result)
+        co_await qCoro(&wake, &QTimer::timeout);
+    pending->gaveUp = !pending->result;
+    co_return pending->result;
+}
+
+} // namespace
+
 QCoro::Task<> SessionController::bootstrap()
 {
     const OwnerGuard guard(this);
@@ -259,22 +323,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
 {
     const OwnerGuard guard(this);
     m_api->loadBaseUrl(*m_preferences);
-    // Without a read cache the session still comes up; reads then simply find nothing saved.
-    try {
-        co_await m_api->initOffline();
-    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
-        logSkipped("the read cache");
-    }
-    if (!guard)
-        co_return;
-
-    if (!m_watchingOffline && m_api->offline()) {
-        m_watchingOffline = true;
-        // The redirect decides on the update page only while online.
-        connect(m_api->offline(), &OfflineController::offlineChanged, this, [this] {
-            Q_EMIT changed();
-        });
-    }
+    // The connectivity check and the secret-store read below run at the same time.
+    QCoro::Task<> offlineReady = initOfflineQuietly(m_api);
 
     if (const EngineContext *context = EngineContext::current()) {
         const QString version = context->programVersion().trimmed();
@@ -288,6 +338,16 @@ QCoro::Task<> SessionController::restoreLocalSession()
     co_await restoreToken();
     if (!guard)
         co_return;
+    co_await offlineReady;
+    if (!guard)
+        co_return;
+    if (!m_watchingOffline && m_api->offline()) {
+        m_watchingOffline = true;
+        // The redirect decides on the update page only while online.
+        connect(m_api->offline(), &OfflineController::offlineChanged, this, [this] {
+            Q_EMIT changed();
+        });
+    }
     const std::optional<qint64> storedClinicId = m_preferences->integer(PreferenceKeys::clinicId);
     m_api->setClinicId(storedClinicId);
 
@@ -330,11 +390,28 @@ QCoro::Task<> SessionController::restoreToken()
         co_return;
     }
 
-    const SecretStore::ReadResult stored = co_await m_secrets->read(tokenSecretKey());
+    // A store that does not answer in time leaves the start signed out; its answer, when it
+    // comes, still signs the user in unless someone has signed in meanwhile.
+    const auto late = [self = QPointer(this)](SecretStore::ReadResult result) {
+        if (!self || self->m_api->isAuthenticated() || result.status != SecretStore::Status::Found)
+            return;
+        self->m_api->setToken(result.value);
+        self->restoreSessionCache(self->m_preferences->integer(PreferenceKeys::clinicId));
+        if (!self->m_user)
+            self->m_user = placeholderUser(self->m_language);
+        if (!self->m_user->clinics.isEmpty() && !self->m_currentClinic)
+            self->setCurrentClinic(self->m_user->clinics.first());
+        Q_EMIT self->changed();
+        self->refreshFromNetwork();
+    };
+    const std::optional<SecretStore::ReadResult> stored = co_await readWithin(m_secrets.get(),
+                                                                              tokenSecretKey(),
+                                                                              secretStoreWait,
+                                                                              late);
     if (!guard)
         co_return;
-    if (stored.status == SecretStore::Status::Found)
-        m_api->setToken(stored.value);
+    if (stored && stored->status == SecretStore::Status::Found)
+        m_api->setToken(stored->value);
     else
         m_api->setToken(std::nullopt);
 }

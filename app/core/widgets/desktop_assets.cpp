@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QWidget>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +48,26 @@ QImage image(const QString &relative)
     if (found == cache.cend())
         found = cache.insert(file, QImage(file));
     return *found;
+}
+
+QImage imageCovering(const QString &relative, QSize cover)
+{
+    static QHash<QString, std::pair<QSize, QImage>> cache;
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return {};
+    if (const auto found = cache.constFind(file); found != cache.cend() && found->first == cover)
+        return found->second;
+    QImageReader reader(file);
+    const QSize full = reader.size();
+    if (full.isValid() && cover.isValid() && full.width() > cover.width()
+        && full.height() > cover.height()) {
+        const QSizeF covering = QSizeF(full).scaled(QSizeF(cover), Qt::KeepAspectRatioByExpanding);
+        reader.setScaledSize(QSize(qCeil(covering.width()), qCeil(covering.height())));
+    }
+    const QImage picture = reader.read();
+    cache.insert(file, {cover, picture});
+    return picture;
 }
 
 QPixmap roundedPicture(const QString &relative, QSize size, qreal radius, qreal devicePixelRatio)

@@ -25,6 +25,10 @@ QString path(const QString &relative);
 
 // The picture, decoded once and kept; a null image when it cannot be read.
 QImage image(const QString &relative);
+// The picture decoded just large enough to cover `cover` (device pixels), never larger than the
+// file: a large photograph shown in a panel costs a fraction of its full decode and memory. The
+// last size asked for is kept per file.
+QImage imageCovering(const QString &relative, QSize cover);
 
 // The picture covering `size` with rounded corners; a gold rounded square when it cannot be read.
 QPixmap roundedPicture(const QString &relative, QSize size, qreal radius, qreal devicePixelRatio);

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -349,7 +350,9 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
 
     p.save();
     p.setClipPath(shape);
-    const QImage picture = DesktopAssets::image(u"assets/images/auth_side.jpg"_s);
+    const QSize cover(qCeil(panel.width() * devicePixelRatioF()),
+                      qCeil(panel.height() * devicePixelRatioF()));
+    const QImage picture = DesktopAssets::imageCovering(u"assets/images/auth_side.jpg"_s, cover);
     if (!picture.isNull()) {
         // Cover the panel, the picture's focus slightly right of centre (0.15 on -1..1).
         const QSizeF scaled = QSizeF(picture.size())

@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -112,6 +114,24 @@ QString cssColor(const QColor &color)
         .arg(QString::number(color.alphaF(), 'f', 2));
 }
 
+// With the start-up trace on, says on standard output when the page first paints (the start-up
+// benchmark times the first sign-in frame by it).
+class FirstPaintTrace final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            std::fputs("signin-frame\n", stdout);
+            std::fflush(stdout);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 LoginScreen::LoginScreen(QWidget *parent)
@@ -120,8 +140,9 @@ LoginScreen::LoginScreen(QWidget *parent)
     , m_form(new AppForm(this))
 {
     setObjectName(u"LoginScreen"_s);
-    const SessionView *session = SessionView::of(this);
-    const bool isAr = !session || session->isAr();
+    if (qgetenv("QUILLARA_TEST_TRACE") == "1")
+        installEventFilter(new FirstPaintTrace(this));
+    const bool isAr = SessionView::isArOf(this);
     const S s(isAr);
 
     m_body = new QWidget(this);

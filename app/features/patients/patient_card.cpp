@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using PatientPageParts::iconButton;
 
@@ -27,6 +29,12 @@ constexpr Glyph phoneGlyph{0xE0B0};
 constexpr Glyph moreGlyph{0xE5D4};
 constexpr Glyph editGlyph{0xE3C9};
 constexpr Glyph deleteGlyph{0xE872};
+
+constexpr int padding = 12;
+constexpr int nameHeight = 24;
+constexpr int lineHeight = 20;
+constexpr int lineSpacing = 2;
+constexpr int buttonSize = 44; // the avatar's size too
 
 // The chat logo: a round speech bubble with its tail at the lower left and a handset inside.
 QIcon whatsAppIcon(int size)
@@ -51,81 +59,33 @@ QIcon whatsAppIcon(int size)
     });
 }
 
-QLabel *textLine(const QString &text,
-                 const QString &objectName,
-                 int size,
-                 int weight,
-                 int height,
-                 Qt::Alignment alignment,
-                 TextRole role,
-                 QWidget *card)
+QStringList linesOf(const Patient &patient, const S &s)
 {
-    auto *label = new QLabel(text, card);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(size, weight));
-    label->setAlignment(alignment);
-    label->setFixedHeight(height);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setTextRole(label, role);
-    return label;
-}
-
-// Name, then age and gender when known. Lines start at the page's start, also for a name
-// written in the other script. Fixed line heights keep a long list cheap to lay out (no
-// height-for-width per card).
-QVBoxLayout *textColumn(const Patient &patient,
-                        const S &s,
-                        Qt::LayoutDirection direction,
-                        QWidget *card)
-{
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    const Qt::Alignment start = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
-                                | Qt::AlignAbsolute | Qt::AlignVCenter;
-    QLabel *name = textLine(patient.name, u"patientName"_s, 15, 700, 24, start, TextRole::Body, card);
-    name->setMinimumWidth(0);
-    text->addWidget(name);
     QStringList lines;
     if (patient.age)
         lines.append(s(u"age") + u": "_s + QString::number(*patient.age));
     if (patient.gender == u"male" || patient.gender == u"female")
         lines.append(s(u"gender") + u": "_s + s(*patient.gender));
-    for (const QString &line : std::as_const(lines))
-        text->addWidget(textLine(line, u"patientInfo"_s, 13, 400, 20, start, TextRole::Muted, card));
-    return text;
+    return lines;
 }
 
-// The card's menu, made when it is asked for: a long list would otherwise carry one per card.
-void showMenu(QToolButton *more,
-              const Patient &patient,
-              const S &s,
-              const PatientCard::Actions &actions)
+void setButton(QToolButton *button, const QIcon &icon, const QString &tip)
 {
-    auto *menu = new QMenu(more);
-    menu->setObjectName(u"patientMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(more), 18), s(u"edit"));
-    editAction->setObjectName(u"editPatientAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(deleteGlyph,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            s(u"delete"));
-    deleteAction->setObjectName(u"deletePatientAction"_s);
-    QObject::connect(editAction, &QAction::triggered, more, [edit = actions.edit, patient] {
-        edit(patient);
-    });
-    QObject::connect(deleteAction, &QAction::triggered, more, [remove = actions.remove, patient] {
-        remove(patient);
-    });
-    PatientPageParts::popUpUnder(menu, more);
+    button->setIcon(icon);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
 }
 
 } // namespace
 
-namespace PatientCard {
+PatientCard::Icons PatientCard::Icons::make(const QWidget *context)
+{
+    return {whatsAppIcon(22),
+            glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
+            glyphIcon(moreGlyph, AppColors::fgMuted(context), 22)};
+}
 
-QString digitsOf(const std::optional<QString> &phone)
+QString PatientCard::digitsOf(const std::optional<QString> &phone)
 {
     QString digits;
     for (const QChar c : phone.value_or(QString())) {
@@ -135,57 +95,107 @@ QString digitsOf(const std::optional<QString> &phone)
     return digits;
 }
 
-Icons Icons::make(const QWidget *context)
+int PatientCard::heightFor(const Patient &patient)
 {
-    return {whatsAppIcon(22),
-            glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
-            glyphIcon(moreGlyph, AppColors::fgMuted(context), 22)};
+    const bool gender = patient.gender == u"male" || patient.gender == u"female";
+    const int lines = int(patient.age.has_value()) + int(gender);
+    return 2 * padding + std::max(buttonSize, nameHeight + lines * (lineSpacing + lineHeight));
 }
 
-QWidget *make(const Patient &patient,
-              const S &s,
-              const Icons &icons,
-              Qt::LayoutDirection direction,
-              const Actions &actions,
-              QWidget *list)
+PatientCard::PatientCard(Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
 {
-    auto *card = new SoftCard(list);
-    card->setObjectName(u"patientCard"_s);
-    card->setProperty("patientId", patient.id);
-    card->setPadding(QMargins(14, 12, 8, 12));
-    card->setTappable(true);
-    card->setAccessibleName(patient.name);
-    QObject::connect(card, &SoftCard::tapped, card, [open = actions.open, patient] {
-        open(patient);
-    });
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = new SoftCard(this);
+    m_card->setObjectName(u"patientCard"_s);
+    m_card->setPadding(QMargins(14, padding, 8, padding));
+    m_card->setTappable(true);
+    outer->addWidget(m_card);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new PatientAvatar(patient.name, 44, card), 0, Qt::AlignVCenter);
-    row->addLayout(textColumn(patient, s, direction, card), 1);
-
-    if (!digitsOf(patient.phone).isEmpty()) {
-        auto *whatsApp = iconButton(u"whatsAppButton"_s, icons.whatsApp, s(u"whatsapp"), card);
-        QObject::connect(whatsApp,
-                         &QAbstractButton::clicked,
-                         card,
-                         [chat = actions.whatsApp, patient] { chat(patient); });
-        row->addWidget(whatsApp, 0, Qt::AlignVCenter);
-        auto *call = iconButton(u"callButton"_s, icons.call, s(u"call"), card);
-        QObject::connect(call, &QAbstractButton::clicked, card, [dial = actions.call, patient] {
-            dial(patient);
-        });
-        row->addWidget(call, 0, Qt::AlignVCenter);
+    m_avatar = new PatientAvatar(QString(), buttonSize, m_card);
+    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(lineSpacing);
+    m_name = textLine(u"patientName"_s, 15, 700, nameHeight, false);
+    text->addWidget(m_name);
+    for (QLabel *&line : m_lines) {
+        line = textLine(u"patientInfo"_s, 13, 400, lineHeight, true);
+        text->addWidget(line);
     }
+    row->addLayout(text, 1);
+    m_whatsApp = iconButton(u"whatsAppButton"_s, QIcon(), QString(), m_card);
+    m_call = iconButton(u"callButton"_s, QIcon(), QString(), m_card);
+    m_more = iconButton(u"patientMenuButton"_s, QIcon(), QString(), m_card);
+    for (QToolButton *button : {m_whatsApp, m_call, m_more})
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    m_card->contentLayout()->addLayout(row);
 
-    auto *more = iconButton(u"patientMenuButton"_s, icons.more, s(u"more"), card);
-    QObject::connect(more, &QAbstractButton::clicked, card, [more, patient, s, actions] {
-        showMenu(more, patient, s, actions);
-    });
-    row->addWidget(more, 0, Qt::AlignVCenter);
-
-    card->contentLayout()->addLayout(row);
-    return card;
+    connect(m_card, &SoftCard::tapped, this, [this] { m_actions.open(m_patient); });
+    connect(m_whatsApp, &QAbstractButton::clicked, this, [this] { m_actions.whatsApp(m_patient); });
+    connect(m_call, &QAbstractButton::clicked, this, [this] { m_actions.call(m_patient); });
+    connect(m_more, &QAbstractButton::clicked, this, [this] { showMenu(); });
 }
 
-} // namespace PatientCard
+QLabel *PatientCard::textLine(const QString &objectName, int size, int weight, int height, bool muted)
+{
+    auto *label = new QLabel(m_card);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppFont::cairo(size, weight));
+    label->setFixedHeight(height);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setTextRole(label, muted ? TextRole::Muted : TextRole::Body);
+    return label;
+}
+
+void PatientCard::bind(const Patient &patient, const S &s, const Icons &icons)
+{
+    m_patient = patient;
+    m_s = s;
+    m_card->setProperty("patientId", patient.id);
+    m_card->setAccessibleName(patient.name);
+    m_avatar->setName(patient.name);
+    // Lines start at the page's start, also for a name written in the other script.
+    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
+                                                                      : Qt::AlignLeft)
+                                | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_name->setText(patient.name);
+    m_name->setAlignment(start);
+    const QStringList texts = linesOf(patient, s);
+    for (qsizetype i = 0; i < std::ssize(m_lines); ++i) {
+        m_lines[i]->setVisible(i < texts.size());
+        m_lines[i]->setText(texts.value(i));
+        m_lines[i]->setAlignment(start);
+    }
+    const bool hasPhone = !digitsOf(patient.phone).isEmpty();
+    m_whatsApp->setVisible(hasPhone);
+    m_call->setVisible(hasPhone);
+    setButton(m_whatsApp, icons.whatsApp, s(u"whatsapp"));
+    setButton(m_call, icons.call, s(u"call"));
+    setButton(m_more, icons.more, s(u"more"));
+}
+
+// The menu is made when it is asked for, for the patient the card shows then.
+void PatientCard::showMenu()
+{
+    auto *menu = new QMenu(m_more);
+    menu->setObjectName(u"patientMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
+                                          m_s(u"edit"));
+    editAction->setObjectName(u"editPatientAction"_s);
+    QAction *deleteAction = menu->addAction(glyphIcon(deleteGlyph,
+                                                      QColor::fromRgba(AppPalette::red),
+                                                      18),
+                                            m_s(u"delete"));
+    deleteAction->setObjectName(u"deletePatientAction"_s);
+    const Patient patient = m_patient;
+    connect(editAction, &QAction::triggered, this, [this, patient] { m_actions.edit(patient); });
+    connect(deleteAction, &QAction::triggered, this, [this, patient] { m_actions.remove(patient); });
+    PatientPageParts::popUpUnder(menu, m_more);
+}

@@ -17,6 +17,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_delete_confirm.h"
@@ -32,8 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -201,16 +200,17 @@ void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
 
 void PatientsScreen::buildList(QWidget *body, QVBoxLayout *column)
 {
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(u"patientScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = newList();
-    m_scroll->setWidget(m_list);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // Cards are made as the list scrolls towards them and bound to the patient of their row.
+    m_list = new RecycledList(
+        [this](QWidget *parent) { return new PatientCard(cardActions(), parent); },
+        [this](QWidget *card, int index) {
+            static_cast<PatientCard *>(card)->bind(m_patients.at(index), strings(), m_cardIcons);
+        },
+        [this](int index) { return PatientCard::heightFor(m_patients.at(index)); });
+    m_list->setObjectName(u"patientList"_s);
+    m_list->setSpacing(10);
 
-    m_status = new LoadStatus(m_scroll, body);
+    m_status = new LoadStatus(m_list, body);
     m_status->setObjectName(u"patientsStatus"_s);
     connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
     column->addWidget(m_status, 1);
@@ -492,19 +492,7 @@ void PatientsScreen::applyWidth()
     const bool wide = m_watcher->isWide();
     const int side = wide ? 0 : narrowSide;
     m_chipLayout->setContentsMargins(side, 0, side, 12);
-    m_listLayout->setContentsMargins(side, 0, side, 24);
-}
-
-QWidget *PatientsScreen::newList()
-{
-    auto *list = new QWidget;
-    list->setObjectName(u"patientList"_s);
-    list->setAutoFillBackground(false);
-    m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setSpacing(10);
-    const int side = m_watcher && !m_watcher->isWide() ? narrowSide : 0;
-    m_listLayout->setContentsMargins(side, 0, side, 24);
-    return list;
+    m_list->setMargins(QMargins(side, 0, side, 24));
 }
 
 PatientCard::Actions PatientsScreen::cardActions()
@@ -529,26 +517,9 @@ PatientCard::Actions PatientsScreen::cardActions()
 
 void PatientsScreen::rebuildCards()
 {
-    if (!m_scroll)
+    if (!m_list)
         return;
-    // The cards are made in a list that is not on screen yet and put in place at once: a list
-    // built in place would be laid out again for every card. The old list goes from the event
-    // loop (a card's own click may have led here).
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    QWidget *list = newList();
-    const S s = strings();
-    const PatientCard::Icons icons = PatientCard::Icons::make(this);
-    const PatientCard::Actions actions = cardActions();
-    for (const Patient &patient : std::as_const(m_patients))
-        m_listLayout->addWidget(
-            PatientCard::make(patient, s, icons, layoutDirection(), actions, list));
-    // Keeps a short list at the top.
-    m_listLayout->addStretch(1);
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    m_list = list;
-    m_scroll->setWidget(list);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    // Drawn once per rebuild and shared by every card.
+    m_cardIcons = PatientCard::Icons::make(this);
+    m_list->setCount(int(m_patients.size()));
 }

@@ -25,8 +25,8 @@ class PageToolbar;
 class SessionView;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
+class RecycledList;
 
 // The patients page ("/patients"): the clinic's patients as cards, searched on Enter, narrowed by
 // gender, treatment type and date, ordered by one of five keys. A card opens the patient file,
@@ -85,7 +85,6 @@ private:
     void refreshFilterButton();
     void applyWidth();
     PatientCard::Actions cardActions();
-    QWidget *newList();
 
     PatientFilters m_filters;
     QList<Patient> m_patients;
@@ -104,8 +103,7 @@ private:
     QWidget *m_chipRow = nullptr;
     FlowLayout *m_chipLayout = nullptr;
     LoadStatus *m_status = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
+    RecycledList *m_list = nullptr;
+    PatientCard::Icons m_cardIcons;
     DesktopWidthWatcher *m_watcher = nullptr;
 };

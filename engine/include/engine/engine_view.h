@@ -18,7 +18,8 @@ public:
     ~EngineView() override;
 
     void setNextFrameCallback(std::function<void()> callback);
-    // Renders the whole view now; off screen while the view is hidden.
+    // Renders the whole view now. While the view is hidden it is made ready instead (polished and
+    // laid out) and that counts as its frame: the window shows it and paints it once, on screen.
     void forceRedraw();
 
     // Frames rendered so far (on or off screen).

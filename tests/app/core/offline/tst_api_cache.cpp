@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,9 @@ private Q_SLOTS:
     void roundTripKeepsKeyBeforeData();
     void unreadableEntriesReadAsNothing_data();
     void unreadableEntriesReadAsNothing();
+    void repliesAreStoredAsReceived_data();
+    void repliesAreStoredAsReceived();
+    void aReadWaitsForTheWriteOfItsKey();
     void clearLeavesAnEmptyFolder();
     void missingDocumentsFolderFailsTheOperation();
 };
@@ -158,12 +162,70 @@ void TestApiCache::unreadableEntriesReadAsNothing()
     QCOMPARE(readNow(cache, key), std::optional<QJsonValue>(QJsonValue(2)));
 }
 
+void TestApiCache::repliesAreStoredAsReceived_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QJsonValue>("received");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("data beside other members")
+        << QByteArray(R"( { "meta": {"x": "}"}, "data" : [1, {"a":"b\"]"}] , "n": 2 } )")
+        << QJsonValue(QJsonArray{1, QJsonObject{{u"a"_s, u"b\"]"_s}}})
+        << QByteArray(R"([1, {"a":"b\"]"}])");
+    QTest::newRow("an object without data")
+        << QByteArray(R"({"id": 5})") << QJsonValue(QJsonObject{{u"id"_s, 5}})
+        << QByteArray(R"({"id": 5})");
+    QTest::newRow("a list") << QByteArray("[1, 2]\n") << QJsonValue(QJsonArray{1, 2})
+                            << QByteArray("[1, 2]");
+    QTest::newRow("a number") << QByteArray("42") << QJsonValue(42) << QByteArray("42");
+    QTest::newRow("an empty body")
+        << QByteArray() << QJsonValue(QJsonValue::Null) << QByteArray("null");
+    // What the text alone cannot settle is written out from what the client read.
+    QTest::newRow("data written with an escape")
+        << QByteArray(R"({"d\u0061ta": [3]})") << QJsonValue(QJsonArray{3}) << QByteArray("[3]");
+    QTest::newRow("text that is no JSON")
+        << QByteArray("<html>") << QJsonValue(u"<html>"_s) << QByteArray(R"("<html>")");
+}
+
+void TestApiCache::repliesAreStoredAsReceived()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QJsonValue, received);
+    QFETCH(QByteArray, stored);
+    QTemporaryDir documents;
+    ApiCache cache(documents.path());
+    const QString key = u"3|/patients?"_s;
+    cache.writeReply(key, body, received);
+    QCOMPARE(readNow(cache, key), std::optional<QJsonValue>(received));
+    QCOMPARE(fileOf(cache, key), R"({"key":"3|/patients?","data":)" + stored + '}');
+    QCOMPARE(QFile::permissions(cache.folder() + u'/' + ApiCache::fileName(key))
+                 & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+}
+
+// The write runs on another thread: a read right after it must find the new entry, whole.
+void TestApiCache::aReadWaitsForTheWriteOfItsKey()
+{
+    QTemporaryDir documents;
+    ApiCache cache(documents.path());
+    const QString key = u"1|/patients?"_s;
+    writeNow(cache, key, QJsonValue(u"old"_s));
+    QJsonArray rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.append(QJsonObject{{u"id"_s, i}, {u"name"_s, u"Rana Haddad"_s}});
+    const QByteArray body = QJsonDocument(QJsonObject{{u"data"_s, rows}}).toJson();
+    cache.writeReply(key, body, rows);
+    QCOMPARE(readNow(cache, key), std::optional<QJsonValue>(rows));
+    QCOMPARE(QDir(cache.folder()).entryList(QDir::Files).size(), 1);
+}
+
 void TestApiCache::clearLeavesAnEmptyFolder()
 {
     QTemporaryDir documents;
     ApiCache cache(documents.path());
     writeNow(cache, u"1|/a?"_s, QJsonValue(1));
     writeNow(cache, u"1|/b?"_s, QJsonValue(2));
+    // Still being written when the cache is cleared: it goes too.
+    cache.writeReply(u"1|/c?"_s, QByteArray(512 * 1024, ' ') + "[3]", QJsonArray{3});
 
     QVERIFY(!awaitVoid(cache.clear()));
     const QDir folder(cache.folder());

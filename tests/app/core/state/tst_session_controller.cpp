@@ -9,10 +9,12 @@
 #include "engine/messenger.h"
 #include "session_fixture.h"
 
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -112,6 +114,28 @@ private:
     std::unique_ptr<SessionController> m_session;
 };
 
+// A keyring that answers a read only when the test opens its gate (a locked or absent keyring can
+// keep a read waiting for many seconds).
+class HeldSecretStore final : public SecretStore
+{
+public:
+    HeldSecretStore(QTimer *gate, QString token)
+        : m_gate(gate)
+        , m_token(std::move(token))
+    {}
+    QCoro::Task<ReadResult> read(QString) override
+    {
+        co_await qCoro(m_gate.data(), &QTimer::timeout);
+        co_return ReadResult{Status::Found, m_token};
+    }
+    QCoro::Task<bool> write(QString, QString) override { co_return false; }
+    QCoro::Task<bool> remove(QString) override { co_return false; }
+
+private:
+    QPointer<QTimer> m_gate;
+    QString m_token;
+};
+
 // The engine's context for the length of a test, with the program version it reports.
 struct ProgramVersion
 {
@@ -154,6 +178,7 @@ private Q_SLOTS:
     void tokenNeverWrittenInClear();
     void plainTokenOfEarlierVersionMoves_data();
     void plainTokenOfEarlierVersionMoves();
+    void secretStoreThatDoesNotAnswerHoldsNoStart();
     void signOutOfflineClearsEverything();
     void unusableCacheFolderNeitherBlocksStartNorSignOut();
     void failedDeletionKeepsSession();
@@ -694,6 +719,27 @@ void TestSessionController::languageChangeLeavesCachedUserAlone()
     QCOMPARE(QJsonDocument::fromJson(rig.fx.server.lastRequest().body).object(),
              (QJsonObject{{u"theme"_s, u"dark"_s}}));
     QCOMPARE(rig.fx.preferences().text(PreferenceKeys::cachedUser), cachedBefore);
+}
+
+// Start-up waits about two seconds for the secret store, then goes on signed out; the token that
+// comes later still signs the user in.
+void TestSessionController::secretStoreThatDoesNotAnswerHoldsNoStart()
+{
+    SessionRig rig(/*connected*/ false);
+    QTimer gate;
+    gate.setSingleShot(true);
+    SessionController session(rig.fx.api.get(),
+                              &rig.repository,
+                              std::make_unique<Preferences>(rig.fx.preferencesFile()),
+                              std::make_unique<HeldSecretStore>(&gate, u"late-token"_s));
+    session.bootstrap();
+    QTRY_VERIFY_WITH_TIMEOUT(session.ready(), 10000);
+    QVERIFY(!rig.fx.api->isAuthenticated());
+    QVERIFY(!session.user());
+
+    gate.start(0);
+    QTRY_COMPARE(rig.fx.api->token(), std::optional<QString>(u"late-token"_s));
+    QVERIFY(session.user());
 }
 
 QTEST_GUILESS_MAIN(TestSessionController)

@@ -294,10 +294,13 @@ void TestPatientsScreen::phoneButtonsAndLinks()
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({row})));
     QVERIFY(h.open());
     QCOMPARE(h.cards().size(), 1);
-    auto *whatsApp = h.cards().first()->findChild<QAbstractButton *>(u"whatsAppButton"_s);
-    auto *call = h.cards().first()->findChild<QAbstractButton *>(u"callButton"_s);
-    QCOMPARE(whatsApp != nullptr, !digits.isEmpty());
-    QCOMPARE(call != nullptr, !digits.isEmpty());
+    // A card is shown again for other patients as the list scrolls: a button it does not offer
+    // this patient is hidden.
+    QWidget *card = h.cards().first();
+    auto *whatsApp = card->findChild<QAbstractButton *>(u"whatsAppButton"_s);
+    auto *call = card->findChild<QAbstractButton *>(u"callButton"_s);
+    QCOMPARE(whatsApp && whatsApp->isVisibleTo(card), !digits.isEmpty());
+    QCOMPARE(call && call->isVisibleTo(card), !digits.isEmpty());
     if (digits.isEmpty())
         return;
     QCOMPARE(whatsApp->accessibleName(), u"WhatsApp"_s);
