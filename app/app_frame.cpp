@@ -256,7 +256,7 @@ void AppFrame::apply(const FrameSettings &requested)
 
 void AppFrame::applyLanguage(const QString &language)
 {
-    const bool isAr = language == u"ar";
+    const bool isAr = isArabic(language);
     QLocale::setDefault(QLocale(isAr ? QLocale::Arabic : QLocale::English));
     // A widget takes the default locale when it is made and keeps it: windows made before this
     // point (this one included) would go on with the computer's language, and so would their

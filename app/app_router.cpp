@@ -1,9 +1,9 @@
 #include "app_router.h"
 
-#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "features/accounts/accounts_screen.h"
 #include "features/analytics/analytics_screen.h"
 #include "features/appointments/appointment_form_screen.h"
@@ -22,6 +22,8 @@
 #include "features/more/profile_screen.h"
 #include "features/more/settings_screen.h"
 #include "features/more/support_screen.h"
+#include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_form_screen.h"
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
@@ -130,7 +132,7 @@ private:
     void retranslate()
     {
         const bool isAr = m_readSession().isAr;
-        m_message->setText(isAr ? u"هذه الصفحة غير موجودة."_s : u"This page does not exist."_s);
+        m_message->setText(S(isAr)(u"pageNotFound"));
         const QString home = S(isAr)(u"home");
         m_home->setText(home);
         m_home->setAccessibleName(home);

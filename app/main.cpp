@@ -3,11 +3,12 @@
 #include "app_frame.h"
 #include "app_router.h"
 #include "core/api/api_client.h"
-#include "core/auth/session_controller.h"
+#include "core/api/start_task.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/patient_repository_impl.h"
 #include "engine/engine_context.h"
@@ -121,7 +122,7 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
 
     PushService::instance().setMessageCallback([inbox = QPointer<NotificationInbox>(inbox)] {
         if (inbox)
-            inbox->refresh();
+            startTask(inbox->refresh(), "unread count");
     });
 
     state.frame = new AppFrame(state.router.value(), api->offline(), this);
@@ -135,7 +136,7 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
 
     // The first frame is drawn while the session is restored, in the stored language and theme
     // (the restore reads them before it first waits).
-    session->bootstrap();
+    startTask(session->bootstrap(), "session start-up");
     state.frame->apply(frameSettingsOf(*session));
 }
 

@@ -7,6 +7,8 @@ function(quillara_add_test name)
     cmake_parse_arguments(ARG "KEYRING" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillara_options Qt6::Test ${ARG_LIBS})
+    # The shared header-only fakes and set-up (test_ui.h, fake_connectivity.h, ...).
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_definitions(${name} PRIVATE
         QUILLARA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

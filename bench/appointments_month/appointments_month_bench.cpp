@@ -14,7 +14,7 @@
 #include "features/appointments/appointments_screen.h"
 #include "features/appointments/appointments_state.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,8 +13,7 @@
 #include "core/widgets/app_assets.h"
 #include "core/widgets/recycled_list.h"
 #include "features/patients/patients_screen.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,15 +4,15 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
-#include "core/auth/session_controller.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
+#include "core/state/session_controller.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/phone_field.h"
+#include "fake_connectivity.h"
 #include "features/auth/complete_profile_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
@@ -31,15 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Online final : public ConnectivitySource
-{
-public:
-    QCoro::Task<QStringList> interfaceKinds() override { co_return QStringList{u"ethernet"_s}; }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return true; }
-};
-
 // The program over the running server, with stores of the test's own.
 struct Program
 {
@@ -57,7 +48,8 @@ struct Program
         QuillaraAppSetup setup;
         const QString documents = dir.filePath(u"documents"_s);
         setup.makeApi = [documents] {
-            auto *offline = new OfflineController(std::make_unique<Online>(), u"localhost"_s);
+            auto *offline = new OfflineController(std::make_unique<FakeConnectivity>(),
+                                                  u"localhost"_s);
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
         };
         setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {

@@ -4,15 +4,15 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
-#include "core/auth/session_controller.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
+#include "core/state/session_controller.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/phone_field.h"
+#include "fake_connectivity.h"
 #include "features/auth/login_screen.h"
 #include "main.h"
 #include "router/router.h"
@@ -31,24 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The machine's network as the program sees it: up, told after a moment as the platform's answer
-// would be. The server itself is real.
-class Online final : public ConnectivitySource
-{
-public:
-    QCoro::Task<QStringList> interfaceKinds() override
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(std::chrono::milliseconds(200));
-        co_await timer;
-        co_return QStringList{u"ethernet"_s};
-    }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return true; }
-};
 
 const QString demoPassword = u"demo-pass-2468"_s;
 
@@ -155,7 +137,15 @@ private Q_SLOTS:
         QuillaraAppSetup setup;
         const QString documents = dir.filePath(u"documents"_s);
         setup.makeApi = [documents] {
-            auto *offline = new OfflineController(std::make_unique<Online>(), u"localhost"_s);
+            // The machine's network as the program sees it: up, told after a moment as the
+            // platform's answer would be. The server itself is real.
+            auto *offline = new OfflineController(
+                [] {
+                    auto source = std::make_unique<FakeConnectivity>();
+                    source->kindsTime = std::chrono::milliseconds(200);
+                    return source;
+                }(),
+                u"localhost"_s);
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
         };
         setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {

@@ -1,5 +1,7 @@
 #include "loopback_http_server.h"
 
+#include "core/models/json_read.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -49,16 +51,6 @@ QByteArray reasonFor(int status)
     }
 }
 
-QByteArray jsonText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
 } // namespace
 
 std::optional<QString> RecordedRequest::queryValue(const QString &name) const
@@ -74,7 +66,7 @@ ScriptedReply ScriptedReply::json(int status, const QJsonValue &value)
 {
     ScriptedReply reply;
     reply.status = status;
-    reply.body = jsonText(value);
+    reply.body = JsonRead::jsonText(value);
     return reply;
 }
 

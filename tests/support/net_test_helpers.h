@@ -16,65 +16,15 @@
 
 #include "core/api/api_base_store.h"
 #include "core/api/api_exception.h"
-#include "core/offline/connectivity_source.h"
+#include "fake_connectivity.h"
 
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
+#include <QCoroTask>
+#include <QCoroTimer>
 #include <QJsonValue>
 #include <QTimer>
 
 #include <optional>
 #include <stdexcept>
-
-class FakeConnectivity final : public ConnectivitySource
-{
-public:
-    QStringList kinds{QStringLiteral("wifi")};
-    bool kindsFail = false;
-    bool watchFails = false;
-    bool resolvable = true;
-    // How long a lookup takes; one longer than the caller's limit ends at the limit, unresolved.
-    std::chrono::milliseconds lookupTime{0};
-
-    int kindCalls = 0;
-    int lookupCalls = 0;
-    bool watching = false;
-
-    QCoro::Task<QStringList> interfaceKinds() override
-    {
-        ++kindCalls;
-        if (kindsFail)
-            throw std::runtime_error("connectivity unavailable");
-        // A copy: QCoro 0.8 moves from an lvalue handed to co_return, members included.
-        co_return QStringList(kinds);
-    }
-
-    QCoro::Task<void> watchInterfaces() override
-    {
-        if (watchFails)
-            throw std::runtime_error("no watch");
-        watching = true;
-        co_return;
-    }
-
-    void unwatchInterfaces() override { watching = false; }
-
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds limit) override
-    {
-        ++lookupCalls;
-        const bool answer = resolvable && lookupTime <= limit;
-        const auto wait = std::min(lookupTime, limit);
-        if (wait.count() > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(wait);
-            co_await timer;
-        }
-        co_return answer;
-    }
-
-    void changeInterfaces() { Q_EMIT interfacesChanged(); }
-};
 
 // An `api_base` preference held in memory.
 class MemoryApiBaseStore final : public ApiBaseStore

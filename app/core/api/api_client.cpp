@@ -2,11 +2,13 @@
 
 #include "core/api/api_base_store.h"
 #include "core/api/api_exception.h"
+#include "core/api/app_log.h"
+#include "core/models/json_read.h"
 #include "core/network/http_transport.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
 
-#include <QCoro/QCoroFuture>
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -60,28 +62,10 @@ QJsonValue parseBody(const QByteArray &body)
     return QString::fromUtf8(body);
 }
 
-QString jsonText(const QJsonValue &value)
+// A member of the reply as message text ("null" for null).
+QString messageText(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9.0e15)
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return u"null"_s;
+    return JsonRead::asText(value).value_or(u"null"_s);
 }
 
 // QJsonObject keeps its members sorted by name, but "the first error" is the first one the server
@@ -227,16 +211,16 @@ ApiException failureFrom(const HttpOutcome &outcome)
         if (errors.isObject() && !errors.toObject().isEmpty()) {
             const QJsonValue first = firstError(*outcome.body, errors.toObject());
             if (first.isArray() && !first.toArray().isEmpty())
-                message = jsonText(first.toArray().first());
+                message = messageText(first.toArray().first());
             else if (!first.isNull())
-                message = jsonText(first);
+                message = messageText(first);
         } else if (const QJsonValue text = object.value(u"message"_s);
                    !text.isNull() && !text.isUndefined()) {
-            message = jsonText(text);
+            message = messageText(text);
         }
         if (const QJsonValue value = object.value(u"code"_s);
             !value.isNull() && !value.isUndefined()) {
-            code = jsonText(value);
+            code = messageText(value);
         }
     } else {
         code = ApiText::httpCode.toString();
@@ -244,15 +228,20 @@ ApiException failureFrom(const HttpOutcome &outcome)
     return ApiException(message, outcome.statusCode, code);
 }
 
-QByteArray jsonBytes(const QJsonValue &value)
+// A reply too large to read came from a server that answered: no reason to turn offline.
+bool isTooLarge(const ApiException &failure)
 {
-    // QJsonDocument holds only objects and arrays; a scalar body goes out as its own JSON text.
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return failure.code() == ApiText::tooLargeCode;
+}
+
+// The method, the path (never its query, which may hold a patient's name) and how it failed.
+void logFailure(const QByteArray &verb, const QString &path, const HttpOutcome &outcome)
+{
+    if (outcome.failure == HttpOutcome::Failure::Connection) {
+        qCInfo(lcApi).noquote() << verb << path << "failed: no reply";
+        return;
+    }
+    qCInfo(lcApi).noquote() << verb << path << "failed: status" << outcome.statusCode.value_or(0);
 }
 
 } // namespace
@@ -396,8 +385,10 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
     body.uploadFile = std::move(uploadFile);
     const std::optional<QString> sentToken = m_token;
     const bool signingOut = path.contains(u"/auth/logout"_s);
-    const HttpOutcome outcome = co_await m_transport->send(std::move(verb),
-                                                           std::move(path),
+    QByteArray sentVerb = verb;
+    QString sentPath = path;
+    const HttpOutcome outcome = co_await m_transport->send(std::move(sentVerb),
+                                                           std::move(sentPath),
                                                            std::move(query),
                                                            std::move(body));
     if (outcome.failure == HttpOutcome::Failure::Connection && outcome.sentUnanswered && !isRead) {
@@ -408,6 +399,7 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray verb,
                            ApiText::unansweredCode.toString());
     }
     if (outcome.failure != HttpOutcome::Failure::None) {
+        logFailure(verb, path, outcome);
         // The server no longer knows the token this request carried (revoked or expired); a
         // reply to the token of an earlier session says nothing about the current one.
         if (outcome.statusCode == 401 && sentToken && sentToken == m_token && !signingOut)
@@ -505,7 +497,7 @@ QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonValue> 
     QByteArray verb("POST");
     std::optional<QByteArray> body;
     if (data)
-        body = jsonBytes(*data);
+        body = JsonRead::jsonText(*data);
     QString noFile;
     co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
 }
@@ -513,7 +505,7 @@ QCoro::Task<QJsonValue> ApiClient::post(QString path, std::optional<QJsonValue> 
 QCoro::Task<QJsonValue> ApiClient::put(QString path, QJsonValue data)
 {
     QByteArray verb("PUT");
-    std::optional<QByteArray> body = jsonBytes(data);
+    std::optional<QByteArray> body = JsonRead::jsonText(data);
     QString noFile;
     co_return co_await mutate(std::move(verb), std::move(path), std::move(body), std::move(noFile));
 }

@@ -1,6 +1,7 @@
 #include "core/l10n/app_strings.h"
 
 #include <QHash>
+#include <QLocale>
 
 #include <span>
 
@@ -240,6 +241,7 @@ constexpr Entry englishTable[] = {
     {u"paymentFrom", u"Payment"},
     {u"empty", u"Nothing here yet"},
     {u"retry", u"Try again"},
+    {u"refresh", u"Refresh"},
     {u"required", u"This field is required"},
     {u"optional", u"optional"},
     {u"invalidEmail", u"Enter a valid email address"},
@@ -266,6 +268,24 @@ constexpr Entry englishTable[] = {
     {u"genericError", u"Something went wrong"},
     {u"clearSearch", u"Clear search"},
     {u"mayHaveBeenSaved", u"No answer came from the server, so this may have been saved. The list is being reloaded: check it before entering it again."},
+    {u"flashSuccess", u"Done"},
+    {u"flashError", u"Something went wrong"},
+    {u"flashWarning", u"Check your input"},
+    {u"flashOffline", u"No internet"},
+    {u"flashInfo", u"Notice"},
+    {u"previousMonth", u"Previous month"},
+    {u"nextMonth", u"Next month"},
+    {u"selectDate", u"Select date"},
+    {u"selectYear", u"Select year"},
+    {u"selectTime", u"Select time"},
+    {u"hour", u"Hour"},
+    {u"minute", u"Minute"},
+    {u"ok", u"OK"},
+    {u"pageNotFound", u"This page does not exist."},
+    {u"amountsJoiner", u" + "},
+    {u"days", u"Days"},
+    {u"years", u"Years"},
+    {u"doctor", u"Doctor"},
 };
 
 constexpr Entry arabicTable[] = {
@@ -493,6 +513,7 @@ constexpr Entry arabicTable[] = {
     {u"paymentFrom", u"دفعة"},
     {u"empty", u"لا توجد بيانات بعد"},
     {u"retry", u"إعادة المحاولة"},
+    {u"refresh", u"تحديث"},
     {u"required", u"هذا الحقل مطلوب"},
     {u"optional", u"اختياري"},
     {u"invalidEmail", u"أدخل بريداً إلكترونياً صالحاً"},
@@ -519,6 +540,24 @@ constexpr Entry arabicTable[] = {
     {u"genericError", u"حدث خطأ"},
     {u"clearSearch", u"مسح البحث"},
     {u"mayHaveBeenSaved", u"لم يصل رد من الخادم، وربما حُفظ الإدخال. يُعاد تحميل القائمة: تحقق منها قبل إدخاله مرة أخرى."},
+    {u"flashSuccess", u"تم بنجاح"},
+    {u"flashError", u"حدث خطأ"},
+    {u"flashWarning", u"تحقق من الإدخال"},
+    {u"flashOffline", u"لا يوجد إنترنت"},
+    {u"flashInfo", u"تنبيه"},
+    {u"previousMonth", u"الشهر السابق"},
+    {u"nextMonth", u"الشهر التالي"},
+    {u"selectDate", u"اختيار التاريخ"},
+    {u"selectYear", u"اختيار السنة"},
+    {u"selectTime", u"اختيار الوقت"},
+    {u"hour", u"الساعة"},
+    {u"minute", u"الدقيقة"},
+    {u"ok", u"موافق"},
+    {u"pageNotFound", u"هذه الصفحة غير موجودة."},
+    {u"amountsJoiner", u" و "},
+    {u"days", u"الأيام"},
+    {u"years", u"السنوات"},
+    {u"doctor", u"طبيب"},
 };
 // clang-format on
 
@@ -544,6 +583,16 @@ const Table &table(bool isAr)
 }
 
 } // namespace
+
+bool isArabic(QStringView languageCode)
+{
+    return languageCode == u"ar";
+}
+
+bool isArabic(const QLocale &locale)
+{
+    return locale.language() == QLocale::Arabic;
+}
 
 QString S::operator()(QStringView key) const
 {

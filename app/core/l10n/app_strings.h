@@ -4,6 +4,13 @@
 #include <QString>
 #include <QStringView>
 
+class QLocale;
+
+// Whether the interface is Arabic: from the session's language code ("ar"; "en" and anything
+// else is not), or from a widget's locale, which the frame sets from that code.
+bool isArabic(QStringView languageCode);
+bool isArabic(const QLocale &locale);
+
 // The two-language string table: every text the screens show, by key. A screen makes a new S
 // from the session's language on every build; it holds nothing but the language, so switching
 // language changes every text at the next build.

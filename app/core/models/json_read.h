@@ -61,6 +61,10 @@ QList<T> recordList(const QJsonValue &value, QLatin1StringView what = QLatin1Str
     return records;
 }
 
+// The compact JSON text of any value, scalars included (QJsonDocument holds only objects and
+// arrays): a request body, a cache file, a stored preference.
+QByteArray jsonText(const QJsonValue &value);
+
 // JSON null for a missing value, else the text.
 QJsonValue orNull(const std::optional<QString> &value);
 

@@ -1,6 +1,6 @@
 #include "core/network/http_transport.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>

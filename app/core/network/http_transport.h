@@ -4,7 +4,7 @@
 #include "core/network/http_timeouts.h"
 
 #include <QByteArray>
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>

@@ -1,9 +1,10 @@
 #include "core/offline/api_cache.h"
 
 #include "core/api/api_exception.h"
+#include "core/models/json_read.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -31,17 +32,6 @@ quint32 stableHash(const QByteArray &bytes)
         hash *= 16777619u;
     }
     return hash;
-}
-
-// The JSON text of any value, scalars included (QJsonDocument holds only objects and arrays).
-QByteArray jsonText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
 }
 
 qsizetype skipSpace(const QByteArray &text, qsizetype at)
@@ -129,14 +119,14 @@ QByteArray replyDataText(const QByteArray &body, const QJsonValue &received)
 {
     // A text reply may have been no JSON at all (the client reads that as a string).
     if (received.isString())
-        return jsonText(received);
+        return JsonRead::jsonText(received);
     const QByteArray text = body.trimmed();
     if (text.isEmpty())
-        return jsonText(received);
+        return JsonRead::jsonText(received);
     if (text.startsWith('{')) {
         if (const std::optional<QByteArrayView> data = dataOfObject(text))
             return data->toByteArray();
-        return jsonText(received);
+        return JsonRead::jsonText(received);
     }
     return text;
 }
@@ -244,7 +234,7 @@ QFuture<void> ApiCache::enqueue(const QString &key, std::function<QByteArray()> 
                                                // Written by hand so that `key` comes before
                                                // `data`, as the file format has it.
                                                const QByteArray content = "{\"key\":"
-                                                                          + jsonText(key)
+                                                                          + JsonRead::jsonText(key)
                                                                           + ",\"data\":"
                                                                           + dataText() + '}';
                                                replaceFile(target, partial, content);
@@ -256,7 +246,7 @@ QFuture<void> ApiCache::enqueue(const QString &key, std::function<QByteArray()> 
 
 QCoro::Task<void> ApiCache::write(QString key, QJsonValue data)
 {
-    QFuture<void> done = enqueue(key, [data] { return jsonText(data); });
+    QFuture<void> done = enqueue(key, [data] { return JsonRead::jsonText(data); });
     co_await done;
 }
 

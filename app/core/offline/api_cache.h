@@ -2,7 +2,7 @@
 
 #include "core/network/http_client.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QFuture>
 #include <QHash>
 #include <QJsonValue>

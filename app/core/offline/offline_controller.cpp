@@ -1,10 +1,12 @@
 #include "core/offline/offline_controller.h"
 
+#include "core/api/app_log.h"
+#include "core/api/start_task.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/platform_connectivity.h"
+#include "core/utils/owner_guard.h"
 
-#include <QCoro/QCoroSignal>
-#include <QPointer>
+#include <QCoroSignal>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,10 +29,10 @@ OfflineController::OfflineController(std::unique_ptr<ConnectivitySource> source,
 {
     m_probe->setInterval(m_timings.probeInterval);
     // A tick that finds a check in flight joins it, so checks never pile up.
-    connect(m_probe, &QTimer::timeout, this, [this] { refresh(); });
+    connect(m_probe, &QTimer::timeout, this, [this] { startTask(refresh(), "connectivity check"); });
     connect(m_source.get(), &ConnectivitySource::interfacesChanged, this, [this] {
         if (m_watching)
-            refresh();
+            startTask(refresh(), "connectivity check");
     });
 }
 
@@ -57,7 +59,7 @@ void OfflineController::setTimings(Timings timings)
 
 QCoro::Task<void> OfflineController::start()
 {
-    const QPointer<OfflineController> self(this);
+    const OwnerGuard self(this);
     co_await refresh();
     if (!self)
         co_return;
@@ -65,7 +67,8 @@ QCoro::Task<void> OfflineController::start()
     try {
         co_await m_source->watchInterfaces();
         watching = true;
-    } catch (...) {
+    } catch (const std::exception &) {
+        qCInfo(lcApi) << "no connectivity watch:" << failureKind(std::current_exception());
     }
     if (!self)
         co_return;
@@ -85,7 +88,7 @@ QCoro::Task<void> OfflineController::refresh()
         co_await joined;
         co_return;
     }
-    const QPointer<OfflineController> self(this);
+    const OwnerGuard self(this);
     m_refreshInFlight = true;
     co_await doRefresh();
     if (!self)
@@ -96,7 +99,7 @@ QCoro::Task<void> OfflineController::refresh()
 
 QCoro::Task<void> OfflineController::doRefresh()
 {
-    const QPointer<OfflineController> self(this);
+    const OwnerGuard self(this);
     const bool offline = !co_await isReachable();
     if (!self)
         co_return;
@@ -116,14 +119,15 @@ QCoro::Task<void> OfflineController::doRefresh()
 
 QCoro::Task<bool> OfflineController::isReachable()
 {
-    const QPointer<OfflineController> self(this);
+    const OwnerGuard self(this);
     // The interface list only saves a lookup when nothing is connected. When the platform cannot
     // tell, the lookup alone decides; otherwise one failed request would leave the program
     // offline for good on a system without the connectivity service.
     std::optional<QStringList> kinds;
     try {
         kinds = co_await m_source->interfaceKinds();
-    } catch (...) {
+    } catch (const std::exception &) {
+        qCDebug(lcApi) << "no interface list:" << failureKind(std::current_exception());
     }
     if (!self)
         co_return false;

@@ -1,10 +1,10 @@
 #include "core/offline/platform_connectivity.h"
 
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoroSignal>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTimer>

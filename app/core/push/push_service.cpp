@@ -1,10 +1,9 @@
 #include "core/push/push_service.h"
 
+#include "core/utils/owner_guard.h"
 #include "engine/channels.h"
 #include "engine/engine_context.h"
 #include "engine/messenger.h"
-
-#include <QPointer>
 
 PushService &PushService::instance()
 {
@@ -52,7 +51,7 @@ QCoro::Task<> firebaseMessagingBackgroundHandler(QVariantMap message, Messenger 
     if (!messenger)
         co_return;
 
-    const QPointer<Messenger> guard(messenger);
+    const OwnerGuard guard(messenger);
     const QString channel = Channels::FirebaseCore::method.toString();
     const MethodResult core
         = co_await messenger->call(channel, Channels::FirebaseCore::initializeCore.toString());

@@ -125,16 +125,6 @@ QStringView roleName(TextRole role)
 
 } // namespace
 
-ThemeMode themeModeFromString(QStringView mode)
-{
-    return mode == u"dark" ? ThemeMode::Dark : ThemeMode::Light;
-}
-
-QString themeModeToString(ThemeMode mode)
-{
-    return mode == ThemeMode::Dark ? u"dark"_s : u"light"_s;
-}
-
 QColor AppTheme::fg() const
 {
     return rgb(isDark() ? white : ink);

@@ -11,10 +11,6 @@
 
 class QWidget;
 
-// "dark" gives Dark; anything else (the preference is "light" or missing) gives Light.
-ThemeMode themeModeFromString(QStringView mode);
-QString themeModeToString(ThemeMode mode);
-
 // The colour scheme of one theme: the few colours everything else is derived from.
 struct ColorScheme
 {

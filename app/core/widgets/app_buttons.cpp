@@ -2,8 +2,8 @@
 
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/dark_pane.h"
 #include "core/widgets/app_spinner.h"
-#include "core/widgets/desktop_auth_frame.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -132,7 +132,7 @@ GoldButton::GoldButton(const QString &label, QWidget *parent)
 
 void GoldButton::followPane()
 {
-    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    const bool onPane = DarkPane::contains(this);
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/dark_pane.h"
 #include "core/widgets/app_icons.h"
-#include "core/widgets/desktop_auth_frame.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -29,8 +29,7 @@ constexpr int editorPx = 15;
 AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state)
 {
     // The dark sign-in pane keeps its own field look whatever the app theme.
-    const AppTheme::Fields f = state.onDarkPane ? DesktopAuthSplit::formPaneFields()
-                                                : AppTheme::current().fields;
+    const AppTheme::Fields f = state.onDarkPane ? DarkPane::fields() : AppTheme::current().fields;
     const qreal width = state.onDarkPane && state.focused ? 1.6 : f.borderWidth;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -218,7 +217,7 @@ AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget
 
 void AppField::followPane()
 {
-    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    const bool onPane = DarkPane::contains(this);
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;

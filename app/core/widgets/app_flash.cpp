@@ -200,17 +200,18 @@ FlashKind inferFlashKind(const std::exception_ptr &error)
 
 QString AppFlash::titleFor(FlashKind kind, bool arabic)
 {
+    const S s(arabic);
     switch (kind) {
     case FlashKind::Success:
-        return arabic ? u"تم بنجاح"_s : u"Done"_s;
+        return s(u"flashSuccess");
     case FlashKind::Error:
-        return arabic ? u"حدث خطأ"_s : u"Something went wrong"_s;
+        return s(u"flashError");
     case FlashKind::Warning:
-        return arabic ? u"تحقق من الإدخال"_s : u"Check your input"_s;
+        return s(u"flashWarning");
     case FlashKind::Offline:
-        return arabic ? u"لا يوجد إنترنت"_s : u"No internet"_s;
+        return s(u"flashOffline");
     case FlashKind::Info:
-        return arabic ? u"تنبيه"_s : u"Notice"_s;
+        return s(u"flashInfo");
     }
     return {};
 }

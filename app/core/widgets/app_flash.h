@@ -101,7 +101,7 @@ private:
 // passes that kind.
 //
 //     catch (const ApiException &e) { showAppFlash(this, e); }
-//     catch (...) { showAppFlash(this, std::current_exception()); }
+//     catch (const std::exception &) { showAppFlash(this, std::current_exception()); }
 AppFlash *showAppFlash(QWidget *context,
                        const QString &error,
                        std::optional<FlashKind> kind = std::nullopt);

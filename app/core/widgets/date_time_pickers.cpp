@@ -1,5 +1,6 @@
 #include "core/widgets/date_time_pickers.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_buttons.h"
@@ -32,14 +33,10 @@ constexpr int cell = 40;
 constexpr int yearCellW = 88;
 constexpr int yearCellH = 44;
 
-bool isArabic(const QLocale &locale)
+// The string table's text of `key` in the picker's language.
+QString text(const QLocale &locale, QStringView key)
 {
-    return locale.language() == QLocale::Arabic;
-}
-
-QString text(const QLocale &locale, const QString &english, const QString &arabic)
-{
-    return isArabic(locale) ? arabic : english;
+    return S(isArabic(locale))(key);
 }
 
 // The picker colours of each theme: the primary on which the chosen day sits and its text.
@@ -90,7 +87,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
         setFixedSize(7 * cell, 7 * cell);
-        setAccessibleName(text(panel->pickerLocale(), u"Days"_s, u"الأيام"_s));
+        setAccessibleName(text(panel->pickerLocale(), u"days"));
     }
 
     std::function<void(QDate)> onPick;
@@ -270,7 +267,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         const int years = panel->bounds().last.year() - panel->bounds().first.year() + 1;
         setFixedSize(3 * yearCellW, ((years + 2) / 3) * yearCellH);
-        setAccessibleName(text(panel->pickerLocale(), u"Years"_s, u"السنوات"_s));
+        setAccessibleName(text(panel->pickerLocale(), u"years"));
     }
 
     std::function<void(int)> onPick;
@@ -442,7 +439,7 @@ DateBounds resolveDateBounds(const PickDateOptions &options, QDate today)
 
 QLocale pickerLocale(const QWidget *context)
 {
-    const bool arabic = (context ? context->locale() : QLocale()).language() == QLocale::Arabic;
+    const bool arabic = isArabic(context ? context->locale() : QLocale());
     QLocale locale(arabic ? u"ar"_s : u"en"_s);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
@@ -456,9 +453,8 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     , m_month(QDate(bounds.initial.year(), bounds.initial.month(), 1))
     , m_headline(new QLabel(this))
     , m_monthButton(new QToolButton(this))
-    , m_previous(
-          iconButton(this, text(locale, u"Previous month"_s, u"الشهر السابق"_s), u"previousMonth"_s))
-    , m_next(iconButton(this, text(locale, u"Next month"_s, u"الشهر التالي"_s), u"nextMonth"_s))
+    , m_previous(iconButton(this, text(locale, u"previousMonth"), u"previousMonth"_s))
+    , m_next(iconButton(this, text(locale, u"nextMonth"), u"nextMonth"_s))
     , m_pages(new QStackedLayout)
 {
     setObjectName(u"datePicker"_s);
@@ -467,7 +463,7 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    auto *caption = new QLabel(text(locale, u"Select date"_s, u"اختيار التاريخ"_s), this);
+    auto *caption = new QLabel(text(locale, u"selectDate"), this);
     caption->setFont(AppFont::cairo(13, 600));
     setTextRole(caption, TextRole::Muted);
     column->addWidget(caption);
@@ -488,7 +484,7 @@ DatePickerPanel::DatePickerPanel(const DateBounds &bounds, const QLocale &locale
     m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // The arrow after the month's name: the button lays out against the reading direction.
     m_monthButton->setLayoutDirection(isArabic(locale) ? Qt::LeftToRight : Qt::RightToLeft);
-    m_monthButton->setToolTip(text(locale, u"Select year"_s, u"اختيار السنة"_s));
+    m_monthButton->setToolTip(text(locale, u"selectYear"));
     nav->addWidget(m_monthButton);
     nav->addStretch(1);
     nav->addWidget(m_previous);
@@ -606,13 +602,13 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *caption = new QLabel(text(locale, u"Select time"_s, u"اختيار الوقت"_s), this);
+    auto *caption = new QLabel(text(locale, u"selectTime"), this);
     caption->setFont(AppFont::cairo(13, 600));
     setTextRole(caption, TextRole::Muted);
     column->addWidget(caption);
 
     auto *hour = new TimeUnitBox(u"hourBox"_s, this);
-    hour->setAccessibleName(text(locale, u"Hour"_s, u"الساعة"_s));
+    hour->setAccessibleName(text(locale, u"hour"));
     hour->textOf = [this] {
         // A 12-hour clock writes "9:30", a 24-hour one "09:30".
         if (m_twelve)
@@ -636,7 +632,7 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
         refresh();
     };
     auto *minute = new TimeUnitBox(u"minuteBox"_s, this);
-    minute->setAccessibleName(text(locale, u"Minute"_s, u"الدقيقة"_s));
+    minute->setAccessibleName(text(locale, u"minute"));
     minute->textOf = [this] {
         return m_locale.toString(m_minute).rightJustified(2, m_locale.zeroDigit().at(0));
     };
@@ -741,8 +737,8 @@ ModalDialog *pickerDialog(QWidget *context,
     QWidget *panel = makePanel(dialog);
     *panelSlot = panel;
     dialog->contentLayout()->addWidget(panel);
-    dialog->addCancelButton(text(locale, u"Cancel"_s, u"إلغاء"_s));
-    auto *ok = dialog->addActionButton(new QPushButton(text(locale, u"OK"_s, u"موافق"_s)));
+    dialog->addCancelButton(text(locale, u"cancel"));
+    auto *ok = dialog->addActionButton(new QPushButton(text(locale, u"ok")));
     ok->setObjectName(u"dialogOk"_s);
     ok->setFont(AppFont::cairo(14, 700));
     ok->setCursor(Qt::PointingHandCursor);
@@ -763,7 +759,7 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, PickDateOptions opt
         return new DatePickerPanel(bounds, locale, parent);
     });
     dialog->setObjectName(u"datePickerDialog"_s);
-    dialog->setAccessibleName(text(locale, u"Select date"_s, u"اختيار التاريخ"_s));
+    dialog->setAccessibleName(text(locale, u"selectDate"));
     QPointer<DatePickerPanel> panel = static_cast<DatePickerPanel *>(slot);
     QObject::connect(panel, &DatePickerPanel::activated, dialog, &ModalDialog::accept);
     // The dialog is deleted later than it reports its result, so the panel is still there when
@@ -790,7 +786,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context)
         return new TimePickerPanel(QTime(now.hour(), now.minute()), locale, parent);
     });
     dialog->setObjectName(u"timePickerDialog"_s);
-    dialog->setAccessibleName(text(locale, u"Select time"_s, u"اختيار الوقت"_s));
+    dialog->setAccessibleName(text(locale, u"selectTime"));
     QPointer<TimePickerPanel> panel = static_cast<TimePickerPanel *>(slot);
     QTime chosen;
     QObject::connect(dialog, &ModalDialog::finished, dialog, [&chosen, panel](int) {

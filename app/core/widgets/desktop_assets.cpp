@@ -2,8 +2,7 @@
 
 #include "core/theme/app_palette.h"
 #include "core/widgets/app_assets.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

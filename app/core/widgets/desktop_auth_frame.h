@@ -100,17 +100,6 @@ public:
     // What the back button does; by default the router pops the current page when it can.
     void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
 
-    // The dark look of the form pane, as a palette and a style sheet for everything inside it.
-    // The pane also carries the dynamic property "authDarkPane" (true), for components that
-    // paint their own colours from the app theme and need to know they sit on the dark pane.
-    static QPalette formPanePalette();
-    static QString formPaneStyleSheet();
-    // Whether `widget` sits inside such a form pane (it or one of its ancestors carries the
-    // property).
-    static bool isInFormPane(const QWidget *widget);
-    // The outline, fill and label colours of the painted fields on the pane.
-    static AppTheme::Fields formPaneFields();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

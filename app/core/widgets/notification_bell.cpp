@@ -2,21 +2,22 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/app_note.h"
 #include "core/models/model_format_error.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/state_blocks.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -54,33 +55,6 @@ bool isArabicAt(const QWidget *context)
 {
     return (context ? context->layoutDirection() : QGuiApplication::layoutDirection())
            == Qt::RightToLeft;
-}
-
-void paintFontGlyph(
-    QPainter &p, char32_t codePoint, bool solid, const QRectF &box, qreal size, const QColor &color)
-{
-    QFont font(u"Font Awesome 7 Free"_s);
-    font.setPixelSize(qRound(size));
-    font.setWeight(solid ? QFont::Black : QFont::Normal);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
-    p.restore();
-}
-
-void paintToolkitIcon(
-    QPainter &p, char32_t codePoint, const QRectF &box, qreal size, const QColor &color)
-{
-    QFont font(u"Material Icons Outlined"_s);
-    font.setPixelSize(qRound(size));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
-    p.restore();
 }
 
 // Wrapped plain text from the start of the line, at most maxLines lines with an ellipsis on the
@@ -207,7 +181,12 @@ protected:
 
         const Qt::LayoutDirection dir = layoutDirection();
         const QRect icon = QStyle::visualRect(dir, rect(), QRect(14, 14, 22, 22));
-        paintFontGlyph(p, unread ? bellGlyph : envelopeOpen, unread, icon, 17, rgba(gold));
+        paintGlyph(p,
+                   {unread ? bellGlyph : envelopeOpen,
+                    unread ? GlyphFont::Solid : GlyphFont::Regular},
+                   icon,
+                   17,
+                   rgba(gold));
 
         const int dotSpace = unread ? 20 : 0;
         const qreal textWidth = width() - textStart() - 14 - dotSpace;
@@ -287,7 +266,9 @@ public:
         // Named for what it does; the tooltip keeps the page's name.
         m_markAll->setAccessibleName(m_s(u"markAllRead"));
         m_markAll->setCursor(Qt::PointingHandCursor);
-        connect(m_markAll, &QToolButton::clicked, this, [this] { markAll(); });
+        connect(m_markAll, &QToolButton::clicked, this, [this] {
+            startTask(markAll(), "marking the notifications read");
+        });
         header->addWidget(m_markAll);
 
         auto *close = new QToolButton(this);
@@ -332,7 +313,9 @@ public:
         m_status->setEmptyMessage(m_s(u"empty"));
         m_status->setEmptyIcon(AppIconKind::Bell);
         m_status->setRetryLabel(m_s(u"retry"));
-        connect(m_status, &LoadStatus::retry, this, [this] { load(false); });
+        connect(m_status, &LoadStatus::retry, this, [this] {
+            startTask(load(false), "notifications load");
+        });
         contentLayout()->addWidget(m_status);
         showState();
     }
@@ -392,7 +375,7 @@ private:
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        paintToolkitIcon(p, codePoint, QRectF(0, 0, size + 4, size + 4), size, color);
+        paintGlyph(p, {codePoint, GlyphFont::Toolkit}, QRectF(0, 0, size + 4, size + 4), size, color);
         p.end();
         return QIcon(pixmap);
     }
@@ -425,7 +408,7 @@ private:
             m_notes = std::move(notes);
             m_error.reset();
             fillRows();
-        } catch (...) {
+        } catch (const std::exception &) { // ApiException or ModelFormatError
             if (!guard)
                 co_return;
             m_error = appErrorMessage(std::current_exception());
@@ -443,7 +426,7 @@ private:
             if (!guard)
                 co_return;
             co_await load(true);
-        } catch (...) {
+        } catch (const ApiException &) {
             // Marking is a convenience; the list shows what the server says at the next load.
         }
     }
@@ -457,7 +440,8 @@ private:
             if (!guard)
                 co_return;
             co_await load(true);
-        } catch (...) {
+        } catch (const ApiException &) {
+            // As for one note: the next load shows what the server says.
         }
     }
 
@@ -472,7 +456,9 @@ private:
         for (const AppNote &note : std::as_const(m_notes)) {
             auto *row = new NoteRow(note, m_list);
             const qint64 id = note.id;
-            connect(row, &QAbstractButton::clicked, this, [this, id] { markOne(id); });
+            connect(row, &QAbstractButton::clicked, this, [this, id] {
+                startTask(markOne(id), "marking a notification read");
+            });
             m_rows->insertWidget(index++, row);
         }
     }
@@ -550,7 +536,7 @@ void NotificationCountBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bell(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-    paintToolkitIcon(p, outlineBell, bell, 24, AppColors::fg(this));
+    paintGlyph(p, {outlineBell, GlyphFont::Toolkit}, bell, 24, AppColors::fg(this));
 
     const QString text = badgeText(m_count);
     if (text.isEmpty())
@@ -647,6 +633,6 @@ ModalDialog *showNotificationsDialog(QWidget *context)
             inbox->markInboxClosed();
     });
     dialog->open();
-    dialog->start();
+    startTask(dialog->start(), "notifications dialog");
     return dialog;
 }

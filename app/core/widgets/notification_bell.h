@@ -10,7 +10,7 @@
 #include <QWidget>
 
 class ModalDialog;
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 
 // An outline bell with the count at its top end corner: nothing at 0, the number up to 99, "99+"
 // from 100 on.

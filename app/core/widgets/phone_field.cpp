@@ -1,12 +1,13 @@
 #include "core/widgets/phone_field.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/dark_pane.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_icons.h"
-#include "core/widgets/desktop_auth_frame.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -344,7 +345,9 @@ PhoneField::PhoneField(bool isAr,
         syncFromController();
         emitChanged();
     });
-    connect(m_countryButton, &QAbstractButton::clicked, this, [this] { pickCountry(); });
+    connect(m_countryButton, &QAbstractButton::clicked, this, [this] {
+        startTask(pickCountry(), "country picker");
+    });
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &PhoneField::followPane);
     syncFromController();
     updatePlaceholder();
@@ -354,7 +357,7 @@ PhoneField::~PhoneField() = default;
 
 void PhoneField::followPane()
 {
-    const bool onPane = DesktopAuthSplit::isInFormPane(this);
+    const bool onPane = DarkPane::contains(this);
     if (onPane == m_onDarkPane)
         return;
     m_onDarkPane = onPane;

@@ -1,6 +1,7 @@
 #include "data/repositories/auth_repository_impl.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "core/models/model_format_error.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,11 @@ QJsonObject replyObject(const QJsonValue &reply, const QString &call)
 
 } // namespace
 
+const std::optional<QString> &AuthRepositoryImpl::token() const
+{
+    return m_api->token();
+}
+
 AuthRepositoryImpl::AuthRepositoryImpl(ApiClient *api)
     : m_api(api)
 {
@@ -76,8 +82,7 @@ QCoro::Task<AppUser> AuthRepositoryImpl::authenticate(QString path, JsonBody bod
     AppUser user = AppUser::fromJson(userValue.toObject());
 
     // Only a reply that also carried a readable user may sign anyone in.
-    m_token = token.isString() ? std::optional<QString>(token.toString()) : std::nullopt;
-    m_api->setToken(m_token);
+    m_api->setToken(token.isString() ? std::optional<QString>(token.toString()) : std::nullopt);
     co_return user;
 }
 
@@ -111,7 +116,7 @@ QCoro::Task<> AuthRepositoryImpl::logout()
 {
     try {
         co_await m_api->post(u"/auth/logout"_s);
-    } catch (...) {
+    } catch (const ApiException &) {
         forgetToken();
         throw;
     }
@@ -126,6 +131,5 @@ QCoro::Task<> AuthRepositoryImpl::deleteAccount()
 
 void AuthRepositoryImpl::forgetToken()
 {
-    m_token.reset();
     m_api->setToken(std::nullopt);
 }

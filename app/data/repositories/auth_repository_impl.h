@@ -24,8 +24,9 @@ public:
     QCoro::Task<> logout() override;
     QCoro::Task<> deleteAccount() override;
 
-    // The bearer token of the last sign-in or registration; absent after sign-out.
-    const std::optional<QString> &token() const { return m_token; }
+    // The bearer token of the last sign-in or registration; absent after sign-out. The client
+    // holds the one copy (the session stores it in the secret store).
+    const std::optional<QString> &token() const;
 
     ApiClient *api() const { return m_api; }
 
@@ -34,5 +35,4 @@ private:
     void forgetToken();
 
     ApiClient *m_api = nullptr;
-    std::optional<QString> m_token;
 };

@@ -10,12 +10,11 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
-#include "features/appointments/glyph_icon.h"
+#include "features/appointments/appointment_glyphs.h"
 
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -125,7 +124,8 @@ void addDateRow(ModalDialog *dialog,
     auto *content = column->parentWidget();
     auto *dateButton = new OutlineBtn(QString(), std::nullopt, content);
     dateButton->setObjectName(u"filterDateButton"_s);
-    dateButton->setIcon(Glyph::icon(Glyph::calendar, QColor::fromRgba(AppPalette::darkGold), 16));
+    dateButton->setIcon(
+        glyphIcon(AppointmentGlyph::calendar, QColor::fromRgba(AppPalette::darkGold), 16));
     auto *clearDate = textButton(u"clearFilterDate"_s, s(u"clearFilters"), content);
     const auto showDate = [draft, dateButton, clearDate, s] {
         const QString text = draft->date ? WireFormat::date(*draft->date) : s(u"date");

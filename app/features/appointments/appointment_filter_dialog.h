@@ -4,7 +4,7 @@
 #include "core/models/lookup_item.h"
 #include "features/appointments/appointments_state.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QDate>
 #include <QList>
 

@@ -1,6 +1,7 @@
 #include "features/appointments/appointment_form_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -14,13 +15,13 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/form_width.h"
+#include "core/widgets/session_view.h"
+#include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/choice_field.h"
-#include "features/appointments/glyph_icon.h"
-#include "features/patients/patients_session.h"
 #include "features/shell/shell_layout.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -70,7 +71,7 @@ AppointmentFormScreen::AppointmentFormScreen(AppointmentFormArgs args, QWidget *
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = PatientsSession::of(context);
+    m_session = SessionView::of(context);
     // The embedded patient of an edited appointment is shown even when the first patients loaded
     // do not hold it.
     if (m_args.appointment && m_args.appointment->patient)
@@ -107,9 +108,9 @@ AppointmentFormScreen::AppointmentFormScreen(AppointmentFormArgs args, QWidget *
     page->addWidget(scroll, 1);
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
-    loadPatients();
+    startTask(loadPatients(), "appointment form patients");
 }
 
 AppointmentFormScreen::~AppointmentFormScreen() = default;
@@ -143,7 +144,9 @@ void AppointmentFormScreen::buildFields(QWidget *column)
     });
     m_save = new GoldButton(QString(), column);
     m_save->setObjectName(u"saveButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(save(), "appointment save");
+    });
 
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -190,12 +193,16 @@ void AppointmentFormScreen::buildMoment(QWidget *column)
     m_date->setObjectName(u"dateField"_s);
     m_date->setValidator(futureCheck);
     m_date->setSuffix(pickerMark(AppIconKind::Calendar, m_date));
-    connect(m_date, &AppField::tapped, this, [this] { pickStartDate(); });
+    connect(m_date, &AppField::tapped, this, [this] {
+        startTask(pickStartDate(), "appointment date picker");
+    });
     m_time = new AppField(QString(), {.readOnly = true}, column);
     m_time->setObjectName(u"timeField"_s);
     m_time->setValidator(futureCheck);
     m_time->setSuffix(pickerMark(AppIconKind::Clock, m_time));
-    connect(m_time, &AppField::tapped, this, [this] { pickStartTime(); });
+    connect(m_time, &AppField::tapped, this, [this] {
+        startTask(pickStartTime(), "appointment time picker");
+    });
 }
 
 void AppointmentFormScreen::retranslate()
@@ -205,8 +212,9 @@ void AppointmentFormScreen::retranslate()
         m_title->setText(isEdit() ? s(u"editAppointment") : s(u"addAppointment"));
     if (auto *back = findChild<QToolButton *>(u"backButton"_s)) {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        back->setIcon(
-            Glyph::icon(rtl ? Glyph::chevronRight : Glyph::chevronLeft, AppColors::fg(this), 22));
+        back->setIcon(glyphIcon(rtl ? AppointmentGlyph::chevronRight : AppointmentGlyph::chevronLeft,
+                                AppColors::fg(this),
+                                22));
         back->setToolTip(s(u"appointments"));
         back->setAccessibleName(s(u"appointments"));
     }
@@ -217,7 +225,7 @@ void AppointmentFormScreen::retranslate()
     m_notes->setLabel(s(u"notes") + u" ("_s + s(u"optional") + u")"_s);
     m_save->setText(s(u"save"));
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(Glyph::icon(Glyph::save, AppTheme::current().scheme.onPrimary, 16));
+    m_save->setIcon(glyphIcon(AppointmentGlyph::save, AppTheme::current().scheme.onPrimary, 16));
     refreshPatients();
     refreshTypes();
     refreshMoment();
@@ -352,7 +360,7 @@ QCoro::Task<> AppointmentFormScreen::pickStartTime()
 void AppointmentFormScreen::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !m_busy) {
-        save();
+        startTask(save(), "appointment save");
         return;
     }
     QWidget::keyPressEvent(event);

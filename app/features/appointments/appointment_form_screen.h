@@ -3,7 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "features/appointments/appointment_form_state.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +12,7 @@ class AppForm;
 class ChoiceField;
 class GoldButton;
 class HttpClient;
-class PatientsSession;
+class SessionView;
 class QLabel;
 
 // The form that books an appointment ("/appointments/new", with the patient, date and time its
@@ -67,7 +67,7 @@ private:
     bool m_busy = false;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     AppForm *m_form = nullptr;

@@ -6,7 +6,7 @@
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
-#include "features/appointments/glyph_icon.h"
+#include "features/appointments/appointment_glyphs.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -45,11 +45,12 @@ void openMenu(QToolButton *more,
     auto *menu = new QMenu(more);
     menu->setObjectName(u"appointmentMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(Glyph::icon(Glyph::edit, AppColors::fg(more), 18), s(u"edit"));
+    QAction *edit = menu->addAction(glyphIcon(AppointmentGlyph::edit, AppColors::fg(more), 18),
+                                    s(u"edit"));
     edit->setObjectName(u"editAppointmentAction"_s);
-    QAction *remove = menu->addAction(Glyph::icon(Glyph::remove,
-                                                  QColor::fromRgba(AppPalette::red),
-                                                  18),
+    QAction *remove = menu->addAction(glyphIcon(AppointmentGlyph::remove,
+                                                QColor::fromRgba(AppPalette::red),
+                                                18),
                                       s(u"delete"));
     remove->setObjectName(u"deleteAppointmentAction"_s);
     QObject::connect(edit, &QAction::triggered, more, [onEdit = context.onEdit, appointment] {

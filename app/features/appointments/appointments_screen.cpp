@@ -1,5 +1,6 @@
 #include "features/appointments/appointments_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -13,16 +14,16 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
 #include "features/appointments/appointment_filter_dialog.h"
+#include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/appointment_rows.h"
-#include "features/appointments/glyph_icon.h"
-#include "features/patients/patients_session.h"
 #include "features/shell/shell_layout.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -285,7 +286,7 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
     Lookup *found = Lookup::of(context);
     if (found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = PatientsSession::of(context);
+    m_session = SessionView::of(context);
     m_state = AppointmentsState::startingOn(QDate::currentDate(), pageLocale().firstDayOfWeek());
 
     auto *page = new QVBoxLayout(this);
@@ -316,7 +317,7 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrange(); });
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     arrange();
     if (found && found->has<DataRefresh>())
@@ -376,7 +377,9 @@ void AppointmentsScreen::buildToolbar(QVBoxLayout *column)
     m_filterButton = new OutlineBtn(QString());
     m_filterButton->setObjectName(u"filterButton"_s);
     m_filterButton->setFixedHeight(40);
-    connect(m_filterButton, &QAbstractButton::clicked, this, [this] { openFilters(); });
+    connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
+        startTask(openFilters(), "appointments filter dialog");
+    });
 
     m_toolbar = new PageToolbar({.addLabel = strings()(u"addAppointment"),
                                  .onAdd = [this] { add(); },
@@ -502,26 +505,27 @@ void AppointmentsScreen::refreshToolbar()
     m_rangeBox->setSelected(int(m_state.range));
     const QColor filterColour = m_state.filtersActive() ? QColor::fromRgba(AppPalette::darkGold)
                                                         : AppColors::fgMuted(this);
-    m_filterButton->setIcon(Glyph::icon(Glyph::filter, filterColour, 16));
+    m_filterButton->setIcon(glyphIcon(AppointmentGlyph::filter, filterColour, 16));
     m_filterButton->setProperty("filtersActive", m_state.filtersActive());
 
     // The chevrons point the same way in both directions: back is always the right-pointing one.
     const QColor gold = QColor::fromRgba(AppPalette::darkGold);
-    m_previousMonth->setIcon(Glyph::icon(Glyph::chevronRight, gold, 22));
+    m_previousMonth->setIcon(glyphIcon(AppointmentGlyph::chevronRight, gold, 22));
     m_previousMonth->setToolTip(s(u"calendar"));
     m_previousMonth->setAccessibleName(
         s(u"calendar") + u": "_s
         + here.toString(m_state.monthStart().addMonths(-1), u"MMMM yyyy"_s));
     const QString nextMonth = here.toString(m_state.monthStart().addMonths(1), u"MMMM yyyy"_s);
-    m_nextMonth->setIcon(Glyph::icon(Glyph::chevronLeft, gold, 22));
+    m_nextMonth->setIcon(glyphIcon(AppointmentGlyph::chevronLeft, gold, 22));
     m_nextMonth->setToolTip(nextMonth);
     m_nextMonth->setAccessibleName(s(u"calendar") + u": "_s + nextMonth);
     const QString month = here.toString(m_state.monthStart(), u"MMMM yyyy"_s);
     m_monthTitle->setText(month);
     m_monthTitle->setAccessibleName(month);
-    m_monthTitle->setIcon(Glyph::icon(m_state.gridVisible ? Glyph::expandLess : Glyph::expandMore,
-                                      AppColors::fg(this),
-                                      18));
+    m_monthTitle->setIcon(
+        glyphIcon(m_state.gridVisible ? AppointmentGlyph::expandLess : AppointmentGlyph::expandMore,
+                  AppColors::fg(this),
+                  18));
     m_monthTitle->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight
                                                                           : Qt::RightToLeft);
 }
@@ -560,9 +564,12 @@ void AppointmentsScreen::rebuildList()
     m_rowContext = AppointmentRowContext{
         .isAr = isAr(),
         .locale = pageLocale(),
-        .moreIcon = Glyph::icon(Glyph::more, AppColors::fgMuted(this), 22),
+        .moreIcon = glyphIcon(AppointmentGlyph::more, AppColors::fgMuted(this), 22),
         .onEdit = [this](const Appointment &a) { edit(a); },
-        .onDelete = [this](const Appointment &a) { deleteAppointment(a); },
+        .onDelete =
+            [this](const Appointment &a) {
+                startTask(deleteAppointment(a), "appointment deletion");
+            },
     };
     m_rowList = new QWidget;
     m_rowList->setObjectName(u"appointmentRows"_s);
@@ -673,7 +680,7 @@ void AppointmentsScreen::moveSelection(int days)
 
 void AppointmentsScreen::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "appointments load");
 }
 
 QCoro::Task<> AppointmentsScreen::load(bool silent)

@@ -7,7 +7,7 @@
 #include "features/appointments/appointment_rows.h"
 #include "features/appointments/appointments_state.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +22,7 @@ class LoadStatus;
 class OutlineBtn;
 class PageFilterDropdown;
 class PageToolbar;
-class PatientsSession;
+class SessionView;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -93,7 +93,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     PageToolbar *m_toolbar = nullptr;

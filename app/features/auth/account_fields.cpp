@@ -1,5 +1,6 @@
 #include "features/auth/account_fields.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -108,8 +109,10 @@ BirthDateField::BirthDateField(const S &s, QWidget *parent)
     m_field->setSuffix(m_calendar);
     paintIcon();
 
-    connect(m_field, &AppField::tapped, this, [this] { pick(); });
-    connect(m_calendar, &QToolButton::clicked, this, [this] { pick(); });
+    connect(m_field, &AppField::tapped, this, [this] { startTask(pick(), "account fields pick"); });
+    connect(m_calendar, &QToolButton::clicked, this, [this] {
+        startTask(pick(), "account fields pick");
+    });
     connect(ThemeNotifier::instance(),
             &ThemeNotifier::themeChanged,
             this,

@@ -4,7 +4,7 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/page_title_bar.h"
 
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>

@@ -3,6 +3,8 @@
 // Pieces the splash, update and sign-in pages share: the brand's picture and name, and icons
 // drawn from the bundled icon font.
 
+#include "core/widgets/glyph_icon.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QLabel>
@@ -13,14 +15,21 @@ class QWidget;
 
 namespace AuthWidgets {
 
-// Glyphs of the bundled icon font (solid style) the pages use.
-inline constexpr char32_t downloadGlyph = 0xF019;
-inline constexpr char32_t phoneGlyph = 0xF095;
-inline constexpr char32_t signInGlyph = 0xF2F6;
-inline constexpr char32_t userPlusGlyph = 0xF234;
+// Glyphs of the bundled icon font the pages use (drawn with glyphIcon).
+inline constexpr Glyph downloadGlyph{0xF019, GlyphFont::Solid};
+inline constexpr Glyph phoneGlyph{0xF095, GlyphFont::Solid};
+inline constexpr Glyph signInGlyph{0xF2F6, GlyphFont::Solid};
+inline constexpr Glyph userPlusGlyph{0xF234, GlyphFont::Solid};
 
-// A glyph of the icon font as an icon of `size` logical pixels in one colour.
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size);
+// A solid glyph of the icon font, by code point, as an icon: the shared glyphIcon().
+inline QIcon glyphIcon(char32_t codePoint, const QColor &color, int size)
+{
+    return ::glyphIcon({codePoint, GlyphFont::Solid}, color, size);
+}
+inline QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
+{
+    return ::glyphIcon(glyph, color, size);
+}
 
 // The logo ("assets/images/logo.png") cropped to cover `side` by `side`, corners rounded.
 class LogoLabel final : public QLabel

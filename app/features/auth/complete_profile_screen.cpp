@@ -1,6 +1,7 @@
 #include "features/auth/complete_profile_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/validators.h"
@@ -13,8 +14,8 @@
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
+#include "core/widgets/session_view.h"
 #include "features/auth/account_fields.h"
-#include "features/auth/auth_session.h"
 #include "features/auth/auth_widgets_p.h"
 
 #include <QEvent>
@@ -64,8 +65,11 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
 {
     setObjectName(u"CompleteProfileScreen"_s);
     setAutoFillBackground(true);
-    const S s(AuthSession::isAr(parent));
-    const std::optional<AppUser> user = AuthSession::user(parent);
+    const S s(SessionView::isArOf(parent));
+    const std::optional<AppUser> user = [parent] {
+        const SessionView *session = SessionView::of(parent);
+        return session ? session->user() : std::nullopt;
+    }();
     m_phone = new PhoneEditingController(user ? user->phone : std::nullopt, this);
 
     auto *page = new QVBoxLayout(this);
@@ -95,11 +99,18 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
     if (user)
         m_name->setText(user->name);
 
-    connect(m_logout, &QToolButton::clicked, this, [this] { AuthSession::logout(this); });
-    connect(m_save, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(m_logout, &QToolButton::clicked, this, [this] {
+        if (SessionView *session = SessionView::of(this))
+            session->logout();
+    });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(submit(), "complete profile screen submit");
+    });
     for (AppField *field : {m_name, m_clinic}) {
         if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(submit(), "complete profile screen submit");
+            });
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
         m_logout->setIcon(
@@ -203,7 +214,8 @@ QCoro::Task<> CompleteProfileScreen::submit()
     setBusy(true);
     JsonBody body = AccountForms::completionBody(draft());
     try {
-        co_await AuthSession::completeProfile(this, std::move(body));
+        if (SessionView *session = SessionView::of(this))
+            co_await session->completeProfile(std::move(body));
     } catch (const ApiException &error) {
         if (guard)
             showAppFlash(this, error);

@@ -1,15 +1,13 @@
 #include "features/auth/force_update_screen.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/network/external_link.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
-#include "engine/channels.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
-#include "features/auth/auth_session.h"
 #include "features/auth/auth_widgets_p.h"
 
 #include <QHBoxLayout>
@@ -17,18 +15,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Outside the coroutine: the compiler mishandles brace-initialised temporaries inside one.
-QVariant launchArguments(const QString &url)
-{
-    QVariantMap arguments;
-    arguments.insert(u"url"_s, url);
-    return arguments;
-}
-
-} // namespace
 
 ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
     : QWidget(parent)
@@ -85,7 +71,8 @@ ForceUpdateScreen::ForceUpdateScreen(QWidget *parent)
             this,
             &ForceUpdateScreen::refresh);
 
-    AuthSession::listen(this, [this] { refresh(); });
+    if (SessionView *session = SessionView::of(this))
+        connect(session, &SessionView::changed, this, &ForceUpdateScreen::refresh);
     refresh();
 }
 
@@ -93,8 +80,10 @@ ForceUpdateScreen::~ForceUpdateScreen() = default;
 
 void ForceUpdateScreen::refresh()
 {
-    const S s(AuthSession::isAr(this));
-    const AuthSession::UpdateInfo info = AuthSession::updateInfo(this);
+    const SessionView *session = SessionView::of(this);
+    const S s(!session || session->isAr());
+    const SessionView::UpdateInfo info = session ? session->updateInfo()
+                                                 : SessionView::UpdateInfo{};
     m_heading->setText(s(u"updateRequired"));
     m_hint->setText(s(u"updateHint"));
     m_note->setText(s(u"currentVersion") + u": "_s + info.appVersion + u"\n"_s
@@ -103,15 +92,16 @@ void ForceUpdateScreen::refresh()
     const QString label = m_updates ? s(u"updateNow") : s(u"callSupport");
     m_button->setText(label);
     m_button->setAccessibleName(label);
-    m_button->setIcon(
-        AuthWidgets::glyphIcon(m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
-                               AppTheme::current().scheme.onPrimary,
-                               16));
+    m_button->setIcon(glyphIcon(m_updates ? AuthWidgets::downloadGlyph : AuthWidgets::phoneGlyph,
+                                AppTheme::current().scheme.onPrimary,
+                                16));
 }
 
 std::optional<QString> ForceUpdateScreen::launchTarget() const
 {
-    const AuthSession::UpdateInfo info = AuthSession::updateInfo(this);
+    const SessionView *session = SessionView::of(this);
+    const SessionView::UpdateInfo info = session ? session->updateInfo()
+                                                 : SessionView::UpdateInfo{};
     if (!info.updateUrl.isEmpty()) {
         // Only a web address is opened: anything else could start another program.
         const QUrl url(info.updateUrl, QUrl::StrictMode);
@@ -127,17 +117,8 @@ std::optional<QString> ForceUpdateScreen::launchTarget() const
     return u"tel:"_s + number;
 }
 
-QCoro::Task<> ForceUpdateScreen::open()
+void ForceUpdateScreen::open()
 {
-    const std::optional<QString> target = launchTarget();
-    const EngineContext *context = EngineContext::current();
-    if (!target || !context || !context->messenger())
-        co_return;
-    const OwnerGuard guard(this);
-    // A launcher that fails leaves the page as it is; there is nothing to tell the user.
-    co_await context->messenger()->call(Channels::UrlLauncher::method.toString(),
-                                        Channels::UrlLauncher::launch.toString(),
-                                        launchArguments(*target));
-    if (!guard)
-        co_return;
+    if (const std::optional<QString> target = launchTarget())
+        openExternalLink(*target, this);
 }

@@ -34,7 +34,7 @@ public:
     std::optional<QString> launchTarget() const;
 
 private:
-    QCoro::Task<> open();
+    void open();
     void refresh();
 
     QLabel *m_title = nullptr;

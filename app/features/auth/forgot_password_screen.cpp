@@ -1,6 +1,7 @@
 #include "features/auth/forgot_password_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -13,8 +14,9 @@
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
-#include "features/auth/auth_session.h"
+#include "core/widgets/session_view.h"
 #include "features/auth/auth_widgets_p.h"
+#include "features/auth/password_reset.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,12 +31,12 @@ constexpr char32_t paperPlaneGlyph = 0xF1D8;
 } // namespace
 
 ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
-    : AuthFormPage(S(AuthSession::isAr(parent))(u"forgot"), formWidth, parent)
+    : AuthFormPage(S(SessionView::isArOf(parent))(u"forgot"), formWidth, parent)
     , m_phone(new PhoneEditingController(std::nullopt, this))
     , m_form(new AppForm(this))
 {
     setObjectName(u"ForgotPasswordScreen"_s);
-    const bool isAr = AuthSession::isAr(parent);
+    const bool isAr = SessionView::isArOf(parent);
     const S s(isAr);
     QVBoxLayout *col = column();
 
@@ -65,11 +67,17 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget *parent)
     m_send->setAccessibleName(s(u"sendReset"));
     col->addWidget(m_send);
 
-    connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
+    connect(m_send, &QAbstractButton::clicked, this, [this] {
+        startTask(send(), "forgot password screen send");
+    });
     if (QLineEdit *line = m_identifier->emailField()->lineEdit())
-        connect(line, &QLineEdit::returnPressed, this, [this] { send(); });
+        connect(line, &QLineEdit::returnPressed, this, [this] {
+            startTask(send(), "forgot password screen send");
+        });
     if (QLineEdit *line = m_identifier->phoneField()->numberInput())
-        connect(line, &QLineEdit::returnPressed, this, [this] { send(); });
+        connect(line, &QLineEdit::returnPressed, this, [this] {
+            startTask(send(), "forgot password screen send");
+        });
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
         applyLook(isWide());
     });
@@ -93,7 +101,7 @@ void ForgotPasswordScreen::applyLook(bool wide)
 
 std::optional<QString> ForgotPasswordScreen::entryError() const
 {
-    const S s(AuthSession::isAr(this));
+    const S s(SessionView::isArOf(this));
     if (m_phoneMode) {
         return PhoneCountries::validate(m_phone->country(),
                                         m_phone->text(),
@@ -131,9 +139,9 @@ QCoro::Task<> ForgotPasswordScreen::send()
     else
         email = m_identifier->emailText().trimmed();
     try {
-        co_await AuthSession::forgotPassword(this, std::move(email), std::move(phone));
+        co_await requestPasswordReset(this, std::move(email), std::move(phone));
         if (guard)
-            showAppSuccess(this, S(AuthSession::isAr(this))(u"resetSent"));
+            showAppSuccess(this, S(SessionView::isArOf(this))(u"resetSent"));
     } catch (const ApiException &error) {
         if (guard)
             showAppFlash(this, error);

@@ -1,5 +1,6 @@
 #include "features/auth/login_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -13,10 +14,9 @@
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
-#include "features/auth/auth_session.h"
+#include "core/widgets/session_view.h"
 #include "features/auth/auth_widgets_p.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -41,7 +41,7 @@ const QString registerPath = u"/register"_s;
 class AuthOutlineBtn final : public QAbstractButton
 {
 public:
-    AuthOutlineBtn(const QString &label, char32_t glyph, QWidget *parent)
+    AuthOutlineBtn(const QString &label, Glyph glyph, QWidget *parent)
         : QAbstractButton(parent)
         , m_glyph(glyph)
     {
@@ -93,7 +93,7 @@ protected:
         const qreal x = r.center().x() - total / 2;
         const QRectF iconRect(rtl ? x + total - 14 : x, r.center().y() - 7, 14, 14);
         const QRectF textRect(rtl ? x : x + 22, r.top(), textWidth, r.height());
-        AuthWidgets::glyphIcon(m_glyph, color, 14).paint(&p, iconRect.toAlignedRect());
+        glyphIcon(m_glyph, color, 14).paint(&p, iconRect.toAlignedRect());
         p.setFont(font());
         p.setPen(color);
         p.drawText(textRect,
@@ -102,7 +102,7 @@ protected:
     }
 
 private:
-    char32_t m_glyph = 0;
+    Glyph m_glyph;
     bool m_dark = false;
 };
 
@@ -142,7 +142,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     setObjectName(u"LoginScreen"_s);
     if (qgetenv("QUILLARA_TEST_TRACE") == "1")
         installEventFilter(new FirstPaintTrace(this));
-    const bool isAr = AuthSession::isAr(this);
+    const bool isAr = SessionView::isArOf(this);
     const S s(isAr);
 
     m_body = new QWidget(this);
@@ -219,13 +219,13 @@ LoginScreen::LoginScreen(QWidget *parent)
 
     m_form->addFields({m_identifier->emailField(), m_identifier->phoneField(), m_password});
 
-    connect(m_login, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(m_login, &QAbstractButton::clicked, this, [this] { startTask(submit(), "sign-in"); });
     // Enter submits from either field, whichever mode the identifier is in.
     for (QLineEdit *line : {m_password->lineEdit(),
                             m_identifier->emailField()->lineEdit(),
                             m_identifier->phoneField()->numberInput()}) {
         if (line)
-            connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+            connect(line, &QLineEdit::returnPressed, this, [this] { startTask(submit(), "sign-in"); });
     }
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         if (Router *router = Router::of(this))
@@ -310,7 +310,7 @@ void LoginScreen::applyLook()
     // The sign-in button is gold on the dark pane, with the darkest green on it.
     const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
                                  : theme.scheme.onPrimary;
-    m_login->setIcon(AuthWidgets::glyphIcon(AuthWidgets::signInGlyph, onButton, 16));
+    m_login->setIcon(glyphIcon(AuthWidgets::signInGlyph, onButton, 16));
 }
 
 void LoginScreen::setBusy(bool busy)
@@ -336,8 +336,10 @@ QCoro::Task<> LoginScreen::submit()
     else
         email = m_identifier->emailText().trimmed();
     try {
-        co_await AuthSession::login(this, email, m_password->text(), phone);
-    } catch (...) {
+        // Looked up before the first suspension: the page may be gone by the time the reply comes.
+        if (SessionView *session = SessionView::of(this))
+            co_await session->login(email, m_password->text(), phone);
+    } catch (const std::exception &) { // ApiException or ModelFormatError
         if (guard)
             showAppFlash(this, std::current_exception());
     }

@@ -1,6 +1,7 @@
 #include "features/auth/register_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -10,11 +11,11 @@
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_form.h"
 #include "core/widgets/phone_field.h"
+#include "core/widgets/session_view.h"
 #include "features/auth/account_fields.h"
-#include "features/auth/auth_session.h"
 #include "features/auth/auth_widgets_p.h"
 
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,12 +32,12 @@ constexpr int fieldGap = 12;
 } // namespace
 
 RegisterScreen::RegisterScreen(QWidget *parent)
-    : AuthFormPage(S(AuthSession::isAr(parent))(u"register"), formWidth, parent)
+    : AuthFormPage(S(SessionView::isArOf(parent))(u"register"), formWidth, parent)
     , m_phone(new PhoneEditingController(std::nullopt, this))
     , m_form(new AppForm(this))
 {
     setObjectName(u"RegisterScreen"_s);
-    const S s(AuthSession::isAr(parent));
+    const S s(SessionView::isArOf(parent));
     QVBoxLayout *col = column();
 
     m_welcome = AuthWidgets::formLabel(s(u"authWelcome"), u"authWelcome"_s, formColumn());
@@ -62,10 +63,14 @@ RegisterScreen::RegisterScreen(QWidget *parent)
     col->addSpacing(12);
     col->addWidget(m_login);
 
-    connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(m_submit, &QAbstractButton::clicked, this, [this] {
+        startTask(submit(), "register screen submit");
+    });
     for (AppField *field : {m_name, m_email, m_clinic, m_password, m_confirm}) {
         if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] { submit(); });
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(submit(), "register screen submit");
+            });
     }
     connect(m_login, &QPushButton::clicked, this, [this] {
         // The sign-in page takes this page's place rather than being gone back to.
@@ -177,7 +182,8 @@ QCoro::Task<> RegisterScreen::submit()
     setBusy(true);
     JsonBody body = AccountForms::registerBody(draft());
     try {
-        co_await AuthSession::registerAccount(this, std::move(body));
+        if (SessionView *session = SessionView::of(this))
+            co_await session->registerAccount(std::move(body));
     } catch (const ApiException &error) {
         if (guard)
             showAppFlash(this, error);

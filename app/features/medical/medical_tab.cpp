@@ -1,6 +1,7 @@
 #include "features/medical/medical_tab.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -17,10 +18,10 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/session_view.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/patients/patients_session.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -204,7 +205,7 @@ MedicalTab::MedicalTab(qint64 patientId, std::optional<QString> gender, QWidget 
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = PatientsSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -223,16 +224,18 @@ MedicalTab::MedicalTab(qint64 patientId, std::optional<QString> gender, QWidget 
     scroll->setWidget(new FormWidth(form, formMaxWidth));
     m_status = new LoadStatus(scroll, this);
     m_status->setObjectName(u"medicalStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { load(); });
+    connect(m_status, &LoadStatus::retry, this, [this] {
+        startTask(load(), "medical history load");
+    });
     page->addWidget(m_status);
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     showState();
     if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
         listenForDataChanges(found->get<DataRefresh>(), this);
-    load();
+    startTask(load(), "medical history load");
 }
 
 MedicalTab::~MedicalTab() = default;
@@ -244,7 +247,7 @@ S MedicalTab::strings() const
 
 void MedicalTab::onDataChanged()
 {
-    load();
+    startTask(load(), "medical history load");
 }
 
 void MedicalTab::buildForm(QVBoxLayout *column)
@@ -273,7 +276,9 @@ void MedicalTab::buildForm(QVBoxLayout *column)
     column->addWidget(m_notes);
     m_save = new GoldButton(QString(), parent);
     m_save->setObjectName(u"saveMedicalButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(save(), "medical history save");
+    });
     column->addWidget(m_save);
     buildCheckBlock(column);
     column->addStretch(1);
@@ -345,7 +350,7 @@ void MedicalTab::buildLookupSections(QVBoxLayout *column)
     column->addWidget(problems);
     m_healthHint = mutedHint(parent);
     column->addWidget(m_healthHint);
-    m_healthRow = buildAddRow(column, [this] { addHealthProblem(); });
+    m_healthRow = buildAddRow(column, [this] { startTask(addHealthProblem(), "health problem"); });
     m_healthRow.input->setObjectName(u"healthInput"_s);
 }
 
@@ -362,7 +367,9 @@ void MedicalTab::buildCheckBlock(QVBoxLayout *column)
     layout->addWidget(m_checkHint);
     m_checkInput = new AppField(QString(), {}, m_checkBlock);
     m_checkInput->setObjectName(u"checkInput"_s);
-    connect(m_checkInput->lineEdit(), &QLineEdit::returnPressed, this, [this] { check(); });
+    connect(m_checkInput->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        startTask(check(), "medication check");
+    });
     layout->addWidget(m_checkInput);
     m_checkProgress = new QWidget(m_checkBlock);
     m_checkProgress->setObjectName(u"checkProgress"_s);
@@ -375,7 +382,9 @@ void MedicalTab::buildCheckBlock(QVBoxLayout *column)
     layout->addWidget(m_checkProgress);
     m_checkButton = new OutlineBtn(QString(), std::nullopt, m_checkBlock);
     m_checkButton->setObjectName(u"checkButton"_s);
-    connect(m_checkButton, &QAbstractButton::clicked, this, [this] { check(); });
+    connect(m_checkButton, &QAbstractButton::clicked, this, [this] {
+        startTask(check(), "medication check");
+    });
     layout->addWidget(m_checkButton);
     column->addWidget(m_checkBlock);
 }
@@ -599,7 +608,7 @@ QCoro::Task<> MedicalTab::addHealthProblem()
     const QString input = m_healthRow.input->text().trimmed();
     if (input.isEmpty() || m_addingHealthProblem)
         co_return;
-    const QPointer<PatientsSession> session = m_session;
+    const QPointer<SessionView> session = m_session;
     const QList<LookupItem> known = session ? session->healthProblemTypes() : QList<LookupItem>();
     if (const auto found = MedicalRecord::findHealthProblem(known, input)) {
         MedicalRecord::select(m_record.healthProblemIds, found->id);

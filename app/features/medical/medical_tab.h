@@ -4,7 +4,7 @@
 #include "core/state/data_refresh.h"
 #include "features/medical/medical_record.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class GoldButton;
 class HttpClient;
 class LoadStatus;
 class OutlineBtn;
-class PatientsSession;
+class SessionView;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -105,7 +105,7 @@ private:
     std::optional<QString> m_error;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     LoadStatus *m_status = nullptr;
     QWidget *m_womenBlock = nullptr;

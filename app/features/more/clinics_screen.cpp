@@ -2,8 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/auth/session_controller.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
+#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -45,7 +46,7 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
                                                     18),
                              s(u"addClinic"),
                              u"addClinicButton"_s);
-    connect(m_add, &QToolButton::clicked, this, [this] { add(); });
+    connect(m_add, &QToolButton::clicked, this, [this] { startTask(add(), "clinics screen add"); });
     page->addWidget(m_bar);
 
     auto *scroll = new QScrollArea(this);
@@ -69,14 +70,14 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
     // The current clinic's mark follows the session (a switch made elsewhere).
     if (SessionController *session = MoreContext::session(parent))
         connect(session, &SessionController::changed, this, &ClinicsScreen::rebuildCards);
-    load();
+    startTask(load(), "clinics screen load");
 }
 
 ClinicsScreen::~ClinicsScreen() = default;
 
 void ClinicsScreen::onDataChanged()
 {
-    load();
+    startTask(load(), "clinics screen load");
 }
 
 QList<QWidget *> ClinicsScreen::cards() const
@@ -160,7 +161,9 @@ QWidget *ClinicsScreen::clinicCard(const Clinic &clinic, bool current)
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
     card->contentLayout()->addLayout(row);
-    connect(card, &SoftCard::tapped, this, [this, clinic] { switchTo(clinic); });
+    connect(card, &SoftCard::tapped, this, [this, clinic] {
+        startTask(switchTo(clinic), "clinics screen switchTo");
+    });
     return card;
 }
 

@@ -1,13 +1,13 @@
 #include "features/more/more_context.h"
 
 #include "core/api/api_client.h"
-#include "core/auth/session_controller.h"
-#include "core/push/notification_inbox.h"
 #include "core/state/data_refresh.h"
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-#include <lookup/lookup.h>
+#include "core/state/notification_inbox.h"
+#include "core/state/session_controller.h"
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "lookup/lookup.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/form_width.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/paragraph_label.h"
-#include "features/auth/auth_widgets_p.h"
 
 #include <QScrollArea>
 
@@ -11,7 +11,7 @@ namespace MoreWidgets {
 
 QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
 {
-    return AuthWidgets::glyphIcon(glyph, color, size);
+    return ::glyphIcon({glyph, GlyphFont::Solid}, color, size);
 }
 
 QLabel *glyphLabel(char32_t glyph, const QColor &color, int size, QWidget *parent)

@@ -1,8 +1,9 @@
 #include "features/more/notifications_screen.h"
 
 #include "core/api/api_client.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -75,7 +76,9 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
                                                         18),
                                  s(u"markAllRead"),
                                  u"markAllReadButton"_s);
-    connect(m_markAll, &QToolButton::clicked, this, [this] { markAllRead(); });
+    connect(m_markAll, &QToolButton::clicked, this, [this] {
+        startTask(markAllRead(), "notifications screen markAllRead");
+    });
     page->addWidget(m_bar);
 
     auto *scroll = new QScrollArea;
@@ -97,10 +100,12 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
     m_status->setEmptyMessage(s(u"empty"));
     m_status->setEmptyIcon(AppIconKind::Bell);
     m_status->setRetryLabel(s(u"retry"));
-    connect(m_status, &LoadStatus::retry, this, [this] { load(); });
+    connect(m_status, &LoadStatus::retry, this, [this] {
+        startTask(load(), "notifications screen load");
+    });
     page->addWidget(m_status, 1);
     refreshStatus();
-    open();
+    startTask(open(), "notifications screen open");
 }
 
 NotificationsScreen::~NotificationsScreen()
@@ -173,7 +178,9 @@ void NotificationsScreen::rebuildCards()
     for (const AppNote &note : std::as_const(m_notes)) {
         SoftCard *card = noteCard(note, m_list);
         const qint64 id = note.id;
-        connect(card, &SoftCard::tapped, this, [this, id] { markRead(id); });
+        connect(card, &SoftCard::tapped, this, [this, id] {
+            startTask(markRead(id), "notifications screen markRead");
+        });
         m_rows->insertWidget(row++, card);
     }
 }

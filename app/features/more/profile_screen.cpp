@@ -2,8 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/auth/session_controller.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
+#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -139,10 +140,14 @@ SoftCard *ProfileScreen::buildProfileCard(const S &s)
     column->addWidget(m_save);
     m_profileForm->addFields({m_name, m_phoneField, m_email});
 
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(save(), "profile screen save");
+    });
     for (AppField *field : {m_name, m_email}) {
         if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] { save(); });
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(save(), "profile screen save");
+            });
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, m_save, [this] {
         m_save->setIcon(MoreWidgets::glyphIcon(MoreWidgets::floppyGlyph,
@@ -186,9 +191,13 @@ SoftCard *ProfileScreen::buildPasswordCard(const S &s)
     column->addWidget(m_passwordButton);
     m_passwordForm->addFields({m_current, m_newPassword, m_confirm});
 
-    connect(m_passwordButton, &QAbstractButton::clicked, this, [this] { changePassword(); });
+    connect(m_passwordButton, &QAbstractButton::clicked, this, [this] {
+        startTask(changePassword(), "profile screen changePassword");
+    });
     if (QLineEdit *line = m_confirm->lineEdit())
-        connect(line, &QLineEdit::returnPressed, this, [this] { changePassword(); });
+        connect(line, &QLineEdit::returnPressed, this, [this] {
+            startTask(changePassword(), "profile screen changePassword");
+        });
     return card;
 }
 
@@ -213,7 +222,9 @@ SoftCard *ProfileScreen::buildDeleteCard(const S &s)
                                            12,
                                            m_deleteCard));
     m_deleteCard->contentLayout()->addLayout(row);
-    connect(m_deleteCard, &SoftCard::tapped, this, [this] { deleteAccount(); });
+    connect(m_deleteCard, &SoftCard::tapped, this, [this] {
+        startTask(deleteAccount(), "profile screen deleteAccount");
+    });
     return m_deleteCard;
 }
 

@@ -1,6 +1,6 @@
 #include "features/more/settings_screen.h"
 
-#include "core/auth/session_controller.h"
+#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"

@@ -2,8 +2,9 @@
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/auth/session_controller.h"
+#include "core/api/start_task.h"
 #include "core/models/json_read.h"
+#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -19,7 +20,7 @@
 #include "features/more/more_widgets_p.h"
 #include "features/shell/shell_layout.h"
 
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -162,7 +163,9 @@ QWidget *SupportScreen::buildForm(const S &s)
     fields->addSpacing(4);
     fields->addWidget(m_send);
     fields->addStretch(1);
-    connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
+    connect(m_send, &QAbstractButton::clicked, this, [this] {
+        startTask(send(), "support screen send");
+    });
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, paintSendIcon);
     return column;
 }

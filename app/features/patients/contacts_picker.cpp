@@ -1,6 +1,6 @@
 #include "features/patients/contacts_picker.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/models/lookup_item.h"
 #include "features/patients/patient_appointments_rules.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QList>
 
 #include <memory>

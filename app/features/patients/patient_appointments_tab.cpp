@@ -1,5 +1,6 @@
 #include "features/patients/patient_appointments_tab.h"
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -16,15 +17,15 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/patients/patient_appointments_filter_dialog.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/patients/patients_session.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ PatientAppointmentsTab::PatientAppointmentsTab(PatientFileScreen *file, QWidget 
     , m_file(file)
 {
     setObjectName(u"AppointmentsTab"_s);
-    m_session = PatientsSession::of(parent ? parent : static_cast<QWidget *>(file));
+    m_session = SessionView::of(parent ? parent : static_cast<QWidget *>(file));
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +77,9 @@ PatientAppointmentsTab::PatientAppointmentsTab(PatientFileScreen *file, QWidget 
     m_filterButton = new OutlineBtn(QString());
     m_filterButton->setObjectName(u"appointmentFilterButton"_s);
     m_filterButton->setMinimumHeight(44);
-    connect(m_filterButton, &QAbstractButton::clicked, this, [this] { openFilters(); });
+    connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
+        startTask(openFilters(), "patient appointments filter");
+    });
     m_toolbar = new PageToolbar({.addLabel = strings()(u"addAppointment"),
                                  .onAdd = [this] { add(); },
                                  .filters = {m_filterButton}},
@@ -105,7 +108,7 @@ PatientAppointmentsTab::PatientAppointmentsTab(PatientFileScreen *file, QWidget 
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     if (m_file)
         connect(m_file, &PatientFileScreen::patientChanged, this, [this] { rebuild(); });
     retranslate();
@@ -332,7 +335,9 @@ void PatientAppointmentsTab::openMenu(const Appointment &appointment, QToolButto
                                             s(u"delete"));
     deleteAction->setObjectName(u"deleteAppointmentAction"_s);
     connect(editAction, &QAction::triggered, this, [this, appointment] { edit(appointment); });
-    connect(deleteAction, &QAction::triggered, this, [this, appointment] { remove(appointment); });
+    connect(deleteAction, &QAction::triggered, this, [this, appointment] {
+        startTask(remove(appointment), "appointment deletion");
+    });
     popUpUnder(menu, button);
 }
 

@@ -4,7 +4,7 @@
 #include "core/models/appointment.h"
 #include "features/patients/patient_appointments_rules.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +14,7 @@ class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
 class PatientFileScreen;
-class PatientsSession;
+class SessionView;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -58,7 +58,7 @@ private:
     void changeFilters(PatientAppointmentFilters filters);
 
     QPointer<PatientFileScreen> m_file;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
     PatientAppointmentFilters m_filters;
     QList<Appointment> m_appointments;
     QList<PatientAppointments::Group> m_groups;

@@ -9,8 +9,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
-
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -72,7 +71,7 @@ QString PatientDelete::formatUnpaidTotals(const QJsonArray &totals, bool isAr)
             continue;
         parts.append(amountText(*remaining) + u' ' + currency);
     }
-    return parts.join(isAr ? u" و "_s : u" + "_s);
+    return parts.join(S(isAr)(u"amountsJoiner"));
 }
 
 QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
@@ -89,7 +88,7 @@ QCoro::Task<bool> confirmDeletePatient(QWidget *context, qint64 patientId, S s)
             const QJsonValue totals = summary.value(u"totals");
             if (unpaid && totals.isArray() && !totals.toArray().isEmpty())
                 amount = PatientDelete::formatUnpaidTotals(totals.toArray(), s.isAr());
-        } catch (...) {
+        } catch (const ApiException &) {
             // The question is still worth asking without the balance.
             unpaid = false;
         }

@@ -1,5 +1,6 @@
 #include "features/patients/patient_file_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -9,15 +10,15 @@
 #include "core/widgets/app_flash.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_file_tabs.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/patients/patients_session.h"
 #include "features/shell/shell_layout.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -242,7 +243,7 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = PatientsSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -265,7 +266,7 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
         listenForDataChanges(found->get<DataRefresh>(), this);
@@ -358,7 +359,7 @@ void PatientFileScreen::retranslate()
 
 void PatientFileScreen::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "patient file load");
 }
 
 QCoro::Task<> PatientFileScreen::load(bool silent)
@@ -461,7 +462,9 @@ void PatientFileScreen::openMenu()
     remove->setObjectName(u"deletePatientAction"_s);
     // The entry's text in danger red, as its icon.
     menu->setStyleSheet(u"QMenu::item { color: #C24545; }"_s);
-    connect(remove, &QAction::triggered, this, [this] { deletePatient(); });
+    connect(remove, &QAction::triggered, this, [this] {
+        startTask(deletePatient(), "patient deletion");
+    });
     popUpUnder(menu, m_more);
 }
 

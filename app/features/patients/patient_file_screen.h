@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/state/data_refresh.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -14,7 +14,7 @@
 
 class HttpClient;
 class LoadStatus;
-class PatientsSession;
+class SessionView;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -86,7 +86,7 @@ private:
     std::optional<ApiException> m_error;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QWidget *m_header = nullptr;
     QToolButton *m_back = nullptr;

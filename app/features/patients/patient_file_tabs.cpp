@@ -1,12 +1,12 @@
 #include "features/patients/patient_file_tabs.h"
 
+#include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "features/billing/invoice_section.h"
 #include "features/labs/lab_section.h"
 #include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/patients/patients_session.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -24,13 +24,13 @@ QWidget *sectionPlaceholder(const QString &objectName, QStringView labelKey, QWi
     auto *block = new EmptyState(QString(), page);
     block->setObjectName(u"sectionPlaceholder"_s);
     layout->addWidget(block, 1);
-    QPointer<PatientsSession> session = PatientsSession::of(parent);
+    QPointer<SessionView> session = SessionView::of(parent);
     const auto retranslate = [block, session, key = labelKey.toString()] {
         block->setMessage(PatientPageParts::stringsOf(session)(key));
     };
     retranslate();
     if (session)
-        QObject::connect(session, &PatientsSession::changed, page, retranslate);
+        QObject::connect(session, &SessionView::changed, page, retranslate);
     return page;
 }
 

@@ -1,6 +1,7 @@
 #include "features/patients/patient_form_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -16,14 +17,14 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/phone_field.h"
+#include "core/widgets/session_view.h"
 #include "features/patients/contacts_picker.h"
 #include "features/patients/patient_form_rules.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/patients/patients_session.h"
 #include "features/shell/shell_layout.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ PatientFormScreen::PatientFormScreen(std::optional<qint64> patientId, QWidget *p
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = PatientsSession::of(context);
+    m_session = SessionView::of(context);
     m_phone = new PhoneEditingController(std::nullopt, this);
 
     auto *page = new QVBoxLayout(this);
@@ -202,15 +203,15 @@ PatientFormScreen::PatientFormScreen(std::optional<qint64> patientId, QWidget *p
     scroll->setWidget(new FormWidth(buildForm(), formMaxWidth));
     m_status = new LoadStatus(scroll, this);
     m_status->setObjectName(u"patientFormStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { load(); });
+    connect(m_status, &LoadStatus::retry, this, [this] { startTask(load(), "patient form load"); });
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     refreshStatus();
     if (m_patientId)
-        load();
+        startTask(load(), "patient form load");
 }
 
 PatientFormScreen::~PatientFormScreen() = default;
@@ -251,7 +252,9 @@ QWidget *PatientFormScreen::buildForm()
     if (!m_patientId) {
         m_fromContacts = new OutlineBtn(QString(), std::nullopt, column);
         m_fromContacts->setObjectName(u"fromContactsButton"_s);
-        connect(m_fromContacts, &QAbstractButton::clicked, this, [this] { pickContact(); });
+        connect(m_fromContacts, &QAbstractButton::clicked, this, [this] {
+            startTask(pickContact(), "contacts picker");
+        });
         layout->addWidget(m_fromContacts);
     }
     m_name = new AppField(QString(), {}, column);
@@ -284,14 +287,16 @@ QWidget *PatientFormScreen::buildForm()
     layout->addWidget(m_referring);
     m_save = new GoldButton(QString(), column);
     m_save->setObjectName(u"savePatientButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { startTask(save(), "patient save"); });
     layout->addSpacing(8);
     layout->addWidget(m_save);
     layout->addStretch(1);
     // Enter in any line saves, as the button would.
     for (AppField *field : {m_name, m_address, m_age, m_referring}) {
         if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] { save(); });
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(save(), "patient save");
+            });
     }
     rebuildPhoneField();
     return column;
@@ -311,7 +316,9 @@ void PatientFormScreen::rebuildPhoneField()
                                   {.label = optionalLabel(s, u"phone"), .isRequired = false},
                                   m_name->parentWidget());
     m_phoneField->setObjectName(u"phoneField"_s);
-    connect(m_phoneField->numberInput(), &QLineEdit::returnPressed, this, [this] { save(); });
+    connect(m_phoneField->numberInput(), &QLineEdit::returnPressed, this, [this] {
+        startTask(save(), "patient save");
+    });
     m_phoneSlot->addWidget(m_phoneField);
     delete m_form;
     m_form = new AppForm(this);

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +14,7 @@ class GoldButton;
 class HttpClient;
 class LoadStatus;
 class OutlineBtn;
-class PatientsSession;
+class SessionView;
 class PhoneEditingController;
 class PhoneField;
 class QLabel;
@@ -75,7 +75,7 @@ private:
     std::optional<QString> m_loadError;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     QToolButton *m_back = nullptr;

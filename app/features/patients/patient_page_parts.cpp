@@ -1,11 +1,11 @@
 #include "features/patients/patient_page_parts.h"
 
 #include "core/theme/app_theme.h"
-#include "features/patients/patients_session.h"
+#include "core/widgets/glyph_icon.h"
+#include "core/widgets/session_view.h"
 
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -15,32 +15,17 @@ namespace PatientPageParts {
 
 QIcon glyphIcon(char32_t glyph, const QColor &color, int size, GlyphFont fontKind, bool mirrored)
 {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
+    const ::Glyph drawn{glyph,
+                        fontKind == GlyphFont::Toolkit ? ::GlyphFont::Toolkit : ::GlyphFont::Solid};
+    // The solid symbols are drawn a little smaller: their shapes fill the whole em box.
+    const int pixelSize = fontKind == GlyphFont::Toolkit ? size : qRound(size * 0.86);
+    return paintedIcon(size, [&](QPainter &p, const QRectF &box) {
         if (mirrored) {
             p.translate(size, 0);
             p.scale(-1, 1);
         }
-        QFont font(fontKind == GlyphFont::Toolkit ? u"Material Icons Outlined"_s
-                                                  : u"Font Awesome 7 Free"_s);
-        // The solid symbols are drawn a little smaller: their shapes fill the whole em box.
-        font.setPixelSize(fontKind == GlyphFont::Toolkit ? size : qRound(size * 0.86));
-        if (fontKind == GlyphFont::SolidSymbols)
-            font.setWeight(QFont::Black);
-        font.setStyleStrategy(QFont::NoFontMerging);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+        paintGlyph(p, drawn, box, pixelSize, color);
+    });
 }
 
 QToolButton *iconButton(const QString &objectName,
@@ -83,7 +68,7 @@ void popUpUnder(QMenu *menu, QToolButton *button)
     menu->popup(button->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
 }
 
-S stringsOf(const PatientsSession *session)
+S stringsOf(const SessionView *session)
 {
     return S(session ? session->isAr() : true);
 }

@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QString>
 
-class PatientsSession;
+class SessionView;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -54,6 +54,6 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
 void popUpUnder(QMenu *menu, QToolButton *button);
 
 // The session's language; Arabic when no session is published.
-S stringsOf(const PatientsSession *session);
+S stringsOf(const SessionView *session);
 
 } // namespace PatientPageParts

@@ -1,368 +1,78 @@
 #include "features/patients/patients_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
+#include "core/network/external_link.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
-#include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
-#include "core/widgets/app_menu.h"
-#include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
-#include "core/widgets/paragraph_label.h"
-#include "core/widgets/patient_avatar.h"
 #include "core/widgets/recycled_list.h"
-#include "core/widgets/soft_card.h"
+#include "core/widgets/session_view.h"
+#include "features/patients/patient_card.h"
 #include "features/patients/patient_delete_confirm.h"
-#include "features/patients/patients_session.h"
+#include "features/patients/patient_filter_dialog.h"
+#include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
+#include "lookup/lookup.h"
+#include "router/router.h"
 
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-#include <lookup/lookup.h>
-#include <router/router.h>
-
-#include <QAction>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
-
-// --- filters and sort keys -------------------------------------------------------------------
-
-bool PatientFilters::isActive() const
-{
-    return gender || treatmentTypeId || date || sort != u"created_at" || order != u"desc";
-}
-
-const QList<QString> &PatientSort::keys()
-{
-    static const QList<QString> all = {u"created_at"_s,
-                                       u"name"_s,
-                                       u"age"_s,
-                                       u"last_treatment"_s,
-                                       u"next_appointment"_s};
-    return all;
-}
-
-QStringView PatientSort::labelKey(QStringView key)
-{
-    if (key == u"name")
-        return u"name";
-    if (key == u"age")
-        return u"age";
-    if (key == u"last_treatment")
-        return u"sortLastTreatment";
-    if (key == u"next_appointment")
-        return u"sortNearestAppointment";
-    return u"date";
-}
-
-QString PatientSort::orderAfterChoosing(QStringView key, const QString &current)
-{
-    if (key == u"last_treatment")
-        return u"desc"_s;
-    if (key == u"next_appointment")
-        return u"asc"_s;
-    return current;
-}
+using PatientPageParts::iconButton;
+using PatientPageParts::textButton;
 
 namespace {
 
 constexpr int wideMaxWidth = 1120;
 constexpr QMargins widePadding{28, 16, 28, 0};
 constexpr int narrowSide = 16;
-constexpr QRgb whatsAppGreen = 0xFF25D366;
 
-// Glyphs of the toolkit's icon set (Material Icons Outlined).
-constexpr char32_t searchGlyph = 0xE8B6;
-constexpr char32_t filterGlyph = 0xEF4F;
-constexpr char32_t phoneGlyph = 0xE0B0;
-constexpr char32_t moreGlyph = 0xE5D4;
-constexpr char32_t refreshGlyph = 0xE5D5;
-constexpr char32_t calendarGlyph = 0xE935;
-constexpr char32_t editGlyph = 0xE3C9;
-constexpr char32_t deleteGlyph = 0xE872;
-
-QString digitsOf(const std::optional<QString> &phone)
-{
-    QString digits;
-    for (const QChar c : phone.value_or(QString())) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits;
-}
-
-void paintGlyph(QPainter &p, char32_t glyph, const QRectF &rect, const QColor &color)
-{
-    QFont font(u"Material Icons Outlined"_s);
-    font.setPixelSize(int(rect.height()));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.setFont(font);
-    p.setPen(color);
-    p.drawText(rect, Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
-}
-
-QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)> &paint)
-{
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paint(p, QRectF(0, 0, size, size));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-// The search field's leading magnifier (the other action is Qt's clear button).
-QAction *searchMarkOf(const QLineEdit *search)
-{
-    for (QAction *action : search->actions()) {
-        if (action->objectName() != u"_q_qlineeditclearaction")
-            return action;
-    }
-    return nullptr;
-}
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &p, const QRectF &r) { paintGlyph(p, glyph, r, color); });
-}
-
-// The chat logo: a round speech bubble with its tail at the lower left and a handset inside.
-QIcon whatsAppIcon(int size)
-{
-    return paintedIcon(size, [](QPainter &p, const QRectF &r) {
-        const QColor green = QColor::fromRgba(whatsAppGreen);
-        const qreal s = r.width();
-        const QRectF circle(s * 0.12, s * 0.08, s * 0.8, s * 0.8);
-        QPainterPath bubble;
-        bubble.addEllipse(circle);
-        QPainterPath tail;
-        tail.moveTo(s * 0.2, s * 0.62);
-        tail.lineTo(s * 0.08, s * 0.94);
-        tail.lineTo(s * 0.42, s * 0.84);
-        tail.closeSubpath();
-        bubble = bubble.united(tail);
-        p.setPen(QPen(green, s * 0.08));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(bubble);
-        paintGlyph(p, phoneGlyph, circle.adjusted(s * 0.17, s * 0.17, -s * 0.17, -s * 0.17), green);
-    });
-}
-
-QToolButton *iconButton(const QString &objectName,
-                        const QIcon &icon,
-                        const QString &tip,
-                        QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(icon);
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(44, 44);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
-
-// One patient's card in the list, shown again for another patient as the list scrolls: its
-// avatar, name and lines, the chat and call buttons when the phone has digits, and the menu.
-class PatientCard final : public QWidget
-{
-public:
-    explicit PatientCard(QWidget *parent)
-        : QWidget(parent)
-    {
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        card = new SoftCard(this);
-        card->setObjectName(u"patientCard"_s);
-        card->setPadding(QMargins(14, padding, 8, padding));
-        card->setTappable(true);
-        outer->addWidget(card);
-
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        avatar = new PatientAvatar(QString(), buttonSize, card);
-        row->addWidget(avatar, 0, Qt::AlignVCenter);
-        auto *text = new QVBoxLayout;
-        text->setSpacing(lineSpacing);
-        // Fixed line heights keep a long list cheap to lay out (no height-for-width per card).
-        name = textLine(u"patientName"_s, 15, 700, nameHeight, TextRole::Body);
-        text->addWidget(name);
-        for (QLabel *&line : lines) {
-            line = textLine(u"patientInfo"_s, 13, 400, lineHeight, TextRole::Muted);
-            text->addWidget(line);
-        }
-        row->addLayout(text, 1);
-        whatsApp = iconButton(u"whatsAppButton"_s, QIcon(), QString(), card);
-        call = iconButton(u"callButton"_s, QIcon(), QString(), card);
-        more = iconButton(u"patientMenuButton"_s, QIcon(), QString(), card);
-        for (QToolButton *button : {whatsApp, call, more})
-            row->addWidget(button, 0, Qt::AlignVCenter);
-        card->contentLayout()->addLayout(row);
-    }
-
-    static constexpr int padding = 12;
-    static constexpr int nameHeight = 24;
-    static constexpr int lineHeight = 20;
-    static constexpr int lineSpacing = 2;
-    static constexpr int buttonSize = 44; // the avatar's size too
-
-    // The height of a card with `lines` lines under the name, from the sizes above.
-    static int heightFor(int lines)
-    {
-        return 2 * padding + std::max(buttonSize, nameHeight + lines * (lineSpacing + lineHeight));
-    }
-
-    QLabel *textLine(const QString &objectName, int size, int weight, int height, TextRole role)
-    {
-        auto *label = new QLabel(card);
-        label->setObjectName(objectName);
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(AppFont::cairo(size, weight));
-        label->setFixedHeight(height);
-        label->setMinimumWidth(0);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setTextRole(label, role);
-        return label;
-    }
-
-    // The lines under the name: the age when known, the gender when it is one of the two.
-    static QStringList linesOf(const Patient &patient, const S &s)
-    {
-        QStringList lines;
-        if (patient.age)
-            lines.append(s(u"age") + u": "_s + QString::number(*patient.age));
-        if (patient.gender == u"male" || patient.gender == u"female")
-            lines.append(s(u"gender") + u": "_s + s(*patient.gender));
-        return lines;
-    }
-
-    struct Icons
-    {
-        const QIcon &whatsApp;
-        const QIcon &call;
-        const QIcon &more;
-    };
-    void bind(const Patient &shown, const S &s, const Icons &icons)
-    {
-        patient = shown;
-        card->setProperty("patientId", patient.id);
-        card->setAccessibleName(patient.name);
-        avatar->setName(patient.name);
-        // Lines start at the page's start, also for a name written in the other script.
-        const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
-                                                                          : Qt::AlignLeft)
-                                    | Qt::AlignAbsolute | Qt::AlignVCenter;
-        name->setText(patient.name);
-        name->setAlignment(start);
-        const QStringList texts = linesOf(patient, s);
-        for (qsizetype i = 0; i < std::ssize(lines); ++i) {
-            lines[i]->setVisible(i < texts.size());
-            lines[i]->setText(texts.value(i));
-            lines[i]->setAlignment(start);
-        }
-        const bool hasPhone = !digitsOf(patient.phone).isEmpty();
-        whatsApp->setVisible(hasPhone);
-        call->setVisible(hasPhone);
-        setButton(whatsApp, icons.whatsApp, s(u"whatsapp"));
-        setButton(call, icons.call, s(u"call"));
-        setButton(more, icons.more, s(u"more"));
-    }
-
-    static void setButton(QToolButton *button, const QIcon &icon, const QString &tip)
-    {
-        button->setIcon(icon);
-        button->setToolTip(tip);
-        button->setAccessibleName(tip);
-    }
-
-    Patient patient;
-    SoftCard *card = nullptr;
-    PatientAvatar *avatar = nullptr;
-    QLabel *name = nullptr;
-    std::array<QLabel *, 2> lines{};
-    QToolButton *whatsApp = nullptr;
-    QToolButton *call = nullptr;
-    QToolButton *more = nullptr;
-};
-
-QLabel *boldHeading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
-
-QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent)
-{
-    auto *button = new QPushButton(label, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(label);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(AppFont::cairo(13, 700));
-    button->setStyleSheet(u"QPushButton { color: #8B6914; border: none; padding: 6px 10px; "
-                          u"background: transparent; }"
-                          u"QPushButton:hover { background: rgba(212, 175, 55, 40); "
-                          u"border-radius: 8px; }"_s);
-    return button;
-}
+// Glyphs of the toolkit's icon set.
+constexpr Glyph searchGlyph{0xE8B6};
+constexpr Glyph filterGlyph{0xEF4F};
+constexpr Glyph refreshGlyph{0xE5D5};
 
 // The removable chip of one active filter: the label in 12 bold and a close mark of 16 that
 // runs the removal.
-struct FilterChip
+AppChip *filterChip(const ActivePatientFilter &filter,
+                    std::function<void()> onDelete,
+                    QWidget *parent)
 {
-    static AppChip *make(const QString &label,
-                         const QString &objectName,
-                         std::function<void()> onDelete,
-                         QWidget *parent)
-    {
-        auto *chip = new AppChip(label, AppChip::Kind::Removable, parent);
-        chip->setObjectName(objectName);
-        chip->setFont(AppFont::cairo(12, 700));
-        chip->setAccessibleName(label);
-        QObject::connect(chip, &AppChip::removeRequested, chip, std::move(onDelete));
-        return chip;
-    }
-};
+    auto *chip = new AppChip(filter.label, AppChip::Kind::Removable, parent);
+    chip->setObjectName(filter.objectName);
+    chip->setFont(AppFont::cairo(12, 700));
+    chip->setAccessibleName(filter.label);
+    QObject::connect(chip, &AppChip::removeRequested, chip, std::move(onDelete));
+    return chip;
+}
+
+// The failure of a page with no server client above it: as if offline.
+ApiException noServerClient()
+{
+    return ApiException(ApiText::cannotConnect.toString(),
+                        std::nullopt,
+                        ApiText::offlineCode.toString());
+}
 
 // A reply of the list: a list, a map holding one (or null) under "data", or null; every element
 // a record.
@@ -386,29 +96,14 @@ QList<Patient> readPatients(const QJsonValue &reply)
     return patients;
 }
 
-// The filter dialog's working copy; the page's filters change only when it is applied.
-struct FilterDraft
+// The search field's leading magnifier (the other action is Qt's clear button).
+QAction *searchMarkOf(const QLineEdit *search)
 {
-    PatientFilters filters;
-    bool reset = false;
-};
-
-// The date button of the filter dialog: the picker opens at the draft date (today when none); a
-// cancelled picker changes nothing. Everything it needs is held by the coroutine itself, since
-// the dialog and its buttons may go while the picker is open.
-QCoro::Task<> pickDraftDate(QPointer<QWidget> anchor,
-                            std::shared_ptr<FilterDraft> draft,
-                            std::function<void()> showDate)
-{
-    if (!anchor)
-        co_return;
-    PickDateOptions options;
-    options.initial = draft->filters.date.value_or(QDate::currentDate());
-    const std::optional<QDate> picked = co_await pickDate(anchor, options);
-    if (!anchor || !picked)
-        co_return;
-    draft->filters.date = *picked;
-    showDate();
+    for (QAction *action : search->actions()) {
+        if (action->objectName() != u"_q_qlineeditclearaction")
+            return action;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -419,18 +114,17 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"PatientsScreen"_s);
-    if (Lookup *found = Lookup::of(parent ? parent : this)) {
-        if (found->has<HttpClient>())
-            m_api = found->get<HttpClient>();
-    }
-    m_session = PatientsSession::of(parent ? parent : this);
+    const QWidget *context = parent ? parent : this;
+    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
+        m_api = found->get<HttpClient>();
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
     // In the shell the top bar carries the title.
-    if (!ShellLayout::inShellOf(parent ? parent : this)) {
+    if (!ShellLayout::inShellOf(context)) {
         m_title = new QLabel(this);
         m_title->setObjectName(u"patientsTitle"_s);
         m_title->setTextFormat(Qt::PlainText);
@@ -446,7 +140,44 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildToolbar(body, column);
+    buildList(body, column);
 
+    auto *clamp = new DesktopClamp(body, wideMaxWidth, std::nullopt, this);
+    clamp->setPaddings(widePadding, QMargins());
+    page->addWidget(clamp, 1);
+
+    // Pull-to-refresh has no drag on a desktop: F5 and the refresh button do the same.
+    auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
+    reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(false); });
+
+    m_watcher = new DesktopWidthWatcher(this);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
+
+    if (m_session)
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
+    // Icons are drawn in the theme's colours: a switch draws them again.
+    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
+        if (QAction *mark = searchMarkOf(m_search))
+            mark->setIcon(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20));
+        refreshFilterButton();
+        if (m_list)
+            m_list->setCount(0); // the cards are made again with the new icons
+        rebuildCards();
+    });
+    retranslate();
+    applyWidth();
+
+    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
+        listenForDataChanges(found->get<DataRefresh>(), this);
+    startLoad(false);
+}
+
+PatientsScreen::~PatientsScreen() = default;
+
+void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
+{
     m_search = new QLineEdit;
     m_search->setObjectName(u"patientSearch"_s);
     m_search->setClearButtonEnabled(true);
@@ -460,7 +191,9 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_filterButton = new OutlineBtn(QString());
     m_filterButton->setObjectName(u"filterButton"_s);
     m_filterButton->setFixedHeight(40);
-    connect(m_filterButton, &QAbstractButton::clicked, this, [this] { openFilters(); });
+    connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
+        startTask(openFilters(), "patients filter dialog");
+    });
 
     auto *refresh = iconButton(u"refreshButton"_s, QIcon(), QString(), nullptr);
     refresh->setFixedSize(40, 40);
@@ -482,11 +215,17 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_chipLayout = new FlowLayout(m_chipRow, 8, 8);
     m_chipLayout->setContentsMargins(0, 0, 0, 12);
     column->addWidget(m_chipRow);
+}
 
-    // Only the cards in view are made; they show other patients as the list scrolls.
-    m_list = new RecycledList([this](QWidget *parent) { return makeCard(parent); },
-                              [this](QWidget *card, int index) { bindCard(card, index); },
-                              [this](int index) { return cardHeight(index); });
+void PatientsScreen::buildList(QWidget *body, QVBoxLayout *column)
+{
+    // Cards are made as the list scrolls towards them and bound to the patient of their row.
+    m_list = new RecycledList(
+        [this](QWidget *parent) { return new PatientCard(cardActions(), parent); },
+        [this](QWidget *card, int index) {
+            static_cast<PatientCard *>(card)->bind(m_patients.at(index), strings(), m_cardIcons);
+        },
+        [this](int index) { return PatientCard::heightFor(m_patients.at(index)); });
     m_list->setObjectName(u"patientList"_s);
     m_list->setSpacing(10);
 
@@ -494,37 +233,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     m_status->setObjectName(u"patientsStatus"_s);
     connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
     column->addWidget(m_status, 1);
-
-    auto *clamp = new DesktopClamp(body, wideMaxWidth, std::nullopt, this);
-    clamp->setPaddings(widePadding, QMargins());
-    page->addWidget(clamp, 1);
-
-    // Pull-to-refresh has no drag on a desktop: F5 and the refresh button do the same.
-    auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
-    reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(false); });
-
-    m_watcher = new DesktopWidthWatcher(this);
-    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
-
-    if (m_session)
-        connect(m_session, &PatientsSession::changed, this, [this] { retranslate(); });
-    // Icons are drawn in the theme's colours: a switch draws them again.
-    connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
-        if (QAction *mark = searchMarkOf(m_search))
-            mark->setIcon(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20));
-        refreshFilterButton();
-        rebuildCards();
-    });
-    retranslate();
-    applyWidth();
-
-    if (Lookup *found = Lookup::of(parent ? parent : this); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
-    startLoad(false);
 }
-
-PatientsScreen::~PatientsScreen() = default;
 
 bool PatientsScreen::isAr() const
 {
@@ -536,9 +245,14 @@ S PatientsScreen::strings() const
     return S(isAr());
 }
 
+QList<LookupItem> PatientsScreen::treatmentTypes() const
+{
+    return m_session ? m_session->treatmentTypes() : QList<LookupItem>();
+}
+
 std::optional<QString> PatientsScreen::telLink(const std::optional<QString> &phone)
 {
-    const QString digits = digitsOf(phone);
+    const QString digits = PatientCard::digitsOf(phone);
     if (digits.isEmpty())
         return std::nullopt;
     return u"tel:"_s + digits;
@@ -546,7 +260,7 @@ std::optional<QString> PatientsScreen::telLink(const std::optional<QString> &pho
 
 std::optional<QString> PatientsScreen::whatsAppLink(const std::optional<QString> &phone)
 {
-    const QString digits = digitsOf(phone);
+    const QString digits = PatientCard::digitsOf(phone);
     if (digits.isEmpty())
         return std::nullopt;
     QString host = QStringLiteral(QUILLARA_WHATSAPP_HOST);
@@ -571,7 +285,7 @@ void PatientsScreen::changeEvent(QEvent *event)
 
 void PatientsScreen::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "patients load");
 }
 
 QCoro::Task<> PatientsScreen::load(bool silent)
@@ -581,29 +295,15 @@ QCoro::Task<> PatientsScreen::load(bool silent)
         m_loading = true;
         refreshStatus();
     }
-
-    ApiQuery query;
-    query.append({u"search"_s, m_search->text().trimmed()});
-    if (m_filters.gender)
-        query.append({u"gender"_s, *m_filters.gender});
-    if (m_filters.treatmentTypeId)
-        query.append({u"treatment_type_id"_s, QString::number(*m_filters.treatmentTypeId)});
-    if (m_filters.date)
-        query.append({u"date"_s, WireFormat::date(*m_filters.date)});
-    query.append({u"sort"_s, m_filters.sort});
-    query.append({u"order"_s, m_filters.order});
-    query.append({u"per_page"_s, u"50"_s});
     GetOptions options;
-    options.query = std::move(query);
+    options.query = m_filters.query(m_search->text());
 
     const OwnerGuard guard(this);
     std::optional<QList<Patient>> rows;
     std::optional<ApiException> failure;
     try {
         if (!m_api)
-            throw ApiException(ApiText::cannotConnect.toString(),
-                               std::nullopt,
-                               ApiText::offlineCode.toString());
+            throw noServerClient();
         const QJsonValue reply = co_await m_api->get(u"/patients"_s, std::move(options));
         if (!guard)
             co_return;
@@ -620,7 +320,12 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     // A newer load has started since: its outcome is the one that matches the page.
     if (serial != m_loadSerial)
         co_return;
+    showLoaded(std::move(rows), std::move(failure));
+}
 
+void PatientsScreen::showLoaded(std::optional<QList<Patient>> rows,
+                                std::optional<ApiException> failure)
+{
     if (rows) {
         m_patients = std::move(*rows);
         m_error.reset();
@@ -647,205 +352,12 @@ void PatientsScreen::refreshStatus()
 
 QCoro::Task<> PatientsScreen::openFilters()
 {
-    const S s = strings();
-    const QList<LookupItem> types = m_session ? m_session->treatmentTypes() : QList<LookupItem>();
-    auto draft = std::make_shared<FilterDraft>();
-    draft->filters = m_filters;
-
-    auto *dialog = new ModalDialog(this, {.outsideTap = OutsideTap::Cancel, .maxWidth = 420});
-    dialog->setObjectName(u"patientFilterDialog"_s);
-    dialog->setTitle(s(u"filter"));
-
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setObjectName(u"filterScroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea#filterScroll { background: transparent; }"_s);
-    auto *content = new QWidget;
-    content->setObjectName(u"filterContent"_s);
-    content->setStyleSheet(u"QWidget#filterContent { background: transparent; }"_s);
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(8);
-
-    // Sort key and order.
-    column->addWidget(boldHeading(s(u"sort"), content));
-    auto *ascending = new AppChip(u"A → Z"_s, AppChip::Kind::Choice, content);
-    ascending->setObjectName(u"orderAsc"_s);
-    ascending->setAccessibleName(u"A → Z"_s);
-    auto *descending = new AppChip(u"Z → A"_s, AppChip::Kind::Choice, content);
-    descending->setObjectName(u"orderDesc"_s);
-    descending->setAccessibleName(u"Z → A"_s);
-    for (AppChip *chip : {ascending, descending})
-        chip->setCheckable(true);
-    const auto showOrder = [draft, ascending, descending] {
-        ascending->setChecked(draft->filters.order == u"asc");
-        descending->setChecked(draft->filters.order != u"asc");
-    };
-    auto *sortBox = PageFilterDropdown::create<QString>(
-        draft->filters.sort,
-        PatientSort::keys(),
-        [s](const QString &key) { return s(PatientSort::labelKey(key)); },
-        [draft, showOrder](const QString &key) {
-            if (key.isEmpty())
-                return;
-            draft->filters.sort = key;
-            draft->filters.order = PatientSort::orderAfterChoosing(key, draft->filters.order);
-            showOrder();
-        },
-        QIcon(),
-        s(u"sort"),
-        content);
-    sortBox->setObjectName(u"sortDropdown"_s);
-    sortBox->setAccessibleName(s(u"sort"));
-    column->addWidget(sortBox);
-    auto *orderRow = new QHBoxLayout;
-    orderRow->setSpacing(8);
-    orderRow->addWidget(ascending);
-    orderRow->addWidget(descending);
-    orderRow->addStretch(1);
-    column->addLayout(orderRow);
-    connect(ascending, &QAbstractButton::clicked, dialog, [draft, showOrder] {
-        draft->filters.order = u"asc"_s;
-        showOrder();
-    });
-    connect(descending, &QAbstractButton::clicked, dialog, [draft, showOrder] {
-        draft->filters.order = u"desc"_s;
-        showOrder();
-    });
-    showOrder();
-
-    // Gender.
-    column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"gender"), content));
-    auto *genderRow = new QHBoxLayout;
-    genderRow->setSpacing(8);
-    struct GenderChoice
-    {
-        QStringView key;
-        std::optional<QString> value;
-    };
-    const QList<GenderChoice> genders = {{u"all", std::nullopt},
-                                         {u"male", u"male"_s},
-                                         {u"female", u"female"_s}};
-    auto genderChips = std::make_shared<QList<std::pair<AppChip *, std::optional<QString>>>>();
-    const auto showGender = [draft, genderChips] {
-        for (const auto &[chip, value] : *genderChips)
-            chip->setChecked(draft->filters.gender == value);
-    };
-    for (const GenderChoice &choice : genders) {
-        auto *chip = new AppChip(s(choice.key), AppChip::Kind::Choice, content);
-        chip->setObjectName(u"genderChip_"_s + choice.key.toString());
-        chip->setAccessibleName(s(choice.key));
-        chip->setCheckable(true);
-        genderRow->addWidget(chip);
-        genderChips->append({chip, choice.value});
-        connect(chip, &QAbstractButton::clicked, dialog, [draft, showGender, value = choice.value] {
-            draft->filters.gender = value;
-            showGender();
-        });
-    }
-    genderRow->addStretch(1);
-    column->addLayout(genderRow);
-    showGender();
-
-    // Treatment type.
-    column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"treatmentType"), content));
-    QVariantList typeOptions{QVariant()};
-    QHash<qint64, QString> typeLabels;
-    for (const LookupItem &type : types) {
-        typeOptions.append(QVariant::fromValue(type.id));
-        typeLabels.insert(type.id, type.label(s.isAr()));
-    }
-    auto *typeBox = new PageFilterDropdown(
-        draft->filters.treatmentTypeId ? QVariant::fromValue(*draft->filters.treatmentTypeId)
-                                       : QVariant(),
-        typeOptions,
-        [s, typeLabels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return typeLabels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            if (value.isValid())
-                draft->filters.treatmentTypeId = value.value<qint64>();
-            else
-                draft->filters.treatmentTypeId.reset();
-        },
-        QIcon(),
-        s(u"treatmentType"),
-        content);
-    typeBox->setObjectName(u"treatmentTypeDropdown"_s);
-    typeBox->setAccessibleName(s(u"treatmentType"));
-    column->addWidget(typeBox);
-
-    // Date.
-    column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"date"), content));
-    auto *dateButton = new OutlineBtn(QString(), std::nullopt, content);
-    dateButton->setObjectName(u"filterDateButton"_s);
-    dateButton->setIcon(glyphIcon(calendarGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
-    auto *clearDate = textButton(u"clearFilterDate"_s, s(u"clearFilters"), content);
-    const auto showDate = [draft, dateButton, clearDate, s] {
-        const QString text = draft->filters.date ? WireFormat::date(*draft->filters.date)
-                                                 : s(u"date");
-        dateButton->setText(text);
-        dateButton->setAccessibleName(text);
-        clearDate->setVisible(draft->filters.date.has_value());
-    };
-    auto *dateRow = new QHBoxLayout;
-    dateRow->addWidget(dateButton);
-    dateRow->addStretch(1);
-    column->addLayout(dateRow);
-    auto *clearRow = new QHBoxLayout;
-    clearRow->addWidget(clearDate);
-    clearRow->addStretch(1);
-    column->addLayout(clearRow);
-    connect(dateButton, &QAbstractButton::clicked, dialog, [draft, showDate, dateButton] {
-        pickDraftDate(dateButton, draft, showDate);
-    });
-    connect(clearDate, &QAbstractButton::clicked, dialog, [draft, showDate] {
-        draft->filters.date.reset();
-        showDate();
-    });
-    showDate();
-    column->addStretch(1);
-
-    scroll->setWidget(content);
-    scroll->setMinimumHeight(qMin(content->sizeHint().height() + 4, 420));
-    dialog->contentLayout()->addWidget(scroll);
-
-    auto *reset = textButton(u"filterReset"_s, s(u"clearFilters"), dialog);
-    dialog->addActionButton(reset);
-    connect(reset, &QAbstractButton::clicked, dialog, [draft, dialog] {
-        draft->reset = true;
-        dialog->accept();
-    });
-    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = new QPushButton(s(u"applyFilters"));
-    apply->setObjectName(u"filterApply"_s);
-    apply->setAccessibleName(s(u"applyFilters"));
-    apply->setCursor(Qt::PointingHandCursor);
-    apply->setFont(AppFont::cairo(14, 800));
-    apply->setMinimumHeight(40);
-    // The label colour of the page's add button on the same fill: readable on both greens.
-    const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(
-        u"QPushButton#filterApply { background: %1; color: %2; border: "
-        u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
-                                                                 theme.scheme.onPrimary.name()));
-    dialog->addActionButton(apply);
-    connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
-
     const OwnerGuard guard(this);
-    const int result = co_await dialog->exec();
-    if (!guard || result != ModalDialog::Accepted)
+    const std::optional<PatientFilters> chosen
+        = co_await PatientFilterDialog::choose(this, m_filters, treatmentTypes(), strings());
+    if (!guard || !chosen)
         co_return;
-    m_filters = draft->reset ? PatientFilters() : draft->filters;
+    m_filters = *chosen;
     rebuildChips();
     refreshFilterButton();
     co_await load(false);
@@ -857,57 +369,6 @@ void PatientsScreen::clearFilters()
     rebuildChips();
     refreshFilterButton();
     startLoad(false);
-}
-
-QString PatientsScreen::genderLabel(const S &s, QStringView gender) const
-{
-    if (gender == u"male")
-        return s(u"male");
-    if (gender == u"female")
-        return s(u"female");
-    return s(u"all");
-}
-
-QString PatientsScreen::treatmentLabel(const S &s, qint64 id) const
-{
-    if (m_session) {
-        for (const LookupItem &type : m_session->treatmentTypes()) {
-            if (type.id == id)
-                return type.label(s.isAr());
-        }
-    }
-    return s(u"treatmentType");
-}
-
-QString PatientsScreen::sortLabel(const S &s, QStringView key) const
-{
-    return s(PatientSort::labelKey(key));
-}
-
-QList<PatientsScreen::ActiveChip> PatientsScreen::activeChips(const S &s) const
-{
-    QList<ActiveChip> chips;
-    if (m_filters.gender)
-        chips.append({genderLabel(s, *m_filters.gender),
-                      u"genderFilterChip"_s,
-                      [](PatientFilters &f) { f.gender.reset(); }});
-    if (m_filters.treatmentTypeId)
-        chips.append({treatmentLabel(s, *m_filters.treatmentTypeId),
-                      u"treatmentFilterChip"_s,
-                      [](PatientFilters &f) { f.treatmentTypeId.reset(); }});
-    if (m_filters.date)
-        chips.append({WireFormat::date(*m_filters.date),
-                      u"dateFilterChip"_s,
-                      [](PatientFilters &f) { f.date.reset(); }});
-    if (m_filters.sort != u"created_at" || m_filters.order != u"desc")
-        chips.append({sortLabel(s, m_filters.sort) + u" · "_s
-                          + (m_filters.order == u"asc" ? u"A→Z"_s : u"Z→A"_s),
-                      u"sortFilterChip"_s,
-                      [](PatientFilters &f) {
-                          f.sort = u"created_at"_s;
-                          f.order = u"desc"_s;
-                      }});
-    return chips;
 }
 
 void PatientsScreen::rebuildChips()
@@ -924,14 +385,12 @@ void PatientsScreen::rebuildChips()
     if (!active)
         return;
     const S s = strings();
-    for (const ActiveChip &chip : activeChips(s)) {
-        m_chipLayout->addWidget(FilterChip::make(
-            chip.label,
-            chip.objectName,
-            [this, clear = chip.clear] {
+    for (const ActivePatientFilter &filter : activePatientFilters(m_filters, s, treatmentTypes())) {
+        m_chipLayout->addWidget(filterChip(
+            filter,
+            [this, clear = filter.clear] {
                 clear(m_filters);
-                // The chip goes away with the rebuild, so
-                // the load starts from the event loop.
+                // The chip goes away with the rebuild, so the load starts from the event loop.
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
@@ -990,31 +449,6 @@ void PatientsScreen::openPatient(const Patient &patient)
     });
 }
 
-void PatientsScreen::openTel(const std::optional<QString> &phone)
-{
-    if (const auto link = telLink(phone))
-        launch(*link);
-}
-
-void PatientsScreen::openWhatsApp(const std::optional<QString> &phone)
-{
-    if (const auto link = whatsAppLink(phone))
-        launch(*link);
-}
-
-void PatientsScreen::launch(const QString &url)
-{
-    const EngineContext *context = EngineContext::current();
-    if (!context || !context->messenger())
-        return;
-    // A link the system cannot open leaves the page as it is.
-    context->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
-                                       Channels::UrlLauncher::launch.toString(),
-                                       QVariantMap{{u"url"_s, url}},
-                                       this,
-                                       [](const MethodResult &) {});
-}
-
 // --- deletion --------------------------------------------------------------------------------
 
 QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
@@ -1030,9 +464,7 @@ QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
         std::optional<ApiException> failure;
         try {
             if (!m_api)
-                throw ApiException(ApiText::cannotConnect.toString(),
-                                   std::nullopt,
-                                   ApiText::offlineCode.toString());
+                throw noServerClient();
             co_await m_api->deleteResource(u"/patients/"_s + QString::number(patient.id));
         } catch (const ApiException &error) {
             failure = error;
@@ -1070,11 +502,10 @@ void PatientsScreen::retranslate()
     }
     m_filterButton->setText(s(u"filter"));
     m_filterButton->setAccessibleName(s(u"filter"));
-    const QString refreshTip = s.isAr() ? u"تحديث"_s : u"Refresh"_s;
     auto *refresh = static_cast<QToolButton *>(m_refreshButton);
     refresh->setIcon(glyphIcon(refreshGlyph, QColor::fromRgba(AppPalette::darkGold), 22));
-    refresh->setToolTip(refreshTip);
-    refresh->setAccessibleName(refreshTip);
+    refresh->setToolTip(s(u"refresh"));
+    refresh->setAccessibleName(s(u"refresh"));
     m_status->setEmptyMessage(s(u"empty"));
     m_status->setEmptyPicture(QString());
     m_status->setEmptyIcon(AppIconKind::People);
@@ -1093,65 +524,31 @@ void PatientsScreen::applyWidth()
     m_list->setMargins(QMargins(side, 0, side, 24));
 }
 
+PatientCard::Actions PatientsScreen::cardActions()
+{
+    return {.open = [this](const Patient &patient) { openPatient(patient); },
+            .call =
+                [this](const Patient &patient) {
+                    if (const auto link = telLink(patient.phone))
+                        openExternalLink(*link, this);
+                },
+            .whatsApp =
+                [this](const Patient &patient) {
+                    if (const auto link = whatsAppLink(patient.phone))
+                        openExternalLink(*link, this);
+                },
+            .edit = [this](const Patient &patient) { edit(patient); },
+            .remove =
+                [this](const Patient &patient) {
+                    startTask(deletePatient(patient), "patient deletion");
+                }};
+}
+
 void PatientsScreen::rebuildCards()
 {
     if (!m_list)
         return;
     // Drawn once per rebuild and shared by every card.
-    m_cardIcons = CardIcons{whatsAppIcon(22),
-                            glyphIcon(phoneGlyph, QColor::fromRgba(AppPalette::gold), 22),
-                            glyphIcon(moreGlyph, AppColors::fgMuted(this), 22)};
+    m_cardIcons = PatientCard::Icons::make(this);
     m_list->setCount(int(m_patients.size()));
-}
-
-QWidget *PatientsScreen::makeCard(QWidget *parent)
-{
-    auto *card = new PatientCard(parent);
-    connect(card->card, &SoftCard::tapped, this, [this, card] { openPatient(card->patient); });
-    connect(card->whatsApp, &QAbstractButton::clicked, this, [this, card] {
-        openWhatsApp(card->patient.phone);
-    });
-    connect(card->call, &QAbstractButton::clicked, this, [this, card] {
-        openTel(card->patient.phone);
-    });
-    // The menu is made when it is asked for, for the patient the card shows then.
-    connect(card->more, &QAbstractButton::clicked, this, [this, card] {
-        const S s = strings();
-        QToolButton *more = card->more;
-        const Patient patient = card->patient;
-        auto *menu = new AppMenu(more);
-        menu->setObjectName(u"patientMenu"_s);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
-                                              s(u"edit"));
-        editAction->setObjectName(u"editPatientAction"_s);
-        QAction *deleteAction = menu->addAction(glyphIcon(deleteGlyph,
-                                                          QColor::fromRgba(AppPalette::red),
-                                                          18),
-                                                s(u"delete"));
-        deleteAction->setObjectName(u"deletePatientAction"_s);
-        AppMenu::markDestructive(deleteAction);
-        connect(editAction, &QAction::triggered, this, [this, patient] { edit(patient); });
-        connect(deleteAction, &QAction::triggered, this, [this, patient] {
-            deletePatient(patient);
-        });
-        popupAtButton(menu, more, MenuEdge::End);
-    });
-    return card;
-}
-
-void PatientsScreen::bindCard(QWidget *card, int index)
-{
-    static_cast<PatientCard *>(card)->bind(m_patients.at(index),
-                                           strings(),
-                                           {m_cardIcons.whatsApp,
-                                            m_cardIcons.call,
-                                            m_cardIcons.more});
-}
-
-int PatientsScreen::cardHeight(int index)
-{
-    const Patient &patient = m_patients.at(index);
-    const bool gender = patient.gender == u"male" || patient.gender == u"female";
-    return PatientCard::heightFor(int(patient.age.has_value()) + int(gender));
 }

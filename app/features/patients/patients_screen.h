@@ -2,12 +2,13 @@
 
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
+#include "core/models/lookup_item.h"
 #include "core/models/patient.h"
 #include "core/state/data_refresh.h"
+#include "features/patients/patient_card.h"
+#include "features/patients/patient_filters.h"
 
-#include <QCoro/QCoroTask>
-#include <QDate>
-#include <QIcon>
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -21,35 +22,11 @@ class HttpClient;
 class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
-class PatientsSession;
+class SessionView;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class RecycledList;
-
-// What the list is narrowed and ordered by. It lives only in the page.
-struct PatientFilters
-{
-    std::optional<QString> gender;         // "male", "female", or all
-    std::optional<qint64> treatmentTypeId; // a treatment type's id, or all
-    std::optional<QDate> date;
-    QString sort = QStringLiteral("created_at");
-    QString order = QStringLiteral("desc"); // "asc" or "desc"
-
-    // Anything but the default state: a filter set, or another sort key or order.
-    bool isActive() const;
-
-    friend bool operator==(const PatientFilters &, const PatientFilters &) = default;
-};
-
-namespace PatientSort {
-// The sort keys in the order the filter dialog offers them.
-const QList<QString> &keys();
-// The string-table key of a sort key's label; "date" for a key that is not one of them.
-QStringView labelKey(QStringView key);
-// The order choosing `key` leads to: the last treatment newest first, the nearest appointment
-// soonest first; the other keys keep `current`.
-QString orderAfterChoosing(QStringView key, const QString &current);
-} // namespace PatientSort
 
 // The patients page ("/patients"): the clinic's patients as cards, searched on Enter, narrowed by
 // gender, treatment type and date, ordered by one of five keys. A card opens the patient file,
@@ -86,29 +63,20 @@ protected:
 private:
     S strings() const;
     bool isAr() const;
+    QList<LookupItem> treatmentTypes() const;
+
+    void buildToolbar(QWidget *body, QVBoxLayout *column);
+    void buildList(QWidget *body, QVBoxLayout *column);
 
     QCoro::Task<> load(bool silent = false);
     void startLoad(bool silent = false);
+    void showLoaded(std::optional<QList<Patient>> rows, std::optional<ApiException> failure);
     QCoro::Task<> openFilters();
     void clearFilters();
     void add();
     void edit(const Patient &patient);
     void openPatient(const Patient &patient);
     QCoro::Task<> deletePatient(Patient patient);
-    void openTel(const std::optional<QString> &phone);
-    void openWhatsApp(const std::optional<QString> &phone);
-    void launch(const QString &url);
-
-    struct ActiveChip
-    {
-        QString label;
-        QString objectName;
-        void (*clear)(PatientFilters &);
-    };
-    QList<ActiveChip> activeChips(const S &s) const;
-    QString sortLabel(const S &s, QStringView key) const;
-    QString treatmentLabel(const S &s, qint64 id) const;
-    QString genderLabel(const S &s, QStringView gender) const;
 
     void retranslate();
     void rebuildChips();
@@ -116,15 +84,7 @@ private:
     void refreshStatus();
     void refreshFilterButton();
     void applyWidth();
-    struct CardIcons
-    {
-        QIcon whatsApp;
-        QIcon call;
-        QIcon more;
-    };
-    QWidget *makeCard(QWidget *parent);
-    void bindCard(QWidget *card, int index);
-    int cardHeight(int index);
+    PatientCard::Actions cardActions();
 
     PatientFilters m_filters;
     QList<Patient> m_patients;
@@ -133,7 +93,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<PatientsSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     PageToolbar *m_toolbar = nullptr;
@@ -144,6 +104,6 @@ private:
     FlowLayout *m_chipLayout = nullptr;
     LoadStatus *m_status = nullptr;
     RecycledList *m_list = nullptr;
-    CardIcons m_cardIcons;
+    PatientCard::Icons m_cardIcons;
     DesktopWidthWatcher *m_watcher = nullptr;
 };

@@ -7,11 +7,10 @@
 #include "core/widgets/desktop_assets.h"
 #include "core/widgets/notification_bell.h"
 #include "core/widgets/patient_avatar.h"
+#include "core/widgets/session_view.h"
 #include "features/shell/shell_navigation_p.h"
-#include "features/shell/shell_session.h"
 #include "features/shell/shell_widgets_p.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -93,7 +92,7 @@ struct TileSet
     QLabel *version = nullptr;
     PoweredByBrenvik *badge = nullptr;
 
-    void retranslate(const S &s, const ShellSession::View &view)
+    void retranslate(const S &s, const SessionView::View &view)
     {
         for (SidebarNavTile *tile : std::as_const(items)) {
             const QString label = s(tile->item().labelKey);
@@ -425,7 +424,7 @@ public:
 
     TileSet &tiles() { return m_tiles; }
 
-    void setUser(const ShellSession::View &view, const S &s)
+    void setUser(const SessionView::View &view, const S &s)
     {
         // Names keep to the start of the line in both languages, whatever their own script.
         const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter
@@ -494,7 +493,7 @@ AppShell::AppShell(QWidget *navigator, QWidget *parent)
     , m_navigator(navigator)
 {
     setObjectName(u"AppShell"_s);
-    m_session = ShellSession::of(this);
+    m_session = SessionView::of(this);
     m_router = Router::of(parent ? parent : this);
 
     auto go = [this](QStringView path) { goTo(path); };
@@ -536,7 +535,7 @@ AppShell::AppShell(QWidget *navigator, QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &AppShell::applyLayout);
     if (m_session)
-        connect(m_session, &ShellSession::changed, this, &AppShell::rebuild);
+        connect(m_session, &SessionView::changed, this, &AppShell::rebuild);
     if (m_router)
         connect(m_router, &Router::locationChanged, this, &AppShell::rebuild);
 
@@ -613,7 +612,7 @@ void AppShell::placeShadows()
 
 void AppShell::rebuild()
 {
-    const ShellSession::View view = m_session ? m_session->view() : ShellSession::View{};
+    const SessionView::View view = m_session ? m_session->view() : SessionView::View{};
     const S s(view.isAr);
     const QString path = currentPath();
     const QString title = titleFor(path, s);
@@ -682,7 +681,7 @@ void AppShell::goTo(QStringView path)
 void AppShell::signOut()
 {
     if (m_session)
-        m_session->logout();
+        m_session->logout(); // never fails: signs out locally whatever the server says
 }
 
 void AppShell::showNotifications()

@@ -12,7 +12,7 @@ class DesktopWidthWatcher;
 class QVBoxLayout;
 class Router;
 class S;
-class ShellSession;
+class SessionView;
 
 namespace ShellParts {
 class ClinicSidebar;
@@ -67,7 +67,7 @@ private:
     void showNotifications();
 
     QPointer<QWidget> m_navigator;
-    QPointer<ShellSession> m_session;
+    QPointer<SessionView> m_session;
     QPointer<Router> m_router;
     DesktopWidthWatcher *m_watcher = nullptr;
     ShellParts::ClinicSidebar *m_sidebar = nullptr;

@@ -4,11 +4,10 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/widgets/desktop_layout.h"
+#include "core/widgets/session_view.h"
 #include "features/shell/shell_navigation_p.h"
-#include "features/shell/shell_session.h"
 #include "features/shell/shell_widgets_p.h"
-
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QBoxLayout>
 #include <QEasingCurve>
@@ -167,8 +166,8 @@ MainShell::MainShell(BranchShell *shell, QWidget *parent)
 
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &MainShell::applyLayout);
-    if (ShellSession *session = ShellSession::of(parent ? parent : this)) {
-        connect(session, &ShellSession::changed, this, [this, session] {
+    if (SessionView *session = SessionView::of(parent ? parent : this)) {
+        connect(session, &SessionView::changed, this, [this, session] {
             m_dock->retranslate(S(session->view().isAr));
         });
         m_dock->retranslate(S(session->view().isAr));

@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 namespace ShellNavigation {
 
-QList<NavItem> sidebarItems(const ShellSession *)
+QList<NavItem> sidebarItems(const SessionView *)
 {
     // Every signed-in user sees every item; the clinics item in particular is always listed.
     return {
@@ -12,11 +12,11 @@ QList<NavItem> sidebarItems(const ShellSession *)
         {u"patients", u"/patients", {}, char32_t(0xE7FB), {}},
         {u"appointments", u"/appointments", u"assets/svg/calendar.svg"_s, {}, {}},
         {u"accounts", u"/accounts", u"assets/svg/accounting.svg"_s, {}, {}},
-        {u"analytics", u"/analytics", {}, {}, FontGlyph{0xF200, true}},
-        {u"settings", u"/settings", {}, {}, FontGlyph{0xF013, true}},
-        {u"support", u"/support", {}, {}, FontGlyph{0xF590, true}},
-        {u"clinics", u"/clinics", {}, {}, FontGlyph{0xF0F8, false}},
-        {u"profile", u"/profile", {}, {}, FontGlyph{0xF007, false}},
+        {u"analytics", u"/analytics", {}, {}, Glyph{0xF200, GlyphFont::Solid}},
+        {u"settings", u"/settings", {}, {}, Glyph{0xF013, GlyphFont::Solid}},
+        {u"support", u"/support", {}, {}, Glyph{0xF590, GlyphFont::Solid}},
+        {u"clinics", u"/clinics", {}, {}, Glyph{0xF0F8, GlyphFont::Regular}},
+        {u"profile", u"/profile", {}, {}, Glyph{0xF007, GlyphFont::Regular}},
     };
 }
 

@@ -3,20 +3,15 @@
 // The shell's navigation items and the rules that pick the current one; internal to the shell
 // (and its tests).
 
+#include "core/widgets/glyph_icon.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
 
-class ShellSession;
-
-// A glyph of the bundled icon font (Font Awesome Free), by code point, in one of its two styles.
-struct FontGlyph
-{
-    char32_t codePoint = 0;
-    bool solid = true;
-};
+class SessionView;
 
 // One navigation item. Exactly one of the three pictures is set: an SVG asset, an icon of the
 // toolkit's icon set (Material Icons Outlined, by code point) or a glyph of the icon font.
@@ -26,20 +21,20 @@ struct NavItem
     QStringView path;
     std::optional<QString> svgAsset;
     std::optional<char32_t> toolkitIcon;
-    std::optional<FontGlyph> fontGlyph;
+    std::optional<Glyph> fontGlyph; // of the icon font, solid or regular
 };
 
 namespace ShellNavigation {
 
-inline constexpr FontGlyph notificationsGlyph{0xF0F3, false}; // bell, regular
-inline constexpr FontGlyph logoutGlyph{0xF2F5, true};         // sign-out, solid
-inline constexpr FontGlyph profileGlyph{0xF007, false};       // user, regular
-inline constexpr char32_t menuIcon = 0xE5D2;                  // the toolkit's menu icon
-inline constexpr char32_t bellOutlineIcon = 0xE7F4;           // the toolkit's outline bell
-inline constexpr char32_t arrowDownIcon = 0xE5CF;             // the toolkit's down arrow
+inline constexpr Glyph notificationsGlyph{0xF0F3, GlyphFont::Regular}; // bell
+inline constexpr Glyph logoutGlyph{0xF2F5, GlyphFont::Solid};          // sign-out
+inline constexpr Glyph profileGlyph{0xF007, GlyphFont::Regular};       // user
+inline constexpr char32_t menuIcon = 0xE5D2;                           // the toolkit's menu icon
+inline constexpr char32_t bellOutlineIcon = 0xE7F4;                    // the toolkit's outline bell
+inline constexpr char32_t arrowDownIcon = 0xE5CF;                      // the toolkit's down arrow
 
 // The side bar's and the drawer's items, in their order (made anew on every build).
-QList<NavItem> sidebarItems(const ShellSession *session);
+QList<NavItem> sidebarItems(const SessionView *session);
 
 // The dock's items: the first four of the side bar's, whose positions are the router's four tab
 // branches.

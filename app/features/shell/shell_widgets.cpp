@@ -1,15 +1,13 @@
 #include "features/shell/shell_widgets_p.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/network/external_link.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_assets.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/patient_avatar.h"
-
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -60,7 +58,7 @@ void animateFill(QVariantAnimation &animation,
 }
 
 // A font glyph as a menu icon.
-QIcon glyphIcon(FontGlyph glyph, const QColor &color, qreal ratio)
+QIcon glyphIcon(Glyph glyph, const QColor &color, qreal ratio)
 {
     QPixmap pixmap(QSize(18, 18) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -91,31 +89,16 @@ bool animationsEnabled()
     return QApplication::isEffectEnabled(Qt::UI_General);
 }
 
-void fontGlyph(QPainter &p, FontGlyph glyph, QPointF centre, qreal size, const QColor &color)
+void fontGlyph(QPainter &p, Glyph glyph, QPointF centre, qreal size, const QColor &color)
 {
-    QFont font(u"Font Awesome 7 Free"_s);
-    font.setPixelSize(qRound(size));
-    font.setWeight(glyph.solid ? QFont::Black : QFont::Normal);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
     const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&glyph.codePoint, 1));
-    p.restore();
+    paintGlyph(p, glyph, box, size, color);
 }
 
 void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color)
 {
-    QFont font(u"Material Icons Outlined"_s);
-    font.setPixelSize(qRound(size));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    p.save();
-    p.setFont(font);
-    p.setPen(color);
     const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    p.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codePoint, 1));
-    p.restore();
+    paintGlyph(p, {codePoint, GlyphFont::Toolkit}, box, size, color);
 }
 
 void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &color)
@@ -264,7 +247,7 @@ void SidebarNavTile::paintEvent(QPaintEvent *)
 
 // --- SidebarActionTile -----------------------------------------------------------------------
 
-SidebarActionTile::SidebarActionTile(FontGlyph glyph, bool danger, QWidget *parent)
+SidebarActionTile::SidebarActionTile(Glyph glyph, bool danger, QWidget *parent)
     : QAbstractButton(parent)
     , m_glyph(glyph)
     , m_danger(danger)
@@ -390,14 +373,7 @@ void PoweredByBrenvik::paintEvent(QPaintEvent *)
 
 void PoweredByBrenvik::launch()
 {
-    const EngineContext *context = EngineContext::current();
-    if (!context || !context->messenger())
-        return;
-    context->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
-                                       Channels::UrlLauncher::launch.toString(),
-                                       QVariantMap{{u"url"_s, uri().toString()}},
-                                       this,
-                                       [](const MethodResult &) {});
+    openExternalLink(uri().toString(), this);
 }
 
 // --- TopBarProfileMenu -----------------------------------------------------------------------
@@ -511,7 +487,7 @@ QMenu *TopBarProfileMenu::openMenu()
     // Plain menu entries: screen readers see them, the arrow keys move between them and Enter
     // takes the highlighted one.
     const qreal ratio = devicePixelRatioF();
-    auto addRow = [menu, ratio](FontGlyph glyph,
+    auto addRow = [menu, ratio](Glyph glyph,
                                 QColor glyphColor,
                                 const QString &label,
                                 const QString &objectName,

@@ -19,7 +19,7 @@ namespace ShellPaint {
 // An item's picture in one colour: the icon-font glyph at 18, else the SVG asset at 20 x 20
 // (its shape kept, its colours replaced), else the toolkit icon at 22; centred on `centre`.
 void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &color);
-void fontGlyph(QPainter &p, FontGlyph glyph, QPointF centre, qreal size, const QColor &color);
+void fontGlyph(QPainter &p, Glyph glyph, QPointF centre, qreal size, const QColor &color);
 void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color);
 QFont cairo(qreal pixelSize, int weight);
 
@@ -71,7 +71,7 @@ class SidebarActionTile final : public QAbstractButton
     Q_DISABLE_COPY_MOVE(SidebarActionTile)
 
 public:
-    SidebarActionTile(FontGlyph glyph, bool danger, QWidget *parent = nullptr);
+    SidebarActionTile(Glyph glyph, bool danger, QWidget *parent = nullptr);
 
     bool isDanger() const { return m_danger; }
     bool isHovered() const { return m_hovered; }
@@ -83,7 +83,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    FontGlyph m_glyph;
+    Glyph m_glyph;
     bool m_danger = false;
     bool m_hovered = false;
     QColor m_fill;

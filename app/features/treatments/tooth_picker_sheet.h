@@ -6,7 +6,7 @@
 #include "features/treatments/tooth_catalog.h"
 #include "features/treatments/tooth_picker_state.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QStringList>
 #include <QWidget>
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 
 #include <functional>
 #include <memory>

@@ -4,18 +4,18 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
-#include "core/auth/session_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/http_client.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h" // before the session, which needs it complete
 #include "core/push/push_service.h"
 #include "core/state/data_refresh.h"
+#include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "domain/repositories/patient_repository.h"
 #include "engine/font_service.h"
+#include "fake_connectivity.h"
 #include "lookup/lookup.h"
 #include "loopback_http_server.h"
 #include "router/router.h"
@@ -32,28 +32,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The platform's connectivity as the test wants it: online or not, answering after a while.
-class FakeConnectivity final : public ConnectivitySource
-{
-public:
-    QCoro::Task<QStringList> interfaceKinds() override
-    {
-        if (delay.count() > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(delay);
-            co_await timer;
-        }
-        co_return online ? QStringList{u"wifi"_s} : QStringList{u"none"_s};
-    }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return online; }
-
-    bool online = true;
-    std::chrono::milliseconds delay{0};
-};
 
 // One root over the loopback server, with its own preferences, secret store and read cache.
 class RootFixture
@@ -85,8 +63,8 @@ public:
         QuillaraAppSetup setup;
         setup.makeApi = [this, options] {
             auto source = std::make_unique<FakeConnectivity>();
-            source->online = options.online;
-            source->delay = options.connectivityDelay;
+            source->setOnline(options.online);
+            source->kindsTime = options.connectivityDelay;
             m_connectivity = source.get();
             auto *offline = new OfflineController(std::move(source), u"practice.test"_s);
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(m_dir.path()), offline);

@@ -1,10 +1,9 @@
 #include "core/offline/offline_controller.h"
 #include "core/offline/platform_connectivity.h"
 
+#include "engine/channels.h"
+#include "engine/messenger.h"
 #include "net_test_helpers.h"
-
-#include <engine/channels.h>
-#include <engine/messenger.h>
 
 #include <QSignalSpy>
 #include <QTest>

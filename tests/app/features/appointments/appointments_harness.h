@@ -12,17 +12,17 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_assets.h"
+#include "core/widgets/session_view.h"
+#include "fake_session_view.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
-#include "features/patients/patients_session.h"
 #include "loopback_http_server.h"
 #include "net_test_helpers.h"
+#include "test_ui.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
-#include <QDir>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -33,15 +33,7 @@
 
 using namespace Qt::StringLiterals;
 
-class FakeAppointmentsSession final : public PatientsSession
-{
-public:
-    bool arabic = false;
-    QList<LookupItem> types;
-
-    bool isAr() const override { return arabic; }
-    QList<LookupItem> treatmentTypes() const override { return types; }
-};
+using FakeAppointmentsSession = FakeSessionView;
 
 inline QJsonObject appointmentJson(qint64 id,
                                    QDate day,
@@ -71,15 +63,7 @@ inline QJsonObject typeJson(qint64 id, const QString &ar, const QString &en, con
 
 inline void setUpAppearance()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({u"*.ttf"_s}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
+    TestUi::setUp();
 }
 
 // A page the router shows in place of a real one, remembering what it was built with.
@@ -122,7 +106,7 @@ struct AppointmentsHarness
         api->setClinicId(3);
         api->setOnDataChanged([this] { refresh.bump(); });
         lookup.publish<HttpClient>(api.get());
-        lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
+        lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
         RouterConfig config;
         config.initialLocation = u"/appointments"_s;

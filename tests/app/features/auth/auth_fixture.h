@@ -7,11 +7,11 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
-#include "core/auth/session_controller.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
+#include "core/state/session_controller.h"
+#include "fake_connectivity.h"
 #include "loopback_http_server.h"
 #include "main.h"
 #include "router/router.h"
@@ -23,24 +23,6 @@
 #include <QTest>
 
 #include <memory>
-
-class AuthFakeConnectivity final : public ConnectivitySource
-{
-public:
-    explicit AuthFakeConnectivity(bool online)
-        : m_online(online)
-    {}
-    QCoro::Task<QStringList> interfaceKinds() override
-    {
-        co_return QStringList{m_online ? QStringLiteral("wifi") : QStringLiteral("none")};
-    }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return m_online; }
-
-private:
-    bool m_online = true;
-};
 
 struct AuthFixtureOptions
 {
@@ -82,7 +64,7 @@ public:
         QuillaraAppSetup setup;
         const QString documents = m_dir.filePath(QStringLiteral("documents"));
         setup.makeApi = [documents, online = options.online] {
-            auto *offline = new OfflineController(std::make_unique<AuthFakeConnectivity>(online),
+            auto *offline = new OfflineController(std::make_unique<FakeConnectivity>(online),
                                                   QStringLiteral("practice.test"));
             return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
         };

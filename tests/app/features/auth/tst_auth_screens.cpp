@@ -10,6 +10,7 @@
 #include "engine/channels.h"
 #include "engine/engine_context.h"
 #include "engine/messenger.h"
+#include "fake_url_launcher.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
 #include "ui_setup.h"
@@ -76,13 +77,7 @@ struct FakeLauncher
 
     FakeLauncher()
     {
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
-                                   &messenger,
-                                   [this](const MethodCall &call, MethodResponder responder) {
-                                       launched.append(
-                                           call.arguments.toMap().value(u"url"_s).toString());
-                                       responder.success(true);
-                                   });
+        recordUrlLaunches(messenger, launched);
         EngineContext::setCurrent(&context);
     }
     ~FakeLauncher() { EngineContext::setCurrent(nullptr); }

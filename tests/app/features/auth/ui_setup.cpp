@@ -1,37 +1,22 @@
 #include "ui_setup.h"
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_assets.h"
-
-#include <QDir>
-#include <QFontDatabase>
-#include <QWidget>
+#include "test_ui.h"
 
 namespace AuthUiSetup {
 
 void setUp()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
+    TestUi::setUp();
 }
 
 QString screenshotDir()
 {
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/auth");
-    QDir().mkpath(dir);
-    return dir;
+    return TestUi::screenshotDir(QStringLiteral("auth"));
 }
 
 bool saveShot(QWidget *widget, const QString &name)
 {
-    return widget->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png"));
+    return TestUi::saveShot(widget, QStringLiteral("auth"), name);
 }
 
 } // namespace AuthUiSetup

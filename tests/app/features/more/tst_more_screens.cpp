@@ -20,9 +20,10 @@
 #include "features/more/support_screen.h"
 #include "ui_setup.h"
 
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "fake_url_launcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,13 +88,7 @@ struct FakeLauncher
 
     FakeLauncher()
     {
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
-                                   &messenger,
-                                   [this](const MethodCall &call, MethodResponder responder) {
-                                       launched.append(
-                                           call.arguments.toMap().value(u"url"_s).toString());
-                                       responder.success(true);
-                                   });
+        recordUrlLaunches(messenger, launched);
         EngineContext::setCurrent(&context);
     }
     ~FakeLauncher() { EngineContext::setCurrent(nullptr); }

@@ -9,23 +9,25 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/session_view.h"
 #include "features/patients/contacts_picker.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_form_screen.h"
 #include "features/shell/app_shell.h"
-#include "features/shell/shell_session.h"
 #include "patients_harness.h"
 
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
 
-// The session as the patient pages see it, driven by the test.
-class FakePatientPagesSession final : public PatientsSession
+// The session as the patient pages see it, driven by the test; also what the navigation shell
+// shows of it, for pictures of the pages in their frame.
+class FakePatientPagesSession final : public SessionView
 {
 public:
     bool arabic = false;
+    View shell{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
     QList<LookupItem> types;
     QList<LookupItem> lifestyles;
     QList<LookupItem> healthProblems;
@@ -33,6 +35,12 @@ public:
     QList<LookupItem> upserted;
 
     bool isAr() const override { return arabic; }
+    View view() const override
+    {
+        View v = shell;
+        v.isAr = arabic;
+        return v;
+    }
     QList<LookupItem> treatmentTypes() const override { return types; }
     QList<LookupItem> lifestyleTypes() const override { return lifestyles; }
     QList<LookupItem> healthProblemTypes() const override { return healthProblems; }
@@ -43,15 +51,6 @@ public:
         healthProblems.append(item);
         Q_EMIT changed();
     }
-};
-
-// What the navigation shell shows of the session, for pictures of the pages in their frame.
-class FakeShellView final : public ShellSession
-{
-public:
-    View state{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
-    View view() const override { return state; }
-    void logout() override {}
 };
 
 // The contacts picker of a platform that has one; `failure` makes it throw instead.
@@ -94,7 +93,6 @@ struct PatientPagesHarness
     DataRefresh refresh;
     FakePatientPagesSession session;
     FakeContactsPicker contacts;
-    FakeShellView shellView;
     Lookup lookup;
     std::unique_ptr<QWidget> window;
     Router *router = nullptr;
@@ -108,8 +106,8 @@ struct PatientPagesHarness
         setUpAppearance();
         server.listen();
         base.base = server.baseUrl();
-        auto source = std::make_unique<SwitchableConnectivity>();
-        source->online = &online;
+        auto source = std::make_unique<FakeConnectivity>();
+        source->onlineFlag = &online;
         offline = new OfflineController(std::move(source), u"localhost"_s);
         api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
         api->loadBaseUrl(base);
@@ -117,10 +115,9 @@ struct PatientPagesHarness
         api->setClinicId(3);
         api->setOnDataChanged([this] { refresh.bump(); });
         lookup.publish<HttpClient>(api.get());
-        lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
+        lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
         lookup.publish<ContactsPicker>(&contacts);
-        lookup.publish<ShellSession>(&shellView, &ShellSession::changed);
     }
 
     ~PatientPagesHarness()
@@ -146,7 +143,6 @@ struct PatientPagesHarness
     // With `inShell` the pages are framed by the navigation shell, as in the program.
     void open(const QStringList &history, int width = 1200, bool inShell = false)
     {
-        shellView.state.isAr = session.arabic;
         window = std::make_unique<QWidget>();
         window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());

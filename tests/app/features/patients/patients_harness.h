@@ -8,20 +8,22 @@
 #include "core/api/api_base_store.h"
 #include "core/api/api_client.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
 #include "core/state/data_refresh.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
+#include "core/widgets/session_view.h"
+#include "engine/app_lifecycle.h"
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "fake_connectivity.h"
+#include "fake_session_view.h"
+#include "fake_url_launcher.h"
 #include "features/patients/patients_screen.h"
-#include "features/patients/patients_session.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
-
-#include <engine/app_lifecycle.h>
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-#include <lookup/lookup.h>
+#include "test_ui.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -37,27 +39,7 @@
 
 using namespace Qt::StringLiterals;
 
-class FakePatientsSession final : public PatientsSession
-{
-public:
-    bool arabic = false;
-    QList<LookupItem> types;
-
-    bool isAr() const override { return arabic; }
-    QList<LookupItem> treatmentTypes() const override { return types; }
-    void change() { Q_EMIT changed(); }
-};
-
-// Online until the test says otherwise; offline means the server host no longer resolves.
-class SwitchableConnectivity final : public ConnectivitySource
-{
-public:
-    bool *online = nullptr;
-    QCoro::Task<QStringList> interfaceKinds() override { co_return QStringList{u"wifi"_s}; }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return *online; }
-};
+using FakePatientsSession = FakeSessionView;
 
 class HarnessBase final : public ApiBaseStore
 {
@@ -99,15 +81,7 @@ inline QJsonObject page(const QJsonArray &rows)
 
 inline void setUpAppearance()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({u"*.ttf"_s}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
+    TestUi::setUp();
 }
 
 struct PatientsHarness
@@ -133,8 +107,8 @@ struct PatientsHarness
         setUpAppearance();
         server.listen();
         base.base = server.baseUrl();
-        auto source = std::make_unique<SwitchableConnectivity>();
-        source->online = &online;
+        auto source = std::make_unique<FakeConnectivity>();
+        source->onlineFlag = &online;
         offline = new OfflineController(std::move(source), u"localhost"_s);
         api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
         api->loadBaseUrl(base);
@@ -142,15 +116,9 @@ struct PatientsHarness
         api->setClinicId(3);
         api->setOnDataChanged([this] { refresh.bump(); });
         lookup.publish<HttpClient>(api.get());
-        lookup.publish<PatientsSession>(&session, &PatientsSession::changed);
+        lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
-                                   &messenger,
-                                   [this](const MethodCall &call, MethodResponder responder) {
-                                       launched.append(
-                                           call.arguments.toMap().value(u"url"_s).toString());
-                                       responder.success(true);
-                                   });
+        recordUrlLaunches(messenger, launched);
         EngineContext::setCurrent(&context);
     }
 

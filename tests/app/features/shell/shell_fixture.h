@@ -1,41 +1,23 @@
 #pragma once
 
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_assets.h"
+#include "test_ui.h"
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QString>
-#include <QWidget>
-
-// What the shell's tests set up once: the bundled fonts (as the program's font loader would) and
-// the source tree's assets; and where the rendered pictures go.
+// What the shell's tests set up once (see test_ui.h); their pictures go to screenshots/shell.
 namespace ShellFixture {
 
 inline void setUp()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
+    TestUi::setUp();
 }
 
 inline QString screenshotDir()
 {
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/shell");
-    QDir().mkpath(dir);
-    return dir;
+    return TestUi::screenshotDir(QStringLiteral("shell"));
 }
 
 inline bool saveShot(QWidget *widget, const QString &name)
 {
-    return widget->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png"));
+    return TestUi::saveShot(widget, QStringLiteral("shell"), name);
 }
 
 } // namespace ShellFixture

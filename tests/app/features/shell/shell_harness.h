@@ -11,16 +11,19 @@
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
+#include "core/widgets/session_view.h"
+#include "fake_connectivity.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
-#include "features/shell/shell_session.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
+#include "router/router.h"
 
 #include <lookup/lookup.h>
 #include <router/router.h>
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -31,7 +34,7 @@
 
 using namespace Qt::StringLiterals;
 
-class FakeSession final : public ShellSession
+class FakeSession final : public SessionView
 {
 public:
     View state{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
@@ -46,15 +49,6 @@ public:
         Q_EMIT changed();
     }
     bool signedIn() const { return state.userName.has_value(); }
-};
-
-class Connected final : public ConnectivitySource
-{
-public:
-    QCoro::Task<QStringList> interfaceKinds() override { co_return QStringList{u"wifi"_s}; }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override { co_return true; }
 };
 
 class FixedBase final : public ApiBaseStore
@@ -119,12 +113,13 @@ struct ShellHarness
         server.listen();
         base = FixedBase(server.baseUrl());
         api = new ApiClient(std::make_unique<ApiCache>(dir.path()),
-                            new OfflineController(std::make_unique<Connected>(), u"localhost"_s),
+                            new OfflineController(std::make_unique<FakeConnectivity>(),
+                                                  u"localhost"_s),
                             &window);
         api->loadBaseUrl(base);
         api->setToken(u"token"_s);
         inbox = new NotificationInbox(api, nullptr, &window);
-        lookup.publish<ShellSession>(&session, &ShellSession::changed);
+        lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<NotificationInbox>(inbox, &NotificationInbox::changed);
         lookup.publish<HttpClient>(api);
         lookup.installOn(&window);
@@ -159,7 +154,7 @@ struct ShellHarness
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         router = new Router(std::move(config), &window);
-        router->refreshOn(static_cast<ShellSession *>(&session), &ShellSession::changed);
+        router->refreshOn(static_cast<SessionView *>(&session), &SessionView::changed);
         layout->addWidget(router);
         window.resize(width, 800);
         window.show();

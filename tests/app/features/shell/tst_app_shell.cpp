@@ -6,29 +6,31 @@
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/notification_bell.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "fake_url_launcher.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 #include "features/shell/shell_navigation_p.h"
-#include "features/shell/shell_session.h"
 #include "features/shell/shell_widgets_p.h"
+#include "lookup/lookup.h"
 #include "loopback_http_server.h"
-
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
+#include "router/router.h"
 
 #include <lookup/lookup.h>
 #include <router/router.h>
 
 #include <QAccessible>
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -444,15 +446,7 @@ private Q_SLOTS:
         EngineContext *previous = EngineContext::current();
         EngineContext::setCurrent(&context);
         QStringList launched;
-        messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
-                                   &messenger,
-                                   [&launched](const MethodCall &call, MethodResponder responder) {
-                                       if (call.method == Channels::UrlLauncher::launch)
-                                           launched.append(
-                                               call.arguments.toMap().value(u"url"_s).toString());
-                                       responder.success(
-                                           false); // a refusal changes nothing for the badge
-                                   });
+        recordUrlLaunches(messenger, launched, false); // a refusal changes nothing for the badge
         PoweredByBrenvik badge;
         badge.click();
         QTRY_COMPARE(launched, QStringList{PoweredByBrenvik::uri().toString()});

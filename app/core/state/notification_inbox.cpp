@@ -1,13 +1,16 @@
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
+#include "core/api/app_log.h"
+#include "core/api/start_task.h"
 #include "core/models/json_read.h"
+#include "core/utils/owner_guard.h"
 #include "engine/app_lifecycle.h"
 #include "engine/engine_context.h"
 
 #include <QCoroSignal>
 #include <QJsonObject>
-#include <QPointer>
 
 #include <cmath>
 #include <limits>
@@ -47,7 +50,7 @@ NotificationInbox::NotificationInbox(ApiClient *api, AppLifecycle *lifecycle, QO
     Q_ASSERT(api);
     if (lifecycle) {
         m_lifecycleConnection = connect(lifecycle, &AppLifecycle::resumed, this, [this] {
-            refresh();
+            startTask(refresh(), "unread count");
         });
     }
 }
@@ -61,15 +64,17 @@ QCoro::Task<> NotificationInbox::refresh()
         co_return;
     }
 
-    const QPointer<NotificationInbox> self(this);
+    const OwnerGuard self(this);
     const int askedUnder = m_generation;
     GetOptions options;
     options.fresh = true;
     QJsonValue reply;
     try {
         reply = co_await m_api->get(u"/notifications/unread-count"_s, std::move(options));
-    } catch (...) {
-        co_return; // the badge keeps its last value
+    } catch (const ApiException &) {
+        // The badge keeps its last value.
+        qCInfo(lcSession) << "unread count:" << failureKind(std::current_exception());
+        co_return;
     }
     if (!self)
         co_return;
@@ -118,7 +123,7 @@ void NotificationInbox::markInboxClosed()
     m_markPending = m_api->isAuthenticated();
     ++m_generation;
     setUnreadCount(0);
-    markAllRead();
+    startTask(markAllRead(), "marking read");
 }
 
 void NotificationInbox::reset()
@@ -149,14 +154,15 @@ QCoro::Task<> NotificationInbox::markAllRead()
 
 QCoro::Task<> NotificationInbox::sendReadAll()
 {
-    const QPointer<NotificationInbox> self(this);
+    const OwnerGuard self(this);
     m_readAllInFlight = true;
     bool confirmed = false;
     try {
         co_await m_api->post(u"/notifications/read-all"_s);
         confirmed = true;
-    } catch (...) {
+    } catch (const ApiException &) {
         // Stays pending; the next opening or closing tries again.
+        qCInfo(lcSession) << "marking read:" << failureKind(std::current_exception());
     }
     if (!self)
         co_return;

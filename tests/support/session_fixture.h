@@ -8,8 +8,8 @@
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
 #include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
 #include "core/offline/offline_controller.h"
+#include "fake_connectivity.h"
 #include "loopback_http_server.h"
 
 #include <QCoroTask>
@@ -20,28 +20,6 @@
 
 #include <chrono>
 #include <memory>
-
-class FakeConnectivity final : public ConnectivitySource
-{
-public:
-    explicit FakeConnectivity(bool connected)
-        : m_connected(connected)
-    {}
-
-    QCoro::Task<QStringList> interfaceKinds() override
-    {
-        co_return QStringList{m_connected ? QStringLiteral("wifi") : QStringLiteral("none")};
-    }
-    QCoro::Task<void> watchInterfaces() override { co_return; }
-    void unwatchInterfaces() override {}
-    QCoro::Task<bool> resolves(QString, std::chrono::milliseconds) override
-    {
-        co_return m_connected;
-    }
-
-private:
-    bool m_connected = true;
-};
 
 // Runs the task to its end; the ApiException it failed with, if any (other failures propagate).
 template<typename T>

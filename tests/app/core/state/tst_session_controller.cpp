@@ -1,4 +1,4 @@
-#include "core/auth/session_controller.h"
+#include "core/state/session_controller.h"
 
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"

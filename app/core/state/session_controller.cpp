@@ -1,7 +1,9 @@
-#include "core/auth/session_controller.h"
+#include "core/state/session_controller.h"
 
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/api/app_log.h"
+#include "core/api/start_task.h"
 #include "core/auth/google_auth_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
@@ -9,8 +11,8 @@
 #include "core/models/model_format_error.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
-#include "core/push/notification_inbox.h"
 #include "core/push/push_service.h"
+#include "core/state/notification_inbox.h"
 #include "core/utils/owner_guard.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "engine/engine_context.h"
@@ -28,24 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString themeText(ThemeMode mode)
+QString jsonText(const QJsonValue &value)
 {
-    return mode == ThemeMode::Dark ? u"dark"_s : u"light"_s;
-}
-
-ThemeMode themeFromText(QStringView text)
-{
-    return text == u"dark" ? ThemeMode::Dark : ThemeMode::Light;
-}
-
-QString jsonText(const QJsonObject &object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString jsonText(const QJsonArray &array)
-{
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(JsonRead::jsonText(value));
 }
 
 // The stored text as a JSON value; null when it is no JSON document.
@@ -104,11 +91,17 @@ QJsonObject profileBody(const QString &key, const QString &value)
     return body;
 }
 
+// A step that may fail without failing the session: what it was and why go to the log.
+void logSkipped(const char *step)
+{
+    qCInfo(lcSession).noquote() << step << "skipped:" << failureKind(std::current_exception());
+}
+
 AppUser placeholderUser(QStringView language)
 {
     AppUser user;
     user.id = 0;
-    user.name = language == u"en" ? u"Doctor"_s : u"طبيب"_s;
+    user.name = S(language != u"en")(u"doctor"); // Arabic unless the language is English
     user.language = u"ar"_s;
     user.theme = u"light"_s;
     user.profileCompleted = true;
@@ -162,7 +155,9 @@ SessionController::SessionController(ApiClient *api,
 {
     Q_ASSERT(m_api && m_authRepository && m_preferences && m_secrets);
     // Any signed-in request answered 401 ends the session as the start-up check does.
-    connect(m_api, &ApiClient::sessionRejected, this, [this] { endRejectedSession(); });
+    connect(m_api, &ApiClient::sessionRejected, this, [this] {
+        startTask(endRejectedSession(), "ending a rejected session");
+    });
 }
 
 SessionController::~SessionController() = default;
@@ -254,10 +249,11 @@ constexpr std::chrono::milliseconds secretStoreWait{2000};
 // find nothing saved.
 QCoro::Task<> initOfflineQuietly(ApiClient *api)
 {
+    // Without a read cache the session still comes up; reads then simply find nothing saved.
     try {
         co_await api->initOffline();
-    } catch (const ApiException &) {
-    } catch (const std::exception &) {
+    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
+        logSkipped("the read cache");
     }
 }
 
@@ -308,18 +304,19 @@ QCoro::Task<> SessionController::bootstrap()
     const OwnerGuard guard(this);
     try {
         co_await restoreLocalSession();
-    } catch (...) {
+    } catch (const std::exception &) {
         // What was restored before the failure stands.
+        logSkipped("restoring the local session");
     }
     if (!guard)
         co_return;
     m_ready = true;
     Q_EMIT changed();
 
-    refreshFromNetwork();
-    PushService::instance().enableMessaging();
+    startTask(refreshFromNetwork(), "session refresh");
+    startTask(PushService::instance().enableMessaging(), "push messaging");
     if (m_api->isAuthenticated() && m_inbox)
-        m_inbox->refresh();
+        startTask(m_inbox->refresh(), "unread count");
 }
 
 QCoro::Task<> SessionController::restoreLocalSession()
@@ -327,7 +324,7 @@ QCoro::Task<> SessionController::restoreLocalSession()
     const OwnerGuard guard(this);
     // Read before anything is awaited, so the first frame is already in the stored language.
     m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
-    m_themeMode = themeFromText(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
+    m_themeMode = themeModeFromString(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
     m_api->setLanguage(m_language);
     m_api->loadBaseUrl(*m_preferences);
     // The connectivity check and the secret-store read below run at the same time.
@@ -366,7 +363,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
             const auto cached = co_await m_api->cache()->read(meKey);
             if (guard && cached && cached->isObject())
                 m_user = AppUser::fromJson(cached->toObject());
-        } catch (...) {
+        } catch (const ModelFormatError &) {
+            logSkipped("the cached user");
         }
         if (!guard)
             co_return;
@@ -429,7 +427,7 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
             AppUser user = AppUser::fromJson(json.toObject());
             // Already what the preferences hold since the sign-in or refresh that cached it.
             m_language = user.language;
-            m_themeMode = themeFromText(user.theme);
+            m_themeMode = themeModeFromString(user.theme);
             m_api->setLanguage(m_language);
             if (!user.clinics.isEmpty()) {
                 const auto stored = std::find_if(user.clinics.cbegin(),
@@ -440,7 +438,8 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
                 setCurrentClinic(stored != user.clinics.cend() ? *stored : user.clinics.first());
             }
             m_user = std::move(user);
-        } catch (...) {
+        } catch (const ModelFormatError &) {
+            logSkipped("the stored user");
         }
     }
 
@@ -459,7 +458,8 @@ QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> 
 {
     try {
         return list(parseJson(stored.value_or(u"[]"_s)));
-    } catch (...) {
+    } catch (const ModelFormatError &) {
+        logSkipped("a stored lookup list");
         return {};
     }
 }
@@ -480,6 +480,9 @@ QCoro::Task<> SessionController::refreshFromNetwork()
         } catch (const ApiException &error) {
             if (error.statusCode() == 401)
                 co_return;
+            logSkipped("refreshing the user");
+        } catch (const ModelFormatError &) {
+            logSkipped("refreshing the user");
         }
         if (!guard)
             co_return;
@@ -498,8 +501,9 @@ QCoro::Task<> SessionController::loadPublicSettings()
             if (generation == m_generation)
                 saveSessionCache();
         }
-    } catch (...) {
+    } catch (const ApiException &) {
         // The settings known so far stay.
+        logSkipped("the public settings");
     }
     if (!guard)
         co_return;
@@ -558,7 +562,10 @@ QCoro::Task<> SessionController::loadLookups()
         try {
             health = list(co_await m_api->get(u"/health-problem-types"_s));
             fromMainPath = true;
-        } catch (...) {
+        } catch (const ApiException &) {
+            logSkipped("the health problem types");
+        } catch (const ModelFormatError &) {
+            logSkipped("the health problem types");
         }
         if (!current())
             co_return;
@@ -568,8 +575,11 @@ QCoro::Task<> SessionController::loadLookups()
                 co_return;
         }
         m_healthProblemTypes = std::move(health);
-    } catch (...) {
+    } catch (const ApiException &) {
         // The lists not reached keep what they had.
+        logSkipped("the lookup lists");
+    } catch (const ModelFormatError &) {
+        logSkipped("the lookup lists");
     }
 }
 
@@ -645,7 +655,7 @@ QCoro::Task<> SessionController::setTheme(ThemeMode mode)
 {
     const OwnerGuard guard(this);
     m_themeMode = mode;
-    const QString text = themeText(mode);
+    const QString text = themeModeToString(mode);
     m_preferences->setText(PreferenceKeys::theme, text);
     // The change shows at once; telling the server may take as long as the line needs.
     Q_EMIT changed();
@@ -654,7 +664,8 @@ QCoro::Task<> SessionController::setTheme(ThemeMode mode)
     const QJsonObject body = profileBody(u"theme"_s, text);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("telling the server the profile's settings");
     }
 }
 
@@ -670,7 +681,8 @@ QCoro::Task<> SessionController::setLocale(QString code)
     const QJsonObject body = profileBody(u"language"_s, code);
     try {
         co_await m_api->put(u"/auth/profile"_s, body);
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("telling the server the profile's settings");
     }
 }
 
@@ -736,10 +748,10 @@ void SessionController::adoptLookOf(const AppUser &user)
     // The account's language and theme apply at once and are kept, so the next start already
     // opens in them.
     m_language = user.language == u"en"_s ? u"en"_s : u"ar"_s;
-    m_themeMode = themeFromText(user.theme);
+    m_themeMode = themeModeFromString(user.theme);
     m_api->setLanguage(m_language);
     m_preferences->setText(PreferenceKeys::locale, m_language);
-    m_preferences->setText(PreferenceKeys::theme, themeText(m_themeMode));
+    m_preferences->setText(PreferenceKeys::theme, themeModeToString(m_themeMode));
 }
 
 QCoro::Task<> SessionController::persistSession()
@@ -776,10 +788,10 @@ QCoro::Task<> SessionController::persistSession()
         co_await loadLookups();
         if (!guard || generation != m_generation)
             co_return;
-        PushService::instance().enableMessaging();
+        startTask(PushService::instance().enableMessaging(), "push messaging");
     }
     if (m_inbox)
-        m_inbox->refresh();
+        startTask(m_inbox->refresh(), "unread count");
 
     saveSessionCache();
     Q_EMIT changed();
@@ -790,8 +802,9 @@ QCoro::Task<> SessionController::logout()
     const OwnerGuard guard(this);
     try {
         co_await m_authRepository->logout();
-    } catch (...) {
+    } catch (const ApiException &) {
         // Signed out locally all the same.
+        logSkipped("telling the server of the sign-out");
     }
     if (!guard)
         co_return;
@@ -829,7 +842,8 @@ QCoro::Task<> SessionController::clearLocalSession()
     // Every step runs whatever became of the one before: the device must end signed out.
     try {
         co_await GoogleAuthClient::instance().signOut();
-    } catch (...) {
+    } catch (const std::exception &) {
+        logSkipped("the Google sign-out");
     }
     if (!guard)
         co_return;
@@ -841,7 +855,8 @@ QCoro::Task<> SessionController::clearLocalSession()
 
     try {
         co_await m_api->clearOfflineCache();
-    } catch (...) {
+    } catch (const ApiException &) {
+        logSkipped("emptying the read cache");
     }
     if (!guard)
         co_return;

@@ -1,4 +1,4 @@
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 
 #include "engine/app_lifecycle.h"
 #include "session_fixture.h"

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/l10n/app_strings.h"
 #include "core/models/app_user.h"
 #include "core/models/clinic.h"
 #include "core/models/lookup_item.h"
 #include "core/models/theme_mode.h"
 #include "core/network/json_body.h"
-#include "core/push/notification_inbox.h"
+#include "core/state/notification_inbox.h"
 #include "core/utils/money_config.h"
 
 #include <QCoroTask>
@@ -71,7 +72,7 @@ public:
     bool ready() const { return m_ready; }
     const QString &appVersion() const { return m_appVersion; }
 
-    bool isAr() const { return m_language == u"ar"; }
+    bool isAr() const { return isArabic(m_language); }
     MoneyConfig money() const;
     // On unless the public settings say otherwise: off for any value but true, 1 and "1".
     bool serviceOn(QStringView key) const;

@@ -1,0 +1,178 @@
+#include "core/widgets/session_view.h"
+
+#include "core/api/start_task.h"
+#include "core/models/json_read.h"
+#include "core/state/session_controller.h"
+#include "lookup/lookup.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The program's view: the session controller, read afresh on every call.
+class SessionControllerView final : public SessionView
+{
+public:
+    explicit SessionControllerView(SessionController *session)
+        : SessionView(session)
+        , m_session(session)
+    {
+        setObjectName(u"sessionView"_s);
+        connect(session, &SessionController::changed, this, &SessionView::changed);
+    }
+
+    View view() const override
+    {
+        View v;
+        if (const auto &user = m_session->user())
+            v.userName = user->name;
+        if (const auto &clinic = m_session->currentClinic())
+            v.clinicName = clinic->name;
+        v.isAr = m_session->isAr();
+        v.appVersion = m_session->appVersion();
+        return v;
+    }
+
+    std::optional<AppUser> user() const override { return m_session->user(); }
+    bool isAr() const override { return m_session->isAr(); }
+    QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
+    QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
+    QList<LookupItem> healthProblemTypes() const override
+    {
+        return m_session->healthProblemTypes();
+    }
+    bool serviceOn(QStringView key) const override { return m_session->serviceOn(key); }
+    void upsertHealthType(const LookupItem &item) override { m_session->upsertHealthType(item); }
+
+    UpdateInfo updateInfo() const override
+    {
+        UpdateInfo info;
+        info.appVersion = m_session->appVersion();
+        info.requiredVersion = m_session->requiredVersion();
+        info.updateUrl = m_session->updateUrl();
+        const QJsonObject &settings = m_session->publicSettings();
+        const QJsonValue support = settings.value(u"support_phone"_s);
+        const QJsonValue phone = support.isUndefined() || support.isNull()
+                                     ? settings.value(u"admin_contact_phone"_s)
+                                     : support;
+        info.supportPhone = JsonRead::asText(phone).value_or(QString());
+        return info;
+    }
+
+    void logout() override
+    {
+        // Nobody waits for it: the session notifies when it is signed out, and the redirect moves
+        // the user.
+        startTask(m_session->logout(), "sign-out");
+    }
+
+    QCoro::Task<> login(std::optional<QString> email,
+                        QString password,
+                        std::optional<QString> phone) override
+    {
+        // Nothing of this view is touched after the call: the page may be gone by then.
+        return m_session->login(std::move(email), std::move(password), std::move(phone));
+    }
+
+    QCoro::Task<> registerAccount(JsonBody body) override
+    {
+        return m_session->registerAccount(std::move(body));
+    }
+
+    QCoro::Task<> completeProfile(JsonBody body) override
+    {
+        return m_session->completeProfile(std::move(body));
+    }
+
+private:
+    SessionController *m_session = nullptr;
+};
+
+} // namespace
+
+SessionView::SessionView(QObject *parent)
+    : QObject(parent)
+{}
+
+SessionView::~SessionView() = default;
+
+SessionView::View SessionView::view() const
+{
+    return {};
+}
+
+std::optional<AppUser> SessionView::user() const
+{
+    return std::nullopt;
+}
+
+bool SessionView::isAr() const
+{
+    return view().isAr;
+}
+
+QList<LookupItem> SessionView::treatmentTypes() const
+{
+    return {};
+}
+
+QList<LookupItem> SessionView::lifestyleTypes() const
+{
+    return {};
+}
+
+QList<LookupItem> SessionView::healthProblemTypes() const
+{
+    return {};
+}
+
+bool SessionView::serviceOn(QStringView) const
+{
+    return true;
+}
+
+void SessionView::upsertHealthType(const LookupItem &) {}
+
+SessionView::UpdateInfo SessionView::updateInfo() const
+{
+    return {};
+}
+
+void SessionView::logout() {}
+
+QCoro::Task<> SessionView::login(std::optional<QString>, QString, std::optional<QString>)
+{
+    co_return;
+}
+
+QCoro::Task<> SessionView::registerAccount(JsonBody)
+{
+    co_return;
+}
+
+QCoro::Task<> SessionView::completeProfile(JsonBody)
+{
+    co_return;
+}
+
+bool SessionView::isArOf(const QObject *context)
+{
+    const SessionView *view = of(context);
+    return !view || view->isAr();
+}
+
+SessionView *SessionView::of(const QObject *context)
+{
+    Lookup *found = Lookup::of(context);
+    if (!found)
+        return nullptr;
+    if (found->has<SessionView>())
+        return found->get<SessionView>();
+    if (!found->has<SessionController>())
+        return nullptr;
+    auto *session = found->get<SessionController>();
+    if (auto *existing = session->findChild<SessionControllerView *>(u"sessionView"_s,
+                                                                     Qt::FindDirectChildrenOnly))
+        return existing;
+    return new SessionControllerView(session);
+}
