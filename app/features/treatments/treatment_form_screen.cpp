@@ -475,8 +475,10 @@ void TreatmentFormScreen::refreshStatus()
     const bool blocked = isEditing() && !m_ready;
     m_status->setState(blocked && m_loading, blocked ? m_loadError : std::nullopt, false);
     m_fields->setEnabled(m_ready);
-    m_save->setEnabled(m_ready && !m_saving);
+    // The busy state keeps the button's enabled state for its end: set that state outside it.
     m_save->setBusy(m_saving);
+    if (!m_saving)
+        m_save->setEnabled(m_ready);
 }
 
 void TreatmentFormScreen::setSaving(bool saving)
