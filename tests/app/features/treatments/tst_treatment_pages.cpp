@@ -271,11 +271,9 @@ void TestTreatmentPages::tabSelectsAndUploads()
     QVERIFY(!tab->findChild<TreatmentImagesRow *>()
                  ->findChild<QAbstractButton *>(u"treatmentImageAdd"_s)
                  ->isEnabled());
-    // After the last upload the file is read again.
-    QTRY_VERIFY_WITH_TIMEOUT(h.sentSince(before).size() > 2
-                                 && h.sentSince(before).last() == u"GET /patients/5"_s
-                                 && writes(h.sentSince(before)).size() == 2,
-                             5000);
+    // After the last upload the file is read again with its pages built afresh.
+    QPointer<TreatmentsTab> old(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!old, 5000);
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"POST /treatments/1/images"_s, u"POST /treatments/1/images"_s}));
 }
