@@ -164,7 +164,7 @@ public:
         m_title->setText(s(u"teeth"));
         m_pick->setText(s(u"pickTeeth"));
         m_card->setAccessibleName(s(u"pickTeeth"));
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const bool rtl = s.isAr();
         m_chevron->setPixmap(
             glyphIcon(chevronGlyph, AppColors::fgMuted(this), 20, GlyphFont::Toolkit, rtl)
                 .pixmap(20, 20));

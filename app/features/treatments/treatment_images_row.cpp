@@ -217,6 +217,8 @@ TreatmentImagesRow::TreatmentImagesRow(Options options, QWidget *parent)
     m_items->setContentsMargins(0, 0, 0, 0);
     m_items->setSpacing(8 - badgeReach);
     scroll->setWidget(strip);
+    // The strip shows the card under it (setWidget gives it a background of its own).
+    strip->setAutoFillBackground(false);
     column->addWidget(scroll);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(u"treatmentImagesProgress"_s);

@@ -43,6 +43,7 @@ using namespace PatientPageParts;
 namespace {
 
 constexpr int clampWidth = 1120;
+constexpr int chartMaxWidth = 520;
 
 QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidget *parent)
 {
@@ -50,6 +51,10 @@ QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidge
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
+    // Dates and notes in another script still start at the page's reading side.
+    const bool rtl = parent && parent->isRightToLeft();
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     setTextRole(label, role);
     return label;
 }
@@ -286,7 +291,13 @@ QWidget *TreatmentsTab::makeSummary(const S &s, QWidget *parent)
         };
         return next;
     }());
-    card->contentLayout()->addWidget(chart);
+    // The chart keeps a size that reads at a glance, also on a wide window.
+    chart->setMaximumWidth(chartMaxWidth);
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(chart, 100);
+    centred->addStretch(1);
+    card->contentLayout()->addLayout(centred);
     return card;
 }
 
