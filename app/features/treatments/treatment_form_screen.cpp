@@ -50,7 +50,6 @@ namespace {
 
 constexpr int formMaxWidth = 480;
 constexpr char32_t rulerGlyph = 0xE41C;
-constexpr char32_t chevronGlyph = 0xE5CC;
 
 QString optionalLabel(const S &s, QStringView key)
 {
@@ -164,10 +163,8 @@ public:
         m_title->setText(s(u"teeth"));
         m_pick->setText(s(u"pickTeeth"));
         m_card->setAccessibleName(s(u"pickTeeth"));
-        const bool rtl = s.isAr();
         m_chevron->setPixmap(
-            glyphIcon(chevronGlyph, AppColors::fgMuted(this), 20, GlyphFont::Toolkit, rtl)
-                .pixmap(20, 20));
+            appIcon(AppIconKind::ChevronEnd, AppColors::fgMuted(this), 20, s.isAr()).pixmap(20, 20));
         m_hint->setText(teeth.isEmpty() ? s(u"noTeeth") : s(u"canalTapHint"));
         while (QLayoutItem *item = m_chips->takeAt(0)) {
             if (QWidget *widget = item->widget()) {
@@ -374,7 +371,6 @@ QWidget *TreatmentFormScreen::buildFields()
     m_images = new TreatmentImagesRow({}, column);
     m_save = new GoldButton(QString(), column);
     m_save->setObjectName(u"saveButton"_s);
-    m_save->setIcon(glyphIcon(Glyph::save, QColor::fromRgba(AppPalette::deepGreen), 20));
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     for (QWidget *field : std::initializer_list<QWidget *>{m_type,
                                                            m_date,
@@ -415,6 +411,11 @@ void TreatmentFormScreen::retranslate()
     m_notes->setLabel(optionalLabel(s, u"notes"));
     m_imagesLabel->setText(optionalLabel(s, u"images"));
     m_save->setText(s(u"save"));
+    // The icon in the colour of the button's label: dark on gold, white on green.
+    m_save->setIcon(glyphIcon(Glyph::save,
+                              AppColors::isDark(this) ? QColor::fromRgba(AppPalette::deepGreen)
+                                                      : QColor(Qt::white),
+                              20));
     m_save->setAccessibleName(s(u"save"));
     m_status->setRetryLabel(s(u"retry"));
     refreshTypes();
