@@ -15,8 +15,6 @@
 #include "features/auth/register_screen.h"
 #include "features/auth/splash_screen.h"
 #include "features/home/home_screen.h"
-#include "features/patients/patient_file_screen.h"
-#include "features/patients/patient_form_screen.h"
 #include "features/more/clinics_screen.h"
 #include "features/more/notifications_screen.h"
 #include "features/more/profile_screen.h"
@@ -27,6 +25,7 @@
 #include "features/patients/patients_screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
+#include "features/treatments/treatment_form_screen.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -242,18 +241,14 @@ QWidget *editPatientForm(const RouteState &state, QWidget *parent)
 
 QWidget *newTreatmentForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"TreatmentFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))},
-                        {u"treatmentId"_s, QVariant()}},
-                       parent);
+    return new TreatmentFormScreen(state.intParameter(u"id"_s).value_or(0), std::nullopt, parent);
 }
 
 QWidget *editTreatmentForm(const RouteState &state, QWidget *parent)
 {
-    return placeholder(u"TreatmentFormScreen"_s,
-                       {{u"patientId"_s, optionalValue(state.intParameter(u"id"_s))},
-                        {u"treatmentId"_s, optionalValue(state.intParameter(u"tid"_s))}},
-                       parent);
+    return new TreatmentFormScreen(state.intParameter(u"id"_s).value_or(0),
+                                   state.intParameter(u"tid"_s),
+                                   parent);
 }
 
 QWidget *newAppointmentForm(const RouteState &state, QWidget *parent)

@@ -324,7 +324,8 @@ QCoro::Task<> SessionController::restoreLocalSession()
     const OwnerGuard guard(this);
     // Read before anything is awaited, so the first frame is already in the stored language.
     m_language = m_preferences->text(PreferenceKeys::locale).value_or(u"ar"_s);
-    m_themeMode = themeModeFromString(m_preferences->text(PreferenceKeys::theme).value_or(QString()));
+    m_themeMode = themeModeFromString(
+        m_preferences->text(PreferenceKeys::theme).value_or(QString()));
     m_api->setLanguage(m_language);
     m_api->loadBaseUrl(*m_preferences);
     // The connectivity check and the secret-store read below run at the same time.
@@ -467,9 +468,15 @@ QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> 
 QCoro::Task<> SessionController::refreshFromNetwork()
 {
     const OwnerGuard guard(this);
+    const quint64 generation = m_generation;
     co_await loadPublicSettings();
     if (!guard)
         co_return;
+    // A sign-in while the settings loaded began a session of its own, with its own user.
+    if (generation != m_generation) {
+        Q_EMIT changed();
+        co_return;
+    }
 
     if (m_api->isAuthenticated()) {
         // A 401 here has already started ending the session (sessionRejected), which notifies

@@ -225,7 +225,9 @@ LoginScreen::LoginScreen(QWidget *parent)
                             m_identifier->emailField()->lineEdit(),
                             m_identifier->phoneField()->numberInput()}) {
         if (line)
-            connect(line, &QLineEdit::returnPressed, this, [this] { startTask(submit(), "sign-in"); });
+            connect(line, &QLineEdit::returnPressed, this, [this] {
+                startTask(submit(), "sign-in");
+            });
     }
     connect(m_forgot, &QPushButton::clicked, this, [this] {
         if (Router *router = Router::of(this))

@@ -1,7 +1,7 @@
 #include "features/home/dashboard_session.h"
 
-#include "core/state/session_controller.h"
 #include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/session_controller.h"
 
 #include <lookup/lookup.h>
 

@@ -7,6 +7,7 @@
 #include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
 #include "features/patients/patient_page_parts.h"
+#include "features/treatments/treatments_tab.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -38,9 +39,9 @@ QWidget *sectionPlaceholder(const QString &objectName, QStringView labelKey, QWi
 
 namespace PatientFileTabs {
 
-QWidget *treatments(PatientFileScreen *, QWidget *parent)
+QWidget *treatments(PatientFileScreen *file, QWidget *parent)
 {
-    return sectionPlaceholder(u"TreatmentsTab"_s, u"treatments", parent);
+    return new TreatmentsTab(file, parent);
 }
 
 QWidget *appointments(PatientFileScreen *file, QWidget *parent)

@@ -1,0 +1,344 @@
+// The treatment form and the treatments tab against the loopback server: a save that fails
+// half-way and its retry, a reply without an id, the edit form waiting for its record, stored
+// images deleted, the tab's selection and uploads, images fetched only from web addresses and
+// without the session's headers, and the viewer's pages.
+
+#include "treatment_pages_harness.h"
+
+#include "core/widgets/load_status.h"
+#include "core/widgets/media_picture.h"
+#include "features/treatments/treatment_images_row.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList imageFiles(const QTemporaryDir &dir, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(u"xray-%1.png"_s.arg(i));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(pngBytes(Qt::gray));
+        paths.append(path);
+    }
+    return paths;
+}
+
+// The writes among `sent` (every write also makes the pages read again).
+QStringList writes(const QStringList &sent)
+{
+    QStringList only;
+    for (const QString &request : sent) {
+        if (!request.startsWith(u"GET "_s))
+            only.append(request);
+    }
+    return only;
+}
+
+QList<QAbstractButton *> tiles(QWidget *within)
+{
+    return within->findChildren<QAbstractButton *>(u"treatmentImageTile"_s);
+}
+
+const QJsonObject filling = typeJson(1, u"Filling"_s);
+const QJsonObject crown = typeJson(2, u"Crown"_s);
+
+} // namespace
+
+class TestTreatmentPages final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void retryAfterAFailedUploadSendsOnlyWhatIsLeft();
+    void postWithoutIdIsNotPostedAgain();
+    void editWaitsForItsRecord_data();
+    void editWaitsForItsRecord();
+    void storedImageDeletion_data();
+    void storedImageDeletion();
+    void tabSelectsAndUploads();
+    void imagesComeOnlyFromWebAddressesWithoutTheToken();
+    void viewerPages();
+};
+
+void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    const QStringList files = imageFiles(h.dir, 2);
+    form->setTypeId(1);
+    form->setTeeth({u"16"_s, u"11"_s});
+    form->addImages(files);
+    h.server.once("POST",
+                  u"/patients/5/treatments"_s,
+                  ScriptedReply::json(201, QJsonObject{{u"id"_s, 42}}));
+    h.server.once("POST", u"/treatments/42/images"_s, ScriptedReply::json(201, QJsonObject{}));
+    h.server.once("POST",
+                  u"/treatments/42/images"_s,
+                  ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Disk full"_s}}));
+    qsizetype before = h.server.requestCount();
+    QSignalSpy saved(form, &TreatmentFormScreen::saveFinished);
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(writes(h.sentSince(before)),
+             (QStringList{u"POST /patients/5/treatments"_s,
+                          u"POST /treatments/42/images"_s,
+                          u"POST /treatments/42/images"_s}));
+    // The form stays, now editing what it made, with only the file that did not go up.
+    QCOMPARE(h.page<TreatmentFormScreen>(), form);
+    QCOMPARE(h.flashMessage(), u"Disk full"_s);
+    QCOMPARE(form->treatmentId(), std::optional<qint64>(42));
+    QCOMPARE(form->newImages(), QStringList{files.at(1)});
+    QVERIFY(!form->isSaving());
+
+    h.server.once("PUT", u"/treatments/42"_s, ScriptedReply::json(200, QJsonObject{{u"id"_s, 42}}));
+    h.server.once("POST", u"/treatments/42/images"_s, ScriptedReply::json(201, QJsonObject{}));
+    before = h.server.requestCount();
+    QPointer<TreatmentFormScreen> alive(form);
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!alive || !alive->isVisible(), 5000);
+    QCOMPARE(writes(h.sentSince(before)),
+             (QStringList{u"PUT /treatments/42"_s, u"POST /treatments/42/images"_s}));
+    QCOMPARE(h.router->location(), u"/patients/5"_s);
+}
+
+void TestTreatmentPages::postWithoutIdIsNotPostedAgain()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QTRY_VERIFY(form->isReady());
+    form->setTypeId(1);
+    form->setTeeth({u"16"_s});
+    form->addImages(imageFiles(h.dir, 1));
+    h.server.on("POST",
+                u"/patients/5/treatments"_s,
+                ScriptedReply::json(201, QJsonObject{{u"ok"_s, true}}));
+    const qsizetype before = h.server.requestCount();
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    // It may have been saved: the file is shown and read again, nothing is posted twice.
+    QTRY_COMPARE_WITH_TIMEOUT(h.router->location(), u"/patients/5"_s, 5000);
+    QTRY_VERIFY(h.sentSince(before).contains(u"GET /patients/5"_s));
+    QCOMPARE(h.sentSince(before).count(u"POST /patients/5/treatments"_s), 1);
+    QVERIFY(!h.sentSince(before).contains(u"POST /treatments/42/images"_s));
+    QCOMPARE(h.flashMessage(), S(false)(u"treatmentMaybeSaved"));
+}
+
+void TestTreatmentPages::editWaitsForItsRecord_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("holdsTreatment");
+    QTest::newRow("loaded") << 200 << true;
+    QTest::newRow("treatment not in the record") << 200 << false;
+    QTest::newRow("server error") << 500 << true;
+}
+
+void TestTreatmentPages::editWaitsForItsRecord()
+{
+    QFETCH(int, status);
+    QFETCH(bool, holdsTreatment);
+    TreatmentPagesHarness h;
+    const QJsonArray stored{treatmentJson(7,
+                                          u"2026-02-03"_s,
+                                          crown,
+                                          {toothJson(u"26"_s, u"19.5"_s), toothJson(u"11"_s)},
+                                          {},
+                                          u"completed"_s)};
+    QJsonObject record = patientJson(5, u"Rana Haddad"_s, {}, 8);
+    record.insert(u"treatments"_s, holdsTreatment ? stored : QJsonArray());
+    // The first read is slow: until it has come, nothing can be typed or saved.
+    h.server.once("GET",
+                  u"/patients/5"_s,
+                  ScriptedReply::json(status,
+                                      status == 200
+                                          ? QJsonValue(record)
+                                          : QJsonValue(QJsonObject{{u"message"_s, u"Down"_s}}))
+                      .after(std::chrono::milliseconds(400)));
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record));
+    h.openRoutes({u"/patients/5/treatments/7/edit"_s});
+    auto *form = h.page<TreatmentFormScreen>();
+    QVERIFY(form);
+    auto *save = form->findChild<QAbstractButton *>(u"saveButton"_s);
+    QVERIFY(!form->isReady());
+    QVERIFY(!save->isEnabled());
+    QSignalSpy loaded(form, &TreatmentFormScreen::loadFinished);
+    QVERIFY(loaded.wait(5000));
+    auto *statusBlock = form->findChild<LoadStatus *>(u"treatmentFormStatus"_s);
+    if (status == 200 && holdsTreatment) {
+        QVERIFY(form->isReady());
+        QVERIFY(save->isEnabled());
+        QCOMPARE(form->draft().typeId, std::optional<qint64>(2));
+        QCOMPARE(form->draft().status, u"completed"_s);
+        QCOMPARE(form->draft().teeth, (ChosenTeeth{{u"26"_s, u"19.5"_s}, {u"11"_s, QString()}}));
+        // A child keeps the adult type of the treatment being edited.
+        QCOMPARE(form->typesOffered().size(), 2);
+        QCOMPARE(statusBlock->shown(), LoadStatus::Shown::Content);
+        return;
+    }
+    QVERIFY(!form->isReady());
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(statusBlock->shown(), LoadStatus::Shown::Error);
+    if (status == 500) {
+        // Retry reads it again and the form opens.
+        Q_EMIT statusBlock->retry();
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(form->isReady());
+        QCOMPARE(form->draft().typeId, std::optional<qint64>(2));
+    }
+}
+
+void TestTreatmentPages::storedImageDeletion_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("deleted") << 200;
+    QTest::newRow("refused") << 403;
+}
+
+void TestTreatmentPages::storedImageDeletion()
+{
+    QFETCH(int, status);
+    TreatmentPagesHarness h;
+    const QJsonArray images{QJsonObject{{u"id"_s, 31}, {u"url"_s, u"/storage/a.png"_s}},
+                            QJsonObject{{u"id"_s, 32}, {u"url"_s, u"/storage/b.png"_s}}};
+    h.serveRecord({treatmentJson(7, u"2026-02-03"_s, crown, {toothJson(u"26"_s)}, images)});
+    h.server.on("DELETE",
+                u"/treatment-images/31"_s,
+                ScriptedReply::json(status, QJsonObject{{u"message"_s, u"Not yours"_s}}));
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/7/edit"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isReady(), 5000);
+    QCOMPARE(form->remoteImages().size(), 2);
+    auto *badge = tiles(form).at(0)->findChild<QAbstractButton *>(u"treatmentImageDelete"_s);
+    QVERIFY(badge);
+    badge->click();
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"confirmDialog"_s);
+    QVERIFY(dialog);
+    const qsizetype before = h.server.requestCount();
+    dialog->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
+    QTRY_VERIFY(h.sentSince(before).contains(u"DELETE /treatment-images/31"_s));
+    if (status == 200) {
+        QTRY_COMPARE(form->remoteImages().size(), 1);
+        QCOMPARE(form->remoteImages().at(0).id, 32);
+    } else {
+        QTRY_COMPARE(h.flashMessage(), u"Not yours"_s);
+        QCOMPARE(form->remoteImages().size(), 2);
+    }
+}
+
+void TestTreatmentPages::tabSelectsAndUploads()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord(
+        {treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s), toothJson(u"11"_s)}),
+         treatmentJson(2, u"2026-02-05"_s, crown, {toothJson(u"16"_s)})});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    QCOMPARE(tab->treatments().size(), 2);
+    QVERIFY(!tab->findChild<TreatmentImagesRow *>());
+    const auto card = [tab](qint64 id) -> QWidget * {
+        for (QWidget *c : tab->findChildren<QWidget *>(u"treatmentCard"_s))
+            if (c->isVisible() && c->property("treatmentId").toLongLong() == id)
+                return c;
+        return nullptr;
+    };
+    QTest::mouseClick(card(1), Qt::LeftButton, {}, QPoint(30, 20));
+    QTRY_COMPARE(tab->selectedId(), std::optional<qint64>(1));
+    QCOMPARE(tab->chartColors().size(), 2);
+    TreatmentImagesRow *row = nullptr;
+    QTRY_VERIFY((row = tab->findChild<TreatmentImagesRow *>()) && row->isVisible());
+    // A tap inside the strip keeps the selection.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, 4));
+    QTest::qWait(50);
+    QCOMPARE(tab->selectedId(), std::optional<qint64>(1));
+
+    h.picker.next = imageFiles(h.dir, 2);
+    h.server.on("POST",
+                u"/treatments/1/images"_s,
+                ScriptedReply::json(201, QJsonObject{}).after(std::chrono::milliseconds(150)));
+    const qsizetype before = h.server.requestCount();
+    row->findChild<QAbstractButton *>(u"treatmentImageAdd"_s)->click();
+    QTRY_COMPARE(tab->uploadingId(), std::optional<qint64>(1));
+    QTRY_VERIFY(tab->findChild<TreatmentImagesRow *>()->progressBar()->isVisible());
+    QVERIFY(!tab->findChild<TreatmentImagesRow *>()
+                 ->findChild<QAbstractButton *>(u"treatmentImageAdd"_s)
+                 ->isEnabled());
+    // After the last upload the file is read again with its pages built afresh.
+    QPointer<TreatmentsTab> old(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!old, 5000);
+    QCOMPARE(writes(h.sentSince(before)),
+             (QStringList{u"POST /treatments/1/images"_s, u"POST /treatments/1/images"_s}));
+}
+
+void TestTreatmentPages::imagesComeOnlyFromWebAddressesWithoutTheToken()
+{
+    TreatmentPagesHarness h;
+    h.server.on("GET",
+                u"(outside /api)/storage/a.png"_s,
+                ScriptedReply::raw(200, pngBytes(Qt::red), "image/png"));
+    const QJsonArray images{QJsonObject{{u"id"_s, 1}, {u"url"_s, u"/storage/a.png"_s}},
+                            QJsonObject{{u"id"_s, 2}, {u"url"_s, u"file:///etc/hostname"_s}},
+                            QJsonObject{{u"id"_s, 3}, {u"url"_s, u"ftp://example.org/c.png"_s}}};
+    h.serveRecord({treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)}, images)});
+    TreatmentsTab *tab = h.openTab();
+    tab->setSelectedId(1);
+    TreatmentImagesRow *row = nullptr;
+    QTRY_VERIFY((row = tab->findChild<TreatmentImagesRow *>()) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tiles(row).value(0)
+                                 && tiles(row).at(0)->property("pictureLoaded").toBool(),
+                             5000);
+    QTest::qWait(100);
+    QStringList outside;
+    for (const RecordedRequest &request : h.server.requests()) {
+        if (request.path.startsWith(u"(outside /api)"_s)) {
+            outside.append(request.path);
+            QVERIFY(!request.hasHeader("authorization"));
+            QVERIFY(!request.hasHeader("x-clinic-id"));
+        }
+    }
+    QCOMPARE(outside, QStringList{u"(outside /api)/storage/a.png"_s});
+    QVERIFY(!tiles(row).at(1)->property("pictureLoaded").toBool());
+    QVERIFY(!tiles(row).at(2)->property("pictureLoaded").toBool());
+}
+
+void TestTreatmentPages::viewerPages()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QTRY_VERIFY(form->isReady());
+    form->addImages(imageFiles(h.dir, 3));
+    QList<QAbstractButton *> thumbs = tiles(form);
+    QCOMPARE(thumbs.size(), 3);
+    thumbs.at(2)->click();
+    QWidget *viewer = nullptr;
+    QTRY_VERIFY((viewer = h.window->findChild<QWidget *>(u"treatmentImagesViewer"_s)) != nullptr);
+    auto *counter = viewer->findChild<QLabel *>(u"viewerCounter"_s);
+    auto *previous = viewer->findChild<QAbstractButton *>(u"viewerPrevious"_s);
+    auto *next = viewer->findChild<QAbstractButton *>(u"viewerNext"_s);
+    QCOMPARE(counter->text(), u"3 / 3"_s);
+    QVERIFY(previous->isEnabled());
+    QVERIFY(!next->isEnabled());
+    QTest::keyClick(viewer, Qt::Key_Right);
+    QCOMPARE(counter->text(), u"3 / 3"_s);
+    QTest::keyClick(viewer, Qt::Key_Left);
+    QTest::keyClick(viewer, Qt::Key_Left);
+    QCOMPARE(counter->text(), u"1 / 3"_s);
+    QVERIFY(!previous->isEnabled());
+    next->click();
+    QCOMPARE(counter->text(), u"2 / 3"_s);
+    QPointer<QWidget> open(viewer);
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    QTRY_VERIFY(!open);
+}
+
+QTEST_MAIN(TestTreatmentPages)
+#include "tst_treatment_pages.moc"
