@@ -52,37 +52,6 @@ bool isSignInPage(const QString &path)
     return path == loginPath || path == registerPath || path == forgotPath;
 }
 
-using Arguments = QList<std::pair<QString, QVariant>>;
-
-// Stands for a screen until that screen is built: its name and the arguments the route gave it.
-QWidget *placeholder(const QString &screen, const Arguments &arguments, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(screen);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addStretch();
-    auto *title = new QLabel(screen, page);
-    title->setObjectName(u"screenName"_s);
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPixelSize(22);
-    font.setWeight(QFont::Bold);
-    title->setFont(font);
-    layout->addWidget(title);
-    for (const auto &[name, value] : arguments) {
-        page->setProperty(name.toUtf8().constData(), value);
-        auto *line = new QLabel(page);
-        line->setTextFormat(Qt::PlainText);
-        line->setAlignment(Qt::AlignCenter);
-        line->setText(name % u": "_s % (value.isValid() ? value.toString() : u"-"_s));
-        layout->addWidget(line);
-    }
-    layout->addStretch();
-    return page;
-}
-
 QVariant optionalValue(const std::optional<qint64> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -142,7 +111,7 @@ private:
     QPushButton *m_home = new QPushButton(this);
 };
 
-// One builder per screen; each screen's own issue replaces the placeholder in its builder.
+// One builder per screen.
 QWidget *splashScreen(const RouteState &, QWidget *parent)
 {
     return new SplashScreen(parent);

@@ -14,29 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Stands for a section of the file that is not part of the program yet: its name, centred.
-QWidget *sectionPlaceholder(const QString &objectName, QStringView labelKey, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto *layout = new QVBoxLayout(page);
-    auto *block = new EmptyState(QString(), page);
-    block->setObjectName(u"sectionPlaceholder"_s);
-    layout->addWidget(block, 1);
-    QPointer<SessionView> session = SessionView::of(parent);
-    const auto retranslate = [block, session, key = labelKey.toString()] {
-        block->setMessage(PatientPageParts::stringsOf(session)(key));
-    };
-    retranslate();
-    if (session)
-        QObject::connect(session, &SessionView::changed, page, retranslate);
-    return page;
-}
-
-} // namespace
-
 namespace PatientFileTabs {
 
 QWidget *treatments(PatientFileScreen *file, QWidget *parent)
