@@ -228,12 +228,6 @@ ApiException failureFrom(const HttpOutcome &outcome)
     return ApiException(message, outcome.statusCode, code);
 }
 
-// A reply too large to read came from a server that answered: no reason to turn offline.
-bool isTooLarge(const ApiException &failure)
-{
-    return failure.code() == ApiText::tooLargeCode;
-}
-
 // The method, the path (never its query, which may hold a patient's name) and how it failed.
 void logFailure(const QByteArray &verb, const QString &path, const HttpOutcome &outcome)
 {
