@@ -17,7 +17,9 @@
 #include "data/repositories/auth_repository_impl.h"
 #include "engine/engine_context.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QFutureInterface>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -260,9 +262,17 @@ QCoro::Task<> initOfflineQuietly(ApiClient *api)
 struct PendingRead
 {
     std::optional<SecretStore::ReadResult> result;
-    QPointer<QTimer> wake;
     bool gaveUp = false;
     std::function<void(SecretStore::ReadResult)> late;
+    // Finished by the answer or by the time limit, whichever comes first. (A future rather than
+    // the timer's own signal: QCoro binds that private signal's tag to a null reference.)
+    QFutureInterface<void> ready;
+
+    void wakeUp()
+    {
+        if (!ready.isFinished())
+            ready.reportFinished();
+    }
 };
 
 QCoro::Task<> runRead(SecretStore *store, QString key, std::shared_ptr<PendingRead> pending)
@@ -273,8 +283,7 @@ QCoro::Task<> runRead(SecretStore *store, QString key, std::shared_ptr<PendingRe
         co_return;
     }
     pending->result = std::move(result);
-    if (pending->wake)
-        pending->wake->start(0);
+    pending->wakeUp();
 }
 
 // The store's answer within `limit`, or nothing; an answer after that goes to `late`.
@@ -286,13 +295,16 @@ QCoro::Task<std::optional<SecretStore::ReadResult>> readWithin(
 {
     auto pending = std::make_shared<PendingRead>();
     pending->late = std::move(late);
+    pending->ready.reportStarted();
     QTimer wake;
     wake.setSingleShot(true);
-    pending->wake = &wake;
+    QObject::connect(&wake, &QTimer::timeout, [pending] { pending->wakeUp(); });
     wake.start(limit);
     runRead(store, std::move(key), pending);
-    if (!pending->result)
-        co_await qCoro(&wake, &QTimer::timeout);
+    if (!pending->result) {
+        QFuture<void> ready = pending->ready.future();
+        co_await ready;
+    }
     pending->gaveUp = !pending->result;
     co_return pending->result;
 }

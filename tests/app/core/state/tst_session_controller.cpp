@@ -9,7 +9,9 @@
 #include "engine/messenger.h"
 #include "session_fixture.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QFutureInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -125,7 +127,15 @@ public:
     {}
     QCoro::Task<ReadResult> read(QString) override
     {
-        co_await qCoro(m_gate.data(), &QTimer::timeout);
+        // A future rather than the timer's own signal: QCoro binds that private signal's tag to
+        // a null reference.
+        QFutureInterface<void> opened;
+        opened.reportStarted();
+        QObject::connect(m_gate.data(), &QTimer::timeout, m_gate.data(), [opened]() mutable {
+            if (!opened.isFinished())
+                opened.reportFinished();
+        });
+        co_await opened.future();
         co_return ReadResult{Status::Found, m_token};
     }
     QCoro::Task<bool> write(QString, QString) override { co_return false; }
