@@ -1,5 +1,6 @@
 #include "features/accounts/accounts_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/utils/owner_guard.h"
@@ -183,7 +184,7 @@ QCoro::Task<> AccountsScreen::pickTo()
 
 void AccountsScreen::startLoad(LoadKind kind)
 {
-    load(kind);
+    startTask(load(kind), "accounts load");
 }
 
 QCoro::Task<> AccountsScreen::load(LoadKind kind)

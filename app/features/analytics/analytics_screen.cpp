@@ -1,5 +1,6 @@
 #include "features/analytics/analytics_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -226,7 +227,7 @@ void AnalyticsScreen::onDataChanged()
 
 void AnalyticsScreen::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "analytics load");
 }
 
 QCoro::Task<> AnalyticsScreen::load(bool silent)

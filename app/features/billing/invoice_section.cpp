@@ -1,5 +1,6 @@
 #include "features/billing/invoice_section.h"
 
+#include "core/api/start_task.h"
 #include "core/models/json_read.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_theme.h"
@@ -90,7 +91,7 @@ void InvoiceSection::onDataChanged()
 
 void InvoiceSection::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "invoices load");
 }
 
 QCoro::Task<> InvoiceSection::load(bool silent)

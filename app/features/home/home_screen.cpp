@@ -1,5 +1,6 @@
 #include "features/home/home_screen.h"
 
+#include "core/api/start_task.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -175,7 +176,7 @@ void HomeScreen::onDataChanged()
 
 void HomeScreen::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "home load");
 }
 
 QCoro::Task<> HomeScreen::load(bool silent)

@@ -1,5 +1,6 @@
 #include "features/labs/lab_section.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -104,7 +105,7 @@ void LabSection::onDataChanged()
 
 void LabSection::startLoad(bool silent)
 {
-    load(silent);
+    startTask(load(silent), "lab bills load");
 }
 
 QCoro::Task<> LabSection::load(bool silent)
