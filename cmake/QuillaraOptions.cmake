@@ -1,6 +1,7 @@
 # One interface target carries the compile options every target of the project shares.
 option(QUILLARA_WERROR "Treat warnings as errors" OFF)
 option(QUILLARA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QUILLARA_SHARED_LAYERS "Build the application's layers as shared libraries (smaller test builds)" OFF)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
