@@ -1,11 +1,8 @@
 // A dentist's own account against the real local practice server: registering with a first
 // clinic and landing in the shell, signing out and in again; and the demo account whose profile
 // is not complete, held at the completion page until it is.
-#include "core/api/api_client.h"
+#include "app_setup.h"
 #include "core/auth/preferences.h"
-#include "core/auth/secret_store.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
 #include "core/state/notification_inbox.h"
 #include "core/state/session_controller.h"
 #include "core/widgets/app_buttons.h"
@@ -16,7 +13,6 @@
 #include "features/auth/complete_profile_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
-#include "main.h"
 #include "practice_server_process.h"
 #include "router/router.h"
 
@@ -45,21 +41,8 @@ struct Program
             preferences.setText(PreferenceKeys::apiBase, baseUrl.toString());
             preferences.setText(PreferenceKeys::locale, u"en"_s);
         }
-        QuillaraAppSetup setup;
-        const QString documents = dir.filePath(u"documents"_s);
-        setup.makeApi = [documents] {
-            auto *offline = new OfflineController(std::make_unique<FakeConnectivity>(),
-                                                  u"localhost"_s);
-            return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
-        };
-        setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {
-            return std::make_unique<SessionController>(api,
-                                                       auth,
-                                                       std::make_unique<Preferences>(
-                                                           preferencesFile),
-                                                       std::make_unique<MemorySecretStore>());
-        };
-        app = std::make_unique<QuillaraApp>(std::move(setup));
+        app = std::make_unique<QuillaraApp>(
+            testAppSetup(dir.filePath(u"documents"_s), preferencesFile));
         app->resize(1280, 800);
         app->show();
         QApplication::setActiveWindow(app.get());

@@ -61,7 +61,7 @@ void TestE2ePatientPages::fileTabsAndFormAgainstTheServer()
     PracticeServerProcess server;
     QVERIFY2(server.isRunning(), qPrintable(server.output().join(u'\n')));
     PatientPagesHarness h;
-    h.base.base = server.baseUrl().toString();
+    h.base.stored = server.baseUrl().toString();
     h.api->loadBaseUrl(h.base);
     QCOMPARE(wait(signIn(h.api.get())), std::optional<bool>(true));
     const auto list = wait(h.api->get(u"/patients"_s));

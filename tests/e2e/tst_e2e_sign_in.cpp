@@ -1,20 +1,15 @@
 // A user's first minutes with the program, against the real local practice server: the splash
 // while the session restores itself, the sign-in page, signing in with the demo account by e-mail
 // and, after signing out, by telephone, each time arriving at the home page.
-#include "core/api/api_client.h"
+#include "app_setup.h"
 #include "core/auth/preferences.h"
-#include "core/auth/secret_store.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
 #include "core/state/notification_inbox.h"
-#include "core/state/session_controller.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/login_identifier_field.h"
 #include "core/widgets/phone_field.h"
 #include "fake_connectivity.h"
 #include "features/auth/login_screen.h"
-#include "main.h"
 #include "router/router.h"
 
 #include <QApplication>
@@ -134,28 +129,13 @@ private Q_SLOTS:
             preferences.setText(PreferenceKeys::apiBase, server.baseUrl);
             preferences.setText(PreferenceKeys::locale, u"en"_s);
         }
-        QuillaraAppSetup setup;
-        const QString documents = dir.filePath(u"documents"_s);
-        setup.makeApi = [documents] {
-            // The machine's network as the program sees it: up, told after a moment as the
-            // platform's answer would be. The server itself is real.
-            auto *offline = new OfflineController(
-                [] {
-                    auto source = std::make_unique<FakeConnectivity>();
-                    source->kindsTime = std::chrono::milliseconds(200);
-                    return source;
-                }(),
-                u"localhost"_s);
-            return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
-        };
-        setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {
-            return std::make_unique<SessionController>(api,
-                                                       auth,
-                                                       std::make_unique<Preferences>(
-                                                           preferencesFile),
-                                                       std::make_unique<MemorySecretStore>());
-        };
-        QuillaraApp app(std::move(setup));
+        // The machine's network as the program sees it: up, told after a moment as the
+        // platform's answer would be. The server itself is real.
+        QuillaraApp app(testAppSetup(dir.filePath(u"documents"_s), preferencesFile, [] {
+            auto source = std::make_unique<FakeConnectivity>();
+            source->kindsTime = std::chrono::milliseconds(200);
+            return source;
+        }));
         app.resize(1280, 800);
         app.show();
         QApplication::setActiveWindow(&app);

@@ -1,5 +1,6 @@
 // Drives the server over HTTP the way the client does, row by row of the interface: the members
 // each reply must carry and their JSON kinds, and the refusals (401, 403, 404, 422, 413).
+#include "reply_checks.h"
 #include "server_fixture.h"
 
 #include <QtCore/QFile>
@@ -26,6 +27,13 @@ private:
 
     Ids addRecords(ServerFixture::Account &account);
     QString fill(QString text, const ServerFixture::Account &account, const Ids &ids);
+    // A table row's request from `http`, its path and body filled in with the owner's records.
+    HttpResult sendRow(HttpSession &http,
+                       const QByteArray &method,
+                       const QString &path,
+                       const QString &body,
+                       const ServerFixture::Account &owner,
+                       const Ids &ids);
 
     ServerFixture m_fixture;
     int m_unique = 0;
@@ -84,6 +92,17 @@ QString TestServerContract::fill(QString text, const ServerFixture::Account &acc
     return text;
 }
 
+HttpResult TestServerContract::sendRow(HttpSession &http,
+                                       const QByteArray &method,
+                                       const QString &path,
+                                       const QString &body,
+                                       const ServerFixture::Account &owner,
+                                       const Ids &ids)
+{
+    const QJsonObject json = jsonBody(fill(body, owner, ids));
+    return http.send(method, fill(path, owner, ids), json);
+}
+
 void TestServerContract::replyShapes_data()
 {
     QTest::addColumn<QByteArray>("method");
@@ -99,12 +118,6 @@ void TestServerContract::replyShapes_data()
     const QString clinic = u"id:int name:string phone:string|null address:string|null "
                            "country_code:string|null currencies:array currencies[0]:string "
                            "default_currency:string single_currency:bool"_s;
-    const auto prefixed = [](const QString &prefix, const QString &members) {
-        QStringList out;
-        for (const QString &member : members.split(u' '))
-            out.append(prefix + member);
-        return out.join(u' ');
-    };
     const QString lookup
         = u"data:array data[0].id:int data[0].name_ar:string data[0].name_en:string|null "
           "data[0].audience:string"_s;
@@ -122,21 +135,22 @@ void TestServerContract::replyShapes_data()
 
     QTest::newRow("1 sign in by e-mail")
         << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass","email":"{email}"})"_s
-        << 200 << u"data.token:string "_s + prefixed(u"data."_s, user);
+        << 200 << u"data.token:string "_s + prefixedMembers(u"data."_s, user);
     QTest::newRow("1 sign in by telephone")
         << "POST"_ba << u"/auth/login"_s << uR"({"password":"secret-pass","phone":"{phone}"})"_s
         << 200 << u"data.token:string data.user.id:int"_s;
     QTest::newRow("2 register")
         << "POST"_ba << u"/auth/register"_s
         << uR"({"name":"Sami","phone":"+96393{n}00","email":"new{n}@example.test","date_of_birth":"1990-02-01","gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s
-        << 201 << u"data.token:string data.user.clinics[0].id:int "_s + prefixed(u"data."_s, user);
+        << 201
+        << u"data.token:string data.user.clinics[0].id:int "_s + prefixedMembers(u"data."_s, user);
     QTest::newRow("3 complete profile")
         << "POST"_ba << u"/auth/complete-profile"_s
         << uR"({"name":"Sami","phone":"+96393{n}11","date_of_birth":null,"gender":"male","clinic_name":"Smile"})"_s
-        << 200 << prefixed(u"data."_s, user);
+        << 200 << prefixedMembers(u"data."_s, user);
     QTest::newRow("4 current user")
         << "GET"_ba << u"/auth/me"_s << QString() << 200
-        << u"data.id:int data.clinics:array "_s + prefixed(u"data.clinics[0]."_s, clinic);
+        << u"data.id:int data.clinics:array "_s + prefixedMembers(u"data.clinics[0]."_s, clinic);
     QTest::newRow("5 password recovery") << "POST"_ba << u"/auth/forgot-password"_s
                                          << uR"({"email":"{email}"})"_s << 200 << u"data:object"_s;
     QTest::newRow("6 sign out") << "POST"_ba << u"/auth/logout"_s << QString() << 200
@@ -173,14 +187,14 @@ void TestServerContract::replyShapes_data()
         << u"data.id:int data.name_ar:string data.name_en:null data.audience:string"_s;
     QTest::newRow("16 patients, list query")
         << "GET"_ba << u"/patients?search=&gender=female&sort=created_at&order=desc&per_page=50"_s
-        << QString() << 200 << u"data:array "_s + prefixed(u"data[0]."_s, patient);
+        << QString() << 200 << u"data:array "_s + prefixedMembers(u"data[0]."_s, patient);
     QTest::newRow("16 patients, form query") << "GET"_ba << u"/patients?per_page=100"_s << QString()
                                              << 200 << u"data:array data[0].id:int"_s;
     QTest::newRow("17 add patient")
         << "POST"_ba << u"/patients"_s << patientBody << 201 << u"data.id:int"_s;
     QTest::newRow("18 patient file")
         << "GET"_ba << u"/patients/{patient}"_s << QString() << 200
-        << prefixed(u"data."_s, patient)
+        << prefixedMembers(u"data."_s, patient)
                + u" data.treatments:array data.treatments[0].id:int "
                  u"data.treatments[0].status:string "
                  "data.treatments[0].date:string data.treatments[0].notes:string|null "
@@ -189,7 +203,7 @@ void TestServerContract::replyShapes_data()
                  "data.treatments[0].teeth[0].canal_length:string|null "
                  "data.treatments[0].images[0].id:int data.treatments[0].images[0].url:string "
                  "data.appointments:array "_s
-               + prefixed(u"data.appointments[0]."_s, appointment);
+               + prefixedMembers(u"data.appointments[0]."_s, appointment);
     QTest::newRow("19 change patient")
         << "PUT"_ba << u"/patients/{patient}"_s << patientBody << 200 << u"data.id:int"_s;
     QTest::newRow("20 delete patient")
@@ -224,7 +238,7 @@ void TestServerContract::replyShapes_data()
         << "DELETE"_ba << u"/treatment-images/{image}"_s << QString() << 200 << u"data:object"_s;
     QTest::newRow("30 appointments")
         << "GET"_ba << u"/appointments?from=2025-03-01&to=2025-03-31&order=asc"_s << QString()
-        << 200 << u"data:array "_s + prefixed(u"data[0]."_s, appointment);
+        << 200 << u"data:array "_s + prefixedMembers(u"data[0]."_s, appointment);
     QTest::newRow("30 appointments of a type")
         << "GET"_ba
         << u"/appointments?from=2025-03-01&to=2025-03-31&treatment_type_id=1&order=desc"_s
@@ -237,7 +251,7 @@ void TestServerContract::replyShapes_data()
     QTest::newRow("33 cancel booking")
         << "DELETE"_ba << u"/appointments/{appointment}"_s << QString() << 200 << u"data:object"_s;
     QTest::newRow("49 clinics") << "GET"_ba << u"/clinics"_s << QString() << 200
-                                << u"data:array "_s + prefixed(u"data[0]."_s, clinic);
+                                << u"data:array "_s + prefixedMembers(u"data[0]."_s, clinic);
     QTest::newRow("50 add clinic")
         << "POST"_ba << u"/clinics"_s << uR"({"name":"Second"})"_s << 201 << u"data.id:int"_s;
     QTest::newRow("51 notifications, bell")
@@ -270,24 +284,14 @@ void TestServerContract::replyShapes()
     // Every row on a fresh account, so sign-out or deletion in one row touches no other.
     ServerFixture::Account account = m_fixture.registerAccount();
     const Ids ids = addRecords(account);
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, account, ids).toUtf8()).object();
-    const HttpResult result = account.http->send(method, fill(path, account, ids), json);
-    QVERIFY2(result.status == status, result.body.constData());
-    QVERIFY(result.contentType.startsWith("application/json"));
-    for (const QString &member : members.split(u' ', Qt::SkipEmptyParts)) {
-        const QString where = member.section(u':', 0, 0);
-        const QString kinds = member.section(u':', 1);
-        QVERIFY2(hasKind(result.at(where), kinds),
-                 qPrintable(where + u" should be "_s + kinds + u" in "_s
-                            + QString::fromUtf8(result.body)));
-    }
+    const HttpResult result = sendRow(*account.http, method, path, body, account, ids);
+    const QString wrong = replyMismatch(result, status, members);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestServerContract::tokenRequired_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    const QList<std::pair<QByteArray, QString>> routes = {
+    addRouteRows({
         {"POST", u"/auth/complete-profile"_s},
         {"GET", u"/auth/me"_s},
         {"POST", u"/auth/logout"_s},
@@ -324,9 +328,7 @@ void TestServerContract::tokenRequired_data()
         {"POST", u"/notifications/read-all"_s},
         {"POST", u"/notifications/{notification}/read"_s},
         {"POST", u"/support/messages"_s},
-    };
-    for (const auto &[method, path] : routes)
-        QTest::addRow("%s %s", method.constData(), qPrintable(path)) << method << path;
+    });
 }
 
 void TestServerContract::tokenRequired()
@@ -359,7 +361,7 @@ void TestServerContract::clinicOfAnotherUser_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("clinicHeader"); // "other": the other account's clinic
-    const QList<std::pair<QByteArray, QString>> routes = {
+    const QList<Route> routes = {
         {"GET", u"/health-problem-types"_s},
         {"POST", u"/health-problem-types"_s},
         {"GET", u"/patients"_s},
@@ -443,8 +445,7 @@ void TestServerContract::recordOfAnotherClinic()
     const Ids ids = addRecords(owner);
     m_fixture.addPatient(*other.http);
 
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, owner, ids).toUtf8()).object();
-    const HttpResult result = other.http->send(method, fill(path, owner, ids), json);
+    const HttpResult result = sendRow(*other.http, method, path, body, owner, ids);
     QVERIFY2(result.status == 404, result.body.constData());
 
     const HttpResult file = owner.http->get(u"/patients/%1"_s.arg(ids.patient));
@@ -466,7 +467,7 @@ void TestServerContract::rejectedInput_data()
     const QString registration
         = uR"({"name":"Sami","phone":"+96393{n}00","email":"r{n}@example.test","date_of_birth":null,"gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s;
     const auto changed = [&registration](const QString &key, const QJsonValue &value) {
-        QJsonObject body = QJsonDocument::fromJson(registration.toUtf8()).object();
+        QJsonObject body = jsonBody(registration);
         if (value.isUndefined())
             body.remove(key);
         else
@@ -622,13 +623,10 @@ void TestServerContract::rejectedInput()
     QFETCH(QString, field);
     ServerFixture::Account account = m_fixture.registerAccount();
     const Ids ids = addRecords(account);
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, account, ids).toUtf8()).object();
-    const HttpResult result = account.http->send(method, fill(path, account, ids), json);
-    QVERIFY2(result.status == 422, result.body.constData());
-    QVERIFY2(result.errors().value(field).toArray().size() > 0, result.body.constData());
+    const HttpResult result = sendRow(*account.http, method, path, body, account, ids);
+    const QString wrong = refusalMismatch(result, field);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY(!result.at(u"message"_s).toString().isEmpty());
-    QCOMPARE(result.at(u"message"_s).toString(),
-             result.errors().value(field).toArray().first().toString());
 }
 
 void TestServerContract::searchTextIsOnlyText()

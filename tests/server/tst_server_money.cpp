@@ -1,6 +1,7 @@
 // The money side of the server over HTTP, as the client drives it: invoices and payments, lab
 // bills, labs and settlements, expenses, analytics and the home feed. Reply shapes, refusals
 // (401, 403, 404, 422 with nothing written), exact sums, and payments arriving together.
+#include "reply_checks.h"
 #include "server_fixture.h"
 
 #include "home_feed.h"
@@ -200,12 +201,6 @@ void TestServerMoney::replyShapes_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("members"); // "path:kind" pairs, separated by blanks
 
-    const auto prefixed = [](const QString &prefix, const QString &members) {
-        QStringList out;
-        for (const QString &member : members.split(u' '))
-            out.append(prefix + member);
-        return out.join(u' ');
-    };
     const QString invoice = u"id:int total_amount:number currency:string paid_amount:number "
                             "remaining_amount:number is_debt:bool notes:string|null "
                             "payments:array"_s;
@@ -240,24 +235,25 @@ void TestServerMoney::replyShapes_data()
            "data.totals[0].remaining:number"_s;
     QTest::newRow("34 invoices") << "GET"_ba << u"/patients/{patient}/invoices"_s << QString()
                                  << 200
-                                 << u"data:array "_s + prefixed(u"data[0]."_s, invoice) + u' '
-                                        + prefixed(u"data[0].payments[0]."_s, payment);
-    QTest::newRow("35 add invoice")
-        << "POST"_ba << u"/patients/{patient}/invoices"_s
-        << uR"({"total_amount":250.5,"currency":"SYP"})"_s << 201 << prefixed(u"data."_s, invoice);
+                                 << u"data:array "_s + prefixedMembers(u"data[0]."_s, invoice)
+                                        + u' '
+                                        + prefixedMembers(u"data[0].payments[0]."_s, payment);
+    QTest::newRow("35 add invoice") << "POST"_ba << u"/patients/{patient}/invoices"_s
+                                    << uR"({"total_amount":250.5,"currency":"SYP"})"_s << 201
+                                    << prefixedMembers(u"data."_s, invoice);
     QTest::newRow("36 change invoice")
         << "PUT"_ba << u"/invoices/{invoice}"_s << uR"({"total_amount":120,"currency":"USD"})"_s
-        << 200 << prefixed(u"data."_s, invoice);
+        << 200 << prefixedMembers(u"data."_s, invoice);
     QTest::newRow("37 payment") << "POST"_ba << u"/invoices/{invoice}/payments"_s
                                 << uR"({"amount":10.25,"date":"{today}","currency":"USD"})"_s << 201
-                                << prefixed(u"data."_s, invoice) + u' '
-                                       + prefixed(u"data.payments[1]."_s, payment);
+                                << prefixedMembers(u"data."_s, invoice) + u' '
+                                       + prefixedMembers(u"data.payments[1]."_s, payment);
     QTest::newRow("38 lab bills") << "GET"_ba << u"/patients/{patient}/lab-bills"_s << QString()
-                                  << 200 << u"data:array "_s + prefixed(u"data[0]."_s, bill);
+                                  << 200 << u"data:array "_s + prefixedMembers(u"data[0]."_s, bill);
     QTest::newRow("39 add lab bill") << "POST"_ba << u"/patients/{patient}/lab-bills"_s << billBody
-                                     << 201 << prefixed(u"data."_s, bill);
-    QTest::newRow("40 change lab bill")
-        << "PUT"_ba << u"/lab-bills/{bill}"_s << billBody << 200 << prefixed(u"data."_s, bill);
+                                     << 201 << prefixedMembers(u"data."_s, bill);
+    QTest::newRow("40 change lab bill") << "PUT"_ba << u"/lab-bills/{bill}"_s << billBody << 200
+                                        << prefixedMembers(u"data."_s, bill);
     QTest::newRow("41 delete lab bill")
         << "DELETE"_ba << u"/lab-bills/{bill}"_s << QString() << 200 << u"data:object"_s;
     QTest::newRow("42 labs") << "GET"_ba << u"/labs"_s << QString() << 200
@@ -267,10 +263,10 @@ void TestServerMoney::replyShapes_data()
         << uR"({"amount":12.5,"currency":"USD","date":"{today}"})"_s << 201
         << u"data.id:int data.amount:number data.remaining:number"_s;
     QTest::newRow("44 analytics, home") << "GET"_ba << u"/analytics"_s << QString() << 200
-                                        << counts + u' ' + prefixed(u"data."_s, money);
+                                        << counts + u' ' + prefixedMembers(u"data."_s, money);
     QTest::newRow("44 analytics, range")
         << "GET"_ba << u"/analytics?from=2020-01-01&to=2099-12-31"_s << QString() << 200
-        << counts + u' ' + prefixed(u"data."_s, money) + u' ' + lists;
+        << counts + u' ' + prefixedMembers(u"data."_s, money) + u' ' + lists;
     QTest::newRow("44 analytics, one currency")
         << "GET"_ba << u"/analytics?from=2020-01-01&to=2099-12-31&currency=USD"_s << QString()
         << 200 << u"data.income.USD:number data.income.SYP:undefined "_s + lists;
@@ -305,26 +301,14 @@ void TestServerMoney::replyShapes()
 
     ServerFixture::Account account = m_fixture.registerAccount();
     const Ids ids = addMoney(m_fixture, *account.http);
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, ids).toUtf8()).object();
-    const HttpResult result = account.http->send(method, fill(path, ids), json);
-    QVERIFY2(result.status == status, result.body.constData());
-    QVERIFY(result.contentType.startsWith("application/json"));
-    for (const QString &member : members.split(u' ', Qt::SkipEmptyParts)) {
-        const QString where = member.section(u':', 0, 0);
-        const QString kinds = member.section(u':', 1);
-        const bool ok = kinds == u"undefined" ? result.at(where).isUndefined()
-                                              : hasKind(result.at(where), kinds);
-        QVERIFY2(ok,
-                 qPrintable(where + u" should be "_s + kinds + u" in "_s
-                            + QString::fromUtf8(result.body)));
-    }
+    const HttpResult result = account.http->send(method, fill(path, ids), jsonBody(fill(body, ids)));
+    const QString wrong = replyMismatch(result, status, members);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestServerMoney::tokenRequired_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    const QList<std::pair<QByteArray, QString>> routes = {
+    addRouteRows({
         {"GET", u"/patients/{patient}/invoices"_s},
         {"POST", u"/patients/{patient}/invoices"_s},
         {"PUT", u"/invoices/{invoice}"_s},
@@ -340,9 +324,7 @@ void TestServerMoney::tokenRequired_data()
         {"DELETE", u"/expenses/{expense}"_s},
         {"GET", u"/home"_s},
         {"POST", u"/ads/7/click"_s},
-    };
-    for (const auto &[method, path] : routes)
-        QTest::addRow("%s %s", method.constData(), qPrintable(path)) << method << path;
+    });
 }
 
 void TestServerMoney::tokenRequired()
@@ -417,8 +399,7 @@ void TestServerMoney::recordOfAnotherClinic()
     addMoney(m_fixture, *other.http); // the other clinic has records of its own
     const QString state = ledgerState();
 
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, ids).toUtf8()).object();
-    const HttpResult result = other.http->send(method, fill(path, ids), json);
+    const HttpResult result = other.http->send(method, fill(path, ids), jsonBody(fill(body, ids)));
     QVERIFY2(result.status == 404, result.body.constData());
     QCOMPARE(ledgerState(), state);
     QCOMPARE(other.http->get(u"/labs"_s).data().toArray().size(), 1);
@@ -597,13 +578,11 @@ void TestServerMoney::rejectedInput()
     const Ids ids = addMoney(m_fixture, *account.http);
     const QString state = ledgerState();
 
-    const QJsonObject json = QJsonDocument::fromJson(fill(body, ids).toUtf8()).object();
+    const QJsonObject json = jsonBody(fill(body, ids));
     QVERIFY(body.isEmpty() || !json.isEmpty());
     const HttpResult result = account.http->send(method, fill(path, ids), json);
-    QVERIFY2(result.status == 422, result.body.constData());
-    QVERIFY2(result.errors().value(field).toArray().size() > 0, result.body.constData());
-    QCOMPARE(result.at(u"message"_s).toString(),
-             result.errors().value(field).toArray().first().toString());
+    const QString wrong = refusalMismatch(result, field);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(ledgerState(), state);
 }
 

@@ -8,8 +8,13 @@
 //     recordUrlLaunches(messenger, launched);
 //     ... click ...
 //     QTRY_COMPARE(launched, QStringList{u"https://example.test"_s});
+//
+// Code that finds the messenger through the engine's current context gets one for the length of
+// a test from RecordingEngineContext; `launched` lists what it opened.
 
+#include "engine/app_lifecycle.h"
 #include "engine/channels.h"
+#include "engine/engine_context.h"
 #include "engine/messenger.h"
 
 #include <QStringList>
@@ -26,3 +31,22 @@ inline void recordUrlLaunches(Messenger &messenger, QStringList &launched, bool 
             responder.success(answer);
         });
 }
+
+// The engine's current context while it lives, its URL launcher recording; with `withLifecycle`
+// it also carries the program's life-cycle events, which some pages listen to.
+struct RecordingEngineContext
+{
+    explicit RecordingEngineContext(bool withLifecycle = false)
+        : context(&messenger, withLifecycle ? &lifecycle : nullptr)
+    {
+        recordUrlLaunches(messenger, launched);
+        EngineContext::setCurrent(&context);
+    }
+    ~RecordingEngineContext() { EngineContext::setCurrent(nullptr); }
+    Q_DISABLE_COPY_MOVE(RecordingEngineContext)
+
+    Messenger messenger;
+    AppLifecycle lifecycle;
+    EngineContext context;
+    QStringList launched;
+};

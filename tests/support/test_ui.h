@@ -8,6 +8,11 @@
 //     TestUi::setUp();
 //     TestUi::setLanguage(/*arabic=*/true);
 //     TestUi::saveShot(&page, u"patients"_s, u"list-ar-light"_s);
+//
+// A gallery test renders one picture a table row:
+//
+//     void render_data() { TestUi::addGalleryRows({u"list"_s, u"empty"_s}); }
+//     void render() { ...; QVERIFY(TestUi::saveRowShot(h.window.get(), u"patients"_s)); }
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
@@ -15,8 +20,11 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace TestUi {
@@ -53,6 +61,41 @@ inline QString screenshotDir(const QString &area)
 inline bool saveShot(QWidget *widget, const QString &area, const QString &name)
 {
     return widget->grab().save(screenshotDir(area) + u'/' + name + QStringLiteral(".png"));
+}
+
+// The picture of the current table row, named after the row.
+inline bool saveRowShot(QWidget *widget, const QString &area)
+{
+    return saveShot(widget, area, QString::fromLatin1(QTest::currentDataTag()));
+}
+
+// The columns "state", "arabic", "dark" and, with `widths`, "width", and a row for every state
+// in Arabic and English, light and dark, at each width: "filters-ar-dark-narrow" (wide above
+// 960 pixels).
+inline void addGalleryRows(const QStringList &states, const QList<int> &widths = {1280, 420})
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<bool>("dark");
+    if (!widths.isEmpty())
+        QTest::addColumn<int>("width");
+    for (const QString &state : states) {
+        for (const bool arabic : {true, false}) {
+            for (const bool dark : {false, true}) {
+                const QString name = state
+                                     + (arabic ? QStringLiteral("-ar") : QStringLiteral("-en"))
+                                     + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+                if (widths.isEmpty())
+                    QTest::newRow(qPrintable(name)) << state << arabic << dark;
+                for (const int width : widths) {
+                    const QString sized = name
+                                          + (width > 960 ? QStringLiteral("-wide")
+                                                         : QStringLiteral("-narrow"));
+                    QTest::newRow(qPrintable(sized)) << state << arabic << dark << width;
+                }
+            }
+        }
+    }
 }
 
 } // namespace TestUi

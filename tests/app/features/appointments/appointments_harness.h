@@ -5,29 +5,17 @@
 // folder), the session is a fake the test drives, and a router with stand-in pages records where
 // the pages lead.
 
-#include "core/api/api_client.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
-#include "core/state/data_refresh.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/wire_format.h"
-#include "core/widgets/app_assets.h"
-#include "core/widgets/session_view.h"
-#include "fake_session_view.h"
 #include "features/appointments/appointment_form_screen.h"
 #include "features/appointments/appointments_screen.h"
-#include "loopback_http_server.h"
-#include "net_test_helpers.h"
-#include "test_ui.h"
+#include "page_host.h"
+#include "page_probes.h"
 
-#include "lookup/lookup.h"
 #include "router/router.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -61,11 +49,6 @@ inline QJsonObject typeJson(qint64 id, const QString &ar, const QString &en, con
     return {{u"id"_s, id}, {u"name_ar"_s, ar}, {u"name_en"_s, en}, {u"audience"_s, audience}};
 }
 
-inline void setUpAppearance()
-{
-    TestUi::setUp();
-}
-
 // A page the router shows in place of a real one, remembering what it was built with.
 inline QWidget *standIn(const QString &name, const RouteState &state, QWidget *parent)
 {
@@ -76,38 +59,14 @@ inline QWidget *standIn(const QString &name, const RouteState &state, QWidget *p
     return page;
 }
 
-struct AppointmentsHarness
+struct AppointmentsHarness : PageHost<FakeAppointmentsSession>
 {
-    QTemporaryDir dir;
-    LoopbackHttpServer server;
-    MemoryApiBaseStore base;
-    FakeConnectivity *connectivity = nullptr;
-    OfflineController *offline = nullptr;
-    std::unique_ptr<ApiClient> api;
-    DataRefresh refresh;
-    FakeAppointmentsSession session;
-    Lookup lookup;
     std::unique_ptr<Router> router;
-    std::unique_ptr<QWidget> window;
     AppointmentsScreen *screen = nullptr;
     AppointmentFormScreen *form = nullptr;
 
     AppointmentsHarness()
     {
-        setUpAppearance();
-        server.listen();
-        base.stored = server.baseUrl();
-        auto source = std::make_unique<FakeConnectivity>();
-        connectivity = source.get();
-        offline = new OfflineController(std::move(source), u"localhost"_s);
-        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
-        api->loadBaseUrl(base);
-        api->setToken(u"token"_s);
-        api->setClinicId(3);
-        api->setOnDataChanged([this] { refresh.bump(); });
-        lookup.publish<HttpClient>(api.get());
-        lookup.publish<SessionView>(&session, &SessionView::changed);
-        lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
         RouterConfig config;
         config.initialLocation = u"/appointments"_s;
         for (const QString &path : {u"/appointments"_s, u"/appointments/new"_s})
@@ -128,31 +87,16 @@ struct AppointmentsHarness
         router.reset();
     }
 
-    QWidget *newWindow(int width)
-    {
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        lookup.installOn(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        window->resize(width, 860);
-        return window.get();
-    }
-
     // Opens the page (its first load starts at once) and waits for that load.
     bool open(int width = 1200)
     {
-        screen = new AppointmentsScreen(newWindow(width));
-        window->layout()->addWidget(screen);
-        window->show();
+        screen = showInWindow(new AppointmentsScreen(newWindow(width, 860)));
         return waitForLoad();
     }
 
     bool openForm(AppointmentFormArgs args, int width = 1200)
     {
-        form = new AppointmentFormScreen(std::move(args), newWindow(width));
-        window->layout()->addWidget(form);
-        window->show();
+        form = showInWindow(new AppointmentFormScreen(std::move(args), newWindow(width, 860)));
         QSignalSpy spy(form, &AppointmentFormScreen::patientsLoaded);
         return spy.wait(5000);
     }

@@ -10,20 +10,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QMenu>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/appointments");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 const QDate today = QDate::currentDate();
 
@@ -47,17 +39,6 @@ QJsonArray demoMonth()
                                     i % 4 ? u"scheduled"_s : u"cancelled"_s,
                                     filling));
     return rows;
-}
-
-bool waitForOpenDialog(QWidget *window)
-{
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
-        if (ModalDialog::topmost(window))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
 }
 
 void chooseRange(AppointmentsScreen *screen, int index)
@@ -84,29 +65,14 @@ private:
 
 void TestAppointmentsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state : {u"day"_s,
-                                 u"week"_s,
-                                 u"month"_s,
-                                 u"filters"_s,
-                                 u"empty"_s,
-                                 u"failed"_s,
-                                 u"form-add"_s,
-                                 u"form-edit-error"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"day"_s,
+                            u"week"_s,
+                            u"month"_s,
+                            u"filters"_s,
+                            u"empty"_s,
+                            u"failed"_s,
+                            u"form-add"_s,
+                            u"form-edit-error"_s});
 }
 
 void TestAppointmentsGallery::openList(AppointmentsHarness &h, const QString &state, int width)
@@ -180,8 +146,7 @@ void TestAppointmentsGallery::render()
     else
         openList(h, state, width);
     QTest::qWait(450); // let the dialog and flash animations settle
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"appointments"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -29,40 +29,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QPointer<ModalDialog> waitForDialog(QWidget *window, const QString &name)
-{
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
-            if (dialog->isVisible() && !dialog->isFinished())
-                return dialog;
-        }
-        QTest::qWait(20);
-    }
-    return nullptr;
-}
-
-bool choose(PageFilterDropdown *box, const QString &label)
-{
-    QMenu *menu = box->openMenu();
-    if (!menu)
-        return false;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == label) {
-            action->trigger();
-            return true;
-        }
-    }
-    menu->close();
-    return false;
-}
-
+// An entry of a card's menu, the menu opened as a click on its button opens it.
 QAction *menuAction(QWidget *card, const QString &name)
 {
-    auto *more = card->findChild<QToolButton *>(u"appointmentMenuButton"_s);
-    more->click();
-    auto *menu = more->findChild<QMenu *>(u"appointmentMenu"_s);
-    return menu ? menu->findChild<QAction *>(name) : nullptr;
+    return cardMenuAction(card, u"appointmentMenuButton"_s, u"appointmentMenu"_s, name);
 }
 
 bool progressOpen(QWidget *window)
@@ -159,8 +129,8 @@ void TestAppointmentsScreen::tappingADayListsIt()
     h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s),
              appointmentJson(2, other, u"10:00"_s, u"B"_s)});
     QVERIFY(h.open());
-    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
-                   arabic ? u"شهر"_s : u"Month"_s));
+    QVERIFY(pickFromDropdown(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
+                             arabic ? u"شهر"_s : u"Month"_s));
     QCOMPARE(h.cards().size(), 2);
 
     // The cell of `other`, where the grid draws it: the week's first day at the line's start.
@@ -228,17 +198,19 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
 
     // The month range lists the whole month without asking the server again.
     const qsizetype requests = h.server.requestCount();
-    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Month"_s));
+    QVERIFY(pickFromDropdown(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
+                             u"Month"_s));
     QCOMPARE(h.cards().size(), 2);
     QCOMPARE(h.server.requestCount(), requests);
 
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     QCOMPARE(filterButton->property("filtersActive").toBool(), false);
     filterButton->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
     QVERIFY(dialog);
     QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
-    QVERIFY(choose(dialog->findChild<PageFilterDropdown *>(u"typeFilterDropdown"_s), u"Filling"_s));
+    QVERIFY(pickFromDropdown(dialog->findChild<PageFilterDropdown *>(u"typeFilterDropdown"_s),
+                             u"Filling"_s));
     dialog->findChild<AppChip *>(u"orderDesc"_s)->click();
     QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
@@ -249,7 +221,7 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
 
     // Clearing in the dialog drops every filter and keeps the range.
     filterButton->click();
-    dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
     QCOMPARE(dialog->findChild<AppChip *>(u"orderDesc"_s)->isChecked(), true);
     dialog->findChild<QAbstractButton *>(u"filterClear"_s)->click();
     QVERIFY(loaded.wait(5000));
@@ -259,7 +231,7 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
 
     // Cancel changes nothing and asks for nothing.
     filterButton->click();
-    dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
     dialog->findChild<AppChip *>(u"orderDesc"_s)->click();
     const qsizetype before = h.server.requestCount();
     dialog->findChild<QAbstractButton *>(u"filterCancel"_s)->click();
@@ -273,9 +245,10 @@ void TestAppointmentsScreen::filterDateMovesTheGridToItsDay()
     AppointmentsHarness h;
     h.serve({});
     QVERIFY(h.open());
-    QVERIFY(choose(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Week"_s));
+    QVERIFY(
+        pickFromDropdown(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Week"_s));
     h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"appointmentFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
     auto *dateButton = dialog->findChild<QAbstractButton *>(u"filterDateButton"_s);
     dateButton->click();
     QTRY_VERIFY(ModalDialog::topmost(h.window.get()) != dialog);
@@ -361,12 +334,12 @@ void TestAppointmentsScreen::deleteRunsUnderProgressAndReloads()
     QAction *remove = menuAction(h.cards().first(), u"deleteAppointmentAction"_s);
     QVERIFY(remove);
     remove->trigger();
-    QPointer<ModalDialog> confirm = waitForDialog(h.window.get(), u"confirmDialog"_s);
+    QPointer<ModalDialog> confirm = waitForModal(h.window.get(), u"confirmDialog"_s);
     QVERIFY(confirm);
     h.serve({});
     QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
     confirm->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
-    QPointer<ModalDialog> progress = waitForDialog(h.window.get(), u"progressDialog"_s);
+    QPointer<ModalDialog> progress = waitForModal(h.window.get(), u"progressDialog"_s);
     QVERIFY(progress);
     QVERIFY(loaded.wait(5000));
     QVERIFY(!progressOpen(h.window.get()));
@@ -388,9 +361,9 @@ void TestAppointmentsScreen::progressClosesWhenThePageGoesDuringADelete()
                 ScriptedReply::json(200, QJsonObject{}).after(600ms));
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deleteAppointmentAction"_s)->trigger();
-    QPointer<ModalDialog> confirm = waitForDialog(h.window.get(), u"confirmDialog"_s);
+    QPointer<ModalDialog> confirm = waitForModal(h.window.get(), u"confirmDialog"_s);
     confirm->findChild<QAbstractButton *>(u"dialogConfirm"_s)->click();
-    QVERIFY(waitForDialog(h.window.get(), u"progressDialog"_s));
+    QVERIFY(waitForModal(h.window.get(), u"progressDialog"_s));
     QVERIFY(h.server.waitForRequests(2));
 
     // A sign-out takes the page away while the request is on its way.

@@ -4,16 +4,9 @@
 // read cache of the test's own and a connectivity the test decides. The sign-in pages are met
 // as the user meets them: through the router, after the session has restored itself.
 
-#include "core/api/api_client.h"
-#include "core/auth/preferences.h"
-#include "core/auth/secret_store.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
+#include "app_setup.h"
 #include "core/state/notification_inbox.h"
-#include "core/state/session_controller.h"
-#include "fake_connectivity.h"
 #include "loopback_http_server.h"
-#include "main.h"
 #include "router/router.h"
 
 #include <QApplication>
@@ -61,21 +54,11 @@ public:
                                                     QStringLiteral("no reply scripted")}});
         });
 
-        QuillaraAppSetup setup;
-        const QString documents = m_dir.filePath(QStringLiteral("documents"));
-        setup.makeApi = [documents, online = options.online] {
-            auto *offline = new OfflineController(std::make_unique<FakeConnectivity>(online),
-                                                  QStringLiteral("practice.test"));
-            return std::make_unique<ApiClient>(std::make_unique<ApiCache>(documents), offline);
-        };
-        setup.makeSession = [preferencesFile](ApiClient *api, AuthRepositoryImpl *auth) {
-            return std::make_unique<SessionController>(api,
-                                                       auth,
-                                                       std::make_unique<Preferences>(
-                                                           preferencesFile),
-                                                       std::make_unique<MemorySecretStore>());
-        };
-        app = std::make_unique<QuillaraApp>(std::move(setup));
+        app = std::make_unique<QuillaraApp>(testAppSetup(
+            m_dir.filePath(QStringLiteral("documents")),
+            preferencesFile,
+            [online = options.online] { return std::make_unique<FakeConnectivity>(online); },
+            QStringLiteral("practice.test")));
         app->resize(options.size);
         app->show();
         // Active like a window the user works in, so the focus moves between fields as typed.

@@ -7,9 +7,6 @@
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/state_blocks.h"
-#include "engine/channels.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
 #include "fake_url_launcher.h"
 #include "features/auth/force_update_screen.h"
 #include "features/auth/login_screen.h"
@@ -67,21 +64,6 @@ void settle()
 {
     QTest::qWait(300);
 }
-
-// A launcher on the messenger that records what it was asked to open.
-struct FakeLauncher
-{
-    Messenger messenger;
-    EngineContext context{&messenger, nullptr};
-    QStringList launched;
-
-    FakeLauncher()
-    {
-        recordUrlLaunches(messenger, launched);
-        EngineContext::setCurrent(&context);
-    }
-    ~FakeLauncher() { EngineContext::setCurrent(nullptr); }
-};
 
 } // namespace
 
@@ -327,7 +309,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, settings);
         QFETCH(QString, label);
         QFETCH(QString, launched);
-        FakeLauncher launcher;
+        RecordingEngineContext launcher;
         AuthFixture f({.settings = settings});
         QTRY_COMPARE(f.router()->path(), u"/update"_s);
         auto *page = f.page<ForceUpdateScreen>(u"ForceUpdateScreen"_s);

@@ -20,11 +20,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A window with the widget under test in it, shown and active so that the focus moves as it does
-// for a user.
+// for a user, and the controller of the number the widget edits.
 struct Window
 {
     QWidget window;
     QVBoxLayout *layout = new QVBoxLayout(&window);
+    PhoneEditingController controller;
 
     void show()
     {
@@ -32,6 +33,38 @@ struct Window
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    // A telephone field on the controller, alone in the window, shown.
+    PhoneField *showPhoneField(bool arabic = false)
+    {
+        auto *field = new PhoneField(arabic, &controller, S(arabic), {}, &window);
+        layout->addWidget(field);
+        show();
+        return field;
+    }
+
+    // The sign-in identifier on the controller, not shown yet: the test connects the screen's
+    // part (keeping the mode and handing it back) first.
+    LoginIdentifierField *identifierField()
+    {
+        return new LoginIdentifierField(false, &controller, S(false), false, &window);
+    }
+
+    // The identifier taking back its own mode changes, as the screen does, then shown; a stretch
+    // below keeps it at its own height.
+    LoginIdentifierField *showIdentifierField(bool stretchBelow)
+    {
+        LoginIdentifierField *field = identifierField();
+        QObject::connect(field,
+                         &LoginIdentifierField::modeChanged,
+                         field,
+                         &LoginIdentifierField::setPhoneMode);
+        layout->addWidget(field);
+        if (stretchBelow)
+            layout->addStretch();
+        show();
+        return field;
     }
 };
 
@@ -132,10 +165,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         Window w;
-        PhoneEditingController controller;
-        auto *field = new PhoneField(false, &controller, S(false), {}, &w.window);
-        w.layout->addWidget(field);
-        w.show();
+        PhoneEditingController &controller = w.controller;
+        PhoneField *field = w.showPhoneField();
         QSignalSpy changed(field, &PhoneField::changed);
         field->focusEditor();
         typeKeys(typed);
@@ -201,11 +232,9 @@ private Q_SLOTS:
     void countryButtonPicksFromTheSheet()
     {
         Window w;
-        PhoneEditingController controller;
+        PhoneEditingController &controller = w.controller;
         controller.setText(u"3123456"_s);
-        auto *field = new PhoneField(true, &controller, S(true), {}, &w.window);
-        w.layout->addWidget(field);
-        w.show();
+        PhoneField *field = w.showPhoneField(/*arabic=*/true);
         QCOMPARE(field->countryButton()->accessibleName(), u"الدولة +963"_s);
         QSignalSpy changed(field, &PhoneField::changed);
 
@@ -230,10 +259,8 @@ private Q_SLOTS:
     void sheetClosedWithoutChoiceChangesNothing()
     {
         Window w;
-        PhoneEditingController controller;
-        auto *field = new PhoneField(false, &controller, S(false), {}, &w.window);
-        w.layout->addWidget(field);
-        w.show();
+        PhoneEditingController &controller = w.controller;
+        PhoneField *field = w.showPhoneField();
         QSignalSpy changed(field, &PhoneField::changed);
         QTest::mouseClick(field->countryButton(), Qt::LeftButton);
         auto *sheet = w.window.findChild<CountrySheet *>();
@@ -321,8 +348,8 @@ private Q_SLOTS:
         QFETCH(QString, digits);
 
         Window w;
-        PhoneEditingController controller;
-        auto *field = new LoginIdentifierField(false, &controller, S(false), false, &w.window);
+        PhoneEditingController &controller = w.controller;
+        LoginIdentifierField *field = w.identifierField();
         // The screen keeps the mode and gives it back to the field.
         bool screenMode = false;
         connect(field, &LoginIdentifierField::modeChanged, field, [&](bool mode) {
@@ -361,14 +388,7 @@ private Q_SLOTS:
     void pickingACountryOnAnEmptyNumberReturnsToEmail()
     {
         Window w;
-        PhoneEditingController controller;
-        auto *field = new LoginIdentifierField(false, &controller, S(false), false, &w.window);
-        connect(field,
-                &LoginIdentifierField::modeChanged,
-                field,
-                &LoginIdentifierField::setPhoneMode);
-        w.layout->addWidget(field);
-        w.show();
+        LoginIdentifierField *field = w.showIdentifierField(/*stretchBelow=*/false);
         field->emailField()->focusEditor();
         typeKeys(u"0"_s);
         QVERIFY(field->isPhoneMode());
@@ -384,15 +404,7 @@ private Q_SLOTS:
     {
         QApplication::setEffectEnabled(Qt::UI_General, true);
         Window w;
-        PhoneEditingController controller;
-        auto *field = new LoginIdentifierField(false, &controller, S(false), false, &w.window);
-        connect(field,
-                &LoginIdentifierField::modeChanged,
-                field,
-                &LoginIdentifierField::setPhoneMode);
-        w.layout->addWidget(field);
-        w.layout->addStretch();
-        w.show();
+        LoginIdentifierField *field = w.showIdentifierField(/*stretchBelow=*/true);
         field->emailField()->setErrorText(u"This field is required"_s);
         QTRY_VERIFY(field->height() > 60);
         const int withError = field->height();

@@ -11,13 +11,6 @@
 
 namespace {
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/medical");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 LookupItem item(qint64 id, const QString &ar, const QString &en)
 {
     LookupItem entry;
@@ -74,25 +67,15 @@ private Q_SLOTS:
 
 void TestMedicalGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    for (const QString &state : {u"male"_s,
-                                 u"female"_s,
-                                 u"loading"_s,
-                                 u"error"_s,
-                                 u"alert-high"_s,
-                                 u"alert-medium"_s,
-                                 u"alert-low"_s,
-                                 u"alert-none"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                     + (dark ? u"-dark"_s : u"-light"_s);
-                QTest::newRow(qPrintable(name)) << state << arabic << dark;
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"male"_s,
+                            u"female"_s,
+                            u"loading"_s,
+                            u"error"_s,
+                            u"alert-high"_s,
+                            u"alert-medium"_s,
+                            u"alert-low"_s,
+                            u"alert-none"_s},
+                           {});
 }
 
 void TestMedicalGallery::render()
@@ -136,8 +119,7 @@ void TestMedicalGallery::render()
         QVERIFY(waitForModal(h.window.get(), u"medicationAlert"_s));
     }
     QTest::qWait(400);
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"medical"_s));
     if (state == u"loading") {
         // The slow reply finishes its request before the client goes.
         QSignalSpy loaded(tab, &MedicalTab::loadFinished);

@@ -82,43 +82,16 @@ inline QJsonObject appointmentJson(qint64 id,
     return o;
 }
 
-struct PatientPagesHarness
+struct PatientPagesHarness : PageHost<FakePatientPagesSession>
 {
-    QTemporaryDir dir;
-    LoopbackHttpServer server;
-    HarnessBase base;
-    bool online = true;
-    OfflineController *offline = nullptr;
-    std::unique_ptr<ApiClient> api;
-    DataRefresh refresh;
-    FakePatientPagesSession session;
     FakeContactsPicker contacts;
-    Lookup lookup;
-    std::unique_ptr<QWidget> window;
     Router *router = nullptr;
     // What the stand-in pages were built with: "/appointments/new?patient=5", and for the edit
     // form the id of the Appointment handed over.
     QStringList standInsBuilt;
     std::optional<qint64> handedOverAppointment;
 
-    PatientPagesHarness()
-    {
-        setUpAppearance();
-        server.listen();
-        base.base = server.baseUrl();
-        auto source = std::make_unique<FakeConnectivity>();
-        source->onlineFlag = &online;
-        offline = new OfflineController(std::move(source), u"localhost"_s);
-        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
-        api->loadBaseUrl(base);
-        api->setToken(u"token"_s);
-        api->setClinicId(3);
-        api->setOnDataChanged([this] { refresh.bump(); });
-        lookup.publish<HttpClient>(api.get());
-        lookup.publish<SessionView>(&session, &SessionView::changed);
-        lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
-        lookup.publish<ContactsPicker>(&contacts);
-    }
+    PatientPagesHarness() { lookup.publish<ContactsPicker>(&contacts); }
 
     ~PatientPagesHarness()
     {
@@ -143,11 +116,6 @@ struct PatientPagesHarness
     // With `inShell` the pages are framed by the navigation shell, as in the program.
     void open(const QStringList &history, int width = 1200, bool inShell = false)
     {
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        lookup.installOn(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         const QStringList id = {u"id"_s};
         RouterConfig config;
         config.initialLocation = history.first();
@@ -185,10 +153,13 @@ struct PatientPagesHarness
                                      -> QWidget * { return new AppShell(navigator, parent); },
                                  std::move(framed)));
         }
-        router = new Router(std::move(config), window.get());
-        layout->addWidget(router);
-        window->resize(width, 820);
-        window->show();
+        showRouter(std::move(config), history, width, 820);
+    }
+
+    // Shows the window with the router of `config`, then pushes the rest of `history` on top.
+    void showRouter(RouterConfig config, const QStringList &history, int width, int height)
+    {
+        router = showInWindow(new Router(std::move(config), newWindow(width, height)));
         for (qsizetype i = 1; i < history.size(); ++i)
             router->push(history.at(i));
     }
@@ -198,16 +169,7 @@ struct PatientPagesHarness
                   int width = 1200,
                   int height = 900)
     {
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        lookup.installOn(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        QWidget *widget = make(window.get());
-        layout->addWidget(widget);
-        window->resize(width, height);
-        window->show();
-        return widget;
+        return showInWindow(make(newWindow(width, height)));
     }
 
     template<class T>
@@ -237,23 +199,4 @@ struct PatientPagesHarness
         const AppFlash *flash = AppFlash::current(window.get());
         return flash ? flash->message() : QString();
     }
-
-    void goOffline()
-    {
-        online = false;
-        offline->markOffline();
-    }
 };
-
-inline QPointer<ModalDialog> waitForModal(QWidget *window, const QString &name)
-{
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
-            if (dialog->isVisible() && !dialog->isFinished())
-                return dialog;
-        }
-        QTest::qWait(20);
-    }
-    return nullptr;
-}

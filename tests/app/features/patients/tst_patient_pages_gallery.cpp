@@ -10,13 +10,6 @@
 
 namespace {
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/patient-pages");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QJsonObject demoRecord()
 {
     auto typed = [](QJsonObject a, qint64 id, const QString &ar, const QString &en) {
@@ -61,35 +54,19 @@ private Q_SLOTS:
 
 void TestPatientPagesGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    const QStringList states = {u"file-treatments"_s,
-                                u"file-appointments"_s,
-                                u"file-billing"_s,
-                                u"file-lab"_s,
-                                u"file-medical"_s,
-                                u"file-error"_s,
-                                u"appointments-filters"_s,
-                                u"appointments-dialog"_s,
-                                u"form-add"_s,
-                                u"form-edit"_s,
-                                u"form-errors"_s,
-                                u"shell-file"_s,
-                                u"shell-form"_s};
-    for (const QString &state : states) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"file-treatments"_s,
+                            u"file-appointments"_s,
+                            u"file-billing"_s,
+                            u"file-lab"_s,
+                            u"file-medical"_s,
+                            u"file-error"_s,
+                            u"appointments-filters"_s,
+                            u"appointments-dialog"_s,
+                            u"form-add"_s,
+                            u"form-edit"_s,
+                            u"form-errors"_s,
+                            u"shell-file"_s,
+                            u"shell-form"_s});
 }
 
 void TestPatientPagesGallery::render()
@@ -154,8 +131,7 @@ void TestPatientPagesGallery::render()
         }
     }
     QTest::qWait(400); // let the dialog and flash animations settle
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"patient-pages"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -15,13 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/patients");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QJsonArray demoRows()
 {
@@ -33,17 +25,6 @@ QJsonArray demoRows()
         patientJson(5, u"Youssef Karam"_s, u"+961 3 123 456"_s, 67, u"male"_s),
         patientJson(6, u"هبة"_s, u""_s, 28, u"female"_s),
     };
-}
-
-bool waitForOpenDialog(QWidget *window)
-{
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
-        if (ModalDialog::topmost(window))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
 }
 
 } // namespace
@@ -59,23 +40,8 @@ private Q_SLOTS:
 
 void TestPatientsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state :
-         {u"data"_s, u"filters"_s, u"dialog"_s, u"empty"_s, u"failed"_s, u"offline"_s, u"delete"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows(
+        {u"data"_s, u"filters"_s, u"dialog"_s, u"empty"_s, u"failed"_s, u"offline"_s, u"delete"_s});
 }
 
 void TestPatientsGallery::render()
@@ -150,8 +116,7 @@ void TestPatientsGallery::render()
         QVERIFY(waitForOpenDialog(h.window.get()));
     }
     QTest::qWait(450); // let the dialog and flash animations settle
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"patients"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -24,44 +24,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QPointer<ModalDialog> waitForDialog(QWidget *window, const QString &name)
-{
-    QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired()) {
-        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
-            if (dialog->isVisible() && !dialog->isFinished())
-                return dialog;
-        }
-        QTest::qWait(20);
-    }
-    return nullptr;
-}
-
-// Picks an option of a drop-down through its menu, as a click would.
-bool choose(PageFilterDropdown *box, const QString &label)
-{
-    QMenu *menu = box->openMenu();
-    if (!menu)
-        return false;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == label) {
-            action->trigger();
-            return true;
-        }
-    }
-    menu->close();
-    return false;
-}
-
-// Opens a card's menu, as a click on its button does, and finds one of its entries.
+// An entry of a card's menu, the menu opened as a click on its button opens it.
 QAction *menuAction(QWidget *card, const QString &name)
 {
-    auto *more = card->findChild<QToolButton *>(u"patientMenuButton"_s);
-    if (!more)
-        return nullptr;
-    more->click();
-    auto *menu = more->findChild<QMenu *>(u"patientMenu"_s);
-    return menu ? menu->findChild<QAction *>(name) : nullptr;
+    return cardMenuAction(card, u"patientMenuButton"_s, u"patientMenu"_s, name);
 }
 
 QStringList chipLabels(QWidget *screen)
@@ -161,14 +127,14 @@ void TestPatientsScreen::sortKeyForcesOrder()
     // Start from the other order, so that a forced order shows.
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     filterButton->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     QVERIFY(dialog);
     auto *asc = dialog->findChild<AppChip *>(u"orderAsc"_s);
     auto *desc = dialog->findChild<AppChip *>(u"orderDesc"_s);
     QVERIFY(desc->isChecked());
     if (order == u"desc")
         asc->click();
-    QVERIFY(choose(dialog->findChild<PageFilterDropdown *>(u"sortDropdown"_s), labelKey));
+    QVERIFY(pickFromDropdown(dialog->findChild<PageFilterDropdown *>(u"sortDropdown"_s), labelKey));
     QCOMPARE(asc->isChecked(), order == u"asc" ? true : sort == u"name");
     const QString expectedOrder = sort == u"name" ? u"asc"_s : order;
 
@@ -191,7 +157,7 @@ void TestPatientsScreen::chipsAndTheirRemoval()
     QVERIFY(!h.screen->findChild<QWidget *>(u"activeFilters"_s)->isVisible());
 
     filterButton->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     dialog->findChild<AppChip *>(u"orderAsc"_s)->click();
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
@@ -220,10 +186,10 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
     QVERIFY(h.open());
     h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     dialog->findChild<AppChip *>(u"genderChip_female"_s)->click();
-    QVERIFY(choose(dialog->findChild<PageFilterDropdown *>(u"treatmentTypeDropdown"_s),
-                   u"Orthodontics"_s));
+    QVERIFY(pickFromDropdown(dialog->findChild<PageFilterDropdown *>(u"treatmentTypeDropdown"_s),
+                             u"Orthodontics"_s));
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
     QVERIFY(loaded.wait(5000));
@@ -251,7 +217,7 @@ void TestPatientsScreen::dialogResetAndDateClear()
 
     // Apply a gender first, then reset from a changed draft.
     filterButton->click();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     dialog->findChild<AppChip *>(u"genderChip_male"_s)->click();
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
@@ -259,7 +225,7 @@ void TestPatientsScreen::dialogResetAndDateClear()
     QCOMPARE(h.screen->filters().gender, u"male"_s);
 
     filterButton->click();
-    dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
     dialog->findChild<AppChip *>(u"orderAsc"_s)->click();
     dialog->findChild<QAbstractButton *>(u"filterReset"_s)->click();
@@ -268,7 +234,7 @@ void TestPatientsScreen::dialogResetAndDateClear()
 
     // Cancelling leaves the filters as they were.
     filterButton->click();
-    dialog = waitForDialog(h.window.get(), u"patientFilterDialog"_s);
+    dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
     dialog->findChild<AppChip *>(u"genderChip_female"_s)->click();
     const qsizetype before = h.server.requestCount();
     dialog->findChild<QAbstractButton *>(u"filterCancel"_s)->click();
@@ -393,7 +359,7 @@ void TestPatientsScreen::unpaidWarning()
                     : ScriptedReply::json(200, QJsonObject{{u"data"_s, summary}}));
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"deletePatientDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"deletePatientDialog"_s);
     QVERIFY(dialog);
     auto *noteLabel = dialog->findChild<ParagraphLabel *>(u"unpaidNote"_s);
     QCOMPARE(noteLabel != nullptr, !note.isEmpty());
@@ -514,11 +480,11 @@ void TestPatientsScreen::deletionRunsUnderProgressAndReloads()
                 ScriptedReply::json(200, QJsonObject{{u"message"_s, u"ok"_s}}).after(300ms));
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"deletePatientDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"deletePatientDialog"_s);
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(10, u"B"_s)})));
     dialog->findChild<QAbstractButton *>(u"deletePatientConfirm"_s)->click();
 
-    QPointer<ModalDialog> progress = waitForDialog(h.window.get(), u"progressDialog"_s);
+    QPointer<ModalDialog> progress = waitForModal(h.window.get(), u"progressDialog"_s);
     QVERIFY(progress);
     // The user cannot close it.
     QTest::keyClick(progress, Qt::Key_Escape);
@@ -604,7 +570,7 @@ void TestPatientsScreen::offlineListFromCacheAndDeleteRefused()
 
     const qsizetype before = h.server.requestCount();
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
-    QPointer<ModalDialog> dialog = waitForDialog(h.window.get(), u"deletePatientDialog"_s);
+    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"deletePatientDialog"_s);
     dialog->findChild<QAbstractButton *>(u"deletePatientConfirm"_s)->click();
     QTRY_VERIFY(AppFlash::current(h.window.get()) != nullptr);
     QCOMPARE(AppFlash::current(h.window.get())->message(), ApiText::offlineWrite.toString());

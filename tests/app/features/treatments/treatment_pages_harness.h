@@ -91,11 +91,6 @@ struct TreatmentPagesHarness : PatientPagesHarness
     // pushes it).
     void openRoutes(const QStringList &history, int width = 1200)
     {
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
-        lookup.installOn(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         const QStringList id = {u"id"_s};
         RouterConfig config;
         config.initialLocation = history.first();
@@ -119,12 +114,7 @@ struct TreatmentPagesHarness : PatientPagesHarness
                                                                p);
                             },
                             {u"id"_s, u"tid"_s}));
-        router = new Router(std::move(config), window.get());
-        layout->addWidget(router);
-        window->resize(width, 900);
-        window->show();
-        for (qsizetype i = 1; i < history.size(); ++i)
-            router->push(history.at(i));
+        showRouter(std::move(config), history, width, 900);
     }
 
     TreatmentsTab *openTab()

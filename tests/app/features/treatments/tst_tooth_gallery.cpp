@@ -35,13 +35,6 @@ private Q_SLOTS:
 
 namespace {
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/treatments");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 ToothColorMap demoColors(Dentition dentition)
 {
     using TreatmentsFixture::treatment;
@@ -150,8 +143,7 @@ void TestToothGallery::chart()
     window.resize(width, column->totalHeightForWidth(width) + 8);
     window.show();
     QApplication::processEvents();
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(window.grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(&window, u"treatments"_s));
 }
 
 void TestToothGallery::dialogs_data()
@@ -219,8 +211,7 @@ void TestToothGallery::dialogs()
     }
     QApplication::processEvents();
     QTest::qWait(250); // the view buttons' colour
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(window.get(), u"treatments"_s));
     dialog->done(ModalDialog::Rejected);
     QApplication::processEvents();
 }

@@ -12,13 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/treatment-pages");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 const QString canal
     = uR"([{"code":"MB","name":"Mesiobuccal","length":"21"},{"code":"DB","name":"Distobuccal","length":"20.5"},{"code":"P","name":"Palatal","length":"22"}])"_s;
 
@@ -64,23 +57,13 @@ private Q_SLOTS:
 
 void TestTreatmentsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    for (const QString &state : {u"tab-empty"_s,
-                                 u"tab-selected"_s,
-                                 u"form-add"_s,
-                                 u"form-edit"_s,
-                                 u"form-uploading"_s,
-                                 u"viewer"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                     + (dark ? u"-dark"_s : u"-light"_s);
-                QTest::newRow(qPrintable(name)) << state << arabic << dark;
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"tab-empty"_s,
+                            u"tab-selected"_s,
+                            u"form-add"_s,
+                            u"form-edit"_s,
+                            u"form-uploading"_s,
+                            u"viewer"_s},
+                           {});
 }
 
 void TestTreatmentsGallery::render()
@@ -147,8 +130,7 @@ void TestTreatmentsGallery::render()
         }
     }
     QTest::qWait(500); // pictures arrive, animations settle
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"treatment-pages"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+
+// Finding and driving the parts of a page the way a user reaches them, for widget tests:
+//
+//     QVERIFY(pickFromDropdown(statusBox, u"Cancelled"_s));
+//     cardMenuAction(card, u"patientMenuButton"_s, u"patientMenu"_s, u"deleteAction"_s)->trigger();
+//     QPointer<ModalDialog> dialog = waitForModal(window, u"confirmDialog"_s);
+
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/page_toolbar.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+// The open dialog of that object name, once it shows (5 s at most).
+inline QPointer<ModalDialog> waitForModal(QWidget *window, const QString &name)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        for (ModalDialog *dialog : window->findChildren<ModalDialog *>(name)) {
+            if (dialog->isVisible() && !dialog->isFinished())
+                return dialog;
+        }
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+// Picks an option of a drop-down through its menu, as a click would; false when it has none of
+// that label.
+inline bool pickFromDropdown(PageFilterDropdown *box, const QString &label)
+{
+    QMenu *menu = box->openMenu();
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == label) {
+            action->trigger();
+            return true;
+        }
+    }
+    menu->close();
+    return false;
+}
+
+// Opens a card's menu, as a click on its button does, and finds one of its entries.
+inline QAction *cardMenuAction(QWidget *card,
+                               const QString &buttonName,
+                               const QString &menuName,
+                               const QString &actionName)
+{
+    auto *more = card->findChild<QToolButton *>(buttonName);
+    if (!more)
+        return nullptr;
+    more->click();
+    auto *menu = more->findChild<QMenu *>(menuName);
+    return menu ? menu->findChild<QAction *>(actionName) : nullptr;
+}
+
+// Whether a dialog opens over the window within 3 s.
+inline bool waitForOpenDialog(QWidget *window)
+{
+    QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired()) {
+        if (ModalDialog::topmost(window))
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
