@@ -117,6 +117,13 @@ struct AppointmentsHarness : PageHost<FakeAppointmentsSession>
         return shown;
     }
 
+    // The filter dialog, opened from the toolbar's button.
+    QPointer<ModalDialog> openFilterDialog()
+    {
+        screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
+        return waitForModal(window.get(), u"appointmentFilterDialog"_s);
+    }
+
     void serve(const QJsonArray &rows)
     {
         server.on("GET",

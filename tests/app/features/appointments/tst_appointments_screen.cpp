@@ -205,8 +205,7 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
 
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     QCOMPARE(filterButton->property("filtersActive").toBool(), false);
-    filterButton->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     QVERIFY(dialog);
     QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
     QVERIFY(pickFromDropdown(dialog->findChild<PageFilterDropdown *>(u"typeFilterDropdown"_s),
@@ -220,8 +219,7 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
     QCOMPARE(filterButton->property("filtersActive").toBool(), true);
 
     // Clearing in the dialog drops every filter and keeps the range.
-    filterButton->click();
-    dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
+    dialog = h.openFilterDialog();
     QCOMPARE(dialog->findChild<AppChip *>(u"orderDesc"_s)->isChecked(), true);
     dialog->findChild<QAbstractButton *>(u"filterClear"_s)->click();
     QVERIFY(loaded.wait(5000));
@@ -230,8 +228,7 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
     QCOMPARE(h.screen->state().range, RangeFilter::month);
 
     // Cancel changes nothing and asks for nothing.
-    filterButton->click();
-    dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
+    dialog = h.openFilterDialog();
     dialog->findChild<AppChip *>(u"orderDesc"_s)->click();
     const qsizetype before = h.server.requestCount();
     dialog->findChild<QAbstractButton *>(u"filterCancel"_s)->click();
@@ -247,8 +244,7 @@ void TestAppointmentsScreen::filterDateMovesTheGridToItsDay()
     QVERIFY(h.open());
     QVERIFY(
         pickFromDropdown(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), u"Week"_s));
-    h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"appointmentFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     auto *dateButton = dialog->findChild<QAbstractButton *>(u"filterDateButton"_s);
     dateButton->click();
     QTRY_VERIFY(ModalDialog::topmost(h.window.get()) != dialog);

@@ -25,29 +25,14 @@ private Q_SLOTS:
         AuthUiSetup::setUp();
     }
 
-    void pages_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QSize>("size");
-        for (const QString &locale : {u"ar"_s, u"en"_s}) {
-            for (const QString &theme : {u"light"_s, u"dark"_s}) {
-                for (const QSize size : {QSize(1280, 800), QSize(420, 860)}) {
-                    const QString name = locale + u'-' + theme + u'-'
-                                         + (size.width() > 960 ? u"wide"_s : u"narrow"_s);
-                    QTest::newRow(name.toUtf8().constData()) << locale << theme << size;
-                }
-            }
-        }
-    }
+    void pages_data() { AuthUiSetup::addPageRows(); }
 
     void pages()
     {
         QFETCH(QString, locale);
         QFETCH(QString, theme);
         QFETCH(QSize, size);
-        const QString suffix = locale + u'-' + theme + u'-'
-                               + (size.width() > 960 ? u"wide"_s : u"narrow"_s);
+        const QString suffix = QString::fromUtf8(QTest::currentDataTag());
         {
             AuthFixture f({.locale = locale, .theme = theme, .size = size});
             QTRY_COMPARE(f.router()->path(), u"/login"_s);

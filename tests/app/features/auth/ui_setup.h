@@ -12,4 +12,7 @@ namespace AuthUiSetup {
 void setUp();
 QString screenshotDir();
 bool saveShot(QWidget *widget, const QString &name);
+// The columns "locale", "theme" and "size" of a gallery of the sign-in pages, and a row for each
+// language, theme and window size: "ar-dark-narrow".
+void addPageRows();
 } // namespace AuthUiSetup

@@ -129,12 +129,7 @@ struct PatientPagesHarness : PageHost<FakePatientPagesSession>
             RouteNode::page(u"/patients/new"_s, [](const RouteState &, QWidget *p) {
                 return new PatientFormScreen(std::nullopt, p);
             }));
-        config.routes.push_back(RouteNode::page(
-            u"/patients/:id"_s,
-            [](const RouteState &s, QWidget *p) {
-                return new PatientFileScreen(s.intParameter(u"id"_s).value_or(0), p);
-            },
-            id));
+        config.routes.push_back(patientFileRoute());
         config.routes.push_back(RouteNode::page(
             u"/patients/:id/edit"_s,
             [](const RouteState &s, QWidget *p) {
@@ -154,6 +149,17 @@ struct PatientPagesHarness : PageHost<FakePatientPagesSession>
                                  std::move(framed)));
         }
         showRouter(std::move(config), history, width, 820);
+    }
+
+    // "/patients/:id", the patient file.
+    static RouteNode patientFileRoute()
+    {
+        return RouteNode::page(u"/patients/:id"_s,
+                               [](const RouteState &s, QWidget *p) {
+                                   return new PatientFileScreen(s.intParameter(u"id"_s).value_or(0),
+                                                                p);
+                               },
+                               {u"id"_s});
     }
 
     // Shows the window with the router of `config`, then pushes the rest of `history` on top.
@@ -186,6 +192,12 @@ struct PatientPagesHarness : PageHost<FakePatientPagesSession>
     PatientFileScreen *openFile(qint64 id, int width = 1200, bool inShell = false)
     {
         open({u"/patients"_s, u"/patients/"_s + QString::number(id)}, width, inShell);
+        return loadedFile();
+    }
+
+    // The patient file on show, once its load is over.
+    PatientFileScreen *loadedFile() const
+    {
         PatientFileScreen *file = page<PatientFileScreen>();
         if (file && file->isLoading()) {
             QSignalSpy loaded(file, &PatientFileScreen::loadFinished);

@@ -74,6 +74,19 @@ struct PatientsHarness : PageHost<FakePatientsSession>
         return spy.count() >= count || spy.wait(5000);
     }
 
+    // The list the server answers from now on.
+    void serve(const QJsonArray &rows)
+    {
+        server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(rows)));
+    }
+
+    // The filter dialog, opened from the toolbar's button.
+    QPointer<ModalDialog> openFilterDialog()
+    {
+        screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
+        return waitForModal(window.get(), u"patientFilterDialog"_s);
+    }
+
     QList<QWidget *> cards() const { return screen->findChildren<QWidget *>(u"patientCard"_s); }
 
     QList<std::pair<QString, QString>> lastQuery() const { return server.lastRequest().query; }

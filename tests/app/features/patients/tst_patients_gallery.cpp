@@ -56,13 +56,13 @@ void TestPatientsGallery::render()
     h.session.types = {treatmentType(7, u"تقويم"_s, u"Orthodontics"_s),
                        treatmentType(8, u"حشوة"_s, u"Filling"_s)};
     if (state == u"empty")
-        h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({})));
+        h.serve({});
     else if (state == u"failed")
         h.server.on("GET",
                     u"/patients"_s,
                     ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
     else
-        h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(demoRows())));
+        h.serve(demoRows());
     h.server.on("GET",
                 u"/patients/1/unpaid-summary"_s,
                 ScriptedReply::json(200,

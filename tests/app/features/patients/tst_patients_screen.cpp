@@ -71,7 +71,7 @@ private Q_SLOTS:
 void TestPatientsScreen::firstVisitQuery()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(1, u"A"_s)})));
+    h.serve({patientJson(1, u"A"_s)});
     QVERIFY(h.open());
     QCOMPARE(h.server.requestCount(), 1);
     const QList<std::pair<QString, QString>> expected = {{u"search"_s, u""_s},
@@ -87,7 +87,7 @@ void TestPatientsScreen::firstVisitQuery()
 void TestPatientsScreen::searchIsSentOnEnterOnly()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
     auto *search = h.screen->findChild<QLineEdit *>(u"patientSearch"_s);
     QVERIFY(search);
@@ -121,13 +121,11 @@ void TestPatientsScreen::sortKeyForcesOrder()
     QFETCH(QString, sort);
     QFETCH(QString, order);
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
 
     // Start from the other order, so that a forced order shows.
-    auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
-    filterButton->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     QVERIFY(dialog);
     auto *asc = dialog->findChild<AppChip *>(u"orderAsc"_s);
     auto *desc = dialog->findChild<AppChip *>(u"orderDesc"_s);
@@ -150,14 +148,13 @@ void TestPatientsScreen::sortKeyForcesOrder()
 void TestPatientsScreen::chipsAndTheirRemoval()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     QCOMPARE(filterButton->property("filtersActive").toBool(), false);
     QVERIFY(!h.screen->findChild<QWidget *>(u"activeFilters"_s)->isVisible());
 
-    filterButton->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     dialog->findChild<AppChip *>(u"orderAsc"_s)->click();
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
@@ -183,10 +180,9 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
 {
     PatientsHarness h;
     h.session.types = {treatmentType(7, u"تقويم"_s, u"Orthodontics"_s)};
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
-    h.screen->findChild<QAbstractButton *>(u"filterButton"_s)->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     dialog->findChild<AppChip *>(u"genderChip_female"_s)->click();
     QVERIFY(pickFromDropdown(dialog->findChild<PageFilterDropdown *>(u"treatmentTypeDropdown"_s),
                              u"Orthodontics"_s));
@@ -211,21 +207,18 @@ void TestPatientsScreen::vanishedTreatmentTypeChip()
 void TestPatientsScreen::dialogResetAndDateClear()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
-    auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
 
     // Apply a gender first, then reset from a changed draft.
-    filterButton->click();
-    QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    QPointer<ModalDialog> dialog = h.openFilterDialog();
     dialog->findChild<AppChip *>(u"genderChip_male"_s)->click();
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     dialog->findChild<QAbstractButton *>(u"filterApply"_s)->click();
     QVERIFY(loaded.wait(5000));
     QCOMPARE(h.screen->filters().gender, u"male"_s);
 
-    filterButton->click();
-    dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    dialog = h.openFilterDialog();
     QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
     dialog->findChild<AppChip *>(u"orderAsc"_s)->click();
     dialog->findChild<QAbstractButton *>(u"filterReset"_s)->click();
@@ -233,8 +226,7 @@ void TestPatientsScreen::dialogResetAndDateClear()
     QCOMPARE(h.screen->filters(), PatientFilters());
 
     // Cancelling leaves the filters as they were.
-    filterButton->click();
-    dialog = waitForModal(h.window.get(), u"patientFilterDialog"_s);
+    dialog = h.openFilterDialog();
     dialog->findChild<AppChip *>(u"genderChip_female"_s)->click();
     const qsizetype before = h.server.requestCount();
     dialog->findChild<QAbstractButton *>(u"filterCancel"_s)->click();
@@ -264,7 +256,7 @@ void TestPatientsScreen::phoneButtonsAndLinks()
     QJsonObject row = patientJson(4, u"Omar Said"_s);
     if (!phone.isUndefined())
         row.insert(u"phone"_s, phone);
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({row})));
+    h.serve({row});
     QVERIFY(h.open());
     QCOMPARE(h.cards().size(), 1);
     // A card is shown again for other patients as the list scrolls: a button it does not offer
@@ -351,7 +343,7 @@ void TestPatientsScreen::unpaidWarning()
     QFETCH(QString, button);
     PatientsHarness h;
     h.session.arabic = arabic;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    h.serve({patientJson(9, u"A"_s)});
     h.server.on("GET",
                 u"/patients/9/unpaid-summary"_s,
                 summary.isUndefined()
@@ -388,7 +380,7 @@ void TestPatientsScreen::cardMenuOpensAtItsButton()
     QFETCH(bool, arabic);
     PatientsHarness h;
     h.session.arabic = arabic;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    h.serve({patientJson(9, u"A"_s)});
     QVERIFY(h.open());
     auto *more = h.cards().first()->findChild<QToolButton *>(u"patientMenuButton"_s);
     QAction *remove = menuAction(h.cards().first(), u"deletePatientAction"_s);
@@ -433,7 +425,7 @@ void TestPatientsScreen::cardMenuOpensAtItsButton()
 void TestPatientsScreen::themeSwitchRedrawsIconsAndSearchButtonsAreNamed()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(9, u"A"_s)})));
+    h.serve({patientJson(9, u"A"_s)});
     QVERIFY(h.open());
     auto *search = h.screen->findChild<QLineEdit *>(u"patientSearch"_s);
     search->setText(u"x"_s); // the clear button shows
@@ -459,7 +451,7 @@ void TestPatientsScreen::themeSwitchRedrawsIconsAndSearchButtonsAreNamed()
 void TestPatientsScreen::emptyListShowsPeople()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
     auto *status = h.screen->findChild<LoadStatus *>();
     QCOMPARE(status->shown(), LoadStatus::Shown::Empty);
@@ -481,7 +473,7 @@ void TestPatientsScreen::deletionRunsUnderProgressAndReloads()
     QVERIFY(h.open());
     menuAction(h.cards().first(), u"deletePatientAction"_s)->trigger();
     QPointer<ModalDialog> dialog = waitForModal(h.window.get(), u"deletePatientDialog"_s);
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(10, u"B"_s)})));
+    h.serve({patientJson(10, u"B"_s)});
     dialog->findChild<QAbstractButton *>(u"deletePatientConfirm"_s)->click();
 
     QPointer<ModalDialog> progress = waitForModal(h.window.get(), u"progressDialog"_s);
@@ -498,7 +490,7 @@ void TestPatientsScreen::deletionRunsUnderProgressAndReloads()
 void TestPatientsScreen::failedReloadKeepsListOrShowsPanel()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(1, u"A"_s)})));
+    h.serve({patientJson(1, u"A"_s)});
     QVERIFY(h.open());
     const QJsonObject failure{{u"message"_s, u"Server exploded"_s}};
     h.server.on("GET", u"/patients"_s, ScriptedReply::json(500, failure));
@@ -530,13 +522,13 @@ void TestPatientsScreen::failedReloadKeepsListOrShowsPanel()
 void TestPatientsScreen::olderLoadFinishingLaterIsDropped()
 {
     PatientsHarness h;
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page(QJsonArray{})));
+    h.serve({});
     QVERIFY(h.open());
     // The silent reload is slow; the search typed meanwhile answers first.
     h.server.once("GET",
                   u"/patients"_s,
                   ScriptedReply::json(200, page({patientJson(1, u"Old row"_s)})).after(600ms));
-    h.server.on("GET", u"/patients"_s, ScriptedReply::json(200, page({patientJson(2, u"Rana"_s)})));
+    h.serve({patientJson(2, u"Rana"_s)});
     QSignalSpy loaded(h.screen, &PatientsScreen::loadFinished);
     h.refresh.bump();
     QVERIFY(h.server.waitForRequests(2));

@@ -94,12 +94,7 @@ struct TreatmentPagesHarness : PatientPagesHarness
         const QStringList id = {u"id"_s};
         RouterConfig config;
         config.initialLocation = history.first();
-        config.routes.push_back(RouteNode::page(
-            u"/patients/:id"_s,
-            [](const RouteState &s, QWidget *p) {
-                return new PatientFileScreen(s.intParameter(u"id"_s).value_or(0), p);
-            },
-            id));
+        config.routes.push_back(patientFileRoute());
         config.routes.push_back(RouteNode::page(
             u"/patients/:id/treatments/new"_s,
             [](const RouteState &s, QWidget *p) {
@@ -120,11 +115,7 @@ struct TreatmentPagesHarness : PatientPagesHarness
     TreatmentsTab *openTab()
     {
         openRoutes({u"/patients/5"_s});
-        auto *file = page<PatientFileScreen>();
-        if (file && file->isLoading()) {
-            QSignalSpy loaded(file, &PatientFileScreen::loadFinished);
-            loaded.wait(5000);
-        }
+        PatientFileScreen *file = loadedFile();
         return file ? file->findChild<TreatmentsTab *>() : nullptr;
     }
 
