@@ -10,7 +10,6 @@
 #include "page_host.h"
 #include "page_probes.h"
 
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>

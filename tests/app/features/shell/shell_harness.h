@@ -6,7 +6,6 @@
 
 #include "shell_fixture.h"
 
-#include "core/api/api_base_store.h"
 #include "core/api/api_client.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/connectivity_source.h"
@@ -18,15 +17,14 @@
 #include "features/shell/main_shell.h"
 #include "lookup/lookup.h"
 #include "loopback_http_server.h"
+#include "net_test_helpers.h"
 #include "router/router.h"
 
 #include <lookup/lookup.h>
 #include <router/router.h>
 
 #include <QCoroTask>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -49,19 +47,6 @@ public:
         Q_EMIT changed();
     }
     bool signedIn() const { return state.userName.has_value(); }
-};
-
-class FixedBase final : public ApiBaseStore
-{
-public:
-    explicit FixedBase(QString base)
-        : m_base(std::move(base))
-    {}
-    std::optional<QString> apiBase() const override { return m_base; }
-    void removeApiBase() override {}
-
-private:
-    QString m_base;
 };
 
 // A page with a bit of state of its own, to see that switching keeps it.
@@ -99,7 +84,7 @@ struct ShellHarness
 {
     QTemporaryDir dir;
     LoopbackHttpServer server;
-    FixedBase base{QString()};
+    MemoryApiBaseStore base;
     ApiClient *api = nullptr;
     NotificationInbox *inbox = nullptr;
     FakeSession session;
@@ -111,7 +96,7 @@ struct ShellHarness
     {
         session.state.isAr = arabic;
         server.listen();
-        base = FixedBase(server.baseUrl());
+        base.stored = server.baseUrl();
         api = new ApiClient(std::make_unique<ApiCache>(dir.path()),
                             new OfflineController(std::make_unique<FakeConnectivity>(),
                                                   u"localhost"_s),
@@ -148,8 +133,7 @@ struct ShellHarness
             return std::nullopt;
         };
         // As the program sets its language, so the pictures show what the program draws.
-        QLocale::setDefault(QLocale(arabic ? QLocale::Arabic : QLocale::English));
-        QGuiApplication::setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        TestUi::setLanguage(arabic);
         window.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
