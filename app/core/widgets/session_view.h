@@ -18,9 +18,9 @@
 
 // What the pages read of the session and what they ask of it (sign-in and sign-out, the account,
 // the clinic, the language and the look). It keeps the session's header, and the types behind
-// it, out of the widget code. The program's
-// view is one over the SessionController; a test publishes a view of its own in the lookup and
-// overrides what its page reads (every member has a harmless default).
+// it, out of the widget code. The program's view is one over the SessionController; a test
+// publishes a view of its own in the lookup and overrides what its page reads (every member has
+// a harmless default).
 //
 //     SessionView *session = SessionView::of(this);
 //     const S s(!session || session->isAr());
