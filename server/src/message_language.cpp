@@ -10,9 +10,10 @@ thread_local bool arabicRequest = false;
 
 using MessageLanguage::Message;
 
-// In the order of `Message`. The Arabic follows the program's own terms (معالجة, حساب المخبر,
-// دفعة, تسديد...); a field's name is always the second part of a construct ("حقل %1",
-// "قيمة %1", "عدد أحرف %1"), so the sentence reads right whatever the name's gender.
+// In the order of `Message`. The Arabic uses the program's own terms (معالجة, حساب المخبر,
+// دفعة, تسديد...). A field's name never stands as the subject: it follows a noun ("حقل %1",
+// "قيمة %1", "عدد أحرف %1") or a verb ("أدخل %1"), so the sentence reads right whatever the
+// name's gender.
 // clang-format off
 constexpr MessageLanguage::Wording catalogue[] = {
     {Message::CredentialsMismatch, u"These credentials do not match our records.", u"بيانات الدخول غير صحيحة."},
