@@ -12,12 +12,12 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/patient_account_board.h"
 #include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 #include "features/labs/lab_bill_dialog.h"
 #include "features/labs/lab_rules.h"
@@ -57,7 +57,7 @@ LabSection::LabSection(qint64 patientId, QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +82,7 @@ LabSection::LabSection(qint64 patientId, QWidget *parent)
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &DashboardSession::changed, this, [this] { rebuild(); });
+        connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
     rebuild();
     if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
         listenForDataChanges(found->get<DataRefresh>(), this);
