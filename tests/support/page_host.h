@@ -1,9 +1,8 @@
 #pragma once
 
 // What a page finds around it in the program, for tests that show one in a window of its own:
-// a server client signed in to clinic 3 that talks to a loopback server (read cache in a
-// temporary folder, a connectivity source whose lookups answer `online`), the data-change
-// signal the client bumps, the session as the page sees it (a fake the test drives), and a
+// the loopback client (loopback_client.h) signed in to clinic 3, its connectivity's lookups
+// answering `online`, the data-change signal the client bumps, the session as the page sees it (a fake the test drives), and a
 // lookup that publishes the three. A harness derives from it and adds its page:
 //
 //     struct NotesHarness : PageHost<>
@@ -14,35 +13,23 @@
 //
 // `Session` is FakeSessionView or a richer fake of the same interface.
 
-#include "core/api/api_client.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
 #include "core/state/data_refresh.h"
 #include "core/widgets/session_view.h"
-#include "fake_connectivity.h"
 #include "fake_session_view.h"
 #include "lookup/lookup.h"
-#include "loopback_http_server.h"
-#include "net_test_helpers.h"
+#include "loopback_client.h"
 #include "test_ui.h"
 
 #include <QLayout>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
 
 template<class Session = FakeSessionView>
-struct PageHost
+struct PageHost : LoopbackClient
 {
-    QTemporaryDir dir;
-    LoopbackHttpServer server;
-    MemoryApiBaseStore base;
     bool online = true;
-    FakeConnectivity *connectivity = nullptr;
-    OfflineController *offline = nullptr;
-    std::unique_ptr<ApiClient> api;
     DataRefresh refresh;
     Session session;
     Lookup lookup;
@@ -51,14 +38,7 @@ struct PageHost
     PageHost()
     {
         TestUi::setUp();
-        server.listen();
-        base.stored = server.baseUrl();
-        auto source = std::make_unique<FakeConnectivity>();
-        source->onlineFlag = &online;
-        connectivity = source.get();
-        offline = new OfflineController(std::move(source), QStringLiteral("localhost"));
-        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
-        api->loadBaseUrl(base);
+        connectivity->onlineFlag = &online;
         api->setToken(QStringLiteral("token"));
         api->setClinicId(3);
         api->setOnDataChanged([this] { refresh.bump(); });

@@ -1,10 +1,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
 
-#include "loopback_http_server.h"
-#include "net_test_helpers.h"
+#include "loopback_client.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,18 +19,12 @@ namespace {
 
 // One client against one scripted server, with its cache in a temporary folder and a scripted
 // connectivity source that answers "reachable".
-struct Rig
+struct Rig : LoopbackClient
 {
     Rig()
     {
-        QVERIFY(server.listen());
+        QVERIFY(listening);
         QVERIFY(folder.isValid());
-        auto source = std::make_unique<FakeConnectivity>();
-        connectivity = source.get();
-        offline = new OfflineController(std::move(source), u"localhost"_s);
-        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(folder.path()), offline);
-        MemoryApiBaseStore store(server.baseUrl());
-        api->loadBaseUrl(store);
         api->setOnDataChanged([this] { ++bumps; });
     }
 
@@ -42,11 +33,7 @@ struct Rig
         return awaitCall(api->get(path, std::move(options)));
     }
 
-    LoopbackHttpServer server;
-    QTemporaryDir folder;
-    FakeConnectivity *connectivity = nullptr;
-    OfflineController *offline = nullptr;
-    std::unique_ptr<ApiClient> api;
+    QTemporaryDir &folder = dir;
     int bumps = 0;
 };
 

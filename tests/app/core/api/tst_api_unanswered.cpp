@@ -3,14 +3,9 @@
 // stays for changes that never left or whose connection could not be used. Reads that go
 // unanswered still fall back to the read cache as before.
 
-#include "core/api/api_client.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/offline_controller.h"
-#include "loopback_http_server.h"
-#include "net_test_helpers.h"
+#include "loopback_client.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -18,25 +13,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Client
+struct Client : LoopbackClient
 {
-    QTemporaryDir dir;
-    LoopbackHttpServer server;
-    MemoryApiBaseStore base;
-    FakeConnectivity *connectivity = nullptr;
-    OfflineController *offline = nullptr;
-    std::unique_ptr<ApiClient> api;
     int changes = 0;
 
     Client()
     {
-        server.listen();
-        base.stored = server.baseUrl();
-        auto source = std::make_unique<FakeConnectivity>();
-        connectivity = source.get();
-        offline = new OfflineController(std::move(source), u"localhost"_s);
-        api = std::make_unique<ApiClient>(std::make_unique<ApiCache>(dir.path()), offline);
-        api->loadBaseUrl(base);
         api->setToken(u"token"_s);
         api->setTimeouts({2000ms, 300ms});
         api->setOnDataChanged([this] { ++changes; });
