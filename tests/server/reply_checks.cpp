@@ -14,6 +14,26 @@ void addRouteRows(const QList<Route> &routes)
         QTest::addRow("%s %s", method.constData(), qPrintable(path)) << method << path;
 }
 
+void addRequestColumns()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body");
+}
+
+void addReplyShapeColumns()
+{
+    addRequestColumns();
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("members");
+}
+
+void addRefusalColumns()
+{
+    addRequestColumns();
+    QTest::addColumn<QString>("field");
+}
+
 QString prefixedMembers(const QString &prefix, const QString &members)
 {
     QStringList out;

@@ -20,6 +20,13 @@ using Route = std::pair<QByteArray, QString>;
 // The columns "method" and "path" with one row a route, named "METHOD /path".
 void addRouteRows(const QList<Route> &routes);
 
+// The columns of a table of requests: "method", "path" and "body" (JSON text, empty for none);
+// for reply shapes also "status" and "members" (as replyMismatch() takes them), for refusals
+// "field".
+void addRequestColumns();
+void addReplyShapeColumns();
+void addRefusalColumns();
+
 // "a:int b:string" with every member's path put below `prefix` ("data.a:int data.b:string").
 QString prefixedMembers(const QString &prefix, const QString &members);
 

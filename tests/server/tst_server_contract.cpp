@@ -105,11 +105,7 @@ HttpResult TestServerContract::sendRow(HttpSession &http,
 
 void TestServerContract::replyShapes_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("members"); // "path:kind" pairs, separated by blanks
+    addReplyShapeColumns();
 
     const QString user
         = u"user.id:int user.name:string user.email:string|null user.phone:string|null "
@@ -406,9 +402,7 @@ void TestServerContract::clinicOfAnotherUser()
 
 void TestServerContract::recordOfAnotherClinic_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
+    addRequestColumns();
     const QString patientBody = uR"({"name":"X","age":3,"gender":"male"})"_s;
     const QString treatmentBody
         = uR"({"treatment_type_id":{type},"status":"completed","date":"2025-04-01","teeth":[]})"_s;
@@ -459,10 +453,7 @@ void TestServerContract::recordOfAnotherClinic()
 
 void TestServerContract::rejectedInput_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QString>("field");
+    addRefusalColumns();
 
     const QString registration
         = uR"({"name":"Sami","phone":"+96393{n}00","email":"r{n}@example.test","date_of_birth":null,"gender":"male","password":"longenough","password_confirmation":"longenough","clinic_name":"Smile"})"_s;

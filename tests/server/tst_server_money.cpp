@@ -195,11 +195,7 @@ QString TestServerMoney::ledgerState()
 
 void TestServerMoney::replyShapes_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("members"); // "path:kind" pairs, separated by blanks
+    addReplyShapeColumns();
 
     const QString invoice = u"id:int total_amount:number currency:string paid_amount:number "
                             "remaining_amount:number is_debt:bool notes:string|null "
@@ -366,9 +362,7 @@ void TestServerMoney::clinicOfAnotherUser()
 
 void TestServerMoney::recordOfAnotherClinic_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
+    addRequestColumns();
     const QString bill = uR"({"lab_name":"Mine","amount":5,"currency":"USD","date":"{today}"})"_s;
     QTest::newRow("read invoices") << "GET"_ba << u"/patients/{patient}/invoices"_s << QString();
     QTest::newRow("add invoice") << "POST"_ba << u"/patients/{patient}/invoices"_s
@@ -407,10 +401,7 @@ void TestServerMoney::recordOfAnotherClinic()
 
 void TestServerMoney::rejectedInput_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QString>("field");
+    addRefusalColumns();
 
     const auto row = [](const char *name,
                         const QByteArray &method,
