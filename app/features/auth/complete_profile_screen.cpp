@@ -1,13 +1,9 @@
 #include "features/auth/complete_profile_screen.h"
 
-#include "core/api/api_exception.h"
-#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/owner_guard.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
-#include "core/widgets/app_flash.h"
 #include "core/widgets/app_form.h"
 #include "core/widgets/desktop_auth_frame.h"
 #include "core/widgets/desktop_layout.h"
@@ -19,7 +15,6 @@
 #include "features/auth/auth_widgets_p.h"
 
 #include <QEvent>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,15 +98,12 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
         if (SessionView *session = SessionView::of(this))
             session->logout();
     });
-    connect(m_save, &QAbstractButton::clicked, this, [this] {
-        startTask(submit(), "complete profile screen submit");
-    });
-    for (AppField *field : {m_name, m_clinic}) {
-        if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] {
-                startTask(submit(), "complete profile screen submit");
-            });
-    }
+    AccountSubmit::startOn(
+        this,
+        m_save,
+        {m_name, m_clinic},
+        [this] { return submit(); },
+        "complete profile screen submit");
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
         m_logout->setIcon(
             AuthWidgets::glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
@@ -200,30 +192,14 @@ AccountForms::CompletionDraft CompleteProfileScreen::draft() const
     return draft;
 }
 
-void CompleteProfileScreen::setBusy(bool busy)
+bool CompleteProfileScreen::isBusy() const
 {
-    m_busy = busy;
-    m_save->setBusy(busy);
+    return m_save->isBusy();
 }
 
 QCoro::Task<> CompleteProfileScreen::submit()
 {
-    if (m_busy || !m_form->validate())
-        co_return;
-    const OwnerGuard guard(this);
-    setBusy(true);
-    JsonBody body = AccountForms::completionBody(draft());
-    try {
-        if (SessionView *session = SessionView::of(this))
-            co_await session->completeProfile(std::move(body));
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    } catch (const std::exception &error) {
-        if (guard)
-            showAppFlash(this, error);
-    }
-    if (!guard)
-        co_return;
-    setBusy(false);
+    return AccountSubmit::run(this, m_form, m_save, [this](SessionView &session) {
+        return session.completeProfile(AccountForms::completionBody(draft()));
+    });
 }
