@@ -11,9 +11,9 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/appointments/appointment_glyphs.h"
+#include "features/shell/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,19 +21,11 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using FilterDialogParts::heading;
 
 namespace {
 
 constexpr int contentWidth = 400;
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
 
 QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent)
 {
@@ -73,28 +65,13 @@ PageFilterDropdown *typeDropdown(const std::shared_ptr<AppointmentFilterDraft> &
                                  const S &s,
                                  QWidget *parent)
 {
-    QVariantList options{QVariant()};
-    QHash<qint64, QString> labels;
-    for (const LookupItem &type : types) {
-        options.append(QVariant::fromValue(type.id));
-        labels.insert(type.id, type.label(s.isAr()));
-    }
-    auto *box = new PageFilterDropdown(
-        draft->typeId ? QVariant::fromValue(*draft->typeId) : QVariant(),
-        options,
-        [s, labels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return labels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            draft->typeId = value.isValid() ? std::optional(value.value<qint64>()) : std::nullopt;
-        },
-        QIcon(),
-        s(u"treatmentType"),
+    auto *box = FilterDialogParts::treatmentTypeDropdown(
+        draft->typeId,
+        types,
+        s,
+        [draft](std::optional<qint64> type) { draft->typeId = type; },
         parent);
     box->setObjectName(u"typeFilterDropdown"_s);
-    box->setAccessibleName(s(u"treatmentType"));
     return box;
 }
 

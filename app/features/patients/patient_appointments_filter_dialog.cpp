@@ -10,6 +10,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/patients/patient_page_parts.h"
+#include "features/shell/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace PatientPageParts;
+using FilterDialogParts::heading;
 
 namespace {
 
@@ -26,46 +28,18 @@ struct Draft
     bool cleared = false;
 };
 
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
-
 void addTypeChoice(ModalDialog *dialog,
                    const std::shared_ptr<Draft> &draft,
                    const QList<LookupItem> &types,
                    const S &s)
 {
-    QVariantList options{QVariant()};
-    QHash<qint64, QString> labels;
-    for (const LookupItem &type : types) {
-        options.append(QVariant::fromValue(type.id));
-        labels.insert(type.id, type.label(s.isAr()));
-    }
-    const auto &f = draft->filters;
-    auto *box = new PageFilterDropdown(
-        f.typeFilter ? QVariant::fromValue(*f.typeFilter) : QVariant(),
-        options,
-        [s, labels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return labels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            if (value.isValid())
-                draft->filters.typeFilter = value.value<qint64>();
-            else
-                draft->filters.typeFilter.reset();
-        },
-        QIcon(),
-        s(u"treatmentType"),
+    auto *box = FilterDialogParts::treatmentTypeDropdown(
+        draft->filters.typeFilter,
+        types,
+        s,
+        [draft](std::optional<qint64> type) { draft->filters.typeFilter = type; },
         dialog);
     box->setObjectName(u"appointmentTypeDropdown"_s);
-    box->setAccessibleName(s(u"treatmentType"));
     dialog->contentLayout()->addWidget(heading(s(u"treatmentType"), dialog));
     dialog->contentLayout()->addWidget(box);
 }
