@@ -42,24 +42,6 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
     return button;
 }
 
-QPushButton *filledButton(const QString &objectName, const QString &label)
-{
-    auto *button = new QPushButton(label);
-    button->setObjectName(objectName);
-    button->setAccessibleName(label);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(AppFont::cairo(14, 800));
-    button->setMinimumHeight(40);
-    button->setDefault(true);
-    const AppTheme &theme = AppTheme::current();
-    button->setStyleSheet(
-        u"QPushButton#%1 { background: %2; color: %3; border: none; "
-        u"border-radius: 12px; padding: 6px 18px; }"_s.arg(objectName,
-                                                           theme.scheme.primary.name(),
-                                                           theme.scheme.onPrimary.name()));
-    return button;
-}
-
 PageFilterDropdown *typeDropdown(const std::shared_ptr<AppointmentFilterDraft> &draft,
                                  const QList<LookupItem> &types,
                                  const S &s,
@@ -164,15 +146,12 @@ void addActions(ModalDialog *dialog,
                 const std::shared_ptr<AppointmentFilterDraft> &draft,
                 const S &s)
 {
-    auto *clear = textButton(u"filterClear"_s, s(u"clearFilters"), dialog);
-    dialog->addActionButton(clear);
-    QObject::connect(clear, &QAbstractButton::clicked, dialog, [draft, dialog] {
-        draft->clear = true;
-        dialog->accept();
-    });
-    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = dialog->addActionButton(filledButton(u"filterApply"_s, s(u"applyFilters")));
-    QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
+    QPushButton *apply = FilterDialogParts::addActions(
+        dialog,
+        textButton(u"filterClear"_s, s(u"clearFilters"), dialog),
+        [draft] { draft->clear = true; },
+        s);
+    apply->setDefault(true);
     // Enter applies, wherever the focus is in the dialog; Space still presses the focused control.
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         auto *enter = new QShortcut(QKeySequence(key), dialog);

@@ -1,7 +1,6 @@
 #include "features/patients/patient_appointments_filter_dialog.h"
 
 #include "core/theme/app_palette.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
@@ -114,26 +113,12 @@ void addOrderChoice(ModalDialog *dialog, const std::shared_ptr<Draft> &draft, co
 
 void addButtons(ModalDialog *dialog, const std::shared_ptr<Draft> &draft, const S &s)
 {
-    auto *clear = dialog->addActionButton(textButton(u"filterClear"_s, s(u"clearFilters"), nullptr));
-    QObject::connect(clear, &QAbstractButton::clicked, dialog, [draft, dialog] {
-        draft->cleared = true;
-        dialog->accept();
-    });
-    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = new QPushButton(s(u"applyFilters"));
-    apply->setObjectName(u"filterApply"_s);
-    apply->setAccessibleName(s(u"applyFilters"));
+    QPushButton *apply = FilterDialogParts::addActions(
+        dialog,
+        textButton(u"filterClear"_s, s(u"clearFilters"), nullptr),
+        [draft] { draft->cleared = true; },
+        s);
     apply->setDefault(true);
-    apply->setCursor(Qt::PointingHandCursor);
-    apply->setFont(AppFont::cairo(14, 800));
-    apply->setMinimumHeight(40);
-    const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(
-        u"QPushButton#filterApply { background: %1; color: %2; border: none; border-radius: "
-        u"12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
-                                            theme.scheme.onPrimary.name()));
-    dialog->addActionButton(apply);
-    QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
 }
 
 } // namespace

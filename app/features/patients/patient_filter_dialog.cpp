@@ -2,7 +2,6 @@
 
 #include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
@@ -244,25 +243,9 @@ void PatientFilterDialog::addDateSection(QWidget *content, QVBoxLayout *column)
 
 void PatientFilterDialog::addActions()
 {
-    auto *reset = textButton(u"filterReset"_s, m_s(u"clearFilters"), this);
-    addActionButton(reset);
-    connect(reset, &QAbstractButton::clicked, this, [this] {
-        m_draft->reset = true;
-        accept();
-    });
-    addCancelButton(m_s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = new QPushButton(m_s(u"applyFilters"));
-    apply->setObjectName(u"filterApply"_s);
-    apply->setAccessibleName(m_s(u"applyFilters"));
-    apply->setCursor(Qt::PointingHandCursor);
-    apply->setFont(AppFont::cairo(14, 800));
-    apply->setMinimumHeight(40);
-    // The label colour of the page's add button on the same fill: readable on both greens.
-    const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(
-        u"QPushButton#filterApply { background: %1; color: %2; border: "
-        u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
-                                                                 theme.scheme.onPrimary.name()));
-    addActionButton(apply);
-    connect(apply, &QAbstractButton::clicked, this, &ModalDialog::accept);
+    FilterDialogParts::addActions(
+        this,
+        textButton(u"filterReset"_s, m_s(u"clearFilters"), this),
+        [draft = m_draft] { draft->reset = true; },
+        m_s);
 }

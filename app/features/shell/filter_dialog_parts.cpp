@@ -1,10 +1,14 @@
 #include "features/shell/filter_dialog_parts.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 QLabel *FilterDialogParts::heading(const QString &text, QWidget *parent)
 {
@@ -44,4 +48,35 @@ PageFilterDropdown *FilterDialogParts::treatmentTypeDropdown(
         parent);
     box->setAccessibleName(s(u"treatmentType"));
     return box;
+}
+
+QPushButton *FilterDialogParts::addActions(ModalDialog *dialog,
+                                           QPushButton *clear,
+                                           std::function<void()> onClear,
+                                           const S &s)
+{
+    dialog->addActionButton(clear);
+    QObject::connect(clear,
+                     &QAbstractButton::clicked,
+                     dialog,
+                     [onClear = std::move(onClear), dialog] {
+                         onClear();
+                         dialog->accept();
+                     });
+    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
+    auto *apply = new QPushButton(s(u"applyFilters"));
+    apply->setObjectName(u"filterApply"_s);
+    apply->setAccessibleName(s(u"applyFilters"));
+    apply->setCursor(Qt::PointingHandCursor);
+    apply->setFont(AppFont::cairo(14, 800));
+    apply->setMinimumHeight(40);
+    // The label colour of the page's add button on the same fill: readable on both greens.
+    const AppTheme &theme = AppTheme::current();
+    apply->setStyleSheet(
+        u"QPushButton#filterApply { background: %1; color: %2; border: none; border-radius: "
+        u"12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
+                                            theme.scheme.onPrimary.name()));
+    dialog->addActionButton(apply);
+    QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
+    return apply;
 }

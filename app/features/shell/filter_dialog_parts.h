@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 
+class ModalDialog;
 class PageFilterDropdown;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Pieces the filter dialogs of the list pages share (patients, appointments, a patient's
@@ -28,5 +30,13 @@ PageFilterDropdown *treatmentTypeDropdown(std::optional<qint64> current,
                                           const S &s,
                                           std::function<void(std::optional<qint64>)> onChanged,
                                           QWidget *parent);
+
+// The dialog's actions in their order: `clear`, which runs `onClear` and accepts; "cancel"; and
+// "apply" (filled in the theme's primary colour, object name "filterApply"), which accepts.
+// Gives the apply button.
+QPushButton *addActions(ModalDialog *dialog,
+                        QPushButton *clear,
+                        std::function<void()> onClear,
+                        const S &s);
 
 } // namespace FilterDialogParts
