@@ -8,10 +8,12 @@
 class HttpClient;
 class QWidget;
 
-// Deleting one record from a page, in the two steps every page takes:
+// Deleting one record from a page, in two steps (a patient's deletion asks its own question,
+// confirmDeletePatient, and then takes the second step):
 //
 //     const OwnerGuard guard(this);
-//     if (!co_await confirmDeletion(this, s(u"deleteTreatment"), s(u"confirmDeleteTreatment"), s))
+//     const bool confirmed = co_await confirmDeletion(this, title, message, s);
+//     if (!confirmed || !guard)
 //         co_return;
 //     const bool deleted = co_await deleteUnderProgress(this, m_api, path, s);
 //     if (!guard)
