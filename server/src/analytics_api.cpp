@@ -39,6 +39,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -82,11 +84,12 @@ Range readRange(const Database &db, const RequestContext &c)
             range.currencies = {*currency};
         else
             in.fail(u"currency"_s,
-                    u"The currency must be one of the clinic's currencies: %1."_s.arg(
-                        range.currencies.join(u", "_s)));
+                    text(Message::NotClinicCurrency,
+                         {MessageLanguage::fieldName(u"currency"_s),
+                          MessageLanguage::list(range.currencies)}));
     }
     if (!in.failed(u"from"_s) && !in.failed(u"to"_s) && range.from > range.to)
-        in.fail(u"to"_s, u"The end of the range must not be before its start."_s);
+        in.fail(u"to"_s, text(Message::RangeReversed));
     in.finish();
     return range;
 }

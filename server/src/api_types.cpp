@@ -1,46 +1,40 @@
 #include "api_types.h"
-#include "message_language.h"
 
 #include <QtCore/QJsonArray>
 
 using namespace Qt::StringLiterals;
+using MessageLanguage::Message;
 
 ApiError ApiError::notFound()
 {
-    return {404, u"The requested record was not found."_s, u"not_found"_s, {}};
+    return {404, MessageLanguage::text(Message::NotFound), u"not_found"_s, {}};
 }
 
 ApiError ApiError::unauthenticated()
 {
-    return {401, u"Unauthenticated."_s, u"unauthenticated"_s, {}};
+    return {401, MessageLanguage::text(Message::Unauthenticated), u"unauthenticated"_s, {}};
 }
 
-ApiError ApiError::forbidden(const QString &message, const QString &code)
+ApiError ApiError::forbidden(const MessageLanguage::Text &message, const QString &code)
 {
     return {403, message, code, {}};
 }
 
-ApiError ApiError::invalidField(const QString &field, const QString &text)
+ApiError ApiError::invalidField(const QString &field, const MessageLanguage::Text &text)
 {
     QJsonObject errors;
-    errors.insert(field, QJsonArray{text});
-    return invalid(errors);
+    errors.insert(field, QJsonArray{text.toString()});
+    return invalid(errors, text);
 }
 
-ApiError ApiError::invalid(const QJsonObject &errors)
+ApiError ApiError::invalid(const QJsonObject &errors, const MessageLanguage::Text &first)
 {
-    QString first = u"The given data was invalid."_s;
-    if (!errors.isEmpty()) {
-        const QJsonArray texts = errors.begin()->toArray();
-        if (!texts.isEmpty())
-            first = texts.first().toString();
-    }
     return {422, first, u"validation_failed"_s, errors};
 }
 
-ApiReply ApiReply::message(const QString &text)
+ApiReply ApiReply::message(const MessageLanguage::Text &text)
 {
-    return ok(QJsonObject{{u"message"_s, MessageLanguage::localized(text)}});
+    return ok(QJsonObject{{u"message"_s, text.toString()}});
 }
 
 HttpRequestData HttpRequestData::of(const QHttpServerRequest &request)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "message_language.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
@@ -17,17 +19,18 @@
 struct ApiError
 {
     int status = 500;
-    QString message;
+    MessageLanguage::Text message;
     QString code;
     QJsonObject errors;
     int retryAfterSeconds = 0; // sent as Retry-After when above 0
 
     static ApiError notFound();
     static ApiError unauthenticated();
-    static ApiError forbidden(const QString &message, const QString &code);
+    static ApiError forbidden(const MessageLanguage::Text &message, const QString &code);
     // 422 with a single field error; the message is the first error, as the client shows it.
-    static ApiError invalidField(const QString &field, const QString &text);
-    static ApiError invalid(const QJsonObject &errors);
+    static ApiError invalidField(const QString &field, const MessageLanguage::Text &text);
+    // 422 with the errors of several fields; `first` is the one the client shows.
+    static ApiError invalid(const QJsonObject &errors, const MessageLanguage::Text &first);
 };
 
 // The result of a handler: `data` is sent wrapped as {"data": ...}.
@@ -38,7 +41,7 @@ struct ApiReply
 
     static ApiReply ok(const QJsonValue &data) { return {200, data}; }
     static ApiReply created(const QJsonValue &data) { return {201, data}; }
-    static ApiReply message(const QString &text);
+    static ApiReply message(const MessageLanguage::Text &text);
 };
 
 // What a handler reads of a request, copied out of the HTTP layer so that the handler can run on

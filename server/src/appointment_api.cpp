@@ -10,6 +10,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -31,11 +33,11 @@ AppointmentInput readAppointment(const Database &db, qint64 clinicId, const QJso
         && !db.scalar(u"SELECT 1 FROM patients WHERE id = ? AND clinic_id = ? AND deleted_at IS NULL"_s,
                       {*patientId, clinicId})
                 .isValid())
-        in.fail(u"patient_id"_s, u"The selected patient does not exist."_s);
+        in.fail(u"patient_id"_s, text(Message::PatientMissing));
     input.patientId = patientId.value_or(0);
     const auto typeId = in.optionalId(u"treatment_type_id"_s);
     if (typeId && !db.scalar(u"SELECT 1 FROM treatment_types WHERE id = ?"_s, {*typeId}).isValid())
-        in.fail(u"treatment_type_id"_s, u"The selected treatment type does not exist."_s);
+        in.fail(u"treatment_type_id"_s, text(Message::TreatmentTypeMissing));
     input.typeId = typeId ? QVariant(*typeId) : QVariant(QMetaType(QMetaType::LongLong));
     input.date = in.requiredDate(u"date"_s);
     input.time = in.requiredTime(u"time"_s);
@@ -65,7 +67,7 @@ ApiReply listAppointments(Services &s, RequestContext &c)
     const auto typeId = in.optionalId(u"treatment_type_id"_s);
     const QString order = in.oneOf(u"order"_s, {u"asc"_s, u"desc"_s}, false).value_or(u"asc"_s);
     if (from && to && *from > *to)
-        in.fail(u"to"_s, u"The end of the range must not be before its start."_s);
+        in.fail(u"to"_s, text(Message::RangeReversed));
     in.finish();
 
     QString where = u"a.clinic_id = ? AND p.deleted_at IS NULL"_s;
@@ -126,7 +128,7 @@ ApiReply deleteAppointment(Services &s, RequestContext &c)
 {
     requireAppointment(s.db, c.clinic(), c.id());
     s.db.exec(u"DELETE FROM appointments WHERE id = ?"_s, {c.id()});
-    return ApiReply::message(u"The appointment was deleted."_s);
+    return ApiReply::message(text(Message::AppointmentDeleted));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -43,9 +45,7 @@ void checkUnique(const Database &db,
                                  {*value, exceptUserId})
                            .isValid();
     if (taken) {
-        in.fail(column,
-                column == u"email" ? u"This e-mail address is already registered."_s
-                                   : u"This telephone number is already registered."_s);
+        in.fail(column, text(column == u"email" ? Message::EmailTaken : Message::PhoneTaken));
     }
 }
 
@@ -53,10 +53,10 @@ void checkNewPassword(InputCheck &in, const QString &password)
 {
     const QString confirmation = in.rawText(u"password_confirmation"_s, 200);
     if (!in.failed(u"password"_s) && password.size() < 8)
-        in.fail(u"password"_s, u"The password must be at least 8 characters."_s);
+        in.fail(u"password"_s, text(Message::PasswordTooShort));
     if (!in.failed(u"password"_s) && !in.failed(u"password_confirmation"_s)
         && confirmation != password)
-        in.fail(u"password_confirmation"_s, u"The password confirmation does not match."_s);
+        in.fail(u"password_confirmation"_s, text(Message::PasswordConfirmationMismatch));
 }
 
 Credentials::PasswordDigest storedDigest(const Database &db, qint64 userId)
@@ -87,7 +87,7 @@ QVariant nullable(const std::optional<QString> &text)
 
 ApiError tooManyAttempts(std::chrono::seconds wait)
 {
-    ApiError error{429, u"Too many attempts. Try again later."_s, u"too_many_attempts"_s, {}};
+    ApiError error{429, text(Message::TooManyAttempts), u"too_many_attempts"_s, {}};
     error.retryAfterSeconds = static_cast<int>(wait.count());
     return error;
 }
@@ -116,7 +116,7 @@ ApiReply login(Services &s, RequestContext &c)
     const auto email = in.optionalText(u"email"_s, 190);
     const auto phone = in.optionalText(u"phone"_s, 20);
     if (!email && !phone)
-        in.fail(u"email"_s, u"Enter an e-mail address or a telephone number."_s);
+        in.fail(u"email"_s, text(Message::IdentifierRequired));
     in.finish();
 
     const QStringList keys = attemptKeys(c, email ? email->toLower() : *phone);
@@ -137,7 +137,7 @@ ApiReply login(Services &s, RequestContext &c)
         s.signInThrottle.fail(keys.at(0));
         s.addressThrottle.fail(keys.at(1));
         throw ApiError::invalidField(email ? u"email"_s : u"phone"_s,
-                                     u"These credentials do not match our records."_s);
+                                     text(Message::CredentialsMismatch));
     }
     s.signInThrottle.succeed(keys.at(0));
     const QString token = issueToken(s.db, userId.toLongLong());
@@ -219,7 +219,7 @@ ApiReply forgotPassword(Services &s, RequestContext &c)
     const auto email = in.optionalText(u"email"_s, 190);
     const auto phone = in.optionalText(u"phone"_s, 20);
     if (!email && !phone)
-        in.fail(u"email"_s, u"Enter an e-mail address or a telephone number."_s);
+        in.fail(u"email"_s, text(Message::IdentifierRequired));
     in.finish();
 
     // Every request counts, whether or not it names an account.
@@ -237,14 +237,13 @@ ApiReply forgotPassword(Services &s, RequestContext &c)
          userId.isValid() ? userId : QVariant(QMetaType(QMetaType::LongLong)),
          Records::nowUtc()});
     // The same answer either way, so the form cannot be used to find out who has an account.
-    return ApiReply::message(
-        u"If an account matches, the practice administration will help you reset the password."_s);
+    return ApiReply::message(text(Message::ResetRequested));
 }
 
 ApiReply logout(Services &s, RequestContext &c)
 {
     s.db.exec(u"DELETE FROM auth_tokens WHERE id = ?"_s, {c.tokenId});
-    return ApiReply::message(u"Signed out."_s);
+    return ApiReply::message(text(Message::SignedOut));
 }
 
 ApiReply deleteAccount(Services &s, RequestContext &c)
@@ -272,7 +271,7 @@ ApiReply deleteAccount(Services &s, RequestContext &c)
     transaction.commit();
     for (const QString &file : std::as_const(files))
         s.images.remove(Records::imageFolder(), file);
-    return ApiReply::message(u"The account was deleted."_s);
+    return ApiReply::message(text(Message::AccountDeleted));
 }
 
 ApiReply updateProfile(Services &s, RequestContext &c)
@@ -310,7 +309,7 @@ ApiReply updateProfile(Services &s, RequestContext &c)
         values.append(email.value_or(QString()));
     }
     if (columns.isEmpty() && in.ok())
-        in.fail(u"name"_s, u"Nothing to change was given."_s);
+        in.fail(u"name"_s, text(Message::NothingToChange));
     in.finish();
 
     QStringList assignments;
@@ -329,7 +328,7 @@ ApiReply changePassword(Services &s, RequestContext &c)
     checkNewPassword(in, password);
     if (!in.failed(u"current_password"_s)
         && !Credentials::verifyPassword(current, storedDigest(s.db, c.userId)))
-        in.fail(u"current_password"_s, u"The current password is incorrect."_s);
+        in.fail(u"current_password"_s, text(Message::CurrentPasswordWrong));
     in.finish();
 
     const auto digest = Credentials::hashPassword(password, s.config.passwordIterations);
@@ -340,7 +339,7 @@ ApiReply changePassword(Services &s, RequestContext &c)
     // Whoever signed in with the old password elsewhere is signed out; this session stays.
     s.db.exec(u"DELETE FROM auth_tokens WHERE user_id = ? AND id <> ?"_s, {c.userId, c.tokenId});
     transaction.commit();
-    return ApiReply::message(u"The password was changed."_s);
+    return ApiReply::message(text(Message::PasswordChanged));
 }
 
 } // namespace

@@ -1,18 +1,43 @@
 #include "connection_guard.h"
 
+#include "message_language.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
 
 using namespace Qt::StringLiterals;
+using MessageLanguage::Message;
 
 namespace {
 
 constexpr qsizetype maxHeaderBytes = 64 * 1024;
 
-void writeRefusal(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message)
+// The Accept-Language of a request header, whole or as far as it has arrived.
+QByteArray acceptLanguageIn(const QByteArray &head)
 {
-    const QByteArray body = R"({"message":")" + message.toUtf8() + R"(","code":"request_refused"})";
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "accept-language")
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// Worded in `language`, the request's Accept-Language (empty before a header has arrived).
+void writeRefusal(QTcpSocket *socket,
+                  int status,
+                  const QByteArray &reason,
+                  const QByteArray &language,
+                  Message message,
+                  const QStringList &values = {})
+{
+    const MessageLanguage::Scope scope(language);
+    const QJsonObject reply{{u"message"_s, MessageLanguage::text(message, values).toString()},
+                            {u"code"_s, u"request_refused"_s}};
+    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
     socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                   + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -96,10 +121,10 @@ private:
             chunk.clear();
             const qsizetype end = m_header.indexOf("\r\n\r\n");
             if (end < 0) {
-                if (m_header.size() > maxHeaderBytes)
-                    refuse(431,
-                           "Request Header Fields Too Large",
-                           u"The request header is too large."_s);
+                if (m_header.size() > maxHeaderBytes) {
+                    m_language = acceptLanguageIn(m_header);
+                    refuse(431, "Request Header Fields Too Large", Message::HeaderTooLarge);
+                }
                 return;
             }
             const QByteArray head = m_header.left(end);
@@ -152,8 +177,10 @@ private:
             m_socket->disconnectFromHost();
             return;
         }
+        if (m_state == State::Header)
+            m_language = acceptLanguageIn(m_header);
         if (m_state != State::Answering)
-            refuse(408, "Request Timeout", u"The request took too long to arrive."_s);
+            refuse(408, "Request Timeout", Message::RequestTimeout);
     }
 
     bool checkHead(const QByteArray &head)
@@ -161,8 +188,9 @@ private:
         const QList<QByteArray> lines = head.split('\n');
         static const QRegularExpression requestLine(u"^[A-Z]{1,16} [^ ]+ HTTP/1\\.([01])$"_s);
         const auto line = requestLine.match(QString::fromLatin1(lines.at(0).trimmed()));
+        m_language = acceptLanguageIn(head);
         if (!line.hasMatch()) {
-            refuse(400, "Bad Request", u"The request line is not HTTP/1.x."_s);
+            refuse(400, "Bad Request", Message::NotHttp1, {u"HTTP/1.x"_s});
             return false;
         }
         bool http10 = line.captured(1) == u"0";
@@ -183,7 +211,7 @@ private:
                 bool ok = false;
                 length = value.toLongLong(&ok);
                 if (!ok || length < 0) {
-                    refuse(400, "Bad Request", u"The request length is not a number."_s);
+                    refuse(400, "Bad Request", Message::LengthNotNumber);
                     return false;
                 }
             } else if (name == "content-type") {
@@ -200,26 +228,29 @@ private:
         if (http10 && !keepAlive)
             m_closeAfterAnswer = true;
         if (lengths > 1 || (lengths == 1 && transferCoding)) {
-            refuse(400, "Bad Request", u"The request declares its length more than once."_s);
+            refuse(400, "Bad Request", Message::LengthTwice);
             return false;
         }
         if (transferCoding) {
-            refuse(411, "Length Required", u"Send the request with its length."_s);
+            refuse(411, "Length Required", Message::LengthRequired);
             return false;
         }
         m_bodyLeft = length;
         if (length > m_limitFor(contentType)) {
-            refuse(413, "Payload Too Large", u"The request is too large."_s);
+            refuse(413, "Payload Too Large", Message::RequestTooLarge);
             return false;
         }
         return true;
     }
 
-    void refuse(int status, const QByteArray &reason, const QString &message)
+    void refuse(int status,
+                const QByteArray &reason,
+                Message message,
+                const QStringList &values = {})
     {
         m_refused = true;
         m_timer.stop();
-        writeRefusal(m_socket, status, reason, message);
+        writeRefusal(m_socket, status, reason, m_language, message, values);
         // Nothing more of this connection reaches the HTTP layer (a slot disconnected during
         // the emission is not called).
         disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
@@ -249,6 +280,7 @@ private:
     QTimer m_timer;
     State m_state = State::Idle;
     QByteArray m_header;
+    QByteArray m_language; // of the request being read
     qint64 m_bodyLeft = 0;
     int m_pending = 0;
     bool m_closeAfterAnswer = false;
@@ -274,7 +306,8 @@ void ConnectionGuard::incomingConnection(qintptr socketDescriptor)
         return;
     }
     if (m_open >= m_limits.maxConnections) {
-        writeRefusal(socket, 503, "Service Unavailable", u"The server is busy; try again."_s);
+        // Nothing of the request has arrived yet, so its language is not known.
+        writeRefusal(socket, 503, "Service Unavailable", {}, Message::ServerBusy);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
         return;

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -56,7 +58,7 @@ ApiReply deleteExpense(Services &s, RequestContext &c)
              .isValid())
         throw ApiError::notFound();
     s.db.exec(u"DELETE FROM expenses WHERE id = ?"_s, {c.id()});
-    return ApiReply::message(u"The expense was deleted."_s);
+    return ApiReply::message(text(Message::ExpenseDeleted));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -52,7 +54,7 @@ ApiReply readAll(Services &s, RequestContext &c)
 {
     s.db.exec(u"UPDATE notifications SET read_at = ? WHERE "_s + mine + u" AND read_at IS NULL"_s,
               {Records::nowUtc(), c.userId, c.clinic()});
-    return ApiReply::message(u"All notifications were marked read."_s);
+    return ApiReply::message(text(Message::AllNotificationsRead));
 }
 
 ApiReply readOne(Services &s, RequestContext &c)
@@ -64,7 +66,7 @@ ApiReply readOne(Services &s, RequestContext &c)
         throw ApiError::notFound();
     s.db.exec(u"UPDATE notifications SET read_at = COALESCE(read_at, ?) WHERE id = ?"_s,
               {Records::nowUtc(), c.id()});
-    return ApiReply::message(u"The notification was marked read."_s);
+    return ApiReply::message(text(Message::NotificationRead));
 }
 
 ApiReply sendSupportMessage(Services &s, RequestContext &c)
@@ -73,7 +75,7 @@ ApiReply sendSupportMessage(Services &s, RequestContext &c)
     const QString kind = in.requiredText(u"kind"_s, 40);
     static const QRegularExpression kindShape(u"^[a-z_]+$"_s);
     if (!in.failed(u"kind"_s) && !kindShape.match(kind).hasMatch())
-        in.fail(u"kind"_s, u"The kind must be a short word such as support."_s);
+        in.fail(u"kind"_s, text(Message::SupportKindShape, {u"support"_s}));
     const auto subject = in.optionalText(u"subject"_s, 200);
     const QString body = in.requiredText(u"body"_s, 5000);
     const auto phone = in.phone(u"phone"_s, false);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using MessageLanguage::Message;
 
 InputCheck::InputCheck(const QJsonObject &input)
     : m_input(input)
@@ -37,17 +38,12 @@ QJsonValue InputCheck::value(const QString &key) const
     return m_input.value(key);
 }
 
-QString InputCheck::label(const QString &key)
+void InputCheck::fail(const QString &key, const MessageLanguage::Text &text)
 {
-    QString text = key;
-    text.replace(u'_', u' ');
-    return text;
-}
-
-void InputCheck::fail(const QString &key, const QString &text)
-{
+    if (!m_first)
+        m_first = text;
     QJsonArray texts = m_errors.value(key).toArray();
-    texts.append(text);
+    texts.append(text.toString());
     m_errors.insert(key, texts);
     if (!m_order.contains(key))
         m_order.append(key);
@@ -58,13 +54,15 @@ bool InputCheck::failed(const QString &key) const
     return m_errors.contains(key);
 }
 
+void InputCheck::failField(const QString &key, Message message, const QStringList &values)
+{
+    fail(key, MessageLanguage::text(message, QStringList{MessageLanguage::fieldName(key)} + values));
+}
+
 void InputCheck::finish() const
 {
-    if (m_order.isEmpty())
-        return;
-    ApiError error = ApiError::invalid(m_errors);
-    error.message = m_errors.value(m_order.first()).toArray().first().toString();
-    throw error;
+    if (m_first)
+        throw ApiError::invalid(m_errors, *m_first);
 }
 
 QString InputCheck::rawText(const QString &key, int maxLength, bool required)
@@ -72,18 +70,18 @@ QString InputCheck::rawText(const QString &key, int maxLength, bool required)
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull()) {
         if (required)
-            fail(key, u"The %1 field is required."_s.arg(label(key)));
+            failField(key, Message::FieldRequired);
         return {};
     }
     if (!v.isString()) {
-        fail(key, u"The %1 must be a text."_s.arg(label(key)));
+        failField(key, Message::FieldNotText);
         return {};
     }
     const QString text = v.toString();
     if (required && text.isEmpty())
-        fail(key, u"The %1 field is required."_s.arg(label(key)));
+        failField(key, Message::FieldRequired);
     else if (text.size() > maxLength)
-        fail(key, u"The %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
+        failField(key, Message::FieldTooLong, {QString::number(maxLength)});
     return text;
 }
 
@@ -93,17 +91,16 @@ QString InputCheck::requiredText(const QString &key, int maxLength)
     if (v.isString() || v.isUndefined() || v.isNull()) {
         const QString text = v.toString().trimmed();
         if (text.isEmpty()) {
-            fail(key, u"The %1 field is required."_s.arg(label(key)));
+            failField(key, Message::FieldRequired);
             return {};
         }
         if (text.size() > maxLength) {
-            fail(key,
-                 u"The %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
+            failField(key, Message::FieldTooLong, {QString::number(maxLength)});
             return {};
         }
         return text;
     }
-    fail(key, u"The %1 must be a text."_s.arg(label(key)));
+    failField(key, Message::FieldNotText);
     return {};
 }
 
@@ -113,14 +110,14 @@ std::optional<QString> InputCheck::optionalText(const QString &key, int maxLengt
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
     if (!v.isString()) {
-        fail(key, u"The %1 must be a text."_s.arg(label(key)));
+        failField(key, Message::FieldNotText);
         return std::nullopt;
     }
     const QString text = v.toString().trimmed();
     if (text.isEmpty())
         return std::nullopt;
     if (text.size() > maxLength) {
-        fail(key, u"The %1 may not be longer than %2 characters."_s.arg(label(key)).arg(maxLength));
+        failField(key, Message::FieldTooLong, {QString::number(maxLength)});
         return std::nullopt;
     }
     return text;
@@ -155,7 +152,7 @@ std::optional<qint64> InputCheck::optionalId(const QString &key)
         return std::nullopt;
     const auto id = readInteger(v);
     if (!id || *id <= 0) {
-        fail(key, u"The %1 must be an identifier."_s.arg(label(key)));
+        failField(key, Message::FieldNotId);
         return std::nullopt;
     }
     return id;
@@ -165,7 +162,7 @@ std::optional<qint64> InputCheck::requiredId(const QString &key)
 {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull()) {
-        fail(key, u"The %1 field is required."_s.arg(label(key)));
+        failField(key, Message::FieldRequired);
         return std::nullopt;
     }
     return optionalId(key);
@@ -178,8 +175,7 @@ std::optional<int> InputCheck::optionalInt(const QString &key, int min, int max)
         return std::nullopt;
     const auto number = readInteger(v);
     if (!number || *number < min || *number > max) {
-        fail(key,
-             u"The %1 must be a whole number from %2 to %3."_s.arg(label(key)).arg(min).arg(max));
+        failField(key, Message::FieldNotWholeInRange, {QString::number(min), QString::number(max)});
         return std::nullopt;
     }
     return static_cast<int>(*number);
@@ -189,7 +185,7 @@ std::optional<int> InputCheck::requiredInt(const QString &key, int min, int max)
 {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull()) {
-        fail(key, u"The %1 field is required."_s.arg(label(key)));
+        failField(key, Message::FieldRequired);
         return std::nullopt;
     }
     return optionalInt(key, min, max);
@@ -208,7 +204,7 @@ std::optional<QString> InputCheck::optionalDate(const QString &key)
         return std::nullopt;
     const QString text = v.toString().trimmed();
     if (!v.isString() || !isDate(text)) {
-        fail(key, u"The %1 must be a date written yyyy-MM-dd."_s.arg(label(key)));
+        failField(key, Message::FieldNotDate);
         return std::nullopt;
     }
     return text;
@@ -218,7 +214,7 @@ QString InputCheck::requiredDate(const QString &key)
 {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty())) {
-        fail(key, u"The %1 field is required."_s.arg(label(key)));
+        failField(key, Message::FieldRequired);
         return {};
     }
     return optionalDate(key).value_or(QString());
@@ -228,7 +224,7 @@ QString InputCheck::requiredTime(const QString &key)
 {
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().trimmed().isEmpty())) {
-        fail(key, u"The %1 field is required."_s.arg(label(key)));
+        failField(key, Message::FieldRequired);
         return {};
     }
     static const QRegularExpression shape(u"^([0-9]{2}):([0-9]{2})(:[0-9]{2})?$"_s);
@@ -236,7 +232,7 @@ QString InputCheck::requiredTime(const QString &key)
     const auto match = shape.match(text);
     if (!v.isString() || !match.hasMatch()
         || !QTime::fromString(text.left(5), u"HH:mm"_s).isValid()) {
-        fail(key, u"The %1 must be a time written HH:mm."_s.arg(label(key)));
+        failField(key, Message::FieldNotTime);
         return {};
     }
     return text.left(5);
@@ -249,12 +245,12 @@ std::optional<QString> InputCheck::oneOf(const QString &key,
     const QJsonValue v = value(key);
     if (v.isUndefined() || v.isNull() || (m_fromQuery && v.toString().isEmpty())) {
         if (required)
-            fail(key, u"The %1 field is required."_s.arg(label(key)));
+            failField(key, Message::FieldRequired);
         return std::nullopt;
     }
     const QString text = v.toString();
     if (!v.isString() || !allowed.contains(text)) {
-        fail(key, u"The %1 must be one of: %2."_s.arg(label(key), allowed.join(u", "_s)));
+        failField(key, Message::FieldNotOneOf, {MessageLanguage::list(allowed)});
         return std::nullopt;
     }
     return text;
@@ -268,7 +264,7 @@ std::optional<QString> InputCheck::email(const QString &key, bool required)
         return std::nullopt;
     static const QRegularExpression shape(u"^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"_s);
     if (!shape.match(*text).hasMatch()) {
-        fail(key, u"The %1 must be a valid e-mail address."_s.arg(label(key)));
+        failField(key, Message::FieldNotEmail);
         return std::nullopt;
     }
     return text->toLower();
@@ -287,8 +283,7 @@ std::optional<QString> InputCheck::phone(const QString &key, bool required)
     if (!text || text->isEmpty())
         return std::nullopt;
     if (!isE164(*text)) {
-        fail(key,
-             u"The %1 must be an international number such as +963912345678."_s.arg(label(key)));
+        failField(key, Message::FieldNotPhone);
         return std::nullopt;
     }
     return text;
@@ -300,25 +295,23 @@ QStringList InputCheck::textList(const QString &key, int maxItems, int maxLength
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isArray()) {
-        fail(key, u"The %1 must be a list."_s.arg(label(key)));
+        failField(key, Message::FieldNotList);
         return {};
     }
     const QJsonArray items = v.toArray();
     if (items.size() > maxItems) {
-        fail(key, u"The %1 may not hold more than %2 entries."_s.arg(label(key)).arg(maxItems));
+        failField(key, Message::ListTooLong, {QString::number(maxItems)});
         return {};
     }
     QStringList texts;
     for (const QJsonValue &item : items) {
         if (!item.isString()) {
-            fail(key, u"Every entry of the %1 must be a text."_s.arg(label(key)));
+            failField(key, Message::ListEntryNotText);
             return {};
         }
         const QString text = item.toString().trimmed();
         if (text.size() > maxLength) {
-            fail(key,
-                 u"An entry of the %1 may not be longer than %2 characters."_s.arg(label(key))
-                     .arg(maxLength));
+            failField(key, Message::ListEntryTooLong, {QString::number(maxLength)});
             return {};
         }
         if (!text.isEmpty())
@@ -333,15 +326,14 @@ QList<qint64> InputCheck::idList(const QString &key, int maxItems)
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isArray() || v.toArray().size() > maxItems) {
-        fail(key,
-             u"The %1 must be a list of at most %2 identifiers."_s.arg(label(key)).arg(maxItems));
+        failField(key, Message::IdListTooLong, {QString::number(maxItems)});
         return {};
     }
     QList<qint64> ids;
     for (const QJsonValue &item : v.toArray()) {
         const auto id = readInteger(item);
         if (!id || *id <= 0) {
-            fail(key, u"Every entry of the %1 must be an identifier."_s.arg(label(key)));
+            failField(key, Message::ListEntryNotId);
             return {};
         }
         if (!ids.contains(*id))
@@ -356,13 +348,13 @@ QJsonArray InputCheck::objectList(const QString &key, int maxItems)
     if (v.isUndefined() || v.isNull())
         return {};
     if (!v.isArray() || v.toArray().size() > maxItems) {
-        fail(key, u"The %1 must be a list of at most %2 entries."_s.arg(label(key)).arg(maxItems));
+        failField(key, Message::ObjectListTooLong, {QString::number(maxItems)});
         return {};
     }
     const QJsonArray items = v.toArray();
     for (const QJsonValue &item : items) {
         if (!item.isObject()) {
-            fail(key, u"Every entry of the %1 must be an object."_s.arg(label(key)));
+            failField(key, Message::ListEntryNotObject);
             return {};
         }
     }

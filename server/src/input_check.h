@@ -1,5 +1,7 @@
 #pragma once
 
+#include "message_language.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -43,7 +45,7 @@ public:
     QList<qint64> idList(const QString &key, int maxItems);
     QJsonArray objectList(const QString &key, int maxItems);
 
-    void fail(const QString &key, const QString &text);
+    void fail(const QString &key, const MessageLanguage::Text &text);
     bool failed(const QString &key) const;
     bool ok() const { return m_order.isEmpty(); }
     void finish() const;
@@ -53,10 +55,14 @@ public:
 
 private:
     QJsonValue value(const QString &key) const;
-    static QString label(const QString &key);
+    // Fails `key` with a message whose first value is the field's name.
+    void failField(const QString &key,
+                   MessageLanguage::Message message,
+                   const QStringList &values = {});
 
     QJsonObject m_input;
     bool m_fromQuery = false;
     QJsonObject m_errors;
     QStringList m_order;
+    std::optional<MessageLanguage::Text> m_first;
 };

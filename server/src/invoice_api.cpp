@@ -14,6 +14,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -74,14 +76,9 @@ ApiReply updateInvoice(Services &s, RequestContext &c)
     const QString current = s.db.scalar(u"SELECT currency FROM invoices WHERE id = ?"_s, {c.id()})
                                 .toString();
     if (*total < paid)
-        in.fail(u"total_amount"_s,
-                u"The invoice total cannot be less than the %1 %2 already paid."_s.arg(Money::text(
-                                                                                           paid),
-                                                                                       current));
+        in.fail(u"total_amount"_s, text(Message::InvoiceBelowPaid, {Money::text(paid), current}));
     if (currency != current && paid > 0)
-        in.fail(u"currency"_s,
-                u"The currency of an invoice with payments cannot change; amounts are never "
-                "converted."_s);
+        in.fail(u"currency"_s, text(Message::InvoiceCurrencyLocked));
     in.finish();
     s.db.exec(u"UPDATE invoices SET total_amount = ?, currency = ?, updated_at = ? WHERE id = ?"_s,
               {*total, currency, Records::nowUtc(), c.id()});
@@ -109,13 +106,9 @@ ApiReply addPayment(Services &s, RequestContext &c)
     const QString invoiceCurrency = row.value(1).toString();
     const qint64 owed = Ledger::remaining(row.value(0).toLongLong(), Ledger::paidOn(s.db, c.id()));
     if (currency != invoiceCurrency)
-        in.fail(u"currency"_s,
-                u"Pay in the invoice's currency, %1; amounts are never converted."_s.arg(
-                    invoiceCurrency));
+        in.fail(u"currency"_s, text(Message::PayInInvoiceCurrency, {invoiceCurrency}));
     else if (*amount > owed)
-        in.fail(u"amount"_s,
-                u"The payment is more than the %1 %2 still owed on this invoice."_s
-                    .arg(Money::text(owed), invoiceCurrency));
+        in.fail(u"amount"_s, text(Message::PaymentAboveOwed, {Money::text(owed), invoiceCurrency}));
     in.finish();
     s.db.insert(u"INSERT INTO payments (invoice_id, amount, currency, date, notes, created_at) "
                 "VALUES (?, ?, ?, ?, ?, ?)"_s,

@@ -14,6 +14,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -86,7 +88,7 @@ ApiReply deleteBill(Services &s, RequestContext &c)
     requireBill(s.db, c.clinic(), c.id());
     // Settlements stay with the lab: what was paid on this bill goes to its next bills.
     s.db.exec(u"DELETE FROM lab_bills WHERE id = ?"_s, {c.id()});
-    return ApiReply::message(u"The lab bill was deleted."_s);
+    return ApiReply::message(text(Message::LabBillDeleted));
 }
 
 ApiReply listLabs(Services &s, RequestContext &c)
@@ -119,8 +121,8 @@ ApiReply settleLab(Services &s, RequestContext &c)
     const qint64 owed = Ledger::owedToLab(s.db, c.id(), currency);
     if (*amount > owed)
         in.fail(u"amount"_s,
-                u"The settlement is more than the %1 %2 still owed to %3."_s
-                    .arg(Money::text(std::max<qint64>(owed, 0)), currency, labName.toString()));
+                text(Message::SettlementAboveOwed,
+                     {Money::text(std::max<qint64>(owed, 0)), currency, labName.toString()}));
     in.finish();
     const qint64 id = s.db.insert(
         u"INSERT INTO lab_payments (clinic_id, lab_id, amount, currency, date, created_at) "

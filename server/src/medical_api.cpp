@@ -12,6 +12,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -103,14 +105,14 @@ ApiReply saveRecord(Services &s, RequestContext &c)
                                     false);
     auto month = in.optionalInt(u"pregnancy_month"_s, 1, 9);
     if (maternity == u"pregnant" && !month && !in.failed(u"pregnancy_month"_s))
-        in.fail(u"pregnancy_month"_s, u"Select the pregnancy month."_s);
+        in.fail(u"pregnancy_month"_s, text(Message::PregnancyMonthMissing));
     if (maternity != u"pregnant")
         month.reset();
     const QList<qint64> lifestyleIds = in.idList(u"lifestyle_ids"_s, 100);
     const QList<qint64> problemIds = in.idList(u"health_problem_ids"_s, 100);
     for (const qint64 id : lifestyleIds) {
         if (!s.db.scalar(u"SELECT 1 FROM lifestyle_types WHERE id = ?"_s, {id}).isValid()) {
-            in.fail(u"lifestyle_ids"_s, u"The lifestyle entry %1 does not exist."_s.arg(id));
+            in.fail(u"lifestyle_ids"_s, text(Message::LifestyleMissing, {QString::number(id)}));
             break;
         }
     }
@@ -119,7 +121,8 @@ ApiReply saveRecord(Services &s, RequestContext &c)
                          "AND (clinic_id IS NULL OR clinic_id = ?)"_s,
                          {id, c.clinic()})
                  .isValid()) {
-            in.fail(u"health_problem_ids"_s, u"The health problem %1 does not exist."_s.arg(id));
+            in.fail(u"health_problem_ids"_s,
+                    text(Message::HealthProblemMissing, {QString::number(id)}));
             break;
         }
     }
@@ -155,7 +158,7 @@ ApiReply saveRecord(Services &s, RequestContext &c)
             "VALUES (?, ?, ?)"_s,
             {c.id(), problemIds.at(i), static_cast<int>(i)});
     transaction.commit();
-    return ApiReply::message(u"The medical record was saved."_s);
+    return ApiReply::message(text(Message::MedicalRecordSaved));
 }
 
 ApiReply checkMedication(Services &s, RequestContext &c)

@@ -11,51 +11,60 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using MessageLanguage::Message;
 
 namespace Money {
+
+namespace {
+
+Parsed refused(Message message, const QString &label)
+{
+    return {std::nullopt, MessageLanguage::text(message, {label})};
+}
+
+} // namespace
 
 Parsed parse(const QJsonValue &value, const QString &label, Sign sign)
 {
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return {std::nullopt, u"The %1 must be a number."_s.arg(label)};
+        return refused(Message::AmountNotNumber, label);
     const double number = value.toDouble();
     if (number < 0)
-        return {std::nullopt, u"The %1 may not be negative."_s.arg(label)};
+        return refused(Message::AmountNegative, label);
     if (sign == Sign::Positive && number == 0)
-        return {std::nullopt, u"The %1 must be greater than zero."_s.arg(label)};
+        return refused(Message::AmountNotPositive, label);
     if (number > static_cast<double>(maxWhole))
-        return {std::nullopt, u"The %1 is too large."_s.arg(label)};
+        return refused(Message::AmountTooLarge, label);
 
     if (number == 0) // also -0, whose text has a sign
-        return {0, {}};
+        return {0, std::nullopt};
     // The shortest text that reads back as the same double is the decimal the sender wrote.
     const QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
     static const QRegularExpression shape(u"^([0-9]+)(?:\\.([0-9]+))?$"_s);
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch())
-        return {std::nullopt, u"The %1 must be a number."_s.arg(label)};
+        return refused(Message::AmountNotNumber, label);
     const QString decimals = match.captured(2);
     if (decimals.size() > 4)
-        return {std::nullopt, u"The %1 may have at most four decimals."_s.arg(label)};
+        return refused(Message::AmountDecimals, label);
     const qint64 units = match.captured(1).toLongLong() * unitsPerWhole
                          + decimals.leftJustified(4, u'0').toLongLong();
     if (sign == Sign::Positive && units == 0)
-        return {std::nullopt, u"The %1 must be greater than zero."_s.arg(label)};
-    return {units, {}};
+        return refused(Message::AmountNotPositive, label);
+    return {units, std::nullopt};
 }
 
 std::optional<qint64> field(InputCheck &in, const QJsonObject &body, const QString &key, Sign sign)
 {
     const QJsonValue value = body.value(key);
-    QString label = key;
-    label.replace(u'_', u' ');
+    const QString label = MessageLanguage::fieldName(key);
     if (value.isUndefined() || value.isNull()) {
-        in.fail(key, u"The %1 field is required."_s.arg(label));
+        in.fail(key, MessageLanguage::text(Message::FieldRequired, {label}));
         return std::nullopt;
     }
     const Parsed parsed = parse(value, label, sign);
-    if (!parsed.units)
-        in.fail(key, parsed.problem);
+    if (parsed.problem)
+        in.fail(key, *parsed.problem);
     return parsed.units;
 }
 
@@ -98,15 +107,16 @@ QString currencyField(InputCheck &in,
     const QJsonValue value = body.value(key);
     if (value.isUndefined() || value.isNull()
         || (value.isString() && value.toString().trimmed().isEmpty())) {
-        in.fail(key, u"The %1 field is required."_s.arg(key));
+        in.fail(key,
+                MessageLanguage::text(Message::FieldRequired, {MessageLanguage::fieldName(key)}));
         return {};
     }
     const QString code = value.toString().trimmed();
     if (!value.isString() || !currencies.contains(code)) {
         in.fail(key,
-                u"The %1 must be one of the clinic's currencies: %2."_s.arg(key,
-                                                                            currencies.join(
-                                                                                u", "_s)));
+                MessageLanguage::text(Message::NotClinicCurrency,
+                                      {MessageLanguage::fieldName(key),
+                                       MessageLanguage::list(currencies)}));
         return {};
     }
     return code;

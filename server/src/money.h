@@ -1,5 +1,7 @@
 #pragma once
 
+#include "message_language.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
@@ -24,11 +26,12 @@ enum class Sign {
     NotNegative, // zero allowed: an invoice total
 };
 
-// The exact units of a JSON number with at most four decimals, or the reason it is refused.
+// The exact units of a JSON number with at most four decimals, or the reason it is refused
+// (worded around `label`, the field's name in the message).
 struct Parsed
 {
     std::optional<qint64> units;
-    QString problem;
+    std::optional<MessageLanguage::Text> problem;
 };
 Parsed parse(const QJsonValue &value, const QString &label, Sign sign);
 

@@ -16,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -233,7 +235,7 @@ ApiReply deletePatient(Services &s, RequestContext &c)
     transaction.commit();
     for (const QString &file : std::as_const(files))
         s.images.remove(Records::imageFolder(), file);
-    return ApiReply::message(u"The patient was deleted."_s);
+    return ApiReply::message(text(Message::PatientDeleted));
 }
 
 ApiReply unpaidSummary(Services &s, RequestContext &c)

@@ -25,6 +25,8 @@ Q_LOGGING_CATEGORY(lcServer, "quillara.server")
 namespace {
 
 using StatusCode = QHttpServerResponder::StatusCode;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 constexpr qint64 multipartOverhead = 64 * 1024;
 
@@ -55,22 +57,13 @@ QHttpServerResponse jsonResponse(const QJsonObject &body, int status)
 
 QHttpServerResponse errorResponse(const ApiError &error)
 {
-    // Worded in the language the client asked for; codes and field names stay as they are.
-    QJsonObject body{{u"message"_s, MessageLanguage::localized(error.message)}};
+    // The texts were worded in the request's language when they were made; codes and field
+    // keys stay as they are.
+    QJsonObject body{{u"message"_s, error.message.toString()}};
     if (!error.code.isEmpty())
         body.insert(u"code"_s, error.code);
-    if (!error.errors.isEmpty()) {
-        QJsonObject errors;
-        for (auto it = error.errors.constBegin(); it != error.errors.constEnd(); ++it) {
-            QJsonArray texts;
-            for (const QJsonValue &text : it.value().toArray())
-                texts.append(text.isString()
-                                 ? QJsonValue(MessageLanguage::localized(text.toString()))
-                                 : text);
-            errors.insert(it.key(), it.value().isArray() ? QJsonValue(texts) : it.value());
-        }
-        body.insert(u"errors"_s, errors);
-    }
+    if (!error.errors.isEmpty())
+        body.insert(u"errors"_s, error.errors);
     QHttpServerResponse response = jsonResponse(body, error.status);
     if (error.retryAfterSeconds > 0)
         response.addHeader("Retry-After"_ba, QByteArray::number(error.retryAfterSeconds));
@@ -165,6 +158,7 @@ bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
 
 void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    const MessageLanguage::Scope language(request.value("accept-language"));
     errorResponse(ApiError::notFound()).write(makeResponder(request, socket));
 }
 
@@ -185,8 +179,7 @@ QHttpServerResponse PracticeServer::respond(const HttpRequestData &request)
     } catch (const std::exception &failure) {
         qCWarning(lcServer).noquote() << "request failed:" << request.method << path << "-"
                                       << QString::fromUtf8(failure.what());
-        return errorResponse(
-            {500, u"The server could not complete the request."_s, u"server_error"_s, {}});
+        return errorResponse({500, text(Message::ServerError), u"server_error"_s, {}});
     }
 }
 
@@ -195,7 +188,7 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
     const ApiRouter::Match match = m_router.match(request.method, path);
     if (!match.handler) {
         if (match.pathKnown)
-            throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+            throw ApiError{405, text(Message::MethodNotAllowed), u"method_not_allowed"_s, {}};
         throw ApiError::notFound();
     }
 
@@ -203,16 +196,16 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
     const bool multipart = contentType.trimmed().toLower().startsWith("multipart/");
     const QByteArray &body = request.body;
     if (body.size() > bodyLimit(contentType))
-        throw ApiError{413, u"The request is too large."_s, u"payload_too_large"_s, {}};
+        throw ApiError{413, text(Message::RequestTooLarge), u"payload_too_large"_s, {}};
 
     RequestContext context{request, match.ids, {}, QUrlQuery(request.url)};
     if (!multipart && !body.trimmed().isEmpty()) {
         if (!isValidUnicodeJson(body))
-            throw ApiError::invalidField(u"body"_s, u"The text is not valid Unicode."_s);
+            throw ApiError::invalidField(u"body"_s, text(Message::InvalidUnicode));
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject())
-            throw ApiError{400, u"The request body must be a JSON object."_s, u"bad_request"_s, {}};
+            throw ApiError{400, text(Message::BodyNotObject), u"bad_request"_s, {}};
         context.body = document.object();
     }
 
@@ -261,7 +254,7 @@ void PracticeServer::chooseClinic(const HttpRequestData &request, RequestContext
             u"SELECT clinic_id FROM clinic_members WHERE user_id = ? ORDER BY clinic_id LIMIT 1"_s,
             {context.userId});
         if (!first.isValid())
-            throw ApiError::forbidden(u"The account has no clinic yet."_s, u"no_clinic"_s);
+            throw ApiError::forbidden(text(Message::NoClinic), u"no_clinic"_s);
         context.clinicId = first.toLongLong();
         return;
     }
@@ -274,8 +267,7 @@ void PracticeServer::chooseClinic(const HttpRequestData &request, RequestContext
         context.clinicId = clinicId;
         return;
     }
-    throw ApiError::forbidden(u"This clinic is not one of the account's clinics."_s,
-                              u"clinic_forbidden"_s);
+    throw ApiError::forbidden(text(Message::ClinicForbidden), u"clinic_forbidden"_s);
 }
 
 QHttpServerResponse PracticeServer::respondStorage(const HttpRequestData &request,
@@ -283,7 +275,7 @@ QHttpServerResponse PracticeServer::respondStorage(const HttpRequestData &reques
 {
     if (request.method != QHttpServerRequest::Method::Get
         && request.method != QHttpServerRequest::Method::Head)
-        throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+        throw ApiError{405, text(Message::MethodNotAllowed), u"method_not_allowed"_s, {}};
     const QStringList segments = path.mid(9).split(u'/');
     if (segments.size() != 2)
         throw ApiError::notFound();
@@ -303,7 +295,7 @@ QHttpServerResponse PracticeServer::respondFeedPicture(const HttpRequestData &re
 {
     if (request.method != QHttpServerRequest::Method::Get
         && request.method != QHttpServerRequest::Method::Head)
-        throw ApiError{405, u"This method is not allowed here."_s, u"method_not_allowed"_s, {}};
+        throw ApiError{405, text(Message::MethodNotAllowed), u"method_not_allowed"_s, {}};
     QFile source(m_feed.imagePath(path.mid(6)));
     if (source.fileName().isEmpty() || !source.open(QIODevice::ReadOnly))
         throw ApiError::notFound();

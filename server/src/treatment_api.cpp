@@ -14,6 +14,8 @@
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
+using MessageLanguage::Message;
+using MessageLanguage::text;
 
 namespace {
 
@@ -53,7 +55,7 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
     TreatmentInput input;
     const auto typeId = in.requiredId(u"treatment_type_id"_s);
     if (typeId && !db.scalar(u"SELECT 1 FROM treatment_types WHERE id = ?"_s, {*typeId}).isValid())
-        in.fail(u"treatment_type_id"_s, u"The selected treatment type does not exist."_s);
+        in.fail(u"treatment_type_id"_s, text(Message::TreatmentTypeMissing));
     input.typeId = typeId.value_or(0);
     input.status = in.oneOf(u"status"_s, {u"in_progress"_s, u"completed"_s}, true)
                        .value_or(QString());
@@ -70,23 +72,23 @@ TreatmentInput readTreatment(const Database &db, const QJsonObject &body)
                                  ? (whole ? QString::number(number.toInt()) : QString())
                                  : number.toString().trimmed();
         if (!isFdiTooth(text)) {
-            in.fail(u"teeth"_s, u"Every tooth needs a two-digit FDI number such as 11 or 85."_s);
+            in.fail(u"teeth"_s, MessageLanguage::text(Message::ToothNotFdi));
             break;
         }
         if (std::any_of(input.teeth.cbegin(), input.teeth.cend(), [&text](const ToothInput &t) {
                 return t.number == text;
             })) {
-            in.fail(u"teeth"_s, u"The tooth %1 is listed twice."_s.arg(text));
+            in.fail(u"teeth"_s, MessageLanguage::text(Message::ToothTwice, {text}));
             break;
         }
         const QJsonValue canal = tooth.value(u"canal_length"_s);
         if (!canal.isNull() && !canal.isUndefined() && !canal.isString()) {
-            in.fail(u"teeth"_s, u"A canal length must be a text or null."_s);
+            in.fail(u"teeth"_s, MessageLanguage::text(Message::CanalNotText));
             break;
         }
         const QString canalText = canal.toString().trimmed();
         if (canalText.size() > 2000) {
-            in.fail(u"teeth"_s, u"A canal length may not be longer than 2000 characters."_s);
+            in.fail(u"teeth"_s, MessageLanguage::text(Message::CanalTooLong));
             break;
         }
         input.teeth.append(
@@ -146,7 +148,7 @@ ApiReply deleteTreatment(Services &s, RequestContext &c)
     s.db.exec(u"DELETE FROM treatments WHERE id = ?"_s, {c.id()});
     for (const QString &file : std::as_const(files))
         s.images.remove(Records::imageFolder(), file);
-    return ApiReply::message(u"The treatment was deleted."_s);
+    return ApiReply::message(text(Message::TreatmentDeleted));
 }
 
 ApiReply uploadImage(Services &s, RequestContext &c)
@@ -154,7 +156,8 @@ ApiReply uploadImage(Services &s, RequestContext &c)
     Scope::requireTreatment(s.db, c.clinic(), c.id());
     const auto parts = parseMultipart(requestHeader(c.http, "Content-Type"), c.http.body);
     if (!parts)
-        throw ApiError::invalidField(u"image"_s, u"Send the picture as multipart/form-data."_s);
+        throw ApiError::invalidField(u"image"_s,
+                                     text(Message::NotMultipart, {u"multipart/form-data"_s}));
     const FormPart *image = nullptr;
     for (const FormPart &part : *parts) {
         if (part.name == "image") {
@@ -163,22 +166,22 @@ ApiReply uploadImage(Services &s, RequestContext &c)
         }
     }
     if (!image || image->data.isEmpty())
-        throw ApiError::invalidField(u"image"_s, u"The image field is required."_s);
+        throw ApiError::invalidField(u"image"_s,
+                                     text(Message::FieldRequired,
+                                          {MessageLanguage::fieldName(u"image"_s)}));
     if (image->data.size() > s.config.maxImageBytes) {
         throw ApiError::invalidField(u"image"_s,
-                                     u"The image may not be larger than %1 MB."_s.arg(
-                                         s.config.maxImageBytes >> 20));
+                                     text(Message::ImageTooLarge,
+                                          {QString::number(s.config.maxImageBytes >> 20)}));
     }
     // The content decides, never the file name or the declared type.
     const auto kind = ImageStore::sniff(image->data);
     if (!kind)
-        throw ApiError::invalidField(u"image"_s,
-                                     u"The file must be a JPEG, PNG, GIF, WebP or BMP picture."_s);
+        throw ApiError::invalidField(u"image"_s, text(Message::ImageKind));
     if (!ImageStore::decodes(image->data, *kind, s.config.maxImagePixels))
-        throw ApiError::invalidField(
-            u"image"_s,
-            u"The picture cannot be read, or it is larger than %1 megapixels."_s.arg(
-                s.config.maxImagePixels / 1'000'000));
+        throw ApiError::invalidField(u"image"_s,
+                                     text(Message::PictureUnreadable,
+                                          {QString::number(s.config.maxImagePixels / 1'000'000)}));
 
     const ImageStore::Stored stored = s.images.store(Records::imageFolder(), image->data, *kind);
     qint64 id = 0;
@@ -208,7 +211,7 @@ ApiReply deleteImage(Services &s, RequestContext &c)
     const QString file = q.value(0).toString();
     s.db.exec(u"DELETE FROM treatment_images WHERE id = ?"_s, {c.id()});
     s.images.remove(Records::imageFolder(), file);
-    return ApiReply::message(u"The picture was deleted."_s);
+    return ApiReply::message(text(Message::PictureDeleted));
 }
 
 } // namespace

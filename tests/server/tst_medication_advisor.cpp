@@ -1,7 +1,9 @@
 // The medication check's rule table: which record facts raise which risk.
 #include "medication_advisor.h"
+#include "message_language.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void risk_data();
     void risk();
     void answerSaysWhatItWeighed();
+    void answerInArabic_data();
+    void answerInArabic();
 };
 
 namespace {
@@ -99,6 +103,70 @@ void TestMedicationAdvisor::answerSaysWhatItWeighed()
     QVERIFY2(message.contains(u"pregnant (month 5)"_s), qPrintable(message));
     QVERIFY(message.contains(u"Latex"_s));
     QVERIFY(message.contains(u"age 33"_s));
+}
+
+// Patients whose records, all in Arabic, raise every caution of the table between them.
+void TestMedicationAdvisor::answerInArabic_data()
+{
+    QTest::addColumn<QString>("drug");
+    QTest::addColumn<PatientFacts>("patient");
+
+    PatientFacts late = facts(u"female"_s, 29);
+    late.maternityStatus = u"pregnant"_s;
+    late.pregnancyMonth = 8;
+    late.medications = {u"وارفارين"_s};
+    late.healthProblems = {u"نزف"_s, u"قرحة"_s, u"ربو"_s, u"كلى"_s, u"ضغط"_s, u"كبد"_s};
+    late.allergies = {u"بنسلين"_s};
+    PatientFacts early = late;
+    early.pregnancyMonth = 2;
+    PatientFacts nursingChild = facts(u"male"_s, 9);
+    nursingChild.maternityStatus = u"breastfeeding"_s;
+    nursingChild.healthProblems = {u"ربو"_s, u"قلب"_s};
+    PatientFacts unknownGender;
+
+    QTest::newRow("NSAID, late pregnancy") << u"Ibuprofen"_s << late;
+    QTest::newRow("NSAID, early pregnancy") << u"ibuprofen"_s << early;
+    QTest::newRow("cephalosporin") << u"cefalexin"_s << late;
+    QTest::newRow("tetracycline, pregnant") << u"doxycycline"_s << early;
+    QTest::newRow("tetracycline, nursing child") << u"doxycycline"_s << nursingChild;
+    QTest::newRow("metronidazole, early pregnancy") << u"Flagyl"_s << early;
+    QTest::newRow("metronidazole, nursing") << u"Flagyl"_s << nursingChild;
+    QTest::newRow("macrolide") << u"clarithromycin"_s << late;
+    QTest::newRow("anaesthetic") << u"lidocaine"_s << late;
+    QTest::newRow("anaesthetic, heart") << u"lidocaine"_s << nursingChild;
+    QTest::newRow("opioid, pregnant") << u"tramadol"_s << late;
+    QTest::newRow("opioid, nursing child") << u"codeine"_s << nursingChild;
+    QTest::newRow("paracetamol") << u"paracetamol"_s << late;
+    QTest::newRow("no caution") << u"clindamycin"_s << nursingChild;
+    QTest::newRow("not in the table") << u"Zyxorin"_s << unknownGender;
+    QTest::newRow("allergy, Arabic drug name") << u"البنسلين"_s << late;
+}
+
+void TestMedicationAdvisor::answerInArabic()
+{
+    QFETCH(QString, drug);
+    QFETCH(PatientFacts, patient);
+    const QJsonObject english = assessMedication(drug, patient);
+    const MessageLanguage::Scope arabic("ar");
+    const QJsonObject answer = assessMedication(drug, patient);
+    QCOMPARE(answer.value(u"risk"_s), english.value(u"risk"_s));
+    QCOMPARE(answer.value(u"findings"_s).toArray().size(),
+             english.value(u"findings"_s).toArray().size());
+
+    QStringList texts;
+    for (const QString &key : {u"title"_s, u"message"_s, u"recommendation"_s})
+        texts.append(answer.value(key).toString());
+    for (const QJsonValue &finding : answer.value(u"findings"_s).toArray()) {
+        for (const QString &key : {u"source"_s, u"title"_s, u"snippet"_s})
+            texts.append(finding[key].toString());
+    }
+    static const QRegularExpression latin(u"[A-Za-z]"_s);
+    static const QRegularExpression arabicLetter(u"[\\x{0600}-\\x{06FF}]"_s);
+    for (QString text : std::as_const(texts)) {
+        QVERIFY2(text.contains(arabicLetter), qPrintable(text));
+        text.remove(drug); // the name as typed is the only Latin text left
+        QVERIFY2(!text.contains(latin), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMedicationAdvisor)

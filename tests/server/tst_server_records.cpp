@@ -186,10 +186,10 @@ void TestServerRecords::messagesInTheAskedLanguage_data()
     QTest::newRow("en") << QByteArray("en") << u"These credentials do not match our records."_s
                         << u"The phone field is required."_s;
     QTest::newRow("ar") << QByteArray("ar") << u"بيانات الدخول غير صحيحة."_s
-                        << u"الحقل phone مطلوب."_s;
+                        << u"حقل رقم الهاتف مطلوب."_s;
     QTest::newRow("ar first of several")
         << QByteArray("ar-SY, en;q=0.8") << u"بيانات الدخول غير صحيحة."_s
-        << u"الحقل phone مطلوب."_s;
+        << u"حقل رقم الهاتف مطلوب."_s;
 }
 
 void TestServerRecords::messagesInTheAskedLanguage()

@@ -1,10 +1,13 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_palette.h"
+#include "core/theme/app_style.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -281,9 +284,13 @@ void AppTheme::apply(ThemeMode mode)
     const AppTheme &theme = currentTheme();
 
     if (qApp) {
-        // Fusion draws every stock control from the palette, the same on every platform.
-        if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        // Once per application: the style sheet wraps the style, so the application's style is
+        // not ours to recognise later.
+        static QPointer<AppStyle> style;
+        if (!style) {
+            style = new AppStyle;
+            QApplication::setStyle(style);
+        }
         QFont font = AppFont::cairo(14);
         QApplication::setFont(font);
         QApplication::setPalette(theme.palette());
@@ -308,22 +315,45 @@ void setTextRole(QWidget *widget, TextRole role)
 
 namespace AppFont {
 
-QFont cairo(qreal pixelSize, int weight)
+namespace {
+
+// The resolution Qt turns a point size into pixels with, when a font is not drawn on a device of
+// its own.
+qreal logicalDpi()
 {
-    QFont f(cairoFamily.toString());
-    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+
+QFont sized(QStringView family, qreal pixelSize, int weight)
+{
+    QFont f(family.toString());
+    if (pixelSize <= 1 || qAbs(pixelSize - qRound(pixelSize)) < 0.01)
+        f.setPixelSize(qMax(1, qRound(pixelSize)));
+    else
+        f.setPointSizeF(pixelSize * 72 / logicalDpi());
     f.setWeight(QFont::Weight(qBound(100, weight, 900)));
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }
 
+} // namespace
+
+QFont cairo(qreal pixelSize, int weight)
+{
+    return sized(cairoFamily, pixelSize, weight);
+}
+
 QFont poppins(qreal pixelSize, int weight)
 {
-    QFont f(poppinsFamily.toString());
-    f.setPixelSize(qMax(1, qRound(pixelSize)));
-    f.setWeight(QFont::Weight(qBound(100, weight, 900)));
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return sized(poppinsFamily, pixelSize, weight);
+}
+
+qreal pixelSize(const QFont &font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    return font.pointSizeF() * logicalDpi() / 72;
 }
 
 } // namespace AppFont

@@ -195,9 +195,16 @@ void setTextRole(QWidget *widget, TextRole role);
 
 // Cairo (everything) and Poppins (the avatar's initials) at a size in logical pixels and a
 // weight from 100 to 900.
+//
+// Qt loads a font at whole pixels only: a fractional size is rounded when the font is loaded,
+// whether it is asked for in pixels or in points. A fractional size is therefore kept in the
+// font's request (as points at the screen's resolution); a label or painter that uses the font
+// directly draws it at the nearest whole size, and ParagraphLabel draws it at its exact size.
 namespace AppFont {
 inline constexpr QStringView cairoFamily = u"Cairo";
 inline constexpr QStringView poppinsFamily = u"Poppins";
 QFont cairo(qreal pixelSize, int weight = 400);
 QFont poppins(qreal pixelSize, int weight = 400);
+// The size in logical pixels `font` asks for, fractional ones included.
+qreal pixelSize(const QFont &font);
 } // namespace AppFont

@@ -79,6 +79,43 @@ QColor ParagraphLabel::currentColor() const
     return theme.fg();
 }
 
+namespace {
+
+// Qt loads a font at whole pixels only, so a text of 12.5 pixels is laid out with the font at a
+// whole multiple of its size and drawn with the painter scaled down by the same factor; whole
+// sizes are laid out as they are.
+struct ExactFont
+{
+    QFont font;
+    qreal scale = 1; // layout units per logical pixel
+    qreal pixelSize = 0;
+};
+
+ExactFont exactFont(const QFont &font)
+{
+    ExactFont exact{font, 1, AppFont::pixelSize(font)};
+    if (exact.pixelSize <= 0) {
+        exact.pixelSize = QFontMetricsF(font).height();
+        return exact;
+    }
+    for (const qreal scale : {1, 2, 4, 8}) {
+        exact.scale = scale;
+        if (qAbs(exact.pixelSize * scale - qRound(exact.pixelSize * scale)) < 0.01)
+            break;
+    }
+    if (exact.scale > 1 || font.pixelSize() <= 0)
+        exact.font.setPixelSize(qMax(1, qRound(exact.pixelSize * exact.scale)));
+    return exact;
+}
+
+} // namespace
+
+qreal ParagraphLabel::naturalWidth(const QString &text, const QFont &font)
+{
+    const ExactFont exact = exactFont(font);
+    return QFontMetricsF(exact.font).horizontalAdvance(text) / exact.scale;
+}
+
 qreal ParagraphLabel::paint(QPainter *painter,
                             const QString &source,
                             const QFont &font,
@@ -95,16 +132,18 @@ qreal ParagraphLabel::paint(QPainter *painter,
     // caller or from typed notes would otherwise run the lines together.
     QString text = source;
     text.replace(u'\n', QChar::LineSeparator);
-    const QFontMetricsF fm(font);
-    const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() : fm.height();
-    const qreal step = std::ceil(pixelSize * lineHeight);
+    const ExactFont exact = exactFont(font);
+    const qreal k = exact.scale;
+    const QFontMetricsF fm(exact.font);
+    const qreal step = std::ceil(exact.pixelSize * lineHeight);
     // The glyphs sit in the middle of each line box, as the text engine of the design does.
-    const qreal glyphOffset = (step - (fm.ascent() + fm.descent())) / 2;
+    const qreal glyphHeight = (fm.ascent() + fm.descent()) / k;
+    const qreal glyphOffset = (step - glyphHeight) / 2;
 
     QTextOption option;
     option.setTextDirection(direction);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(text, font);
+    QTextLayout layout(text, exact.font);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
 
@@ -112,7 +151,6 @@ qreal ParagraphLabel::paint(QPainter *painter,
     {
         int start;
         int length;
-        qreal width;
     };
     QList<Line> lines;
     layout.beginLayout();
@@ -120,8 +158,8 @@ qreal ParagraphLabel::paint(QPainter *painter,
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
-        lines.append({line.textStart(), line.textLength(), line.naturalTextWidth()});
+        line.setLineWidth(rect.width() * k);
+        lines.append({line.textStart(), line.textLength()});
     }
     layout.endLayout();
 
@@ -133,7 +171,9 @@ qreal ParagraphLabel::paint(QPainter *painter,
         return height;
 
     painter->save();
-    painter->setFont(font);
+    painter->translate(rect.topLeft());
+    painter->scale(1 / k, 1 / k);
+    painter->setFont(exact.font);
     painter->setPen(color);
     // Resolved to an absolute side here: the painter would mirror a bare AlignRight back to the
     // left in a right-to-left layout.
@@ -147,14 +187,11 @@ qreal ParagraphLabel::paint(QPainter *painter,
         if (cut && i == lines.size() - 1) {
             part = fm.elidedText(text.mid(lines[i].start).simplified(),
                                  Qt::ElideRight,
-                                 rect.width());
+                                 rect.width() * k);
         } else {
             part = part.trimmed();
         }
-        const QRectF lineRect(rect.left(),
-                              rect.top() + i * step + glyphOffset,
-                              rect.width(),
-                              fm.ascent() + fm.descent());
+        const QRectF lineRect(0, (i * step + glyphOffset) * k, rect.width() * k, glyphHeight * k);
         const int flags = int(Qt::TextSingleLine) | (Qt::AlignVCenter | horizontal).toInt();
         painter->setLayoutDirection(direction);
         painter->drawText(lineRect, flags, part);
@@ -180,8 +217,7 @@ int ParagraphLabel::heightForWidth(int width) const
 
 QSize ParagraphLabel::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    const int natural = qMin(fm.horizontalAdvance(m_text) + 2, 480);
+    const int natural = qMin(qCeil(naturalWidth(m_text, font())) + 2, 480);
     return {natural, heightForWidth(natural)};
 }
 

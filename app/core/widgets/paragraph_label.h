@@ -39,8 +39,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Lays out and paints `text` into `rect` the same way; returns the height used. With a null
-    // painter it only measures.
+    // Lays out and paints `text` into `rect` the same way, at the font's exact size (a fractional
+    // one too, see AppFont); returns the height used. With a null painter it only measures.
     static qreal paint(QPainter *painter,
                        const QString &text,
                        const QFont &font,
@@ -50,6 +50,8 @@ public:
                        Qt::Alignment alignment,
                        Qt::LayoutDirection direction,
                        const QColor &color);
+    // The width of `text` on one line, at the font's exact size.
+    static qreal naturalWidth(const QString &text, const QFont &font);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

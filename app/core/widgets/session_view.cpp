@@ -34,6 +34,9 @@ public:
     }
 
     std::optional<AppUser> user() const override { return m_session->user(); }
+    std::optional<Clinic> currentClinic() const override { return m_session->currentClinic(); }
+    MoneyConfig money() const override { return m_session->money(); }
+    ThemeMode themeMode() const override { return m_session->themeMode(); }
     bool isAr() const override { return m_session->isAr(); }
     QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
     QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
@@ -41,6 +44,7 @@ public:
     {
         return m_session->healthProblemTypes();
     }
+    QJsonObject publicSettings() const override { return m_session->publicSettings(); }
     bool serviceOn(QStringView key) const override { return m_session->serviceOn(key); }
     void upsertHealthType(const LookupItem &item) override { m_session->upsertHealthType(item); }
 
@@ -84,6 +88,20 @@ public:
         return m_session->completeProfile(std::move(body));
     }
 
+    QCoro::Task<> refreshMe() override { return m_session->refreshMe(); }
+    QCoro::Task<> deleteAccount() override { return m_session->deleteAccount(); }
+    QCoro::Task<> switchClinic(Clinic clinic) override
+    {
+        return m_session->switchClinic(std::move(clinic));
+    }
+
+    void setLocale(const QString &code) override
+    {
+        startTask(m_session->setLocale(code), "language change");
+    }
+
+    void setTheme(ThemeMode mode) override { startTask(m_session->setTheme(mode), "theme change"); }
+
 private:
     SessionController *m_session = nullptr;
 };
@@ -106,6 +124,21 @@ std::optional<AppUser> SessionView::user() const
     return std::nullopt;
 }
 
+std::optional<Clinic> SessionView::currentClinic() const
+{
+    return std::nullopt;
+}
+
+MoneyConfig SessionView::money() const
+{
+    return {};
+}
+
+ThemeMode SessionView::themeMode() const
+{
+    return ThemeMode::Light;
+}
+
 bool SessionView::isAr() const
 {
     return view().isAr;
@@ -122,6 +155,11 @@ QList<LookupItem> SessionView::lifestyleTypes() const
 }
 
 QList<LookupItem> SessionView::healthProblemTypes() const
+{
+    return {};
+}
+
+QJsonObject SessionView::publicSettings() const
 {
     return {};
 }
@@ -154,6 +192,25 @@ QCoro::Task<> SessionView::completeProfile(JsonBody)
 {
     co_return;
 }
+
+QCoro::Task<> SessionView::refreshMe()
+{
+    co_return;
+}
+
+QCoro::Task<> SessionView::deleteAccount()
+{
+    co_return;
+}
+
+QCoro::Task<> SessionView::switchClinic(Clinic)
+{
+    co_return;
+}
+
+void SessionView::setLocale(const QString &) {}
+
+void SessionView::setTheme(ThemeMode) {}
 
 bool SessionView::isArOf(const QObject *context)
 {

@@ -11,12 +11,12 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "features/accounts/accounts_dialogs.h"
 #include "features/accounts/accounts_sections.h"
 #include "features/analytics/analytics_rules.h"
 #include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_session.h"
 #include "features/shell/shell_layout.h"
 
 #include <lookup/lookup.h>
@@ -64,7 +64,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     m_page = new QVBoxLayout(this);
     m_page->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +99,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(); });
 
     if (m_session) {
-        connect(m_session, &DashboardSession::changed, this, [this] {
+        connect(m_session, &SessionView::changed, this, [this] {
             // Another clinic may not keep the chosen currency: all of its currencies then.
             const bool kept = !m_currency || m_session->money().currencies().contains(*m_currency);
             if (!kept)

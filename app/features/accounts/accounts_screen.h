@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class DashboardSession;
 class DesktopClamp;
 class DesktopScrollBody;
 class HttpClient;
@@ -22,6 +21,7 @@ class OutlineBtn;
 class PageToolbar;
 class QLabel;
 class QVBoxLayout;
+class SessionView;
 
 // The clinic's ledger ("/accounts"): for a period (today, this week from Saturday, this month,
 // or a custom range) and optionally one currency, a summary board per currency and the income,
@@ -88,7 +88,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<DashboardSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     QVBoxLayout *m_page = nullptr;

@@ -14,9 +14,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 #include "features/shell/shell_layout.h"
 
@@ -161,7 +161,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +202,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
     if (m_session)
-        connect(m_session, &DashboardSession::changed, this, [this] { retranslate(); });
+        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     applyWidth();
 

@@ -12,7 +12,6 @@
 
 #include <optional>
 
-class DashboardSession;
 class DashboardTile;
 class DesktopScrollBody;
 class DesktopWidthWatcher;
@@ -22,6 +21,7 @@ class LoadStatus;
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
+class SessionView;
 
 // The analytics page ("/analytics"): for a range of days chosen with two date chips (the last
 // 30 days at first), the number of treatments and of patients, and for each currency of the
@@ -69,7 +69,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<DashboardSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_title = nullptr;
     QAbstractButton *m_fromChip = nullptr;

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +42,7 @@ void openMenu(QToolButton *more,
               const AppointmentRowContext &context)
 {
     const S s(context.isAr);
-    auto *menu = new QMenu(more);
+    auto *menu = new AppMenu(more);
     menu->setObjectName(u"appointmentMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *edit = menu->addAction(glyphIcon(AppointmentGlyph::edit, AppColors::fg(more), 18),
@@ -53,6 +53,7 @@ void openMenu(QToolButton *more,
                                                 18),
                                       s(u"delete"));
     remove->setObjectName(u"deleteAppointmentAction"_s);
+    AppMenu::markDestructive(remove);
     QObject::connect(edit, &QAction::triggered, more, [onEdit = context.onEdit, appointment] {
         if (onEdit)
             onEdit(appointment);
@@ -61,9 +62,7 @@ void openMenu(QToolButton *more,
         if (onDelete)
             onDelete(appointment);
     });
-    const bool rtl = more->layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? more->rect().bottomLeft() : more->rect().bottomRight();
-    menu->popup(more->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
+    popupAtButton(menu, more, MenuEdge::End);
 }
 
 } // namespace

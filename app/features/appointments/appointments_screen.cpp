@@ -13,6 +13,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
@@ -724,33 +725,15 @@ QCoro::Task<> AppointmentsScreen::deleteAppointment(Appointment appointment)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    // A named value: g++ 12 frees a braced temporary in a co_await argument twice.
-    ConfirmOptions question;
-    question.title = s(u"deleteAppointment");
-    question.message = s(u"confirmDeleteAppointment");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"deleteAppointment"),
+                                                    s(u"confirmDeleteAppointment"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        std::optional<ApiException> failure;
-        try {
-            if (!m_api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await m_api->deleteResource(u"/appointments/"_s + QString::number(appointment.id));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    const QString path = u"/appointments/"_s + QString::number(appointment.id);
+    co_await deleteUnderProgress(this, m_api, path, s);
+    if (!guard)
+        co_return;
     co_await load(false);
 }

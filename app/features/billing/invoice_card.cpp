@@ -6,6 +6,7 @@
 #include "core/utils/money_config.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/billing/billing_rules.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -86,14 +86,14 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    auto *menu = new QMenu(more);
+    auto *menu = new AppMenu(more);
     menu->setObjectName(u"invoiceMenu"_s);
     QAction *editAction = menu->addAction(s(u"edit"));
     editAction->setObjectName(u"editInvoiceAction"_s);
     QObject::connect(editAction, &QAction::triggered, row, edit);
-    more->setMenu(menu);
+    QObject::connect(more, &QAbstractButton::clicked, menu, [menu, more] {
+        popupAtButton(menu, more, MenuEdge::End);
+    });
     line->addWidget(more, 0, Qt::AlignVCenter);
     return row;
 }

@@ -11,12 +11,12 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/invoice_card.h"
 #include "features/billing/invoice_dialogs.h"
 #include "features/billing/patient_account_board.h"
 #include "features/billing/record_fetch.h"
-#include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 
 #include <lookup/lookup.h>
@@ -41,7 +41,7 @@ InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +68,7 @@ InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &DashboardSession::changed, this, [this] { rebuild(); });
+        connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
     rebuild();
     if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
         listenForDataChanges(found->get<DataRefresh>(), this);

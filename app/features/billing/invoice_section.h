@@ -12,12 +12,12 @@
 
 #include <optional>
 
-class DashboardSession;
 class DesktopScrollBody;
 class HttpClient;
 class LoadStatus;
 class PageToolbar;
 class QVBoxLayout;
+class SessionView;
 
 // The billing tab of the patient file: the patient's account board, then the invoices grouped
 // by the clinic's currencies (owed first), each with its total, a paid/remaining bar, its
@@ -65,7 +65,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<DashboardSession> m_session;
+    QPointer<SessionView> m_session;
 
     PageToolbar *m_toolbar = nullptr;
     LoadStatus *m_status = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/models/json_read.h"
+#include "core/network/external_link.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -11,10 +12,6 @@
 #include "core/widgets/media_picture.h"
 #include "core/widgets/paragraph_label.h"
 #include "features/home/home_feed_rules.h"
-
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -55,19 +52,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// The ad's link in the system's browser; a link it cannot open leaves everything as it is.
-void launchLink(QObject *context, const QUrl &url)
-{
-    const EngineContext *engine = EngineContext::current();
-    if (!engine || !engine->messenger())
-        return;
-    engine->messenger()->invokeMethod(Channels::UrlLauncher::method.toString(),
-                                      Channels::UrlLauncher::launch.toString(),
-                                      QVariantMap{{u"url"_s, url.toString(QUrl::FullyEncoded)}},
-                                      context,
-                                      [](const MethodResult &) {});
-}
 
 QString textOf(const QJsonObject &ad, QStringView key)
 {
@@ -373,7 +357,7 @@ QCoro::Task<> AdBannerCarousel::open(QJsonObject ad)
             co_return;
     }
     if (const auto link = HomeFeedRules::adLink(ad))
-        launchLink(this, *link);
+        openExternalLink(link->toString(QUrl::FullyEncoded), this);
 }
 
 void AdBannerCarousel::rebuildPages()

@@ -9,10 +9,10 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/notification_bell.h"
+#include "core/widgets/session_view.h"
 #include "features/home/ad_banner_carousel.h"
 #include "features/home/damascus_rates_card.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 #include "features/home/news_section.h"
 #include "features/shell/shell_layout.h"
@@ -100,7 +100,7 @@ HomeScreen::HomeScreen(QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +140,7 @@ HomeScreen::HomeScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrangeStats(); });
     if (m_session) {
-        connect(m_session, &DashboardSession::changed, this, [this] {
+        connect(m_session, &SessionView::changed, this, [this] {
             retranslate();
             rebuildContent();
         });
@@ -234,8 +234,9 @@ void HomeScreen::retranslate()
 {
     const S s = strings();
     if (m_greeting) {
-        m_greeting->setText(HomeRules::greeting(s, m_session ? m_session->userName() : QString()));
-        const QString clinic = m_session ? m_session->clinicName() : QString();
+        const SessionView::View view = m_session ? m_session->view() : SessionView::View();
+        m_greeting->setText(HomeRules::greeting(s, view.userName.value_or(QString())));
+        const QString &clinic = view.clinicName;
         m_clinic->setText(clinic);
         m_clinic->setVisible(!clinic.isEmpty());
         m_bell->setTooltipText(s(u"notifications"));

@@ -10,7 +10,6 @@
 
 class AdBannerCarousel;
 class DashboardTile;
-class DashboardSession;
 class DesktopWidthWatcher;
 class DesktopScrollBody;
 class HttpClient;
@@ -19,6 +18,7 @@ class NotificationBellButton;
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
+class SessionView;
 
 // The home dashboard ("/home"), where sign-in and start-up lead: this month's figures as four
 // tiles leading to the patients, analytics and appointments pages, and the server's feed (ad
@@ -68,7 +68,7 @@ private:
     quint64 m_loadSerial = 0;
 
     QPointer<HttpClient> m_api;
-    QPointer<DashboardSession> m_session;
+    QPointer<SessionView> m_session;
 
     QLabel *m_greeting = nullptr;
     QLabel *m_clinic = nullptr;

@@ -8,16 +8,17 @@
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/patient_account_board.h"
 #include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_session.h"
 #include "features/home/dashboard_tile.h"
 #include "features/labs/lab_bill_dialog.h"
 #include "features/labs/lab_rules.h"
@@ -27,7 +28,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,7 +57,7 @@ LabSection::LabSection(qint64 patientId, QWidget *parent)
     const QWidget *context = parent ? parent : this;
     if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
         m_api = found->get<HttpClient>();
-    m_session = DashboardSession::of(context);
+    m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +82,7 @@ LabSection::LabSection(qint64 patientId, QWidget *parent)
     page->addWidget(m_status, 1);
 
     if (m_session)
-        connect(m_session, &DashboardSession::changed, this, [this] { rebuild(); });
+        connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
     rebuild();
     if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
         listenForDataChanges(found->get<DataRefresh>(), this);
@@ -259,9 +259,8 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
     more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    auto *menu = new QMenu(more);
+    auto *menu = new AppMenu(more);
+    menu->setObjectName(u"labBillMenu"_s);
     QAction *edit = menu->addAction(s(u"edit"));
     edit->setObjectName(u"editLabBillAction"_s);
     QAction *remove = menu->addAction(DashboardGlyph::icon(0xE872,
@@ -269,9 +268,16 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
                                                            18),
                                       s(u"delete"));
     remove->setObjectName(u"deleteLabBillAction"_s);
-    connect(edit, &QAction::triggered, this, [this, bill] { editBill(bill); });
-    connect(remove, &QAction::triggered, this, [this, bill] { deleteBill(bill); });
-    more->setMenu(menu);
+    AppMenu::markDestructive(remove);
+    connect(edit, &QAction::triggered, this, [this, bill] {
+        startTask(editBill(bill), "lab bill edit");
+    });
+    connect(remove, &QAction::triggered, this, [this, bill] {
+        startTask(deleteBill(bill), "lab bill deletion");
+    });
+    connect(more, &QAbstractButton::clicked, menu, [menu, more] {
+        popupAtButton(menu, more, MenuEdge::End);
+    });
     line->addWidget(more);
     card->contentLayout()->addLayout(line);
     return card;

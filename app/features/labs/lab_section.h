@@ -14,12 +14,12 @@
 
 #include <optional>
 
-class DashboardSession;
 class DesktopScrollBody;
 class HttpClient;
 class LoadStatus;
 class PageToolbar;
 class QVBoxLayout;
+class SessionView;
 
 // The lab tab of the patient file: the patient's account board, then the patient's lab bills
 // grouped by the clinic's currencies, with adding, editing and deleting; the dialog offers the
@@ -70,7 +70,7 @@ private:
     std::optional<ApiException> m_error;
 
     QPointer<HttpClient> m_api;
-    QPointer<DashboardSession> m_session;
+    QPointer<SessionView> m_session;
 
     PageToolbar *m_toolbar = nullptr;
     LoadStatus *m_status = nullptr;

@@ -3,8 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/models/model_format_error.h"
-#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -14,11 +14,13 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
-#include "features/more/more_context.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
+
+#include "lookup/lookup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +36,10 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"ClinicsScreen"_s);
-    const S s = MoreContext::strings(parent);
+    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
+        m_api = found->get<ApiClient>();
+    m_session = SessionView::of(parent);
+    const S s(SessionView::isArOf(this));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -65,11 +70,11 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
-    if (DataRefresh *refresh = MoreContext::dataRefresh(parent))
-        listenForDataChanges(refresh, this);
+    if (Lookup *found = Lookup::of(parent); found && found->has<DataRefresh>())
+        listenForDataChanges(found->get<DataRefresh>(), this);
     // The current clinic's mark follows the session (a switch made elsewhere).
-    if (SessionController *session = MoreContext::session(parent))
-        connect(session, &SessionController::changed, this, &ClinicsScreen::rebuildCards);
+    if (m_session)
+        connect(m_session, &SessionView::changed, this, &ClinicsScreen::rebuildCards);
     startTask(load(), "clinics screen load");
 }
 
@@ -88,9 +93,9 @@ QList<QWidget *> ClinicsScreen::cards() const
 QCoro::Task<> ClinicsScreen::load()
 {
     const OwnerGuard guard(this);
-    ApiClient *api = MoreContext::api(this);
-    if (!api)
+    if (!m_api)
         co_return;
+    ApiClient *api = m_api;
     try {
         const QJsonValue reply = co_await api->get(u"/clinics"_s);
         if (!guard)
@@ -116,10 +121,10 @@ void ClinicsScreen::rebuildCards()
         card->hide();
         card->deleteLater();
     }
-    const SessionController *session = MoreContext::session(this);
-    const std::optional<qint64> currentId = session && session->currentClinic()
-                                                ? std::optional(session->currentClinic()->id)
-                                                : std::nullopt;
+    const std::optional<Clinic> currentClinic = m_session ? m_session->currentClinic()
+                                                          : std::nullopt;
+    const std::optional<qint64> currentId = currentClinic ? std::optional(currentClinic->id)
+                                                          : std::nullopt;
     int row = 0;
     for (const Clinic &clinic : std::as_const(m_clinics))
         m_rows->insertWidget(row++, clinicCard(clinic, currentId == clinic.id));
@@ -127,7 +132,7 @@ void ClinicsScreen::rebuildCards()
 
 QWidget *ClinicsScreen::clinicCard(const Clinic &clinic, bool current)
 {
-    const S s = MoreContext::strings(this);
+    const S s(SessionView::isArOf(this));
     auto *card = new SoftCard(m_list);
     card->setObjectName(u"clinicCard"_s);
     card->setTappable(true);
@@ -170,13 +175,13 @@ QWidget *ClinicsScreen::clinicCard(const Clinic &clinic, bool current)
 QCoro::Task<> ClinicsScreen::switchTo(Clinic clinic)
 {
     // Also the current clinic: switching to it again reloads every page that listens.
-    if (SessionController *session = MoreContext::session(this))
-        co_await session->switchClinic(std::move(clinic));
+    if (m_session)
+        co_await m_session->switchClinic(std::move(clinic));
 }
 
 QCoro::Task<std::optional<QString>> ClinicsScreen::askName()
 {
-    const S s = MoreContext::strings(this);
+    const S s(SessionView::isArOf(this));
     ModalOptions options;
     options.outsideTap = OutsideTap::Cancel;
     options.maxWidth = 440;
@@ -207,10 +212,10 @@ QCoro::Task<> ClinicsScreen::add()
     const std::optional<QString> name = co_await askName();
     if (!guard || !name)
         co_return;
-    ApiClient *api = MoreContext::api(this);
-    SessionController *session = MoreContext::session(this);
-    if (!api || !session)
+    if (!m_api || !m_session)
         co_return;
+    ApiClient *api = m_api;
+    SessionView *session = m_session;
     // The name goes exactly as typed; the server judges it.
     JsonBody body;
     body.add(u"name"_s, *name);

@@ -5,13 +5,16 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class ApiClient;
 class PageTitleBar;
 class QToolButton;
 class QVBoxLayout;
+class SessionView;
 
 // The clinics page ("/clinics"): the clinics of the signed-in user's account, the current one
 // marked. A tap on a card makes that clinic the current one (the clinic of every later request
@@ -49,6 +52,8 @@ private:
     QWidget *clinicCard(const Clinic &clinic, bool current);
     QCoro::Task<std::optional<QString>> askName();
 
+    QPointer<ApiClient> m_api;
+    QPointer<SessionView> m_session;
     PageTitleBar *m_bar = nullptr;
     QToolButton *m_add = nullptr;
     QWidget *m_list = nullptr;

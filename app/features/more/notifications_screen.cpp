@@ -1,8 +1,9 @@
 #include "features/more/notifications_screen.h"
 
-#include "core/api/api_client.h"
 #include "core/api/start_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/models/model_format_error.h"
+#include "core/network/http_client.h"
 #include "core/state/notification_inbox.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -11,10 +12,12 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
-#include "features/more/more_context.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
+
+#include "lookup/lookup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,10 +65,15 @@ SoftCard *noteCard(const AppNote &note, QWidget *parent)
 
 NotificationsScreen::NotificationsScreen(QWidget *parent)
     : QWidget(parent)
-    , m_inbox(MoreContext::inbox(parent))
 {
     setObjectName(u"NotificationsScreen"_s);
-    const S s = MoreContext::strings(parent);
+    if (Lookup *found = Lookup::of(parent)) {
+        if (found->has<HttpClient>())
+            m_api = found->get<HttpClient>();
+        if (found->has<NotificationInbox>())
+            m_inbox = found->get<NotificationInbox>();
+    }
+    const S s(SessionView::isArOf(this));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -136,7 +144,7 @@ QCoro::Task<> NotificationsScreen::load()
     const OwnerGuard guard(this);
     m_loading = true;
     refreshStatus();
-    ApiClient *api = MoreContext::api(this);
+    HttpClient *api = m_api;
     std::optional<ApiException> failure;
     try {
         if (!api)
@@ -207,9 +215,9 @@ QCoro::Task<> NotificationsScreen::markAllRead()
 QCoro::Task<> NotificationsScreen::mark(QString path)
 {
     const OwnerGuard guard(this);
-    ApiClient *api = MoreContext::api(this);
-    if (!api)
+    if (!m_api)
         co_return;
+    HttpClient *api = m_api;
     try {
         co_await api->post(path);
     } catch (const ApiException &error) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class HttpClient;
 class LoadStatus;
 class NotificationInbox;
 class PageTitleBar;
@@ -54,6 +55,7 @@ private:
     void rebuildCards();
     void refreshStatus();
 
+    QPointer<HttpClient> m_api;
     QPointer<NotificationInbox> m_inbox;
     PageTitleBar *m_bar = nullptr;
     QToolButton *m_markAll = nullptr;

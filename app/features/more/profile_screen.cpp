@@ -3,8 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/models/model_format_error.h"
-#include "core/state/session_controller.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -18,12 +18,14 @@
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/phone_field.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "features/auth/account_forms.h"
-#include "features/more/more_context.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
 #include "features/shell/shell_layout.h"
+
+#include "lookup/lookup.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -52,9 +54,11 @@ ProfileScreen::ProfileScreen(QWidget *parent)
     , m_passwordForm(new AppForm(this))
 {
     setObjectName(u"ProfileScreen"_s);
-    const S s = MoreContext::strings(parent);
-    const SessionController *session = MoreContext::session(parent);
-    const std::optional<AppUser> user = session ? session->user() : std::nullopt;
+    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
+        m_api = found->get<ApiClient>();
+    m_session = SessionView::of(parent);
+    const S s(SessionView::isArOf(this));
+    const std::optional<AppUser> user = m_session ? m_session->user() : std::nullopt;
     m_phone = new PhoneEditingController(user ? user->phone : std::nullopt, this);
 
     auto *page = new QVBoxLayout(this);
@@ -79,8 +83,8 @@ ProfileScreen::ProfileScreen(QWidget *parent)
     }
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &ProfileScreen::refreshHeader);
-    if (SessionController *found = MoreContext::session(parent))
-        connect(found, &SessionController::changed, this, &ProfileScreen::refreshHeader);
+    if (m_session)
+        connect(m_session, &SessionView::changed, this, &ProfileScreen::refreshHeader);
     refreshHeader();
 }
 
@@ -232,14 +236,12 @@ void ProfileScreen::refreshHeader()
 {
     // Only wide windows show the header card.
     m_header->setVisible(m_watcher->isWide());
-    const SessionController *session = MoreContext::session(this);
-    const S s = MoreContext::strings(this);
-    const bool signedIn = session && session->user();
-    const QString name = signedIn ? session->user()->name : QString();
+    const SessionView::View view = m_session ? m_session->view() : SessionView::View();
+    const bool signedIn = view.userName.has_value();
+    const QString name = view.userName.value_or(QString());
     m_avatar->setName(signedIn ? name : u"D"_s);
-    m_headerName->setText(signedIn ? name : s(u"profile"));
-    const QString clinic = session && session->currentClinic() ? session->currentClinic()->name
-                                                               : QString();
+    m_headerName->setText(signedIn ? name : S(SessionView::isArOf(this))(u"profile"));
+    const QString &clinic = view.clinicName;
     m_headerClinic->setText(clinic);
     m_headerClinic->setVisible(!clinic.isEmpty());
 }
@@ -248,10 +250,10 @@ QCoro::Task<> ProfileScreen::save()
 {
     if (m_saving || !m_profileForm->validate())
         co_return;
-    ApiClient *api = MoreContext::api(this);
-    SessionController *session = MoreContext::session(this);
-    if (!api || !session)
+    if (!m_api || !m_session)
         co_return;
+    ApiClient *api = m_api;
+    SessionView *session = m_session;
     const OwnerGuard guard(this);
     m_saving = true;
     m_save->setBusy(true);
@@ -263,7 +265,7 @@ QCoro::Task<> ProfileScreen::save()
         // The shell's name and welcome line follow the saved profile.
         co_await session->refreshMe();
         if (guard)
-            showAppSuccess(this, MoreContext::strings(this)(u"save"));
+            showAppSuccess(this, S(SessionView::isArOf(this))(u"save"));
     } catch (const ApiException &error) {
         if (guard)
             showAppFlash(this, error);
@@ -281,9 +283,9 @@ QCoro::Task<> ProfileScreen::changePassword()
 {
     if (m_changingPassword || !m_passwordForm->validate())
         co_return;
-    ApiClient *api = MoreContext::api(this);
-    if (!api)
+    if (!m_api)
         co_return;
+    ApiClient *api = m_api;
     const OwnerGuard guard(this);
     m_changingPassword = true;
     JsonBody body = MoreRequests::passwordBody(m_current->text(),
@@ -292,7 +294,7 @@ QCoro::Task<> ProfileScreen::changePassword()
     try {
         co_await api->putBody(u"/auth/password"_s, std::move(body));
         if (guard)
-            showAppSuccess(this, MoreContext::strings(this)(u"save"));
+            showAppSuccess(this, S(SessionView::isArOf(this))(u"save"));
     } catch (const ApiException &error) {
         if (guard)
             showAppFlash(this, error);
@@ -305,7 +307,7 @@ QCoro::Task<> ProfileScreen::deleteAccount()
 {
     if (m_deleting)
         co_return;
-    const S s = MoreContext::strings(this);
+    const S s(SessionView::isArOf(this));
     const OwnerGuard guard(this);
     ConfirmOptions options;
     options.title = s(u"deleteAccount");
@@ -317,9 +319,9 @@ QCoro::Task<> ProfileScreen::deleteAccount()
     const bool confirmed = co_await confirmAction(this, std::move(options));
     if (!guard || !confirmed || m_deleting)
         co_return;
-    SessionController *session = MoreContext::session(this);
-    if (!session)
+    if (!m_session)
         co_return;
+    SessionView *session = m_session;
     m_deleting = true;
     m_deleteCard->setEnabled(false);
     {

@@ -3,8 +3,10 @@
 #include "core/l10n/app_strings.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
+class ApiClient;
 class AppField;
 class AppForm;
 class DesktopWidthWatcher;
@@ -15,6 +17,7 @@ class PatientAvatar;
 class PhoneEditingController;
 class PhoneField;
 class QLabel;
+class SessionView;
 class SoftCard;
 
 // The profile page ("/profile"): the account's name, telephone number and e-mail address, the
@@ -58,6 +61,8 @@ private:
     SoftCard *buildDeleteCard(const S &s);
     void refreshHeader();
 
+    QPointer<ApiClient> m_api;
+    QPointer<SessionView> m_session;
     AppForm *m_profileForm = nullptr;
     AppForm *m_passwordForm = nullptr;
     PhoneEditingController *m_phone = nullptr;

@@ -1,12 +1,12 @@
 #include "features/more/settings_screen.h"
 
-#include "core/state/session_controller.h"
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/page_title_bar.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
-#include "features/more/more_context.h"
 #include "features/more/more_widgets_p.h"
 #include "features/shell/shell_layout.h"
 
@@ -85,9 +85,8 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"SettingsScreen"_s);
-    const QObject *context = parent;
-    const S s = MoreContext::strings(context);
-    SessionController *session = MoreContext::session(context);
+    m_session = SessionView::of(parent);
+    const S s(!m_session || m_session->isAr());
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -98,12 +97,12 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     }
 
     const auto setLocale = [this](const QString &code) {
-        if (SessionController *found = MoreContext::session(this))
-            found->setLocale(code);
+        if (m_session)
+            m_session->setLocale(code);
     };
     const auto setTheme = [this](ThemeMode mode) {
-        if (SessionController *found = MoreContext::session(this))
-            found->setTheme(mode);
+        if (m_session)
+            m_session->setTheme(mode);
     };
     // Each language is named in its own script, whatever the interface language.
     m_arabic = choice(
@@ -124,8 +123,8 @@ SettingsScreen::SettingsScreen(QWidget *parent)
     cards->addStretch(1);
     page->addWidget(MoreWidgets::formScroll(column, maxWidth, this), 1);
 
-    if (session)
-        connect(session, &SessionController::changed, this, &SettingsScreen::refresh);
+    if (m_session)
+        connect(m_session, &SessionView::changed, this, &SettingsScreen::refresh);
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, &SettingsScreen::refresh);
     refresh();
 }
@@ -184,10 +183,9 @@ QAbstractButton *SettingsScreen::choiceButton(const QString &value) const
 
 void SettingsScreen::refresh()
 {
-    const SessionController *session = MoreContext::session(this);
-    const S s = MoreContext::strings(this);
-    const bool ar = !session || session->isAr();
-    const bool dark = session && session->themeMode() == ThemeMode::Dark;
+    const bool ar = !m_session || m_session->isAr();
+    const S s(ar);
+    const bool dark = m_session && m_session->themeMode() == ThemeMode::Dark;
     if (m_bar)
         m_bar->setTitle(s(u"settings"));
     m_languageHeading->setText(s(u"language"));

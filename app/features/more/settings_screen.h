@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 class PageTitleBar;
 class QLabel;
+class SessionView;
 
 // The settings page ("/settings"): the interface language and the colour theme. It keeps no state
 // of its own: the choices are read from the session on every change of it, and a choice takes
@@ -35,6 +37,7 @@ private:
     QWidget *card(char32_t glyph, QLabel **heading, const QList<QAbstractButton *> &choices);
     void refresh();
 
+    QPointer<SessionView> m_session;
     PageTitleBar *m_bar = nullptr;
     QLabel *m_languageHeading = nullptr;
     QLabel *m_themeHeading = nullptr;

@@ -3,8 +3,9 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/models/json_read.h"
-#include "core/state/session_controller.h"
+#include "core/network/external_link.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -14,12 +15,13 @@
 #include "core/widgets/app_form.h"
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/phone_field.h"
+#include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
-#include "features/more/more_context.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
 #include "features/shell/shell_layout.h"
 
+#include "lookup/lookup.h"
 #include "router/router.h"
 
 #include <QPainter>
@@ -97,7 +99,10 @@ SupportScreen::SupportScreen(const QString &kind, QWidget *parent)
     , m_phone(new PhoneEditingController(std::nullopt, this))
 {
     setObjectName(u"SupportScreen"_s);
-    const S s = MoreContext::strings(parent);
+    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
+        m_api = found->get<ApiClient>();
+    m_session = SessionView::of(parent);
+    const S s(!m_session || m_session->isAr());
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -112,11 +117,10 @@ SupportScreen::SupportScreen(const QString &kind, QWidget *parent)
 PageTitleBar *SupportScreen::buildTitleBar(const S &s)
 {
     m_bar = new PageTitleBar(s(u"support"), this);
-    const SessionController *session = MoreContext::session(this);
-    const QString number = session ? JsonRead::asText(
-                                         session->publicSettings().value(u"support_phone"_s))
-                                         .value_or(QString())
-                                   : QString();
+    const QString number = m_session ? JsonRead::asText(
+                                           m_session->publicSettings().value(u"support_phone"_s))
+                                           .value_or(QString())
+                                     : QString();
     if (!number.isEmpty()) {
         m_call = m_bar->addAction(MoreWidgets::glyphIcon(MoreWidgets::phoneGlyph,
                                                          AppTheme::current().appBar.foreground,
@@ -200,15 +204,15 @@ void SupportScreen::selectKind(const QString &kind)
 
 void SupportScreen::takeUsersPhone()
 {
-    const SessionController *session = MoreContext::session(this);
-    if (session && session->user() && session->user()->phone && !session->user()->phone->isEmpty())
-        m_phone->setValue(*session->user()->phone);
+    const std::optional<AppUser> user = m_session ? m_session->user() : std::nullopt;
+    if (user && user->phone && !user->phone->isEmpty())
+        m_phone->setValue(*user->phone);
 }
 
 void SupportScreen::call(const QString &number)
 {
     if (const std::optional<QString> link = MoreRequests::telLink(number))
-        MoreContext::launchUrl(this, *link);
+        openExternalLink(*link, this);
 }
 
 void SupportScreen::setSending(bool sending)
@@ -221,16 +225,16 @@ QCoro::Task<> SupportScreen::send()
 {
     if (m_sending)
         co_return;
-    const S s = MoreContext::strings(this);
+    const S s(SessionView::isArOf(this));
     if (m_message->text().trimmed().isEmpty()) {
         showAppFlash(this, s(u"required"));
         co_return;
     }
     if (!m_form->validate())
         co_return;
-    ApiClient *api = MoreContext::api(this);
-    if (!api)
+    if (!m_api)
         co_return;
+    ApiClient *api = m_api;
     const OwnerGuard guard(this);
     setSending(true);
     JsonBody body = MoreRequests::supportBody(m_kind,

@@ -4,9 +4,11 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+class ApiClient;
 class AppField;
 class AppForm;
 class GoldButton;
@@ -15,6 +17,7 @@ class PhoneEditingController;
 class PhoneField;
 class QAbstractButton;
 class QToolButton;
+class SessionView;
 
 // The support page ("/support?kind=..."): a written message to the service's administration, with
 // an optional subject and an optional call-back number, and, outside the shell, a call to the
@@ -55,6 +58,8 @@ private:
     void setSending(bool sending);
     void takeUsersPhone();
 
+    QPointer<ApiClient> m_api;
+    QPointer<SessionView> m_session;
     QString m_kind;
     AppForm *m_form = nullptr;
     PhoneEditingController *m_phone = nullptr;

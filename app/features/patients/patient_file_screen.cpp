@@ -8,8 +8,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "features/patients/patient_delete_confirm.h"
@@ -25,7 +27,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -452,7 +453,7 @@ void PatientFileScreen::editPatient()
 void PatientFileScreen::openMenu()
 {
     const S s = strings();
-    auto *menu = new QMenu(m_more);
+    auto *menu = new AppMenu(m_more);
     menu->setObjectName(u"patientFileMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *remove = menu->addAction(glyphIcon(Glyph::remove,
@@ -460,12 +461,11 @@ void PatientFileScreen::openMenu()
                                                 18),
                                       s(u"deletePatient"));
     remove->setObjectName(u"deletePatientAction"_s);
-    // The entry's text in danger red, as its icon.
-    menu->setStyleSheet(u"QMenu::item { color: #C24545; }"_s);
+    AppMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, [this] {
         startTask(deletePatient(), "patient deletion");
     });
-    popUpUnder(menu, m_more);
+    popupAtButton(menu, m_more, MenuEdge::End);
 }
 
 void PatientFileScreen::leave()
@@ -486,23 +486,10 @@ QCoro::Task<> PatientFileScreen::deletePatient()
     const bool confirmed = co_await confirmDeletePatient(this, m_patientId, s);
     if (!confirmed || !guard)
         co_return;
-    std::optional<ApiException> failure;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        try {
-            if (!m_api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await m_api->deleteResource(u"/patients/"_s + QString::number(m_patientId));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        progress.close();
-    }
-    if (failure)
-        showAppFlash(this, *failure);
-    else
+    const bool deleted = co_await deleteUnderProgress(this,
+                                                      m_api,
+                                                      u"/patients/"_s + QString::number(m_patientId),
+                                                      s);
+    if (guard && deleted)
         leave();
 }

@@ -4,7 +4,6 @@
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/session_view.h"
 
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -59,13 +58,6 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
                           u"QPushButton:hover, QPushButton:focus { background: rgba(212, 175, "
                           u"55, 40); border-radius: 8px; }"_s);
     return button;
-}
-
-void popUpUnder(QMenu *menu, QToolButton *button)
-{
-    const bool rtl = button->layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? button->rect().bottomLeft() : button->rect().bottomRight();
-    menu->popup(button->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
 }
 
 S stringsOf(const SessionView *session)

@@ -8,7 +8,6 @@
 
 class SessionView;
 class QLabel;
-class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -49,9 +48,6 @@ QToolButton *iconButton(const QString &objectName,
 
 // A flat dark-gold text button ("Clear").
 QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent);
-
-// Opens `menu` under `button`, aligned with the button's end in the reading direction.
-void popUpUnder(QMenu *menu, QToolButton *button);
 
 // The session's language; Arabic when no session is published.
 S stringsOf(const SessionView *session);

@@ -17,6 +17,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "features/patients/patient_card.h"
@@ -386,23 +387,9 @@ QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
     const bool confirmed = co_await confirmDeletePatient(this, patient.id, s);
     if (!confirmed || !guard)
         co_return;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        std::optional<ApiException> failure;
-        try {
-            if (!m_api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await m_api->deleteResource(u"/patients/"_s + QString::number(patient.id));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    co_await deleteUnderProgress(this, m_api, u"/patients/"_s + QString::number(patient.id), s);
+    if (!guard)
+        co_return;
     co_await load(true);
 }
 

@@ -19,6 +19,7 @@
 #include "core/widgets/form_width.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "features/appointments/choice_field.h"
 #include "features/patients/patient_page_parts.h"
@@ -645,14 +646,10 @@ QCoro::Task<> TreatmentFormScreen::deleteRemote(TreatmentImage image)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    ConfirmOptions question;
-    question.title = s(u"delete");
-    question.message = s(u"confirmDeleteTreatmentImage");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"delete"),
+                                                    s(u"confirmDeleteTreatmentImage"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
     try {

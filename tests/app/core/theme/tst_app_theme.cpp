@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void singleLineFieldsAre56High();
     void multiLineFieldGrowsFrom56();
     void errorBorderIsRedWithAndWithoutFocus();
+    void labelsReadInTheInterfaceDirection_data();
+    void labelsReadInTheInterfaceDirection();
 };
 
 namespace {
@@ -186,6 +191,50 @@ void TestAppTheme::errorBorderIsRedWithAndWithoutFocus()
     QVERIFY(near(pixel(field, onBorder), AppPalette::red, 30));
     field->setErrorText({});
     QVERIFY(near(pixel(field, onBorder), AppPalette::gold, 30));
+}
+
+void TestAppTheme::labelsReadInTheInterfaceDirection_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // a narrow label wraps
+    QTest::addColumn<Qt::LayoutDirection>("reading");
+    QTest::newRow("English interface, Arabic first: the full stop at the right end")
+        << false << u"أحمد, Smile Clinic."_s << 360 << Qt::LeftToRight;
+    QTest::newRow("Arabic interface, Latin first: right to left, at the right")
+        << true << u"Smile Clinic, أحمد."_s << 360 << Qt::RightToLeft;
+    QTest::newRow("Arabic interface, Latin first, wrapped")
+        << true << u"Smile Clinic welcomes أحمد to the new appointment book."_s << 180
+        << Qt::RightToLeft;
+    QTest::newRow("Arabic interface, a telephone number: left to right, at the right")
+        << true << u"+963 944 000 001"_s << 360 << Qt::LeftToRight;
+}
+
+void TestAppTheme::labelsReadInTheInterfaceDirection()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(Qt::LayoutDirection, reading);
+    UiFixture::setLanguage(arabic);
+    const auto restore = qScopeGuard([] { UiFixture::setLanguage(false); });
+
+    QLabel label(text);
+    label.setWordWrap(width < 360);
+    label.resize(width, 90);
+    // What the label must look like: a stock label whose text starts with the mark of the
+    // reading direction, standing at the interface's start.
+    std::unique_ptr<QStyle> stock(QStyleFactory::create(u"Fusion"_s));
+    QLabel expected((reading == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E)) + text);
+    expected.setStyle(stock.get());
+    expected.setWordWrap(label.wordWrap());
+    expected.setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                          | (arabic ? Qt::AlignRight : Qt::AlignLeft));
+    expected.resize(label.size());
+
+    QCOMPARE(label.grab().toImage(), expected.grab().toImage());
+    // The text itself is untouched: no marks in what the label holds or announces.
+    QCOMPARE(label.text(), text);
 }
 
 QTEST_MAIN(TestAppTheme)

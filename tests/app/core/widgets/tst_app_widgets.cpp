@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void busyGoldButtonIgnoresPresses();
     void textStartsWhereReadingStarts_data();
     void textStartsWhereReadingStarts();
+    void paragraphsDrawFractionalSizesExactly();
     void fieldAndButtonFollowTheDarkSignInPane();
     void fieldLabelRules_data();
     void fieldLabelRules();
@@ -237,6 +239,51 @@ void TestAppWidgets::textStartsWhereReadingStarts()
         QVERIFY2(ink.left < 40 && ink.right < 200, where.constData());
     else
         QVERIFY2(ink.right > 360 && ink.left > 200, where.constData());
+}
+
+void TestAppWidgets::paragraphsDrawFractionalSizesExactly()
+{
+    // The flash's message sizes (12.5 and 13.5) fall between whole sizes when laid out and when
+    // drawn; Qt alone would load both fonts at 13 and 14.
+    const QString text = u"Check your input تحقق من الإدخال"_s;
+    qreal previousWidth = 0;
+    int previousInk = 0;
+    for (const qreal px : {12.0, 12.5, 13.0, 13.5, 14.0}) {
+        const QFont font = AppFont::cairo(px, 600);
+        QCOMPARE(AppFont::pixelSize(font), px);
+        const qreal width = ParagraphLabel::naturalWidth(text, font);
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            ParagraphLabel::paint(&p,
+                                  text,
+                                  font,
+                                  QRectF(0, 0, 400, 40),
+                                  1.35,
+                                  1,
+                                  Qt::AlignLeading,
+                                  Qt::LeftToRight,
+                                  Qt::black);
+        }
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        const int ink = right - left + 1;
+        const QByteArray at = QByteArray::number(px) + " px: width " + QByteArray::number(width)
+                              + ", ink " + QByteArray::number(ink);
+        QVERIFY2(width > previousWidth + 2 && ink > previousInk + 2, at.constData());
+        QVERIFY2(qAbs(ink - width) < 4, at.constData());
+        previousWidth = width;
+        previousInk = ink;
+    }
 }
 
 void TestAppWidgets::fieldAndButtonFollowTheDarkSignInPane()

@@ -95,7 +95,9 @@ void TestAccountsScreen::queryOfEachFilter()
     QCOMPARE(f.shown(u"summaryBoard"_s).size(), 1);
     QCOMPARE(f.shown(u"summaryBoard"_s).first()->property("currency").toString(), u"SYP"_s);
     // A clinic without that currency: all of its currencies again.
-    f.h.session.config = MoneyConfig::fromClinicCurrencies({u"USD"_s, u"EUR"_s}, u"USD"_s, false);
+    f.h.session.moneyConfig = MoneyConfig::fromClinicCurrencies({u"USD"_s, u"EUR"_s},
+                                                                u"USD"_s,
+                                                                false);
     f.h.session.change();
     QVERIFY(waitForLoad(f.screen));
     QVERIFY(!queried(f, u"currency"_s));
@@ -144,7 +146,7 @@ void TestAccountsScreen::boardsAndSections()
 void TestAccountsScreen::singleCurrencyClinic()
 {
     AccountsFixture f(QJsonObject{{u"income_items"_s, QJsonValue::Null}});
-    f.h.session.config = MoneyConfig::fromClinicCurrencies({u"SYP"_s}, u"SYP"_s, true);
+    f.h.session.moneyConfig = MoneyConfig::fromClinicCurrencies({u"SYP"_s}, u"SYP"_s, true);
     QVERIFY(f.open());
     QVERIFY(!f.screen->findChild<PageFilterDropdown *>(u"currencyDropdown"_s));
     QCOMPARE(f.shown(u"summaryBoard"_s).size(), 1);

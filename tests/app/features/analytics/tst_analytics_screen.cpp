@@ -106,7 +106,7 @@ void TestAnalyticsScreen::firstLoadShowsTheLastThirtyDaysPerCurrency()
 void TestAnalyticsScreen::singleCurrencyClinicHasOneBoard()
 {
     DashboardHarness h;
-    h.session.config = MoneyConfig::fromClinicCurrencies({u"aed"_s}, u"AED"_s, true);
+    h.session.moneyConfig = MoneyConfig::fromClinicCurrencies({u"aed"_s}, u"AED"_s, true);
     h.server.on("GET", u"/analytics"_s, ScriptedReply::json(200, reply()));
     auto *screen = h.open<AnalyticsScreen>(420, [](QWidget *w) { return new AnalyticsScreen(w); });
     QVERIFY(waitForLoad(screen));

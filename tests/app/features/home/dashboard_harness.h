@@ -13,7 +13,7 @@
 #include "core/widgets/app_assets.h"
 #include "core/widgets/media_picture.h"
 #include "core/widgets/modal_layer.h"
-#include "features/home/dashboard_session.h"
+#include "fake_session_view.h"
 #include "loopback_http_server.h"
 #include "net_test_helpers.h"
 
@@ -26,7 +26,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFontDatabase>
-#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,24 +39,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-class FakeDashboardSession final : public DashboardSession
-{
-public:
-    bool arabic = false;
-    QString user = u"Rana Haddad"_s;
-    QString clinic = u"Smile Clinic"_s;
-    MoneyConfig config = MoneyConfig::fromClinicCurrencies({u"USD"_s, u"SYP"_s}, u"USD"_s, false);
-    // Public settings: a key that is missing means on.
-    QHash<QString, bool> services;
-
-    bool isAr() const override { return arabic; }
-    QString userName() const override { return user; }
-    QString clinicName() const override { return clinic; }
-    MoneyConfig money() const override { return config; }
-    bool serviceOn(QStringView key) const override { return services.value(key.toString(), true); }
-    void change() { Q_EMIT changed(); }
-};
 
 inline void setUpDashboardAppearance()
 {
@@ -103,7 +84,7 @@ struct DashboardHarness
     OfflineController *offline = nullptr;
     std::unique_ptr<ApiClient> api;
     DataRefresh refresh;
-    FakeDashboardSession session;
+    FakeSessionView session;
     Messenger messenger;
     AppLifecycle lifecycle;
     EngineContext context{&messenger, &lifecycle};
@@ -114,6 +95,8 @@ struct DashboardHarness
     DashboardHarness()
     {
         setUpDashboardAppearance();
+        session.userName = u"Rana Haddad"_s;
+        session.clinicName = u"Smile Clinic"_s;
         server.listen();
         base.stored = server.baseUrl();
         auto source = std::make_unique<FakeConnectivity>();
@@ -125,7 +108,7 @@ struct DashboardHarness
         api->setClinicId(3);
         api->setOnDataChanged([this] { refresh.bump(); });
         lookup.publish<HttpClient>(api.get());
-        lookup.publish<DashboardSession>(&session, &DashboardSession::changed);
+        lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
         messenger.setMethodHandler(Channels::UrlLauncher::method.toString(),
                                    &messenger,

@@ -146,8 +146,8 @@ void TestHomeGallery::render()
     AppTheme::apply(dark ? ThemeMode::Dark : ThemeMode::Light);
     h.session.arabic = arabic;
     if (arabic) {
-        h.session.user = u"  سامر   الخطيب"_s;
-        h.session.clinic = u"عيادة الابتسامة"_s;
+        h.session.userName = u"  سامر   الخطيب"_s;
+        h.session.clinicName = u"عيادة الابتسامة"_s;
     }
     if (state == u"failed")
         h.server.on("GET",
