@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -28,6 +29,14 @@ void circle(QPainterPath &path)
     path.addEllipse(QPointF(12, 12), 9, 9);
 }
 
+// An open line through `points`, in their order.
+void polyline(QPainterPath &path, std::initializer_list<QPointF> points)
+{
+    path.moveTo(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo(*point);
+}
+
 } // namespace
 
 void paintAppIcon(
@@ -46,9 +55,7 @@ void paintAppIcon(
     switch (kind) {
     case AppIconKind::CheckCircle:
         circle(path);
-        path.moveTo(8, 12.3);
-        path.lineTo(10.8, 15);
-        path.lineTo(16, 9.5);
+        polyline(path, {{8, 12.3}, {10.8, 15}, {16, 9.5}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ErrorCircle:
@@ -136,34 +143,24 @@ void paintAppIcon(
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::ChevronStart:
-        path.moveTo(14.5, 6);
-        path.lineTo(8.5, 12);
-        path.lineTo(14.5, 18);
+        polyline(path, {{14.5, 6}, {8.5, 12}, {14.5, 18}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ChevronEnd:
-        path.moveTo(9.5, 6);
-        path.lineTo(15.5, 12);
-        path.lineTo(9.5, 18);
+        polyline(path, {{9.5, 6}, {15.5, 12}, {9.5, 18}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ChevronDown:
-        path.moveTo(6.5, 9.5);
-        path.lineTo(12, 15);
-        path.lineTo(17.5, 9.5);
+        polyline(path, {{6.5, 9.5}, {12, 15}, {17.5, 9.5}});
         strokePath(p, path, color);
         break;
     case AppIconKind::Close:
-        path.moveTo(7, 7);
-        path.lineTo(17, 17);
-        path.moveTo(17, 7);
-        path.lineTo(7, 17);
+        polyline(path, {{7, 7}, {17, 17}});
+        polyline(path, {{17, 7}, {7, 17}});
         strokePath(p, path, color);
         break;
     case AppIconKind::Check:
-        path.moveTo(5.5, 12.5);
-        path.lineTo(10, 17);
-        path.lineTo(18.5, 7.5);
+        polyline(path, {{5.5, 12.5}, {10, 17}, {18.5, 7.5}});
         strokePath(p, path, color, 2.2);
         break;
     case AppIconKind::Calendar:
@@ -178,9 +175,7 @@ void paintAppIcon(
         break;
     case AppIconKind::Clock:
         circle(path);
-        path.moveTo(12, 7.5);
-        path.lineTo(12, 12);
-        path.lineTo(15, 14);
+        polyline(path, {{12, 7.5}, {12, 12}, {15, 14}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::Bell:
