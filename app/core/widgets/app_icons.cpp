@@ -37,6 +37,17 @@ void polyline(QPainterPath &path, std::initializer_list<QPointF> points)
         path.lineTo(*point);
 }
 
+// A ring with an upright stroke from `top` to `bottom` and a dot at `dotY` on the middle line: the
+// error and the information marks.
+void markedCircle(
+    QPainter &p, QPainterPath &path, const QColor &color, qreal top, qreal bottom, qreal dotY)
+{
+    circle(path);
+    polyline(path, {{12, top}, {12, bottom}});
+    strokePath(p, path, color);
+    dot(p, {12, dotY}, color);
+}
+
 } // namespace
 
 void paintAppIcon(
@@ -59,19 +70,12 @@ void paintAppIcon(
         strokePath(p, path, color);
         break;
     case AppIconKind::ErrorCircle:
-        circle(path);
-        path.moveTo(12, 7.5);
-        path.lineTo(12, 13);
-        strokePath(p, path, color);
-        dot(p, {12, 16.3}, color);
+        markedCircle(p, path, color, 7.5, 13, 16.3);
         break;
     case AppIconKind::WarningTriangle:
-        path.moveTo(12, 3.8);
-        path.lineTo(21.2, 19.6);
-        path.lineTo(2.8, 19.6);
+        polyline(path, {{12, 3.8}, {21.2, 19.6}, {2.8, 19.6}});
         path.closeSubpath();
-        path.moveTo(12, 9.5);
-        path.lineTo(12, 13.8);
+        polyline(path, {{12, 9.5}, {12, 13.8}});
         strokePath(p, path, color);
         dot(p, {12, 16.8}, color, 1.15);
         break;
@@ -83,17 +87,12 @@ void paintAppIcon(
         path.cubicTo(9.2, 9.3, 14.8, 9.3, 18.2, 12.4);
         path.moveTo(9, 15.8);
         path.cubicTo(10.7, 14.4, 13.3, 14.4, 15, 15.8);
-        path.moveTo(4, 3.5);
-        path.lineTo(20, 20.5);
+        polyline(path, {{4, 3.5}, {20, 20.5}});
         strokePath(p, path, color);
         dot(p, {12, 19}, color, 1.3);
         break;
     case AppIconKind::InfoCircle:
-        circle(path);
-        path.moveTo(12, 11);
-        path.lineTo(12, 16.5);
-        strokePath(p, path, color);
-        dot(p, {12, 7.8}, color);
+        markedCircle(p, path, color, 11, 16.5, 7.8);
         break;
     case AppIconKind::Eye:
     case AppIconKind::EyeOff:
@@ -104,10 +103,8 @@ void paintAppIcon(
         path.cubicTo(8.5, 18.8, 5, 17, 2.5, 12);
         path.closeSubpath();
         path.addEllipse(QPointF(12, 12), 3.2, 3.2);
-        if (kind == AppIconKind::EyeOff) {
-            path.moveTo(4, 3.5);
-            path.lineTo(20, 20.5);
-        }
+        if (kind == AppIconKind::EyeOff)
+            polyline(path, {{4, 3.5}, {20, 20.5}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::FolderOpen:
@@ -165,12 +162,9 @@ void paintAppIcon(
         break;
     case AppIconKind::Calendar:
         path.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
-        path.moveTo(3.5, 9.8);
-        path.lineTo(20.5, 9.8);
-        path.moveTo(8, 3);
-        path.lineTo(8, 6.5);
-        path.moveTo(16, 3);
-        path.lineTo(16, 6.5);
+        polyline(path, {{3.5, 9.8}, {20.5, 9.8}});
+        polyline(path, {{8, 3}, {8, 6.5}});
+        polyline(path, {{16, 3}, {16, 6.5}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::Clock:
@@ -184,12 +178,10 @@ void paintAppIcon(
         path.cubicTo(6.5, 7.9, 9, 5.5, 12, 5.5);
         path.cubicTo(15, 5.5, 17.5, 7.9, 17.5, 11);
         path.lineTo(17.5, 16.5);
-        path.moveTo(4.5, 16.5);
-        path.lineTo(19.5, 16.5);
+        polyline(path, {{4.5, 16.5}, {19.5, 16.5}});
         path.moveTo(10, 19.5);
         path.quadTo(12, 21.5, 14, 19.5);
-        path.moveTo(12, 3.5);
-        path.lineTo(12, 5.5);
+        polyline(path, {{12, 3.5}, {12, 5.5}});
         strokePath(p, path, color, 1.8);
         break;
     }
