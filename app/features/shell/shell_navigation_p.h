@@ -14,7 +14,7 @@
 class SessionView;
 
 // One navigation item. Exactly one of the three pictures is set: an SVG asset, an icon of the
-// toolkit's icon set (Material Icons Outlined, by code point) or a glyph of the icon font.
+// toolkit's icon set (Material Icons Outlined) or a glyph of the icon font.
 struct NavItem
 {
     QStringView labelKey;
