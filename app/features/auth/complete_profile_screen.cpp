@@ -23,8 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t signOutGlyph = 0xF2F5;
-constexpr char32_t checkGlyph = 0xF00C;
+constexpr Glyph signOutGlyph{0xF2F5, GlyphFont::Solid};
+constexpr Glyph checkGlyph{0xF00C, GlyphFont::Solid};
 
 // A scroll area that asks for the height of its content, so that inside the wide frame's card it
 // takes only what the form needs and scrolls only when the window is shorter.
@@ -71,9 +71,7 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new PageTitleBar(s(u"completeProfile"), this);
-    m_logout = m_bar->addAction(AuthWidgets::glyphIcon(signOutGlyph,
-                                                       AppTheme::current().appBar.foreground,
-                                                       16),
+    m_logout = m_bar->addAction(glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16),
                                 s(u"logout"),
                                 u"logoutButton"_s);
     page->addWidget(m_bar);
@@ -105,10 +103,8 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
         [this] { return submit(); },
         "complete profile screen submit");
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
-        m_logout->setIcon(
-            AuthWidgets::glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
-        m_save->setIcon(
-            AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
+        m_logout->setIcon(glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
+        m_save->setIcon(glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
     });
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher,
@@ -158,7 +154,7 @@ QWidget *CompleteProfileScreen::buildForm(const S &s)
     m_save = new GoldButton(s(u"save"), body);
     m_save->setObjectName(u"saveButton"_s);
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
+    m_save->setIcon(glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
     m_column->addSpacing(4);
     m_column->addWidget(m_save);
     m_column->addStretch(1);

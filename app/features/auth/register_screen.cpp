@@ -143,7 +143,7 @@ void RegisterScreen::applyLook(bool wide)
     m_gender->setOnDarkPane(wide);
     const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
                                  : AppTheme::current().scheme.onPrimary;
-    m_submit->setIcon(AuthWidgets::glyphIcon(AuthWidgets::userPlusGlyph, onButton, 16));
+    m_submit->setIcon(glyphIcon(AuthWidgets::userPlusGlyph, onButton, 16));
 }
 
 AccountForms::RegisterDraft RegisterScreen::draft() const

@@ -25,8 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t invoiceGlyph = 0xEF6E; // receipt
-constexpr char32_t moreGlyph = 0xE5D4;
+constexpr Glyph invoiceGlyph{0xEF6E}; // receipt
+constexpr Glyph moreGlyph{0xE5D4};
+constexpr Glyph addGlyph{0xE145};
 constexpr int barHeight = 12;
 
 // An amount as one left-to-right run, so a minus sign stays before its digits in Arabic.
@@ -56,7 +57,7 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *tile = new QLabel(row);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(DashboardGlyph::icon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
+    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
                         .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -83,7 +84,7 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *more = new QToolButton(row);
     more->setObjectName(u"invoiceMenuButton"_s);
     more->setAutoRaise(true);
-    more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
+    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
     auto *menu = new AppMenu(more);
@@ -292,8 +293,7 @@ QWidget *makeInvoiceCard(const S &s,
         auto *pay = new OutlineBtn(s(u"addPayment"), std::nullopt, card);
         pay->setObjectName(u"addPaymentButton"_s);
         pay->setAccessibleName(s(u"addPayment"));
-        pay->setIcon(
-            DashboardGlyph::icon(0xE145, QColor::fromRgba(AppPalette::darkGold), 18)); // add
+        pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
         QObject::connect(pay, &QAbstractButton::clicked, card, actions.pay);
         column->addWidget(pay, 0, Qt::AlignLeading);
     }

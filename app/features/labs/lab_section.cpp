@@ -36,8 +36,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maxContentWidth = 1120;
-constexpr char32_t flaskGlyph = 0xEA4B; // science
-constexpr char32_t moreGlyph = 0xE5D4;
+constexpr Glyph flaskGlyph{0xEA4B}; // science
+constexpr Glyph moreGlyph{0xE5D4};
+constexpr Glyph deleteGlyph{0xE872};
 
 QJsonObject billBody(const LabBillDraft &draft)
 {
@@ -227,7 +228,7 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
     auto *tile = new QLabel(card);
     tile->setFixedSize(36, 36);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(DashboardGlyph::icon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
+    tile->setPixmap(glyphIcon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
                         .pixmap(QSize(20, 20), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -256,16 +257,14 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
     more->setObjectName(u"labBillMenuButton"_s);
     more->setFixedSize(44, 44);
     more->setAutoRaise(true);
-    more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
+    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
     auto *menu = new AppMenu(more);
     menu->setObjectName(u"labBillMenu"_s);
     QAction *edit = menu->addAction(s(u"edit"));
     edit->setObjectName(u"editLabBillAction"_s);
-    QAction *remove = menu->addAction(DashboardGlyph::icon(0xE872,
-                                                           QColor::fromRgba(AppPalette::red),
-                                                           18),
+    QAction *remove = menu->addAction(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18),
                                       s(u"delete"));
     remove->setObjectName(u"deleteLabBillAction"_s);
     AppMenu::markDestructive(remove);

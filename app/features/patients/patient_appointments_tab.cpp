@@ -24,6 +24,7 @@
 #include "core/widgets/status_badge.h"
 #include "features/patients/patient_appointments_filter_dialog.h"
 #include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 
 #include "lookup/lookup.h"
@@ -168,7 +169,7 @@ void PatientAppointmentsTab::rebuild()
         PatientAppointments::filtered(m_appointments, m_filters, QDateTime::currentDateTime()));
     const QColor filterColor = m_filters.isActive() ? QColor::fromRgba(AppPalette::darkGold)
                                                     : AppColors::fgMuted(this);
-    m_filterButton->setIcon(glyphIcon(Glyph::filter, filterColor, 16));
+    m_filterButton->setIcon(glyphIcon(PatientGlyph::filter, filterColor, 16));
     m_filterButton->setProperty("filtersActive", m_filters.isActive());
     rebuildChips();
     rebuildList();
@@ -309,7 +310,7 @@ QWidget *PatientAppointmentsTab::makeCard(const Appointment &appointment,
                    0,
                    Qt::AlignVCenter);
     auto *more = iconButton(u"appointmentMenuButton"_s,
-                            glyphIcon(Glyph::more, AppColors::fgMuted(this), 22),
+                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
                             s(u"more"),
                             card);
     connect(more, &QAbstractButton::clicked, this, [this, appointment, more] {
@@ -327,10 +328,10 @@ void PatientAppointmentsTab::openMenu(const Appointment &appointment, QToolButto
     auto *menu = new AppMenu(button);
     menu->setObjectName(u"appointmentMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(Glyph::edit, AppColors::fg(this), 18),
+    QAction *editAction = menu->addAction(glyphIcon(PatientGlyph::edit, AppColors::fg(this), 18),
                                           s(u"edit"));
     editAction->setObjectName(u"editAppointmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(Glyph::remove,
+    QAction *deleteAction = menu->addAction(glyphIcon(PatientGlyph::remove,
                                                       QColor::fromRgba(AppPalette::red),
                                                       18),
                                             s(u"delete"));

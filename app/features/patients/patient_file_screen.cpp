@@ -16,6 +16,7 @@
 #include "core/widgets/state_blocks.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_file_tabs.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
 
@@ -46,7 +47,7 @@ namespace PatientFileParts {
 class FileTab final : public QAbstractButton
 {
 public:
-    FileTab(QString labelKey, std::optional<char32_t> symbol, QString picture, QWidget *parent)
+    FileTab(QString labelKey, std::optional<Glyph> symbol, QString picture, QWidget *parent)
         : QAbstractButton(parent)
         , m_labelKey(std::move(labelKey))
         , m_symbol(symbol)
@@ -93,7 +94,7 @@ protected:
                              iconSize,
                              iconSize);
         if (m_symbol) {
-            glyphIcon(*m_symbol, color, iconSize, GlyphFont::SolidSymbols).paint(&p, iconRect);
+            PatientGlyph::symbolIcon(*m_symbol, color, iconSize).paint(&p, iconRect);
         } else {
             const QPixmap picture = renderSvgAsset(m_picture,
                                                    QSize(iconSize, iconSize),
@@ -116,7 +117,7 @@ protected:
 
 private:
     QString m_labelKey;
-    std::optional<char32_t> m_symbol;
+    std::optional<Glyph> m_symbol;
     QString m_picture;
 };
 
@@ -148,14 +149,14 @@ public:
         struct Spec
         {
             QStringView key;
-            std::optional<char32_t> symbol;
+            std::optional<Glyph> symbol;
             QStringView picture;
         };
         const std::array<Spec, PatientFileScreen::TabCount> specs = {{
-            {u"treatments", toothSymbol, u""},
+            {u"treatments", PatientGlyph::tooth, u""},
             {u"appointments", std::nullopt, u"assets/svg/calendar.svg"},
             {u"billing", std::nullopt, u"assets/svg/accounting.svg"},
-            {u"lab", flaskSymbol, u""},
+            {u"lab", PatientGlyph::flask, u""},
             {u"medical", std::nullopt, u"assets/svg/medical-receipt.svg"},
         }};
         for (int index = 0; index < int(specs.size()); ++index) {
@@ -340,15 +341,15 @@ void PatientFileScreen::retranslate()
     const S s = strings();
     const QColor iconColor = AppColors::fg(this);
     if (m_back) {
-        m_back->setIcon(glyphIcon(Glyph::back, iconColor, 22, GlyphFont::Toolkit, s.isAr()));
+        m_back->setIcon(glyphIcon(PatientGlyph::back, iconColor, 22, {.mirrored = s.isAr()}));
         const QString tip = s.isAr() ? u"رجوع"_s : u"Back"_s;
         m_back->setToolTip(tip);
         m_back->setAccessibleName(tip);
     }
-    m_edit->setIcon(glyphIcon(Glyph::edit, iconColor, 22));
+    m_edit->setIcon(glyphIcon(PatientGlyph::edit, iconColor, 22));
     m_edit->setToolTip(s(u"edit"));
     m_edit->setAccessibleName(s(u"edit"));
-    m_more->setIcon(glyphIcon(Glyph::more, iconColor, 22));
+    m_more->setIcon(glyphIcon(PatientGlyph::more, iconColor, 22));
     m_more->setToolTip(s(u"more"));
     m_more->setAccessibleName(s(u"more"));
     m_tabBar->retranslate(s);
@@ -456,7 +457,7 @@ void PatientFileScreen::openMenu()
     auto *menu = new AppMenu(m_more);
     menu->setObjectName(u"patientFileMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *remove = menu->addAction(glyphIcon(Glyph::remove,
+    QAction *remove = menu->addAction(glyphIcon(PatientGlyph::remove,
                                                 QColor::fromRgba(AppPalette::red),
                                                 18),
                                       s(u"deletePatient"));

@@ -1,31 +1,14 @@
 #include "features/patients/patient_page_parts.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/glyph_icon.h"
 #include "core/widgets/session_view.h"
 
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 namespace PatientPageParts {
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size, GlyphFont fontKind, bool mirrored)
-{
-    const ::Glyph drawn{glyph,
-                        fontKind == GlyphFont::Toolkit ? ::GlyphFont::Toolkit : ::GlyphFont::Solid};
-    // The solid symbols are drawn a little smaller: their shapes fill the whole em box.
-    const int pixelSize = fontKind == GlyphFont::Toolkit ? size : qRound(size * 0.86);
-    return paintedIcon(size, [&](QPainter &p, const QRectF &box) {
-        if (mirrored) {
-            p.translate(size, 0);
-            p.scale(-1, 1);
-        }
-        paintGlyph(p, drawn, box, pixelSize, color);
-    });
-}
 
 QToolButton *iconButton(const QString &objectName,
                         const QIcon &icon,

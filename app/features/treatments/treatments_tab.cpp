@@ -18,6 +18,7 @@
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/treatments/canal_catalog.h"
 #include "features/treatments/image_files_picker.h"
@@ -235,7 +236,7 @@ QWidget *TreatmentsTab::makeEmpty(const S &s, QWidget *parent)
     layout->setSpacing(10);
     auto *icon = new QLabel(box);
     icon->setPixmap(
-        glyphIcon(toothSymbol, QColor::fromRgba(AppPalette::gold), 44, GlyphFont::SolidSymbols)
+        PatientGlyph::symbolIcon(PatientGlyph::tooth, QColor::fromRgba(AppPalette::gold), 44)
             .pixmap(44, 44));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *message = plainLabel(s(u"empty"), AppFont::cairo(15, 600), TextRole::Muted, box);
@@ -332,7 +333,7 @@ QWidget *TreatmentsTab::makeCard(const Treatment &treatment, const S &s, QWidget
     badge->setObjectName(u"treatmentStatus"_s);
     header->addWidget(badge, 0, Qt::AlignVCenter);
     auto *more = iconButton(u"treatmentMenuButton"_s,
-                            glyphIcon(Glyph::more, AppColors::fgMuted(this), 22),
+                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
                             s(u"more"),
                             card);
     connect(more, &QAbstractButton::clicked, this, [this, treatment, more] {
@@ -423,10 +424,10 @@ void TreatmentsTab::openMenu(const Treatment &treatment, QToolButton *button)
     auto *menu = new AppMenu(button);
     menu->setObjectName(u"treatmentMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(Glyph::edit, AppColors::fg(this), 18),
+    QAction *editAction = menu->addAction(glyphIcon(PatientGlyph::edit, AppColors::fg(this), 18),
                                           s(u"edit"));
     editAction->setObjectName(u"editTreatmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(Glyph::remove,
+    QAction *deleteAction = menu->addAction(glyphIcon(PatientGlyph::remove,
                                                       QColor::fromRgba(AppPalette::red),
                                                       18),
                                             s(u"delete"));
