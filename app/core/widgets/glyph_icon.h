@@ -50,7 +50,7 @@ QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)
 // The glyph centred in an icon of `size` logical pixels, filling it unless `placement` says
 // otherwise.
 //
-//     button->setIcon(glyphIcon(AppointmentGlyph::edit, AppColors::fg(this), 18));
+//     button->setIcon(glyphIcon(AppointmentGlyph::save, AppColors::fg(this), 18));
 //     back->setIcon(glyphIcon(PatientGlyph::back, color, 22, {.mirrored = s.isAr()}));
 QIcon glyphIcon(Glyph glyph, const QColor &color, int size, GlyphPlacement placement = {});
 

@@ -41,28 +41,18 @@ void openMenu(QToolButton *more,
               const Appointment &appointment,
               const AppointmentRowContext &context)
 {
-    const S s(context.isAr);
-    auto *menu = new AppMenu(more);
-    menu->setObjectName(u"appointmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(glyphIcon(AppointmentGlyph::edit, AppColors::fg(more), 18),
-                                    s(u"edit"));
-    edit->setObjectName(u"editAppointmentAction"_s);
-    QAction *remove = menu->addAction(glyphIcon(AppointmentGlyph::remove,
-                                                QColor::fromRgba(AppPalette::red),
-                                                18),
-                                      s(u"delete"));
-    remove->setObjectName(u"deleteAppointmentAction"_s);
-    AppMenu::markDestructive(remove);
-    QObject::connect(edit, &QAction::triggered, more, [onEdit = context.onEdit, appointment] {
-        if (onEdit)
-            onEdit(appointment);
-    });
-    QObject::connect(remove, &QAction::triggered, more, [onDelete = context.onDelete, appointment] {
-        if (onDelete)
-            onDelete(appointment);
-    });
-    popupAtButton(menu, more, MenuEdge::End);
+    openRecordMenu(
+        more,
+        S(context.isAr),
+        {u"appointmentMenu"_s, u"editAppointmentAction"_s, u"deleteAppointmentAction"_s},
+        [onEdit = context.onEdit, appointment] {
+            if (onEdit)
+                onEdit(appointment);
+        },
+        [onDelete = context.onDelete, appointment] {
+            if (onDelete)
+                onDelete(appointment);
+        });
 }
 
 } // namespace

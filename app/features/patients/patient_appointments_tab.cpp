@@ -324,24 +324,12 @@ QWidget *PatientAppointmentsTab::makeCard(const Appointment &appointment,
 
 void PatientAppointmentsTab::openMenu(const Appointment &appointment, QToolButton *button)
 {
-    const S s = strings();
-    auto *menu = new AppMenu(button);
-    menu->setObjectName(u"appointmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(PatientGlyph::edit, AppColors::fg(this), 18),
-                                          s(u"edit"));
-    editAction->setObjectName(u"editAppointmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(PatientGlyph::remove,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            s(u"delete"));
-    deleteAction->setObjectName(u"deleteAppointmentAction"_s);
-    AppMenu::markDestructive(deleteAction);
-    connect(editAction, &QAction::triggered, this, [this, appointment] { edit(appointment); });
-    connect(deleteAction, &QAction::triggered, this, [this, appointment] {
-        startTask(remove(appointment), "appointment deletion");
-    });
-    popupAtButton(menu, button, MenuEdge::End);
+    openRecordMenu(
+        button,
+        strings(),
+        {u"appointmentMenu"_s, u"editAppointmentAction"_s, u"deleteAppointmentAction"_s},
+        [this, appointment] { edit(appointment); },
+        [this, appointment] { startTask(remove(appointment), "appointment deletion"); });
 }
 
 // --- actions ---------------------------------------------------------------------------------

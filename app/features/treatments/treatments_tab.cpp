@@ -420,24 +420,12 @@ QWidget *TreatmentsTab::makeCanals(const Treatment &treatment, const S &s, QWidg
 
 void TreatmentsTab::openMenu(const Treatment &treatment, QToolButton *button)
 {
-    const S s = strings();
-    auto *menu = new AppMenu(button);
-    menu->setObjectName(u"treatmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(PatientGlyph::edit, AppColors::fg(this), 18),
-                                          s(u"edit"));
-    editAction->setObjectName(u"editTreatmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(PatientGlyph::remove,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            s(u"delete"));
-    deleteAction->setObjectName(u"deleteTreatmentAction"_s);
-    AppMenu::markDestructive(deleteAction);
-    connect(editAction, &QAction::triggered, this, [this, treatment] { edit(treatment); });
-    connect(deleteAction, &QAction::triggered, this, [this, treatment] {
-        startTask(remove(treatment), "treatment deletion");
-    });
-    popupAtButton(menu, button, MenuEdge::End);
+    openRecordMenu(
+        button,
+        strings(),
+        {u"treatmentMenu"_s, u"editTreatmentAction"_s, u"deleteTreatmentAction"_s},
+        [this, treatment] { edit(treatment); },
+        [this, treatment] { startTask(remove(treatment), "treatment deletion"); });
 }
 
 // --- actions ---------------------------------------------------------------------------------
