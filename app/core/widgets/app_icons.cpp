@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -28,6 +29,25 @@ void circle(QPainterPath &path)
     path.addEllipse(QPointF(12, 12), 9, 9);
 }
 
+// An open line through `points`, in their order.
+void polyline(QPainterPath &path, std::initializer_list<QPointF> points)
+{
+    path.moveTo(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo(*point);
+}
+
+// A ring with an upright stroke from `top` to `bottom` and a dot at `dotY` on the middle line: the
+// error and the information marks.
+void markedCircle(
+    QPainter &p, QPainterPath &path, const QColor &color, qreal top, qreal bottom, qreal dotY)
+{
+    circle(path);
+    polyline(path, {{12, top}, {12, bottom}});
+    strokePath(p, path, color);
+    dot(p, {12, dotY}, color);
+}
+
 } // namespace
 
 void paintAppIcon(
@@ -46,25 +66,16 @@ void paintAppIcon(
     switch (kind) {
     case AppIconKind::CheckCircle:
         circle(path);
-        path.moveTo(8, 12.3);
-        path.lineTo(10.8, 15);
-        path.lineTo(16, 9.5);
+        polyline(path, {{8, 12.3}, {10.8, 15}, {16, 9.5}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ErrorCircle:
-        circle(path);
-        path.moveTo(12, 7.5);
-        path.lineTo(12, 13);
-        strokePath(p, path, color);
-        dot(p, {12, 16.3}, color);
+        markedCircle(p, path, color, 7.5, 13, 16.3);
         break;
     case AppIconKind::WarningTriangle:
-        path.moveTo(12, 3.8);
-        path.lineTo(21.2, 19.6);
-        path.lineTo(2.8, 19.6);
+        polyline(path, {{12, 3.8}, {21.2, 19.6}, {2.8, 19.6}});
         path.closeSubpath();
-        path.moveTo(12, 9.5);
-        path.lineTo(12, 13.8);
+        polyline(path, {{12, 9.5}, {12, 13.8}});
         strokePath(p, path, color);
         dot(p, {12, 16.8}, color, 1.15);
         break;
@@ -76,17 +87,12 @@ void paintAppIcon(
         path.cubicTo(9.2, 9.3, 14.8, 9.3, 18.2, 12.4);
         path.moveTo(9, 15.8);
         path.cubicTo(10.7, 14.4, 13.3, 14.4, 15, 15.8);
-        path.moveTo(4, 3.5);
-        path.lineTo(20, 20.5);
+        polyline(path, {{4, 3.5}, {20, 20.5}});
         strokePath(p, path, color);
         dot(p, {12, 19}, color, 1.3);
         break;
     case AppIconKind::InfoCircle:
-        circle(path);
-        path.moveTo(12, 11);
-        path.lineTo(12, 16.5);
-        strokePath(p, path, color);
-        dot(p, {12, 7.8}, color);
+        markedCircle(p, path, color, 11, 16.5, 7.8);
         break;
     case AppIconKind::Eye:
     case AppIconKind::EyeOff:
@@ -97,10 +103,8 @@ void paintAppIcon(
         path.cubicTo(8.5, 18.8, 5, 17, 2.5, 12);
         path.closeSubpath();
         path.addEllipse(QPointF(12, 12), 3.2, 3.2);
-        if (kind == AppIconKind::EyeOff) {
-            path.moveTo(4, 3.5);
-            path.lineTo(20, 20.5);
-        }
+        if (kind == AppIconKind::EyeOff)
+            polyline(path, {{4, 3.5}, {20, 20.5}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::FolderOpen:
@@ -136,51 +140,36 @@ void paintAppIcon(
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::ChevronStart:
-        path.moveTo(14.5, 6);
-        path.lineTo(8.5, 12);
-        path.lineTo(14.5, 18);
+        polyline(path, {{14.5, 6}, {8.5, 12}, {14.5, 18}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ChevronEnd:
-        path.moveTo(9.5, 6);
-        path.lineTo(15.5, 12);
-        path.lineTo(9.5, 18);
+        polyline(path, {{9.5, 6}, {15.5, 12}, {9.5, 18}});
         strokePath(p, path, color);
         break;
     case AppIconKind::ChevronDown:
-        path.moveTo(6.5, 9.5);
-        path.lineTo(12, 15);
-        path.lineTo(17.5, 9.5);
+        polyline(path, {{6.5, 9.5}, {12, 15}, {17.5, 9.5}});
         strokePath(p, path, color);
         break;
     case AppIconKind::Close:
-        path.moveTo(7, 7);
-        path.lineTo(17, 17);
-        path.moveTo(17, 7);
-        path.lineTo(7, 17);
+        polyline(path, {{7, 7}, {17, 17}});
+        polyline(path, {{17, 7}, {7, 17}});
         strokePath(p, path, color);
         break;
     case AppIconKind::Check:
-        path.moveTo(5.5, 12.5);
-        path.lineTo(10, 17);
-        path.lineTo(18.5, 7.5);
+        polyline(path, {{5.5, 12.5}, {10, 17}, {18.5, 7.5}});
         strokePath(p, path, color, 2.2);
         break;
     case AppIconKind::Calendar:
         path.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
-        path.moveTo(3.5, 9.8);
-        path.lineTo(20.5, 9.8);
-        path.moveTo(8, 3);
-        path.lineTo(8, 6.5);
-        path.moveTo(16, 3);
-        path.lineTo(16, 6.5);
+        polyline(path, {{3.5, 9.8}, {20.5, 9.8}});
+        polyline(path, {{8, 3}, {8, 6.5}});
+        polyline(path, {{16, 3}, {16, 6.5}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::Clock:
         circle(path);
-        path.moveTo(12, 7.5);
-        path.lineTo(12, 12);
-        path.lineTo(15, 14);
+        polyline(path, {{12, 7.5}, {12, 12}, {15, 14}});
         strokePath(p, path, color, 1.8);
         break;
     case AppIconKind::Bell:
@@ -189,12 +178,10 @@ void paintAppIcon(
         path.cubicTo(6.5, 7.9, 9, 5.5, 12, 5.5);
         path.cubicTo(15, 5.5, 17.5, 7.9, 17.5, 11);
         path.lineTo(17.5, 16.5);
-        path.moveTo(4.5, 16.5);
-        path.lineTo(19.5, 16.5);
+        polyline(path, {{4.5, 16.5}, {19.5, 16.5}});
         path.moveTo(10, 19.5);
         path.quadTo(12, 21.5, 14, 19.5);
-        path.moveTo(12, 3.5);
-        path.lineTo(12, 5.5);
+        polyline(path, {{12, 3.5}, {12, 5.5}});
         strokePath(p, path, color, 1.8);
         break;
     }

@@ -1,11 +1,15 @@
 #include "core/widgets/app_menu.h"
 
+#include "core/l10n/app_strings.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
+#include "core/widgets/glyph_icon.h"
 
 #include <QAction>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,4 +104,26 @@ void popupAtButton(QMenu *menu, QWidget *button, MenuEdge edge, int gap)
     menu->popup(at);
     if (menu->pos() != at)
         menu->move(at);
+}
+
+void openRecordMenu(QToolButton *button,
+                    const S &s,
+                    const RecordMenuNames &names,
+                    std::function<void()> onEdit,
+                    std::function<void()> onDelete)
+{
+    constexpr Glyph pen{0xE3C9};
+    constexpr Glyph bin{0xE872};
+    auto *menu = new AppMenu(button);
+    menu->setObjectName(names.menu);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(glyphIcon(pen, AppColors::fg(button), 18), s(u"edit"));
+    edit->setObjectName(names.edit);
+    QAction *remove = menu->addAction(glyphIcon(bin, QColor::fromRgba(AppPalette::red), 18),
+                                      s(u"delete"));
+    remove->setObjectName(names.remove);
+    AppMenu::markDestructive(remove);
+    QObject::connect(edit, &QAction::triggered, button, std::move(onEdit));
+    QObject::connect(remove, &QAction::triggered, button, std::move(onDelete));
+    popupAtButton(menu, button, MenuEdge::End);
 }

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QMenu>
+#include <QString>
+
+#include <functional>
+
+class QToolButton;
+class S;
 
 // Which edge of its button a menu lines up with: a drop-down opens from the start of its box,
 // the menu of a "more" or profile button from its end.
@@ -37,3 +43,26 @@ private:
 // direction, and kept inside the button's window (the menu of a dialog's drop-down stays over
 // the window the dialog is in).
 void popupAtButton(QMenu *menu, QWidget *button, MenuEdge edge, int gap = 4);
+
+// The object names of a record card's menu and its two entries, which tests look them up by.
+struct RecordMenuNames
+{
+    QString menu;   // "patientMenu"
+    QString edit;   // "editPatientAction"
+    QString remove; // "deletePatientAction"
+};
+
+// Opens the edit / delete menu of a record's card at the card's "more" button: a pen entry and
+// a red bin entry, in that order, the menu made now and deleted once closed (a long list would
+// otherwise carry one menu per card). The callbacks run while the button lives.
+//
+//     connect(more, &QAbstractButton::clicked, this, [this, patient, more] {
+//         openRecordMenu(more, m_s, {u"patientMenu"_s, u"editPatientAction"_s,
+//                                    u"deletePatientAction"_s},
+//                        [this, patient] { edit(patient); }, [this, patient] { remove(patient); });
+//     });
+void openRecordMenu(QToolButton *button,
+                    const S &s,
+                    const RecordMenuNames &names,
+                    std::function<void()> onEdit,
+                    std::function<void()> onDelete);

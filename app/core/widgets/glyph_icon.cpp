@@ -1,5 +1,6 @@
 #include "core/widgets/glyph_icon.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 
@@ -42,9 +43,23 @@ QIcon paintedIcon(int size, const std::function<void(QPainter &, const QRectF &)
     return icon;
 }
 
-QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
+QIcon glyphIcon(Glyph glyph, const QColor &color, int size, GlyphPlacement placement)
 {
+    const int pixelSize = placement.pixelSize > 0 ? placement.pixelSize : size;
     return paintedIcon(size, [&](QPainter &p, const QRectF &box) {
-        paintGlyph(p, glyph, box, size, color);
+        if (placement.mirrored) {
+            p.translate(size, 0);
+            p.scale(-1, 1);
+        }
+        paintGlyph(p, glyph, box, pixelSize, color);
     });
+}
+
+QLabel *glyphLabel(Glyph glyph, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(
+        glyphIcon(glyph, color, size).pixmap(QSize(size, size), label->devicePixelRatioF()));
+    return label;
 }

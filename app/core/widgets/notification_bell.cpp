@@ -109,10 +109,10 @@ qreal paintParagraph(QPainter *p,
     return step * lines.size();
 }
 
-constexpr char32_t outlineBell = 0xE7F4;  // the toolkit's outline bell
-constexpr char32_t doubleCheck = 0xE877;  // the toolkit's "all done"
-constexpr char32_t bellGlyph = 0xF0F3;    // icon font: bell
-constexpr char32_t envelopeOpen = 0xF2B6; // icon font: open envelope
+constexpr Glyph outlineBell{0xE7F4};                      // the toolkit's outline bell
+constexpr Glyph doubleCheck{0xE877};                      // the toolkit's "all done"
+constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};      // icon font: bell
+constexpr Glyph envelopeOpen{0xF2B6, GlyphFont::Regular}; // icon font: open envelope
 
 // The dialog's width: 420 on windows wider than 520, else the window's width less 40.
 int dialogWidthFor(int windowWidth)
@@ -181,12 +181,7 @@ protected:
 
         const Qt::LayoutDirection dir = layoutDirection();
         const QRect icon = QStyle::visualRect(dir, rect(), QRect(14, 14, 22, 22));
-        paintGlyph(p,
-                   {unread ? bellGlyph : envelopeOpen,
-                    unread ? GlyphFont::Solid : GlyphFont::Regular},
-                   icon,
-                   17,
-                   rgba(gold));
+        paintGlyph(p, unread ? bellGlyph : envelopeOpen, icon, 17, rgba(gold));
 
         const int dotSpace = unread ? 20 : 0;
         const qreal textWidth = width() - textStart() - 14 - dotSpace;
@@ -261,7 +256,7 @@ public:
         m_markAll->setObjectName(u"markAllRead"_s);
         m_markAll->setAutoRaise(true);
         m_markAll->setFixedSize(36, 36);
-        m_markAll->setIcon(toolkitIconPixmap(doubleCheck, 15, rgba(darkGold)));
+        m_markAll->setIcon(glyphIcon(doubleCheck, rgba(darkGold), 19, {.pixelSize = 15}));
         m_markAll->setToolTip(m_s(u"notifications"));
         // Named for what it does; the tooltip keeps the page's name.
         m_markAll->setAccessibleName(m_s(u"markAllRead"));
@@ -366,18 +361,6 @@ private:
         m_divider->setStyleSheet(u"background: %1;"_s.arg(rgba(dark ? darkLine : lightLine).name()));
         m_close->setIcon(appIcon(AppIconKind::Close, AppColors::fgMuted(this), 18));
         update();
-    }
-
-    QIcon toolkitIconPixmap(char32_t codePoint, int size, const QColor &color) const
-    {
-        const qreal ratio = devicePixelRatioF();
-        QPixmap pixmap(QSize(size + 4, size + 4) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintGlyph(p, {codePoint, GlyphFont::Toolkit}, QRectF(0, 0, size + 4, size + 4), size, color);
-        p.end();
-        return QIcon(pixmap);
     }
 
     QCoro::Task<> load(bool silent)
@@ -536,7 +519,7 @@ void NotificationCountBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bell(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-    paintGlyph(p, {outlineBell, GlyphFont::Toolkit}, bell, 24, AppColors::fg(this));
+    paintGlyph(p, outlineBell, bell, 24, AppColors::fg(this));
 
     const QString text = badgeText(m_count);
     if (text.isEmpty())

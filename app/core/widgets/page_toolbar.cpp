@@ -215,7 +215,7 @@ QMenu *PageFilterDropdown::openMenu()
 
     const AppTheme &theme = AppTheme::current();
     const bool dark = theme.isDark();
-    auto *menu = new QMenu(this);
+    auto *menu = new AppMenu(this);
     menu->setObjectName(u"pageFilterMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAttribute(Qt::WA_TranslucentBackground);

@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t deleteGlyph = 0xE872;
-constexpr char32_t expandLess = 0xE5CE;
-constexpr char32_t expandMore = 0xE5CF;
+constexpr Glyph deleteGlyph{0xE872};
+constexpr Glyph expandLess{0xE5CE};
+constexpr Glyph expandMore{0xE5CF};
 
 QString colourCss(QRgb colour)
 {
@@ -42,7 +42,7 @@ StartLabel *text(const QString &value, int size, int weight, QWidget *parent)
     return label;
 }
 
-QWidget *metric(char32_t glyph,
+QWidget *metric(Glyph glyph,
                 const S &s,
                 const AccountsRules::Figure &figure,
                 const QString &currency,
@@ -59,7 +59,7 @@ QWidget *metric(char32_t glyph,
     column->setSpacing(2);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
+    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
     auto *caption = text(s(figure.label), 12, 400, box);
     setTextRole(caption, TextRole::Muted);
     head->addWidget(caption, 1);
@@ -77,11 +77,11 @@ namespace AccountsSections {
 
 QWidget *summaryBoard(const S &s, const QJsonObject &data, const QString &currency, QWidget *parent)
 {
-    static constexpr char32_t glyphs[] = {DashboardGlyph::income,
-                                          DashboardGlyph::expenses,
-                                          DashboardGlyph::lab,
-                                          DashboardGlyph::debts,
-                                          DashboardGlyph::net};
+    static constexpr Glyph glyphs[] = {DashboardGlyph::income,
+                                       DashboardGlyph::expenses,
+                                       DashboardGlyph::lab,
+                                       DashboardGlyph::debts,
+                                       DashboardGlyph::net};
     auto *card = new SoftCard(parent);
     card->setObjectName(u"summaryBoard"_s);
     card->setProperty("currency", currency);
@@ -107,7 +107,7 @@ QWidget *summaryBoard(const S &s, const QJsonObject &data, const QString &curren
 }
 
 QWidget *section(const QString &name,
-                 char32_t glyph,
+                 Glyph glyph,
                  const QString &title,
                  const QList<QWidget *> &rows,
                  const QString &emptyMessage,
@@ -120,7 +120,7 @@ QWidget *section(const QString &name,
     column->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 22, card));
+    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, card));
     auto *caption = text(title, 16, 800, card);
     caption->setObjectName(u"sectionTitle"_s);
     setTextRole(caption, TextRole::Heading);
@@ -141,7 +141,7 @@ QWidget *section(const QString &name,
 }
 
 QWidget *line(const S &s,
-              char32_t glyph,
+              Glyph glyph,
               const AccountsRules::Line &row,
               std::function<void()> onDelete,
               QWidget *parent)
@@ -155,7 +155,7 @@ QWidget *line(const S &s,
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    layout->addWidget(DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 20, box));
+    layout->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, box));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = text(row.title, 14, 700, box);
@@ -174,7 +174,7 @@ QWidget *line(const S &s,
         remove->setObjectName(u"deleteExpenseButton"_s);
         remove->setFixedSize(44, 44);
         remove->setAutoRaise(true);
-        remove->setIcon(DashboardGlyph::icon(deleteGlyph, QColor::fromRgba(AppPalette::red), 22));
+        remove->setIcon(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 22));
         remove->setIconSize(QSize(22, 22));
         remove->setToolTip(s(u"delete"));
         remove->setAccessibleName(s(u"delete") + u' ' + row.title);
@@ -233,7 +233,7 @@ QWidget *LabGroupView::buildHeader(const S &s)
     m_chevron->setFixedSize(22, 22);
     inside->addWidget(m_chevron);
     inside->addWidget(
-        DashboardGlyph::label(DashboardGlyph::lab, QColor::fromRgba(AppPalette::gold), 22, header));
+        glyphLabel(DashboardGlyph::lab, QColor::fromRgba(AppPalette::gold), 22, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *name = text(m_group.name, 14, 800, header);
@@ -297,10 +297,9 @@ void LabGroupView::changeEvent(QEvent *event)
 
 void LabGroupView::refreshChevron()
 {
-    m_chevron->setPixmap(DashboardGlyph::icon(m_open ? expandLess : expandMore,
-                                              QColor::fromRgba(AppPalette::darkGold),
-                                              22)
-                             .pixmap(QSize(22, 22), devicePixelRatioF()));
+    m_chevron->setPixmap(
+        glyphIcon(m_open ? expandLess : expandMore, QColor::fromRgba(AppPalette::darkGold), 22)
+            .pixmap(QSize(22, 22), devicePixelRatioF()));
     m_header->setProperty("open", m_open);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractButton;
+struct Glyph;
 class QLabel;
 
 // The building blocks of the clinic accounts page: a currency's summary board, the titled
@@ -23,7 +24,7 @@ QWidget *summaryBoard(const S &s, const QJsonObject &data, const QString &curren
 // A card with a gold icon and its title, then the rows, or the empty message (and picture) when
 // there are none.
 QWidget *section(const QString &name,
-                 char32_t glyph,
+                 Glyph glyph,
                  const QString &title,
                  const QList<QWidget *> &rows,
                  const QString &emptyMessage,
@@ -32,7 +33,7 @@ QWidget *section(const QString &name,
 
 // One row of the income, expenses or debts section; with `onDelete` a red delete button.
 QWidget *line(const S &s,
-              char32_t glyph,
+              Glyph glyph,
               const AccountsRules::Line &row,
               std::function<void()> onDelete,
               QWidget *parent);

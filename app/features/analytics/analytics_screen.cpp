@@ -38,11 +38,11 @@ constexpr int maxContentWidth = 1120;
 constexpr int metricWidth = 130;
 constexpr int chipHeight = 44;
 
-const std::array<char32_t, 5> metricGlyphs{DashboardGlyph::income,
-                                           DashboardGlyph::expenses,
-                                           DashboardGlyph::lab,
-                                           DashboardGlyph::debts,
-                                           DashboardGlyph::net};
+const std::array<Glyph, 5> metricGlyphs{DashboardGlyph::income,
+                                        DashboardGlyph::expenses,
+                                        DashboardGlyph::lab,
+                                        DashboardGlyph::debts,
+                                        DashboardGlyph::net};
 
 // A date chip of the toolbar, drawn like its filter drop-down: a calendar, the label and a
 // downward arrow in an outlined box 44 high; the whole chip is the button.
@@ -122,7 +122,7 @@ private:
 };
 
 // One figure of a currency board: a gold icon, the label (small, muted), the value (bold).
-QWidget *metricBox(char32_t glyph,
+QWidget *metricBox(Glyph glyph,
                    const QString &label,
                    const QString &value,
                    const QString &shownValue,
@@ -135,7 +135,7 @@ QWidget *metricBox(char32_t glyph,
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 22, box));
+    column->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, box));
     auto *name = new StartLabel(label, box);
     name->setObjectName(u"metricLabel"_s);
     name->setFont(AppFont::cairo(12, 400));
@@ -332,7 +332,7 @@ QWidget *AnalyticsScreen::buildTiles()
     row->setObjectName(u"analyticsTiles"_s);
     auto *flow = new FlowLayout(row, 12, 12);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const char32_t glyph : {DashboardGlyph::medical, DashboardGlyph::people}) {
+    for (const Glyph glyph : {DashboardGlyph::medical, DashboardGlyph::people}) {
         auto *tile = new DashboardTile(glyph, false, row);
         flow->addWidget(tile);
         m_tiles.append(tile);

@@ -11,9 +11,9 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/appointments/appointment_glyphs.h"
+#include "features/shell/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -21,19 +21,11 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using FilterDialogParts::heading;
 
 namespace {
 
 constexpr int contentWidth = 400;
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
 
 QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent)
 {
@@ -50,51 +42,18 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
     return button;
 }
 
-QPushButton *filledButton(const QString &objectName, const QString &label)
-{
-    auto *button = new QPushButton(label);
-    button->setObjectName(objectName);
-    button->setAccessibleName(label);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(AppFont::cairo(14, 800));
-    button->setMinimumHeight(40);
-    button->setDefault(true);
-    const AppTheme &theme = AppTheme::current();
-    button->setStyleSheet(
-        u"QPushButton#%1 { background: %2; color: %3; border: none; "
-        u"border-radius: 12px; padding: 6px 18px; }"_s.arg(objectName,
-                                                           theme.scheme.primary.name(),
-                                                           theme.scheme.onPrimary.name()));
-    return button;
-}
-
 PageFilterDropdown *typeDropdown(const std::shared_ptr<AppointmentFilterDraft> &draft,
                                  const QList<LookupItem> &types,
                                  const S &s,
                                  QWidget *parent)
 {
-    QVariantList options{QVariant()};
-    QHash<qint64, QString> labels;
-    for (const LookupItem &type : types) {
-        options.append(QVariant::fromValue(type.id));
-        labels.insert(type.id, type.label(s.isAr()));
-    }
-    auto *box = new PageFilterDropdown(
-        draft->typeId ? QVariant::fromValue(*draft->typeId) : QVariant(),
-        options,
-        [s, labels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return labels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            draft->typeId = value.isValid() ? std::optional(value.value<qint64>()) : std::nullopt;
-        },
-        QIcon(),
-        s(u"treatmentType"),
+    auto *box = FilterDialogParts::treatmentTypeDropdown(
+        draft->typeId,
+        types,
+        s,
+        [draft](std::optional<qint64> type) { draft->typeId = type; },
         parent);
     box->setObjectName(u"typeFilterDropdown"_s);
-    box->setAccessibleName(s(u"treatmentType"));
     return box;
 }
 
@@ -187,15 +146,12 @@ void addActions(ModalDialog *dialog,
                 const std::shared_ptr<AppointmentFilterDraft> &draft,
                 const S &s)
 {
-    auto *clear = textButton(u"filterClear"_s, s(u"clearFilters"), dialog);
-    dialog->addActionButton(clear);
-    QObject::connect(clear, &QAbstractButton::clicked, dialog, [draft, dialog] {
-        draft->clear = true;
-        dialog->accept();
-    });
-    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = dialog->addActionButton(filledButton(u"filterApply"_s, s(u"applyFilters")));
-    QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
+    QPushButton *apply = FilterDialogParts::addActions(
+        dialog,
+        textButton(u"filterClear"_s, s(u"clearFilters"), dialog),
+        [draft] { draft->clear = true; },
+        s);
+    apply->setDefault(true);
     // Enter applies, wherever the focus is in the dialog; Space still presses the focused control.
     for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
         auto *enter = new QShortcut(QKeySequence(key), dialog);

@@ -5,10 +5,7 @@
 // Glyphs of the toolkit's icon set (Material Icons Outlined) the appointment pages draw with
 // glyphIcon().
 namespace AppointmentGlyph {
-inline constexpr Glyph filter{0xEF4F};
 inline constexpr Glyph more{0xE5D4};
-inline constexpr Glyph edit{0xE3C9};
-inline constexpr Glyph remove{0xE872};
 inline constexpr Glyph calendar{0xE935};
 inline constexpr Glyph save{0xE161};
 inline constexpr Glyph expandLess{0xE5CE};

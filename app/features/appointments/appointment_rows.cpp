@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,29 +41,18 @@ void openMenu(QToolButton *more,
               const Appointment &appointment,
               const AppointmentRowContext &context)
 {
-    const S s(context.isAr);
-    auto *menu = new QMenu(more);
-    menu->setObjectName(u"appointmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *edit = menu->addAction(glyphIcon(AppointmentGlyph::edit, AppColors::fg(more), 18),
-                                    s(u"edit"));
-    edit->setObjectName(u"editAppointmentAction"_s);
-    QAction *remove = menu->addAction(glyphIcon(AppointmentGlyph::remove,
-                                                QColor::fromRgba(AppPalette::red),
-                                                18),
-                                      s(u"delete"));
-    remove->setObjectName(u"deleteAppointmentAction"_s);
-    QObject::connect(edit, &QAction::triggered, more, [onEdit = context.onEdit, appointment] {
-        if (onEdit)
-            onEdit(appointment);
-    });
-    QObject::connect(remove, &QAction::triggered, more, [onDelete = context.onDelete, appointment] {
-        if (onDelete)
-            onDelete(appointment);
-    });
-    const bool rtl = more->layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? more->rect().bottomLeft() : more->rect().bottomRight();
-    menu->popup(more->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
+    openRecordMenu(
+        more,
+        S(context.isAr),
+        {u"appointmentMenu"_s, u"editAppointmentAction"_s, u"deleteAppointmentAction"_s},
+        [onEdit = context.onEdit, appointment] {
+            if (onEdit)
+                onEdit(appointment);
+        },
+        [onDelete = context.onDelete, appointment] {
+            if (onDelete)
+                onDelete(appointment);
+        });
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "features/appointments/appointments_screen.h"
 
 #include "core/api/start_task.h"
-#include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
@@ -14,13 +13,14 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
 #include "features/appointments/appointment_filter_dialog.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/appointment_rows.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 
 #include "lookup/lookup.h"
 #include "router/router.h"
@@ -43,8 +43,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int wideMaxWidth = 1120;
-constexpr QMargins widePadding{28, 16, 28, 0};
 constexpr int narrowSide = 16;
 constexpr int gridColumnWidth = 360;
 constexpr int gridGap = 24;
@@ -292,27 +290,10 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    // In the shell the top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"appointmentsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        page->addWidget(m_title);
-    }
-    auto *content = new QWidget;
-    content->setObjectName(u"appointmentsBody"_s);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    m_title = ListPage::addHeading(this, page, u"appointmentsTitle"_s);
+    QVBoxLayout *column = ListPage::addColumn(this, page, u"appointmentsBody"_s);
     buildToolbar(column);
     buildBody(column);
-    auto *clamp = new DesktopClamp(content, wideMaxWidth, std::nullopt, this);
-    clamp->setPaddings(widePadding, QMargins());
-    page->addWidget(clamp, 1);
 
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrange(); });
@@ -374,9 +355,7 @@ void AppointmentsScreen::buildToolbar(QVBoxLayout *column)
         strings()(u"filter"));
     m_rangeBox->setObjectName(u"rangeDropdown"_s);
 
-    m_filterButton = new OutlineBtn(QString());
-    m_filterButton->setObjectName(u"filterButton"_s);
-    m_filterButton->setFixedHeight(40);
+    m_filterButton = ListPage::filterButton();
     connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
         startTask(openFilters(), "appointments filter dialog");
     });
@@ -503,10 +482,7 @@ void AppointmentsScreen::refreshToolbar()
     const S s = strings();
     const QLocale here = pageLocale();
     m_rangeBox->setSelected(int(m_state.range));
-    const QColor filterColour = m_state.filtersActive() ? QColor::fromRgba(AppPalette::darkGold)
-                                                        : AppColors::fgMuted(this);
-    m_filterButton->setIcon(glyphIcon(AppointmentGlyph::filter, filterColour, 16));
-    m_filterButton->setProperty("filtersActive", m_state.filtersActive());
+    ListPage::showFiltersActive(m_filterButton, m_state.filtersActive());
 
     // The chevrons point the same way in both directions: back is always the right-pointing one.
     const QColor gold = QColor::fromRgba(AppPalette::darkGold);
@@ -694,31 +670,14 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     }
     GetOptions options(m_state.query());
     const OwnerGuard guard(this);
-    std::optional<QList<Appointment>> rows;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        const QJsonValue reply = co_await m_api->get(u"/appointments"_s, std::move(options));
-        if (!guard)
-            co_return;
-        rows = AppointmentsReply::read(reply);
-    } catch (const ApiException &error) {
-        failure = error;
-    } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
-    }
+    ListPage::Loaded<QList<Appointment>> loaded = co_await ListPage::get(m_api,
+                                                                         u"/appointments"_s,
+                                                                         std::move(options),
+                                                                         &AppointmentsReply::read);
     // A newer load has started since: its outcome is the one that matches the month on show.
     if (!guard || serial != m_loadSerial)
         co_return;
-    if (rows) {
-        m_state.appointments = std::move(*rows);
-        m_error.reset();
-    } else if (failure) {
-        m_error = failure;
-        if (!m_state.appointments.isEmpty())
-            showAppFlash(this, *failure);
-    }
+    ListPage::keep(this, std::move(loaded), m_state.appointments, m_error);
     m_loading = false;
     refreshGrid();
     rebuildList();
@@ -766,33 +725,15 @@ QCoro::Task<> AppointmentsScreen::deleteAppointment(Appointment appointment)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    // A named value: g++ 12 frees a braced temporary in a co_await argument twice.
-    ConfirmOptions question;
-    question.title = s(u"deleteAppointment");
-    question.message = s(u"confirmDeleteAppointment");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"deleteAppointment"),
+                                                    s(u"confirmDeleteAppointment"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        std::optional<ApiException> failure;
-        try {
-            if (!m_api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await m_api->deleteResource(u"/appointments/"_s + QString::number(appointment.id));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    const QString path = u"/appointments/"_s + QString::number(appointment.id);
+    co_await deleteUnderProgress(this, m_api, path, s);
+    if (!guard)
+        co_return;
     co_await load(false);
 }

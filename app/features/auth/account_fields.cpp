@@ -6,14 +6,19 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
+#include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/app_form.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
+#include "core/widgets/session_view.h"
 #include "features/auth/account_forms.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
 #include <QToolButton>
@@ -215,4 +220,38 @@ void GenderChoice::setOnDarkPane(bool dark)
         setTextRole(m_label, TextRole::Body);
     static_cast<ChoiceRadio *>(m_male)->setOnDarkPane(dark);
     static_cast<ChoiceRadio *>(m_female)->setOnDarkPane(dark);
+}
+
+// --- the submit ------------------------------------------------------------------------------
+
+QCoro::Task<> AccountSubmit::run(QWidget *page, AppForm *form, GoldButton *button, Send send)
+{
+    if (button->isBusy() || !form->validate())
+        co_return;
+    const OwnerGuard guard(page);
+    button->setBusy(true);
+    try {
+        if (SessionView *session = SessionView::of(page))
+            co_await send(*session);
+    } catch (const std::exception &error) {
+        if (guard)
+            showAppFlash(page, error);
+    }
+    if (!guard)
+        co_return;
+    button->setBusy(false);
+}
+
+void AccountSubmit::startOn(QWidget *page,
+                            GoldButton *button,
+                            std::initializer_list<AppField *> fields,
+                            std::function<QCoro::Task<>()> submit,
+                            const char *what)
+{
+    const auto start = [submit = std::move(submit), what] { startTask(submit(), what); };
+    QObject::connect(button, &QAbstractButton::clicked, page, start);
+    for (AppField *field : fields) {
+        if (QLineEdit *line = field->lineEdit())
+            QObject::connect(line, &QLineEdit::returnPressed, page, start);
+    }
 }

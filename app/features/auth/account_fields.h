@@ -6,9 +6,14 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 class AppField;
+class AppForm;
+class GoldButton;
+class SessionView;
 class QButtonGroup;
 class QLabel;
 class QRadioButton;
@@ -73,3 +78,24 @@ private:
     QRadioButton *m_female = nullptr;
     QButtonGroup *m_group = nullptr;
 };
+
+// The submit of the two forms: the form is checked, then sent to the session with the button
+// busy, one request at a time; a failure shows as a flash. Success needs nothing here: the
+// router's redirect follows the session's change.
+namespace AccountSubmit {
+
+using Send = std::function<QCoro::Task<>(SessionView &session)>;
+
+// Does nothing while `button` is busy or while `form` has an error; without a session the button
+// is busy for a moment and nothing is sent.
+QCoro::Task<> run(QWidget *page, AppForm *form, GoldButton *button, Send send);
+
+// Starts `submit` on a click of `button` and on Enter in each of `fields`; `what` names the task
+// in the log of an escaped failure.
+void startOn(QWidget *page,
+             GoldButton *button,
+             std::initializer_list<AppField *> fields,
+             std::function<QCoro::Task<>()> submit,
+             const char *what);
+
+} // namespace AccountSubmit

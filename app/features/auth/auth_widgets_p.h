@@ -1,12 +1,10 @@
 #pragma once
 
-// Pieces the splash, update and sign-in pages share: the brand's picture and name, and icons
-// drawn from the bundled icon font.
+// Pieces the splash, update and sign-in pages share: the brand's picture and name, and the glyphs
+// of the bundled icon font they show.
 
 #include "core/widgets/glyph_icon.h"
 
-#include <QColor>
-#include <QIcon>
 #include <QLabel>
 #include <QString>
 
@@ -20,16 +18,6 @@ inline constexpr Glyph downloadGlyph{0xF019, GlyphFont::Solid};
 inline constexpr Glyph phoneGlyph{0xF095, GlyphFont::Solid};
 inline constexpr Glyph signInGlyph{0xF2F6, GlyphFont::Solid};
 inline constexpr Glyph userPlusGlyph{0xF234, GlyphFont::Solid};
-
-// A solid glyph of the icon font, by code point, as an icon: the shared glyphIcon().
-inline QIcon glyphIcon(char32_t codePoint, const QColor &color, int size)
-{
-    return ::glyphIcon({codePoint, GlyphFont::Solid}, color, size);
-}
-inline QIcon glyphIcon(Glyph glyph, const QColor &color, int size)
-{
-    return ::glyphIcon(glyph, color, size);
-}
 
 // The logo ("assets/images/logo.png") cropped to cover `side` by `side`, corners rounded.
 class LogoLabel final : public QLabel

@@ -1,13 +1,9 @@
 #include "features/auth/complete_profile_screen.h"
 
-#include "core/api/api_exception.h"
-#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/owner_guard.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
-#include "core/widgets/app_flash.h"
 #include "core/widgets/app_form.h"
 #include "core/widgets/desktop_auth_frame.h"
 #include "core/widgets/desktop_layout.h"
@@ -19,7 +15,6 @@
 #include "features/auth/auth_widgets_p.h"
 
 #include <QEvent>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,8 +23,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t signOutGlyph = 0xF2F5;
-constexpr char32_t checkGlyph = 0xF00C;
+constexpr Glyph signOutGlyph{0xF2F5, GlyphFont::Solid};
+constexpr Glyph checkGlyph{0xF00C, GlyphFont::Solid};
 
 // A scroll area that asks for the height of its content, so that inside the wide frame's card it
 // takes only what the form needs and scrolls only when the window is shorter.
@@ -76,9 +71,7 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_bar = new PageTitleBar(s(u"completeProfile"), this);
-    m_logout = m_bar->addAction(AuthWidgets::glyphIcon(signOutGlyph,
-                                                       AppTheme::current().appBar.foreground,
-                                                       16),
+    m_logout = m_bar->addAction(glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16),
                                 s(u"logout"),
                                 u"logoutButton"_s);
     page->addWidget(m_bar);
@@ -103,20 +96,15 @@ CompleteProfileScreen::CompleteProfileScreen(QWidget *parent)
         if (SessionView *session = SessionView::of(this))
             session->logout();
     });
-    connect(m_save, &QAbstractButton::clicked, this, [this] {
-        startTask(submit(), "complete profile screen submit");
-    });
-    for (AppField *field : {m_name, m_clinic}) {
-        if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] {
-                startTask(submit(), "complete profile screen submit");
-            });
-    }
+    AccountSubmit::startOn(
+        this,
+        m_save,
+        {m_name, m_clinic},
+        [this] { return submit(); },
+        "complete profile screen submit");
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, this, [this] {
-        m_logout->setIcon(
-            AuthWidgets::glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
-        m_save->setIcon(
-            AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
+        m_logout->setIcon(glyphIcon(signOutGlyph, AppTheme::current().appBar.foreground, 16));
+        m_save->setIcon(glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
     });
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher,
@@ -166,7 +154,7 @@ QWidget *CompleteProfileScreen::buildForm(const S &s)
     m_save = new GoldButton(s(u"save"), body);
     m_save->setObjectName(u"saveButton"_s);
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(AuthWidgets::glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
+    m_save->setIcon(glyphIcon(checkGlyph, AppTheme::current().scheme.onPrimary, 16));
     m_column->addSpacing(4);
     m_column->addWidget(m_save);
     m_column->addStretch(1);
@@ -200,30 +188,14 @@ AccountForms::CompletionDraft CompleteProfileScreen::draft() const
     return draft;
 }
 
-void CompleteProfileScreen::setBusy(bool busy)
+bool CompleteProfileScreen::isBusy() const
 {
-    m_busy = busy;
-    m_save->setBusy(busy);
+    return m_save->isBusy();
 }
 
 QCoro::Task<> CompleteProfileScreen::submit()
 {
-    if (m_busy || !m_form->validate())
-        co_return;
-    const OwnerGuard guard(this);
-    setBusy(true);
-    JsonBody body = AccountForms::completionBody(draft());
-    try {
-        if (SessionView *session = SessionView::of(this))
-            co_await session->completeProfile(std::move(body));
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    } catch (const std::exception &error) {
-        if (guard)
-            showAppFlash(this, error);
-    }
-    if (!guard)
-        co_return;
-    setBusy(false);
+    return AccountSubmit::run(this, m_form, m_save, [this](SessionView &session) {
+        return session.completeProfile(AccountForms::completionBody(draft()));
+    });
 }

@@ -31,7 +31,7 @@ public:
     explicit CompleteProfileScreen(QWidget *parent = nullptr);
     ~CompleteProfileScreen() override;
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     PageTitleBar *titleBar() const { return m_bar; }
     QToolButton *logoutButton() const { return m_logout; }
     AppField *nameField() const { return m_name; }
@@ -49,7 +49,6 @@ public:
 private:
     QWidget *buildForm(const S &s);
     void applyMargins();
-    void setBusy(bool busy);
 
     PhoneEditingController *m_phone = nullptr;
     AppForm *m_form = nullptr;
@@ -64,5 +63,4 @@ private:
     GenderChoice *m_gender = nullptr;
     AppField *m_clinic = nullptr;
     GoldButton *m_save = nullptr;
-    bool m_busy = false;
 };

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t paperPlaneGlyph = 0xF1D8;
+constexpr Glyph paperPlaneGlyph{0xF1D8, GlyphFont::Solid};
 
 } // namespace
 
@@ -96,7 +96,7 @@ void ForgotPasswordScreen::applyLook(bool wide)
         m_hint->setTextRole(TextRole::Muted);
     const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
                                  : AppTheme::current().scheme.onPrimary;
-    m_send->setIcon(AuthWidgets::glyphIcon(paperPlaneGlyph, onButton, 16));
+    m_send->setIcon(glyphIcon(paperPlaneGlyph, onButton, 16));
 }
 
 std::optional<QString> ForgotPasswordScreen::entryError() const

@@ -1,14 +1,10 @@
 #include "features/auth/register_screen.h"
 
-#include "core/api/api_exception.h"
-#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/owner_guard.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
-#include "core/widgets/app_flash.h"
 #include "core/widgets/app_form.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/session_view.h"
@@ -18,7 +14,6 @@
 #include "router/router.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -63,15 +58,12 @@ RegisterScreen::RegisterScreen(QWidget *parent)
     col->addSpacing(12);
     col->addWidget(m_login);
 
-    connect(m_submit, &QAbstractButton::clicked, this, [this] {
-        startTask(submit(), "register screen submit");
-    });
-    for (AppField *field : {m_name, m_email, m_clinic, m_password, m_confirm}) {
-        if (QLineEdit *line = field->lineEdit())
-            connect(line, &QLineEdit::returnPressed, this, [this] {
-                startTask(submit(), "register screen submit");
-            });
-    }
+    AccountSubmit::startOn(
+        this,
+        m_submit,
+        {m_name, m_email, m_clinic, m_password, m_confirm},
+        [this] { return submit(); },
+        "register screen submit");
     connect(m_login, &QPushButton::clicked, this, [this] {
         // The sign-in page takes this page's place rather than being gone back to.
         if (Router *router = Router::of(this))
@@ -151,7 +143,7 @@ void RegisterScreen::applyLook(bool wide)
     m_gender->setOnDarkPane(wide);
     const QColor onButton = wide ? QColor::fromRgba(AppPalette::darkestGreen)
                                  : AppTheme::current().scheme.onPrimary;
-    m_submit->setIcon(AuthWidgets::glyphIcon(AuthWidgets::userPlusGlyph, onButton, 16));
+    m_submit->setIcon(glyphIcon(AuthWidgets::userPlusGlyph, onButton, 16));
 }
 
 AccountForms::RegisterDraft RegisterScreen::draft() const
@@ -168,30 +160,14 @@ AccountForms::RegisterDraft RegisterScreen::draft() const
     return draft;
 }
 
-void RegisterScreen::setBusy(bool busy)
+bool RegisterScreen::isBusy() const
 {
-    m_busy = busy;
-    m_submit->setBusy(busy);
+    return m_submit->isBusy();
 }
 
 QCoro::Task<> RegisterScreen::submit()
 {
-    if (m_busy || !m_form->validate())
-        co_return;
-    const OwnerGuard guard(this);
-    setBusy(true);
-    JsonBody body = AccountForms::registerBody(draft());
-    try {
-        if (SessionView *session = SessionView::of(this))
-            co_await session->registerAccount(std::move(body));
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    } catch (const std::exception &error) {
-        if (guard)
-            showAppFlash(this, error);
-    }
-    if (!guard)
-        co_return;
-    setBusy(false);
+    return AccountSubmit::run(this, m_form, m_submit, [this](SessionView &session) {
+        return session.registerAccount(AccountForms::registerBody(draft()));
+    });
 }

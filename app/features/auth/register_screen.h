@@ -29,7 +29,7 @@ public:
     explicit RegisterScreen(QWidget *parent = nullptr);
     ~RegisterScreen() override;
 
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     AppField *nameField() const { return m_name; }
     PhoneField *phoneField() const { return m_phoneField; }
     PhoneEditingController *phoneController() const { return m_phone; }
@@ -52,7 +52,6 @@ protected:
 
 private:
     void buildFields(const S &s);
-    void setBusy(bool busy);
 
     PhoneEditingController *m_phone = nullptr;
     AppForm *m_form = nullptr;
@@ -68,5 +67,4 @@ private:
     AppField *m_confirm = nullptr;
     GoldButton *m_submit = nullptr;
     QPushButton *m_login = nullptr;
-    bool m_busy = false;
 };

@@ -6,6 +6,7 @@
 #include "core/utils/money_config.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/billing/billing_rules.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -25,8 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char32_t invoiceGlyph = 0xEF6E; // receipt
-constexpr char32_t moreGlyph = 0xE5D4;
+constexpr Glyph invoiceGlyph{0xEF6E}; // receipt
+constexpr Glyph moreGlyph{0xE5D4};
+constexpr Glyph addGlyph{0xE145};
 constexpr int barHeight = 12;
 
 // An amount as one left-to-right run, so a minus sign stays before its digits in Arabic.
@@ -56,7 +57,7 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *tile = new QLabel(row);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(DashboardGlyph::icon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
+    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
                         .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -83,17 +84,17 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *more = new QToolButton(row);
     more->setObjectName(u"invoiceMenuButton"_s);
     more->setAutoRaise(true);
-    more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
+    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    auto *menu = new QMenu(more);
+    auto *menu = new AppMenu(more);
     menu->setObjectName(u"invoiceMenu"_s);
     QAction *editAction = menu->addAction(s(u"edit"));
     editAction->setObjectName(u"editInvoiceAction"_s);
     QObject::connect(editAction, &QAction::triggered, row, edit);
-    more->setMenu(menu);
+    QObject::connect(more, &QAbstractButton::clicked, menu, [menu, more] {
+        popupAtButton(menu, more, MenuEdge::End);
+    });
     line->addWidget(more, 0, Qt::AlignVCenter);
     return row;
 }
@@ -292,8 +293,7 @@ QWidget *makeInvoiceCard(const S &s,
         auto *pay = new OutlineBtn(s(u"addPayment"), std::nullopt, card);
         pay->setObjectName(u"addPaymentButton"_s);
         pay->setAccessibleName(s(u"addPayment"));
-        pay->setIcon(
-            DashboardGlyph::icon(0xE145, QColor::fromRgba(AppPalette::darkGold), 18)); // add
+        pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
         QObject::connect(pay, &QAbstractButton::clicked, card, actions.pay);
         column->addWidget(pay, 0, Qt::AlignLeading);
     }

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QWidget *metric(char32_t glyph,
+QWidget *metric(Glyph glyph,
                 const QString &label,
                 const QString &value,
                 const QString &shownValue,
@@ -31,7 +31,7 @@ QWidget *metric(char32_t glyph,
     column->setSpacing(2);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
+    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
     auto *caption = new StartLabel(label, box);
     caption->setFont(AppFont::cairo(12, 400));
     setTextRole(caption, TextRole::Muted);

@@ -68,8 +68,7 @@ QWidget *header(const QString &title, QWidget *parent)
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(0, 0, 0, 2);
     line->setSpacing(8);
-    line->addWidget(
-        DashboardGlyph::label(DashboardGlyph::coins, QColor::fromRgba(AppPalette::gold), 22, box));
+    line->addWidget(glyphLabel(DashboardGlyph::coins, QColor::fromRgba(AppPalette::gold), 22, box));
     auto *text = plainLabel(title, 16, 700, box);
     text->setObjectName(u"ratesTitle"_s);
     setTextRole(text, TextRole::Heading);

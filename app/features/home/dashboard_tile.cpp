@@ -33,7 +33,7 @@ void StartLabel::align()
     setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
-DashboardTile::DashboardTile(char32_t glyph, bool tappable, QWidget *parent)
+DashboardTile::DashboardTile(Glyph glyph, bool tappable, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"dashboardTile"_s);
@@ -49,7 +49,7 @@ DashboardTile::DashboardTile(char32_t glyph, bool tappable, QWidget *parent)
 
     QVBoxLayout *column = m_card->contentLayout();
     column->setSpacing(4);
-    auto *icon = DashboardGlyph::label(glyph, QColor::fromRgba(AppPalette::gold), 26, m_card);
+    auto *icon = glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 26, m_card);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon);
     m_value = new StartLabel(QString(), m_card);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class SoftCard;
+struct Glyph;
 
 // Plain text that starts at the reading side of the page whatever script it is in: a figure
 // or a Latin currency code in the Arabic interface still starts at the right.
@@ -33,7 +34,7 @@ class DashboardTile final : public QWidget
     Q_DISABLE_COPY_MOVE(DashboardTile)
 
 public:
-    DashboardTile(char32_t glyph, bool tappable, QWidget *parent = nullptr);
+    DashboardTile(Glyph glyph, bool tappable, QWidget *parent = nullptr);
     ~DashboardTile() override;
 
     void setValue(const QString &value);

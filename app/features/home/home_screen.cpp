@@ -37,7 +37,7 @@ constexpr int sectionGap = 20;
 struct StatSpec
 {
     QStringView label;
-    char32_t glyph;
+    Glyph glyph;
     QLatin1StringView group;
     QLatin1StringView member;
     QStringView location;

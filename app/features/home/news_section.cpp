@@ -91,9 +91,8 @@ QWidget *newspaperTile(QWidget *parent)
     tile->setFixedSize(tileSide, tileSide);
     tile->setAlignment(Qt::AlignCenter);
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
-    tile->setPixmap(
-        DashboardGlyph::icon(DashboardGlyph::newspaper, QColor::fromRgba(AppPalette::darkGold), 24)
-            .pixmap(QSize(24, 24), tile->devicePixelRatioF()));
+    tile->setPixmap(glyphIcon(DashboardGlyph::newspaper, QColor::fromRgba(AppPalette::darkGold), 24)
+                        .pixmap(QSize(24, 24), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"QLabel#newsTile { background: %1; border-radius: 12px; }"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.18).name(QColor::HexArgb)));
     return tile;

@@ -8,6 +8,7 @@
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
@@ -27,7 +28,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,8 +36,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maxContentWidth = 1120;
-constexpr char32_t flaskGlyph = 0xEA4B; // science
-constexpr char32_t moreGlyph = 0xE5D4;
+constexpr Glyph flaskGlyph{0xEA4B}; // science
+constexpr Glyph moreGlyph{0xE5D4};
+constexpr Glyph deleteGlyph{0xE872};
 
 QJsonObject billBody(const LabBillDraft &draft)
 {
@@ -227,7 +228,7 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
     auto *tile = new QLabel(card);
     tile->setFixedSize(36, 36);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(DashboardGlyph::icon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
+    tile->setPixmap(glyphIcon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
                         .pixmap(QSize(20, 20), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -256,22 +257,26 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
     more->setObjectName(u"labBillMenuButton"_s);
     more->setFixedSize(44, 44);
     more->setAutoRaise(true);
-    more->setIcon(DashboardGlyph::icon(moreGlyph, AppColors::fgMuted(card), 22));
+    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
     more->setToolTip(s(u"more"));
     more->setAccessibleName(s(u"more"));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    auto *menu = new QMenu(more);
+    auto *menu = new AppMenu(more);
+    menu->setObjectName(u"labBillMenu"_s);
     QAction *edit = menu->addAction(s(u"edit"));
     edit->setObjectName(u"editLabBillAction"_s);
-    QAction *remove = menu->addAction(DashboardGlyph::icon(0xE872,
-                                                           QColor::fromRgba(AppPalette::red),
-                                                           18),
+    QAction *remove = menu->addAction(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18),
                                       s(u"delete"));
     remove->setObjectName(u"deleteLabBillAction"_s);
-    connect(edit, &QAction::triggered, this, [this, bill] { editBill(bill); });
-    connect(remove, &QAction::triggered, this, [this, bill] { deleteBill(bill); });
-    more->setMenu(menu);
+    AppMenu::markDestructive(remove);
+    connect(edit, &QAction::triggered, this, [this, bill] {
+        startTask(editBill(bill), "lab bill edit");
+    });
+    connect(remove, &QAction::triggered, this, [this, bill] {
+        startTask(deleteBill(bill), "lab bill deletion");
+    });
+    connect(more, &QAbstractButton::clicked, menu, [menu, more] {
+        popupAtButton(menu, more, MenuEdge::End);
+    });
     line->addWidget(more);
     card->contentLayout()->addLayout(line);
     return card;

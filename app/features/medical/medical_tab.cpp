@@ -19,6 +19,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 
 #include "lookup/lookup.h"
@@ -40,7 +41,7 @@ constexpr int formMaxWidth = 560;
 constexpr QRgb addButtonText = 0xFF06251C;
 constexpr QRgb sourceBackground = 0xFFFBF3D0;
 constexpr QRgb sourceText = 0xFF6B5410;
-constexpr char32_t robotGlyph = 0xF06C; // the toolkit's assistant face
+constexpr Glyph robotGlyph{0xF06C}; // the toolkit's assistant face
 
 QLabel *sectionLabel(QWidget *parent)
 {
@@ -409,7 +410,7 @@ void MedicalTab::retranslate()
     m_notes->setLabel(s(u"notes"));
     m_save->setText(s(u"save"));
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(glyphIcon(Glyph::save, AppTheme::current().scheme.onPrimary, 20));
+    m_save->setIcon(glyphIcon(PatientGlyph::save, AppTheme::current().scheme.onPrimary, 20));
     retranslateCheckBlock(s);
     m_status->setRetryLabel(s(u"retry"));
     rebuild();

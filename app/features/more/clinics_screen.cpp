@@ -46,9 +46,9 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
 
     // Shown inside the shell as well: it carries the add button.
     m_bar = new PageTitleBar(s(u"clinics"), this);
-    m_add = m_bar->addAction(MoreWidgets::glyphIcon(MoreWidgets::plusGlyph,
-                                                    AppTheme::current().appBar.foreground,
-                                                    18),
+    m_add = m_bar->addAction(glyphIcon(MoreWidgets::plusGlyph,
+                                       AppTheme::current().appBar.foreground,
+                                       18),
                              s(u"addClinic"),
                              u"addClinicButton"_s);
     connect(m_add, &QToolButton::clicked, this, [this] { startTask(add(), "clinics screen add"); });
@@ -141,8 +141,8 @@ QWidget *ClinicsScreen::clinicCard(const Clinic &clinic, bool current)
     card->setProperty("current", current);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    const char32_t glyph = current ? MoreWidgets::checkCircleGlyph : MoreWidgets::hospitalGlyph;
-    row->addWidget(MoreWidgets::glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, card),
+    const Glyph glyph = current ? MoreWidgets::checkCircleGlyph : MoreWidgets::hospitalGlyph;
+    row->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, card),
                    0,
                    Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;

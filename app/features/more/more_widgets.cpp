@@ -2,25 +2,11 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/form_width.h"
-#include "core/widgets/glyph_icon.h"
 #include "core/widgets/paragraph_label.h"
 
 #include <QScrollArea>
 
 namespace MoreWidgets {
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size)
-{
-    return ::glyphIcon({glyph, GlyphFont::Solid}, color, size);
-}
-
-QLabel *glyphLabel(char32_t glyph, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(glyphIcon(glyph, color, size).pixmap(size, size));
-    return label;
-}
 
 QLabel *textLabel(const QString &text, int size, int weight, QWidget *parent)
 {

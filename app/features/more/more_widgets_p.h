@@ -3,8 +3,8 @@
 // Pieces the profile, settings, clinics, notifications and support pages share.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/glyph_icon.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QString>
 
@@ -15,28 +15,23 @@ class QWidget;
 
 namespace MoreWidgets {
 
-// Glyphs of the bundled icon font (solid style).
-inline constexpr char32_t bellGlyph = 0xF0F3;
-inline constexpr char32_t checkCircleGlyph = 0xF058;
-inline constexpr char32_t checkDoubleGlyph = 0xF560;
-inline constexpr char32_t chevronLeftGlyph = 0xF053;
-inline constexpr char32_t chevronRightGlyph = 0xF054;
-inline constexpr char32_t envelopeOpenGlyph = 0xF2B6;
-inline constexpr char32_t floppyGlyph = 0xF0C7;
-inline constexpr char32_t hospitalGlyph = 0xF0F8;
-inline constexpr char32_t keyGlyph = 0xF084;
-inline constexpr char32_t languageGlyph = 0xF1AB;
-inline constexpr char32_t moonGlyph = 0xF186;
-inline constexpr char32_t paperPlaneGlyph = 0xF1D8;
-inline constexpr char32_t phoneGlyph = 0xF095;
-inline constexpr char32_t plusGlyph = 0x2B;
-inline constexpr char32_t sunGlyph = 0xF185;
-inline constexpr char32_t userMinusGlyph = 0xF503;
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size);
-
-// A glyph drawn in one colour as a fixed-size label.
-QLabel *glyphLabel(char32_t glyph, const QColor &color, int size, QWidget *parent);
+// Glyphs of the bundled icon font (solid style), drawn with glyphIcon() and glyphLabel().
+inline constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};
+inline constexpr Glyph checkCircleGlyph{0xF058, GlyphFont::Solid};
+inline constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
+inline constexpr Glyph chevronLeftGlyph{0xF053, GlyphFont::Solid};
+inline constexpr Glyph chevronRightGlyph{0xF054, GlyphFont::Solid};
+inline constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
+inline constexpr Glyph floppyGlyph{0xF0C7, GlyphFont::Solid};
+inline constexpr Glyph hospitalGlyph{0xF0F8, GlyphFont::Solid};
+inline constexpr Glyph keyGlyph{0xF084, GlyphFont::Solid};
+inline constexpr Glyph languageGlyph{0xF1AB, GlyphFont::Solid};
+inline constexpr Glyph moonGlyph{0xF186, GlyphFont::Solid};
+inline constexpr Glyph paperPlaneGlyph{0xF1D8, GlyphFont::Solid};
+inline constexpr Glyph phoneGlyph{0xF095, GlyphFont::Solid};
+inline constexpr Glyph plusGlyph{0x2B, GlyphFont::Solid};
+inline constexpr Glyph sunGlyph{0xF185, GlyphFont::Solid};
+inline constexpr Glyph userMinusGlyph{0xF503, GlyphFont::Solid};
 
 // A plain-text label in Cairo, for the interface's own texts.
 QLabel *textLabel(const QString &text, int size, int weight, QWidget *parent);

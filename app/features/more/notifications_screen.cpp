@@ -41,10 +41,8 @@ SoftCard *noteCard(const AppNote &note, QWidget *parent)
     card->setProperty("read", note.isRead());
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    const char32_t glyph = note.isRead() ? MoreWidgets::envelopeOpenGlyph : MoreWidgets::bellGlyph;
-    row->addWidget(MoreWidgets::glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, card),
-                   0,
-                   Qt::AlignTop);
+    const Glyph glyph = note.isRead() ? MoreWidgets::envelopeOpenGlyph : MoreWidgets::bellGlyph;
+    row->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     ParagraphLabel *title = MoreWidgets::serverText(note.title, 15, 700, TextRole::Heading, card);
@@ -79,9 +77,9 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
     page->setSpacing(0);
 
     m_bar = new PageTitleBar(s(u"notifications"), this);
-    m_markAll = m_bar->addAction(MoreWidgets::glyphIcon(MoreWidgets::checkDoubleGlyph,
-                                                        AppTheme::current().appBar.foreground,
-                                                        18),
+    m_markAll = m_bar->addAction(glyphIcon(MoreWidgets::checkDoubleGlyph,
+                                           AppTheme::current().appBar.foreground,
+                                           18),
                                  s(u"markAllRead"),
                                  u"markAllReadButton"_s);
     connect(m_markAll, &QToolButton::clicked, this, [this] {

@@ -139,8 +139,7 @@ SoftCard *ProfileScreen::buildProfileCard(const S &s)
     m_save = new GoldButton(s(u"save"), card);
     m_save->setObjectName(u"saveProfileButton"_s);
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(
-        MoreWidgets::glyphIcon(MoreWidgets::floppyGlyph, AppTheme::current().scheme.onPrimary, 16));
+    m_save->setIcon(glyphIcon(MoreWidgets::floppyGlyph, AppTheme::current().scheme.onPrimary, 16));
     column->addWidget(m_save);
     m_profileForm->addFields({m_name, m_phoneField, m_email});
 
@@ -154,9 +153,8 @@ SoftCard *ProfileScreen::buildProfileCard(const S &s)
             });
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::themeChanged, m_save, [this] {
-        m_save->setIcon(MoreWidgets::glyphIcon(MoreWidgets::floppyGlyph,
-                                               AppTheme::current().scheme.onPrimary,
-                                               16));
+        m_save->setIcon(
+            glyphIcon(MoreWidgets::floppyGlyph, AppTheme::current().scheme.onPrimary, 16));
     });
     return card;
 }
@@ -191,7 +189,7 @@ SoftCard *ProfileScreen::buildPasswordCard(const S &s)
     m_passwordButton = new OutlineBtn(s(u"changePassword"), std::nullopt, card);
     m_passwordButton->setObjectName(u"changePasswordButton"_s);
     m_passwordButton->setIcon(
-        MoreWidgets::glyphIcon(MoreWidgets::keyGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
+        glyphIcon(MoreWidgets::keyGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
     column->addWidget(m_passwordButton);
     m_passwordForm->addFields({m_current, m_newPassword, m_confirm});
 
@@ -214,17 +212,16 @@ SoftCard *ProfileScreen::buildDeleteCard(const S &s)
     m_deleteCard->setAccessibleName(s(u"deleteAccount"));
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(MoreWidgets::glyphLabel(MoreWidgets::userMinusGlyph, red, 18, m_deleteCard));
+    row->addWidget(glyphLabel(MoreWidgets::userMinusGlyph, red, 18, m_deleteCard));
     QLabel *label = MoreWidgets::textLabel(s(u"deleteAccount"), 15, 700, m_deleteCard);
     label->setStyleSheet(u"QLabel { color: %1; }"_s.arg(red.name()));
     row->addWidget(label, 1);
     const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     // The chevron points to the end of the line.
-    row->addWidget(MoreWidgets::glyphLabel(rtl ? MoreWidgets::chevronLeftGlyph
-                                               : MoreWidgets::chevronRightGlyph,
-                                           red,
-                                           12,
-                                           m_deleteCard));
+    row->addWidget(glyphLabel(rtl ? MoreWidgets::chevronLeftGlyph : MoreWidgets::chevronRightGlyph,
+                              red,
+                              12,
+                              m_deleteCard));
     m_deleteCard->contentLayout()->addLayout(row);
     connect(m_deleteCard, &SoftCard::tapped, this, [this] {
         startTask(deleteAccount(), "profile screen deleteAccount");

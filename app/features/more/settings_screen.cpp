@@ -28,7 +28,7 @@ constexpr int maxWidth = 440;
 class ChoiceButton final : public QAbstractButton
 {
 public:
-    ChoiceButton(const QString &label, std::optional<char32_t> glyph, QWidget *parent)
+    ChoiceButton(const QString &label, std::optional<Glyph> glyph, QWidget *parent)
         : QAbstractButton(parent)
         , m_glyph(glyph)
     {
@@ -68,7 +68,7 @@ protected:
         const qreal x = r.center().x() - total / 2;
         if (m_glyph) {
             const QRectF icon(rtl ? x + total - 13 : x, r.center().y() - 6.5, 13, 13);
-            MoreWidgets::glyphIcon(*m_glyph, ink, 13).paint(&p, icon.toAlignedRect());
+            glyphIcon(*m_glyph, ink, 13).paint(&p, icon.toAlignedRect());
         }
         const QRectF label(rtl || !m_glyph ? x : x + 21, r.top(), textWidth, r.height());
         p.setPen(ink);
@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    std::optional<char32_t> m_glyph;
+    std::optional<Glyph> m_glyph;
 };
 
 } // namespace
@@ -134,7 +134,7 @@ SettingsScreen::~SettingsScreen() = default;
 QAbstractButton *SettingsScreen::choice(const QString &label,
                                         std::function<void()> onTap,
                                         bool selected,
-                                        std::optional<char32_t> glyph,
+                                        std::optional<Glyph> glyph,
                                         QWidget *parent)
 {
     auto *button = new ChoiceButton(label, glyph, parent);
@@ -147,16 +147,14 @@ QAbstractButton *SettingsScreen::choice(const QString &label,
     return button;
 }
 
-QWidget *SettingsScreen::card(char32_t glyph,
-                              QLabel **heading,
-                              const QList<QAbstractButton *> &choices)
+QWidget *SettingsScreen::card(Glyph glyph, QLabel **heading, const QList<QAbstractButton *> &choices)
 {
     auto *card = new SoftCard;
     QVBoxLayout *inside = card->contentLayout();
     inside->setSpacing(12);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(MoreWidgets::glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 16, card));
+    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 16, card));
     *heading = MoreWidgets::textLabel(QString(), 15, 800, card);
     setTextRole(*heading, TextRole::Heading);
     head->addWidget(*heading, 1);

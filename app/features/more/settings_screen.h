@@ -10,6 +10,7 @@
 class PageTitleBar;
 class QLabel;
 class SessionView;
+struct Glyph;
 
 // The settings page ("/settings"): the interface language and the colour theme. It keeps no state
 // of its own: the choices are read from the session on every change of it, and a choice takes
@@ -32,9 +33,9 @@ private:
     static QAbstractButton *choice(const QString &label,
                                    std::function<void()> onTap,
                                    bool selected,
-                                   std::optional<char32_t> glyph,
+                                   std::optional<Glyph> glyph,
                                    QWidget *parent);
-    QWidget *card(char32_t glyph, QLabel **heading, const QList<QAbstractButton *> &choices);
+    QWidget *card(Glyph glyph, QLabel **heading, const QList<QAbstractButton *> &choices);
     void refresh();
 
     QPointer<SessionView> m_session;

@@ -122,9 +122,9 @@ PageTitleBar *SupportScreen::buildTitleBar(const S &s)
                                            .value_or(QString())
                                      : QString();
     if (!number.isEmpty()) {
-        m_call = m_bar->addAction(MoreWidgets::glyphIcon(MoreWidgets::phoneGlyph,
-                                                         AppTheme::current().appBar.foreground,
-                                                         18),
+        m_call = m_bar->addAction(glyphIcon(MoreWidgets::phoneGlyph,
+                                            AppTheme::current().appBar.foreground,
+                                            18),
                                   s(u"callSupport"),
                                   u"callSupportButton"_s);
         connect(m_call, &QToolButton::clicked, this, [this, number] { call(number); });
@@ -159,9 +159,8 @@ QWidget *SupportScreen::buildForm(const S &s)
     m_send->setObjectName(u"sendMessageButton"_s);
     m_send->setAccessibleName(s(u"sendMessage"));
     const auto paintSendIcon = [this] {
-        m_send->setIcon(MoreWidgets::glyphIcon(MoreWidgets::paperPlaneGlyph,
-                                               AppTheme::current().scheme.onPrimary,
-                                               16));
+        m_send->setIcon(
+            glyphIcon(MoreWidgets::paperPlaneGlyph, AppTheme::current().scheme.onPrimary, 16));
     };
     paintSendIcon();
     fields->addSpacing(4);

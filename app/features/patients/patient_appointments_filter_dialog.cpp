@@ -1,7 +1,6 @@
 #include "features/patients/patient_appointments_filter_dialog.h"
 
 #include "core/theme/app_palette.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
@@ -10,6 +9,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/patients/patient_page_parts.h"
+#include "features/shell/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +17,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace PatientPageParts;
+using FilterDialogParts::heading;
 
 namespace {
 
@@ -26,46 +27,18 @@ struct Draft
     bool cleared = false;
 };
 
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
-
 void addTypeChoice(ModalDialog *dialog,
                    const std::shared_ptr<Draft> &draft,
                    const QList<LookupItem> &types,
                    const S &s)
 {
-    QVariantList options{QVariant()};
-    QHash<qint64, QString> labels;
-    for (const LookupItem &type : types) {
-        options.append(QVariant::fromValue(type.id));
-        labels.insert(type.id, type.label(s.isAr()));
-    }
-    const auto &f = draft->filters;
-    auto *box = new PageFilterDropdown(
-        f.typeFilter ? QVariant::fromValue(*f.typeFilter) : QVariant(),
-        options,
-        [s, labels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return labels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            if (value.isValid())
-                draft->filters.typeFilter = value.value<qint64>();
-            else
-                draft->filters.typeFilter.reset();
-        },
-        QIcon(),
-        s(u"treatmentType"),
+    auto *box = FilterDialogParts::treatmentTypeDropdown(
+        draft->filters.typeFilter,
+        types,
+        s,
+        [draft](std::optional<qint64> type) { draft->filters.typeFilter = type; },
         dialog);
     box->setObjectName(u"appointmentTypeDropdown"_s);
-    box->setAccessibleName(s(u"treatmentType"));
     dialog->contentLayout()->addWidget(heading(s(u"treatmentType"), dialog));
     dialog->contentLayout()->addWidget(box);
 }
@@ -140,26 +113,12 @@ void addOrderChoice(ModalDialog *dialog, const std::shared_ptr<Draft> &draft, co
 
 void addButtons(ModalDialog *dialog, const std::shared_ptr<Draft> &draft, const S &s)
 {
-    auto *clear = dialog->addActionButton(textButton(u"filterClear"_s, s(u"clearFilters"), nullptr));
-    QObject::connect(clear, &QAbstractButton::clicked, dialog, [draft, dialog] {
-        draft->cleared = true;
-        dialog->accept();
-    });
-    dialog->addCancelButton(s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = new QPushButton(s(u"applyFilters"));
-    apply->setObjectName(u"filterApply"_s);
-    apply->setAccessibleName(s(u"applyFilters"));
+    QPushButton *apply = FilterDialogParts::addActions(
+        dialog,
+        textButton(u"filterClear"_s, s(u"clearFilters"), nullptr),
+        [draft] { draft->cleared = true; },
+        s);
     apply->setDefault(true);
-    apply->setCursor(Qt::PointingHandCursor);
-    apply->setFont(AppFont::cairo(14, 800));
-    apply->setMinimumHeight(40);
-    const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(
-        u"QPushButton#filterApply { background: %1; color: %2; border: none; border-radius: "
-        u"12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
-                                            theme.scheme.onPrimary.name()));
-    dialog->addActionButton(apply);
-    QObject::connect(apply, &QAbstractButton::clicked, dialog, &ModalDialog::accept);
 }
 
 } // namespace

@@ -12,16 +12,19 @@
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/patients/patient_appointments_filter_dialog.h"
 #include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 
 #include "lookup/lookup.h"
@@ -31,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -167,7 +169,7 @@ void PatientAppointmentsTab::rebuild()
         PatientAppointments::filtered(m_appointments, m_filters, QDateTime::currentDateTime()));
     const QColor filterColor = m_filters.isActive() ? QColor::fromRgba(AppPalette::darkGold)
                                                     : AppColors::fgMuted(this);
-    m_filterButton->setIcon(glyphIcon(Glyph::filter, filterColor, 16));
+    m_filterButton->setIcon(glyphIcon(PatientGlyph::filter, filterColor, 16));
     m_filterButton->setProperty("filtersActive", m_filters.isActive());
     rebuildChips();
     rebuildList();
@@ -308,7 +310,7 @@ QWidget *PatientAppointmentsTab::makeCard(const Appointment &appointment,
                    0,
                    Qt::AlignVCenter);
     auto *more = iconButton(u"appointmentMenuButton"_s,
-                            glyphIcon(Glyph::more, AppColors::fgMuted(this), 22),
+                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
                             s(u"more"),
                             card);
     connect(more, &QAbstractButton::clicked, this, [this, appointment, more] {
@@ -322,23 +324,12 @@ QWidget *PatientAppointmentsTab::makeCard(const Appointment &appointment,
 
 void PatientAppointmentsTab::openMenu(const Appointment &appointment, QToolButton *button)
 {
-    const S s = strings();
-    auto *menu = new QMenu(button);
-    menu->setObjectName(u"appointmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(Glyph::edit, AppColors::fg(this), 18),
-                                          s(u"edit"));
-    editAction->setObjectName(u"editAppointmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(Glyph::remove,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            s(u"delete"));
-    deleteAction->setObjectName(u"deleteAppointmentAction"_s);
-    connect(editAction, &QAction::triggered, this, [this, appointment] { edit(appointment); });
-    connect(deleteAction, &QAction::triggered, this, [this, appointment] {
-        startTask(remove(appointment), "appointment deletion");
-    });
-    popUpUnder(menu, button);
+    openRecordMenu(
+        button,
+        strings(),
+        {u"appointmentMenu"_s, u"editAppointmentAction"_s, u"deleteAppointmentAction"_s},
+        [this, appointment] { edit(appointment); },
+        [this, appointment] { startTask(remove(appointment), "appointment deletion"); });
 }
 
 // --- actions ---------------------------------------------------------------------------------
@@ -392,35 +383,18 @@ QCoro::Task<> PatientAppointmentsTab::remove(Appointment appointment)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    // A named value: g++ 12 would destroy a braced temporary in a co_await expression twice.
-    ConfirmOptions question;
-    question.title = s(u"deleteAppointment");
-    question.message = s(u"confirmDeleteAppointment");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"deleteAppointment"),
+                                                    s(u"confirmDeleteAppointment"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
-    std::optional<ApiException> failure;
-    {
-        BlockingProgress progress(this, s(u"deleting"));
-        try {
-            HttpClient *api = nullptr;
-            if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
-                api = found->get<HttpClient>();
-            if (!api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await api->deleteResource(u"/appointments/"_s + QString::number(appointment.id));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    HttpClient *api = nullptr;
+    if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
+        api = found->get<HttpClient>();
+    const QString path = u"/appointments/"_s + QString::number(appointment.id);
+    co_await deleteUnderProgress(this, api, path, s);
+    if (!guard)
+        co_return;
     reloadFile();
 }

@@ -28,8 +28,6 @@ namespace {
 constexpr QRgb whatsAppGreen = 0xFF25D366;
 constexpr Glyph phoneGlyph{0xE0B0};
 constexpr Glyph moreGlyph{0xE5D4};
-constexpr Glyph editGlyph{0xE3C9};
-constexpr Glyph deleteGlyph{0xE872};
 
 constexpr int padding = 12;
 constexpr int nameHeight = 24;
@@ -184,20 +182,11 @@ void PatientCard::bind(const Patient &patient, const S &s, const Icons &icons)
 // The menu is made when it is asked for, for the patient the card shows then.
 void PatientCard::showMenu()
 {
-    auto *menu = new AppMenu(m_more);
-    menu->setObjectName(u"patientMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(editGlyph, AppColors::fg(this), 18),
-                                          m_s(u"edit"));
-    editAction->setObjectName(u"editPatientAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(deleteGlyph,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            m_s(u"delete"));
-    deleteAction->setObjectName(u"deletePatientAction"_s);
-    AppMenu::markDestructive(deleteAction);
     const Patient patient = m_patient;
-    connect(editAction, &QAction::triggered, this, [this, patient] { m_actions.edit(patient); });
-    connect(deleteAction, &QAction::triggered, this, [this, patient] { m_actions.remove(patient); });
-    popupAtButton(menu, m_more, MenuEdge::End);
+    openRecordMenu(
+        m_more,
+        m_s,
+        {u"patientMenu"_s, u"editPatientAction"_s, u"deletePatientAction"_s},
+        [this, patient] { m_actions.edit(patient); },
+        [this, patient] { m_actions.remove(patient); });
 }

@@ -8,12 +8,15 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_file_tabs.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
 
@@ -25,7 +28,6 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -45,7 +47,7 @@ namespace PatientFileParts {
 class FileTab final : public QAbstractButton
 {
 public:
-    FileTab(QString labelKey, std::optional<char32_t> symbol, QString picture, QWidget *parent)
+    FileTab(QString labelKey, std::optional<Glyph> symbol, QString picture, QWidget *parent)
         : QAbstractButton(parent)
         , m_labelKey(std::move(labelKey))
         , m_symbol(symbol)
@@ -92,7 +94,7 @@ protected:
                              iconSize,
                              iconSize);
         if (m_symbol) {
-            glyphIcon(*m_symbol, color, iconSize, GlyphFont::SolidSymbols).paint(&p, iconRect);
+            PatientGlyph::symbolIcon(*m_symbol, color, iconSize).paint(&p, iconRect);
         } else {
             const QPixmap picture = renderSvgAsset(m_picture,
                                                    QSize(iconSize, iconSize),
@@ -115,7 +117,7 @@ protected:
 
 private:
     QString m_labelKey;
-    std::optional<char32_t> m_symbol;
+    std::optional<Glyph> m_symbol;
     QString m_picture;
 };
 
@@ -147,14 +149,14 @@ public:
         struct Spec
         {
             QStringView key;
-            std::optional<char32_t> symbol;
+            std::optional<Glyph> symbol;
             QStringView picture;
         };
         const std::array<Spec, PatientFileScreen::TabCount> specs = {{
-            {u"treatments", toothSymbol, u""},
+            {u"treatments", PatientGlyph::tooth, u""},
             {u"appointments", std::nullopt, u"assets/svg/calendar.svg"},
             {u"billing", std::nullopt, u"assets/svg/accounting.svg"},
-            {u"lab", flaskSymbol, u""},
+            {u"lab", PatientGlyph::flask, u""},
             {u"medical", std::nullopt, u"assets/svg/medical-receipt.svg"},
         }};
         for (int index = 0; index < int(specs.size()); ++index) {
@@ -339,15 +341,15 @@ void PatientFileScreen::retranslate()
     const S s = strings();
     const QColor iconColor = AppColors::fg(this);
     if (m_back) {
-        m_back->setIcon(glyphIcon(Glyph::back, iconColor, 22, GlyphFont::Toolkit, s.isAr()));
+        m_back->setIcon(glyphIcon(PatientGlyph::back, iconColor, 22, {.mirrored = s.isAr()}));
         const QString tip = s.isAr() ? u"رجوع"_s : u"Back"_s;
         m_back->setToolTip(tip);
         m_back->setAccessibleName(tip);
     }
-    m_edit->setIcon(glyphIcon(Glyph::edit, iconColor, 22));
+    m_edit->setIcon(glyphIcon(PatientGlyph::edit, iconColor, 22));
     m_edit->setToolTip(s(u"edit"));
     m_edit->setAccessibleName(s(u"edit"));
-    m_more->setIcon(glyphIcon(Glyph::more, iconColor, 22));
+    m_more->setIcon(glyphIcon(PatientGlyph::more, iconColor, 22));
     m_more->setToolTip(s(u"more"));
     m_more->setAccessibleName(s(u"more"));
     m_tabBar->retranslate(s);
@@ -452,20 +454,19 @@ void PatientFileScreen::editPatient()
 void PatientFileScreen::openMenu()
 {
     const S s = strings();
-    auto *menu = new QMenu(m_more);
+    auto *menu = new AppMenu(m_more);
     menu->setObjectName(u"patientFileMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *remove = menu->addAction(glyphIcon(Glyph::remove,
+    QAction *remove = menu->addAction(glyphIcon(PatientGlyph::remove,
                                                 QColor::fromRgba(AppPalette::red),
                                                 18),
                                       s(u"deletePatient"));
     remove->setObjectName(u"deletePatientAction"_s);
-    // The entry's text in danger red, as its icon.
-    menu->setStyleSheet(u"QMenu::item { color: #C24545; }"_s);
+    AppMenu::markDestructive(remove);
     connect(remove, &QAction::triggered, this, [this] {
         startTask(deletePatient(), "patient deletion");
     });
-    popUpUnder(menu, m_more);
+    popupAtButton(menu, m_more, MenuEdge::End);
 }
 
 void PatientFileScreen::leave()
@@ -486,23 +487,10 @@ QCoro::Task<> PatientFileScreen::deletePatient()
     const bool confirmed = co_await confirmDeletePatient(this, m_patientId, s);
     if (!confirmed || !guard)
         co_return;
-    std::optional<ApiException> failure;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        try {
-            if (!m_api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await m_api->deleteResource(u"/patients/"_s + QString::number(m_patientId));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        progress.close();
-    }
-    if (failure)
-        showAppFlash(this, *failure);
-    else
+    const bool deleted = co_await deleteUnderProgress(this,
+                                                      m_api,
+                                                      u"/patients/"_s + QString::number(m_patientId),
+                                                      s);
+    if (guard && deleted)
         leave();
 }

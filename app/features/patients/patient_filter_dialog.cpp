@@ -2,7 +2,6 @@
 
 #include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
@@ -11,6 +10,7 @@
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/patients/patient_page_parts.h"
+#include "features/shell/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,21 +22,12 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using FilterDialogParts::heading;
 using PatientPageParts::textButton;
 
 namespace {
 
 constexpr Glyph calendarGlyph{0xE935};
-
-// A section heading: 14 bold, plain text.
-QLabel *boldHeading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFont::cairo(14, 700));
-    setTextRole(label, TextRole::Body);
-    return label;
-}
 
 // The date button: the picker opens at the draft date (today when none); a cancelled picker
 // changes nothing. Everything it needs is held by the coroutine itself, since the dialog and its
@@ -114,7 +105,7 @@ void PatientFilterDialog::addSortSection(QWidget *content, QVBoxLayout *column)
 {
     const S &s = m_s;
     const std::shared_ptr<Draft> draft = m_draft;
-    column->addWidget(boldHeading(s(u"sort"), content));
+    column->addWidget(heading(s(u"sort"), content));
     auto *ascending = new AppChip(u"A → Z"_s, AppChip::Kind::Choice, content);
     ascending->setObjectName(u"orderAsc"_s);
     ascending->setAccessibleName(u"A → Z"_s);
@@ -164,7 +155,7 @@ void PatientFilterDialog::addGenderSection(QWidget *content, QVBoxLayout *column
     const S &s = m_s;
     const std::shared_ptr<Draft> draft = m_draft;
     column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"gender"), content));
+    column->addWidget(heading(s(u"gender"), content));
     auto *genderRow = new QHBoxLayout;
     genderRow->setSpacing(8);
     struct GenderChoice
@@ -204,33 +195,14 @@ void PatientFilterDialog::addTreatmentSection(QWidget *content,
     const S &s = m_s;
     const std::shared_ptr<Draft> draft = m_draft;
     column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"treatmentType"), content));
-    QVariantList typeOptions{QVariant()};
-    QHash<qint64, QString> typeLabels;
-    for (const LookupItem &type : types) {
-        typeOptions.append(QVariant::fromValue(type.id));
-        typeLabels.insert(type.id, type.label(s.isAr()));
-    }
-    auto *typeBox = new PageFilterDropdown(
-        draft->filters.treatmentTypeId ? QVariant::fromValue(*draft->filters.treatmentTypeId)
-                                       : QVariant(),
-        typeOptions,
-        [s, typeLabels](const QVariant &value) {
-            if (!value.isValid())
-                return s(u"all");
-            return typeLabels.value(value.value<qint64>(), s(u"treatmentType"));
-        },
-        [draft](const QVariant &value) {
-            if (value.isValid())
-                draft->filters.treatmentTypeId = value.value<qint64>();
-            else
-                draft->filters.treatmentTypeId.reset();
-        },
-        QIcon(),
-        s(u"treatmentType"),
+    column->addWidget(heading(s(u"treatmentType"), content));
+    auto *typeBox = FilterDialogParts::treatmentTypeDropdown(
+        draft->filters.treatmentTypeId,
+        types,
+        s,
+        [draft](std::optional<qint64> type) { draft->filters.treatmentTypeId = type; },
         content);
     typeBox->setObjectName(u"treatmentTypeDropdown"_s);
-    typeBox->setAccessibleName(s(u"treatmentType"));
     column->addWidget(typeBox);
 }
 
@@ -239,7 +211,7 @@ void PatientFilterDialog::addDateSection(QWidget *content, QVBoxLayout *column)
     const S &s = m_s;
     const std::shared_ptr<Draft> draft = m_draft;
     column->addSpacing(6);
-    column->addWidget(boldHeading(s(u"date"), content));
+    column->addWidget(heading(s(u"date"), content));
     auto *dateButton = new OutlineBtn(QString(), std::nullopt, content);
     dateButton->setObjectName(u"filterDateButton"_s);
     dateButton->setIcon(glyphIcon(calendarGlyph, QColor::fromRgba(AppPalette::darkGold), 16));
@@ -271,25 +243,9 @@ void PatientFilterDialog::addDateSection(QWidget *content, QVBoxLayout *column)
 
 void PatientFilterDialog::addActions()
 {
-    auto *reset = textButton(u"filterReset"_s, m_s(u"clearFilters"), this);
-    addActionButton(reset);
-    connect(reset, &QAbstractButton::clicked, this, [this] {
-        m_draft->reset = true;
-        accept();
-    });
-    addCancelButton(m_s(u"cancel"))->setObjectName(u"filterCancel"_s);
-    auto *apply = new QPushButton(m_s(u"applyFilters"));
-    apply->setObjectName(u"filterApply"_s);
-    apply->setAccessibleName(m_s(u"applyFilters"));
-    apply->setCursor(Qt::PointingHandCursor);
-    apply->setFont(AppFont::cairo(14, 800));
-    apply->setMinimumHeight(40);
-    // The label colour of the page's add button on the same fill: readable on both greens.
-    const AppTheme &theme = AppTheme::current();
-    apply->setStyleSheet(
-        u"QPushButton#filterApply { background: %1; color: %2; border: "
-        u"none; border-radius: 12px; padding: 6px 18px; }"_s.arg(theme.scheme.primary.name(),
-                                                                 theme.scheme.onPrimary.name()));
-    addActionButton(apply);
-    connect(apply, &QAbstractButton::clicked, this, &ModalDialog::accept);
+    FilterDialogParts::addActions(
+        this,
+        textButton(u"filterReset"_s, m_s(u"clearFilters"), this),
+        [draft = m_draft] { draft->reset = true; },
+        m_s);
 }

@@ -20,6 +20,7 @@
 #include "core/widgets/session_view.h"
 #include "features/patients/contacts_picker.h"
 #include "features/patients/patient_form_rules.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
 
@@ -139,7 +140,7 @@ QCoro::Task<std::optional<QString>> choosePhone(QWidget *anchor, QStringList num
     sheet->setObjectName(u"pickPhoneSheet"_s);
     sheet->setTitle(s(u"pickPhone"));
     auto chosen = std::make_shared<std::optional<QString>>();
-    const QIcon phone = glyphIcon(Glyph::phone, QColor::fromRgba(AppPalette::darkGold), 20);
+    const QIcon phone = glyphIcon(PatientGlyph::phone, QColor::fromRgba(AppPalette::darkGold), 20);
     for (const QString &number : numbers) {
         auto *row = new QPushButton(phone, number, sheet);
         row->setObjectName(u"phoneChoice"_s);
@@ -335,7 +336,7 @@ void PatientFormScreen::retranslate()
         m_title->setText(s(u"addPatient"));
     if (m_back) {
         m_back->setIcon(
-            glyphIcon(Glyph::back, AppColors::fg(this), 22, GlyphFont::Toolkit, s.isAr()));
+            glyphIcon(PatientGlyph::back, AppColors::fg(this), 22, {.mirrored = s.isAr()}));
         const QString tip = s.isAr() ? u"رجوع"_s : u"Back"_s;
         m_back->setToolTip(tip);
         m_back->setAccessibleName(tip);
@@ -344,7 +345,7 @@ void PatientFormScreen::retranslate()
         m_fromContacts->setText(s(u"fromContacts"));
         m_fromContacts->setAccessibleName(s(u"fromContacts"));
         m_fromContacts->setIcon(
-            glyphIcon(Glyph::contacts, QColor::fromRgba(AppPalette::darkGold), 20));
+            glyphIcon(PatientGlyph::contacts, QColor::fromRgba(AppPalette::darkGold), 20));
     }
     m_name->setLabel(s(u"name"));
     m_name->setValidator(
@@ -359,7 +360,7 @@ void PatientFormScreen::retranslate()
     m_referring->setLabel(optionalLabel(s, u"referring"));
     m_save->setText(s(u"save"));
     m_save->setAccessibleName(s(u"save"));
-    m_save->setIcon(glyphIcon(Glyph::save, AppTheme::current().scheme.onPrimary, 20));
+    m_save->setIcon(glyphIcon(PatientGlyph::save, AppTheme::current().scheme.onPrimary, 20));
     m_status->setRetryLabel(s(u"retry"));
 }
 

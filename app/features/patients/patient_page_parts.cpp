@@ -1,32 +1,14 @@
 #include "features/patients/patient_page_parts.h"
 
 #include "core/theme/app_theme.h"
-#include "core/widgets/glyph_icon.h"
 #include "core/widgets/session_view.h"
 
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
 namespace PatientPageParts {
-
-QIcon glyphIcon(char32_t glyph, const QColor &color, int size, GlyphFont fontKind, bool mirrored)
-{
-    const ::Glyph drawn{glyph,
-                        fontKind == GlyphFont::Toolkit ? ::GlyphFont::Toolkit : ::GlyphFont::Solid};
-    // The solid symbols are drawn a little smaller: their shapes fill the whole em box.
-    const int pixelSize = fontKind == GlyphFont::Toolkit ? size : qRound(size * 0.86);
-    return paintedIcon(size, [&](QPainter &p, const QRectF &box) {
-        if (mirrored) {
-            p.translate(size, 0);
-            p.scale(-1, 1);
-        }
-        paintGlyph(p, drawn, box, pixelSize, color);
-    });
-}
 
 QToolButton *iconButton(const QString &objectName,
                         const QIcon &icon,
@@ -59,13 +41,6 @@ QPushButton *textButton(const QString &objectName, const QString &label, QWidget
                           u"QPushButton:hover, QPushButton:focus { background: rgba(212, 175, "
                           u"55, 40); border-radius: 8px; }"_s);
     return button;
-}
-
-void popUpUnder(QMenu *menu, QToolButton *button)
-{
-    const bool rtl = button->layoutDirection() == Qt::RightToLeft;
-    const QPoint corner = rtl ? button->rect().bottomLeft() : button->rect().bottomRight();
-    menu->popup(button->mapToGlobal(corner) - QPoint(rtl ? 0 : menu->sizeHint().width(), 0));
 }
 
 S stringsOf(const SessionView *session)

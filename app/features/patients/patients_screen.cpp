@@ -1,7 +1,7 @@
 #include "features/patients/patients_screen.h"
 
 #include "core/api/start_task.h"
-#include "core/models/model_format_error.h"
+#include "core/models/json_read.h"
 #include "core/network/external_link.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -17,18 +17,18 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_filter_dialog.h"
 #include "features/patients/patient_page_parts.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 #include "lookup/lookup.h"
 #include "router/router.h"
 
 #include <QEvent>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,13 +43,10 @@ using PatientPageParts::textButton;
 
 namespace {
 
-constexpr int wideMaxWidth = 1120;
-constexpr QMargins widePadding{28, 16, 28, 0};
 constexpr int narrowSide = 16;
 
 // Glyphs of the toolkit's icon set.
 constexpr Glyph searchGlyph{0xE8B6};
-constexpr Glyph filterGlyph{0xEF4F};
 constexpr Glyph refreshGlyph{0xE5D5};
 
 // The removable chip of one active filter: the label in 12 bold and a close mark of 16 that
@@ -66,34 +63,12 @@ AppChip *filterChip(const ActivePatientFilter &filter,
     return chip;
 }
 
-// The failure of a page with no server client above it: as if offline.
-ApiException noServerClient()
-{
-    return ApiException(ApiText::cannotConnect.toString(),
-                        std::nullopt,
-                        ApiText::offlineCode.toString());
-}
-
 // A reply of the list: a list, a map holding one (or null) under "data", or null; every element
 // a record.
 QList<Patient> readPatients(const QJsonValue &reply)
 {
-    QJsonValue rows = reply;
-    if (rows.isObject())
-        rows = rows.toObject().value(u"data");
-    if (rows.isNull() || rows.isUndefined())
-        return {};
-    if (!rows.isArray())
-        throw ModelFormatError(u"patients: the list is not an array"_s);
-    QList<Patient> patients;
-    const QJsonArray array = rows.toArray();
-    patients.reserve(array.size());
-    for (const QJsonValue &row : array) {
-        if (!row.isObject())
-            throw ModelFormatError(u"patients: a list element is not an object"_s);
-        patients.append(Patient::fromJson(row.toObject()));
-    }
-    return patients;
+    const QJsonValue rows = reply.isObject() ? reply.toObject().value(u"data") : reply;
+    return JsonRead::recordList<Patient>(rows, QLatin1StringView("patients"));
 }
 
 // The search field's leading magnifier (the other action is Qt's clear button).
@@ -122,30 +97,10 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-
-    // In the shell the top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"patientsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        page->addWidget(m_title);
-    }
-
-    auto *body = new QWidget;
-    body->setObjectName(u"patientsBody"_s);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    buildToolbar(body, column);
-    buildList(body, column);
-
-    auto *clamp = new DesktopClamp(body, wideMaxWidth, std::nullopt, this);
-    clamp->setPaddings(widePadding, QMargins());
-    page->addWidget(clamp, 1);
+    m_title = ListPage::addHeading(this, page, u"patientsTitle"_s);
+    QVBoxLayout *column = ListPage::addColumn(this, page, u"patientsBody"_s);
+    buildToolbar(column->parentWidget(), column);
+    buildList(column->parentWidget(), column);
 
     // Pull-to-refresh has no drag on a desktop: F5 and the refresh button do the same.
     auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
@@ -188,9 +143,7 @@ void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { startLoad(false); });
 
-    m_filterButton = new OutlineBtn(QString());
-    m_filterButton->setObjectName(u"filterButton"_s);
-    m_filterButton->setFixedHeight(40);
+    m_filterButton = ListPage::filterButton();
     connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
         startTask(openFilters(), "patients filter dialog");
     });
@@ -295,46 +248,25 @@ QCoro::Task<> PatientsScreen::load(bool silent)
         m_loading = true;
         refreshStatus();
     }
-    GetOptions options;
-    options.query = m_filters.query(m_search->text());
+    GetOptions options(m_filters.query(m_search->text()));
 
     const OwnerGuard guard(this);
-    std::optional<QList<Patient>> rows;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw noServerClient();
-        const QJsonValue reply = co_await m_api->get(u"/patients"_s, std::move(options));
-        if (!guard)
-            co_return;
-        rows = readPatients(reply);
-    } catch (const ApiException &error) {
-        failure = error;
-    } catch (const ModelFormatError &error) {
-        failure = ApiException(appErrorMessage(error), std::nullopt, ApiText::httpCode.toString());
-    } catch (const std::exception &error) {
-        failure = ApiException(QString::fromUtf8(error.what()), std::nullopt, u"format"_s);
-    }
+    ListPage::Loaded<QList<Patient>> loaded = co_await ListPage::get(m_api,
+                                                                     u"/patients"_s,
+                                                                     std::move(options),
+                                                                     &readPatients);
     if (!guard)
         co_return;
     // A newer load has started since: its outcome is the one that matches the page.
     if (serial != m_loadSerial)
         co_return;
-    showLoaded(std::move(rows), std::move(failure));
+    showLoaded(std::move(loaded));
 }
 
-void PatientsScreen::showLoaded(std::optional<QList<Patient>> rows,
-                                std::optional<ApiException> failure)
+void PatientsScreen::showLoaded(ListPage::Loaded<QList<Patient>> loaded)
 {
-    if (rows) {
-        m_patients = std::move(*rows);
-        m_error.reset();
+    if (ListPage::keep(this, std::move(loaded), m_patients, m_error))
         rebuildCards();
-    } else if (failure) {
-        m_error = failure;
-        if (!m_patients.isEmpty())
-            showAppFlash(this, *failure);
-    }
     m_loading = false;
     refreshStatus();
     Q_EMIT loadFinished();
@@ -412,10 +344,7 @@ void PatientsScreen::rebuildChips()
 
 void PatientsScreen::refreshFilterButton()
 {
-    const QColor color = m_filters.isActive() ? QColor::fromRgba(AppPalette::darkGold)
-                                              : AppColors::fgMuted(this);
-    m_filterButton->setIcon(glyphIcon(filterGlyph, color, 16));
-    m_filterButton->setProperty("filtersActive", m_filters.isActive());
+    ListPage::showFiltersActive(m_filterButton, m_filters.isActive());
 }
 
 // --- navigation and links --------------------------------------------------------------------
@@ -458,23 +387,9 @@ QCoro::Task<> PatientsScreen::deletePatient(Patient patient)
     const bool confirmed = co_await confirmDeletePatient(this, patient.id, s);
     if (!confirmed || !guard)
         co_return;
-    {
-        // Closes on every way out of this block, also when the page goes away meanwhile.
-        BlockingProgress progress(this, s(u"deleting"));
-        std::optional<ApiException> failure;
-        try {
-            if (!m_api)
-                throw noServerClient();
-            co_await m_api->deleteResource(u"/patients/"_s + QString::number(patient.id));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    co_await deleteUnderProgress(this, m_api, u"/patients/"_s + QString::number(patient.id), s);
+    if (!guard)
+        co_return;
     co_await load(true);
 }
 

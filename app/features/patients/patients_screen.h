@@ -7,6 +7,7 @@
 #include "core/state/data_refresh.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_filters.h"
+#include "features/shell/list_page.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -70,7 +71,7 @@ private:
 
     QCoro::Task<> load(bool silent = false);
     void startLoad(bool silent = false);
-    void showLoaded(std::optional<QList<Patient>> rows, std::optional<ApiException> failure);
+    void showLoaded(ListPage::Loaded<QList<Patient>> loaded);
     QCoro::Task<> openFilters();
     void clearFilters();
     void add();

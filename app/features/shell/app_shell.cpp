@@ -309,17 +309,7 @@ public:
 
     void setMenuIcon()
     {
-        QPixmap pixmap(QSize(24, 24) * devicePixelRatioF());
-        pixmap.setDevicePixelRatio(devicePixelRatioF());
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        ShellPaint::toolkitIcon(p,
-                                ShellNavigation::menuIcon,
-                                QPointF(12, 12),
-                                24,
-                                AppColors::heading(this));
-        p.end();
-        menu->setIcon(QIcon(pixmap));
+        menu->setIcon(glyphIcon(ShellNavigation::menuIcon, AppColors::heading(this), 24));
         menu->setIconSize(QSize(24, 24));
     }
 

@@ -9,7 +9,7 @@ QList<NavItem> sidebarItems(const SessionView *)
     // Every signed-in user sees every item; the clinics item in particular is always listed.
     return {
         {u"home", u"/home", u"assets/svg/home.svg"_s, {}, {}},
-        {u"patients", u"/patients", {}, char32_t(0xE7FB), {}},
+        {u"patients", u"/patients", {}, Glyph{0xE7FB}, {}},
         {u"appointments", u"/appointments", u"assets/svg/calendar.svg"_s, {}, {}},
         {u"accounts", u"/accounts", u"assets/svg/accounting.svg"_s, {}, {}},
         {u"analytics", u"/analytics", {}, {}, Glyph{0xF200, GlyphFont::Solid}},

@@ -14,13 +14,13 @@
 class SessionView;
 
 // One navigation item. Exactly one of the three pictures is set: an SVG asset, an icon of the
-// toolkit's icon set (Material Icons Outlined, by code point) or a glyph of the icon font.
+// toolkit's icon set (Material Icons Outlined) or a glyph of the icon font.
 struct NavItem
 {
     QStringView labelKey;
     QStringView path;
     std::optional<QString> svgAsset;
-    std::optional<char32_t> toolkitIcon;
+    std::optional<Glyph> toolkitIcon;
     std::optional<Glyph> fontGlyph; // of the icon font, solid or regular
 };
 
@@ -29,9 +29,9 @@ namespace ShellNavigation {
 inline constexpr Glyph notificationsGlyph{0xF0F3, GlyphFont::Regular}; // bell
 inline constexpr Glyph logoutGlyph{0xF2F5, GlyphFont::Solid};          // sign-out
 inline constexpr Glyph profileGlyph{0xF007, GlyphFont::Regular};       // user
-inline constexpr char32_t menuIcon = 0xE5D2;                           // the toolkit's menu icon
-inline constexpr char32_t bellOutlineIcon = 0xE7F4;                    // the toolkit's outline bell
-inline constexpr char32_t arrowDownIcon = 0xE5CF;                      // the toolkit's down arrow
+inline constexpr Glyph menuIcon{0xE5D2};                               // the toolkit's menu icon
+inline constexpr Glyph bellOutlineIcon{0xE7F4};                        // the toolkit's outline bell
+inline constexpr Glyph arrowDownIcon{0xE5CF};                          // the toolkit's down arrow
 
 // The side bar's and the drawer's items, in their order (made anew on every build).
 QList<NavItem> sidebarItems(const SessionView *session);

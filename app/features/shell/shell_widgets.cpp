@@ -57,19 +57,6 @@ void animateFill(QVariantAnimation &animation,
     animation.start();
 }
 
-// A font glyph as a menu icon.
-QIcon glyphIcon(Glyph glyph, const QColor &color, qreal ratio)
-{
-    QPixmap pixmap(QSize(18, 18) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    ShellPaint::fontGlyph(p, glyph, QPointF(9, 9), 15, color);
-    p.end();
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 // --- painting --------------------------------------------------------------------------------
@@ -95,12 +82,6 @@ void fontGlyph(QPainter &p, Glyph glyph, QPointF centre, qreal size, const QColo
     paintGlyph(p, glyph, box, size, color);
 }
 
-void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color)
-{
-    const QRectF box(centre.x() - size, centre.y() - size, 2 * size, 2 * size);
-    paintGlyph(p, {codePoint, GlyphFont::Toolkit}, box, size, color);
-}
-
 void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &color)
 {
     if (item.fontGlyph) {
@@ -116,13 +97,13 @@ void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &co
         } else {
             // A picture missing from the assets must not leave a blank tile: the toolkit's own
             // icon of the same meaning stands in.
-            const char32_t standIn = item.path == u"/home"           ? 0xE88A  // home
-                                     : item.path == u"/appointments" ? 0xE878  // event
-                                                                     : 0xE850; // wallet
-            toolkitIcon(p, standIn, centre, 22, color);
+            const Glyph standIn = item.path == u"/home"           ? Glyph{0xE88A}  // home
+                                  : item.path == u"/appointments" ? Glyph{0xE878}  // event
+                                                                  : Glyph{0xE850}; // wallet
+            fontGlyph(p, standIn, centre, 22, color);
         }
     } else if (item.toolkitIcon) {
-        toolkitIcon(p, *item.toolkitIcon, centre, 22, color);
+        fontGlyph(p, *item.toolkitIcon, centre, 22, color);
     }
 }
 
@@ -441,11 +422,11 @@ void TopBarProfileMenu::paintEvent(QPaintEvent *)
     p.drawText(nameBox,
                Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
                fontMetrics().elidedText(m_name, Qt::ElideRight, std::min(120, nameBox.width())));
-    ShellPaint::toolkitIcon(p,
-                            ShellNavigation::arrowDownIcon,
-                            QRectF(QStyle::visualRect(dir, rect(), arrowLogical)).center(),
-                            18,
-                            AppColors::fgMuted(this));
+    ShellPaint::fontGlyph(p,
+                          ShellNavigation::arrowDownIcon,
+                          QRectF(QStyle::visualRect(dir, rect(), arrowLogical)).center(),
+                          18,
+                          AppColors::fgMuted(this));
 }
 
 QMenu *TopBarProfileMenu::openMenu()
@@ -486,13 +467,13 @@ QMenu *TopBarProfileMenu::openMenu()
 
     // Plain menu entries: screen readers see them, the arrow keys move between them and Enter
     // takes the highlighted one.
-    const qreal ratio = devicePixelRatioF();
-    auto addRow = [menu, ratio](Glyph glyph,
-                                QColor glyphColor,
-                                const QString &label,
-                                const QString &objectName,
-                                const std::function<void()> *callback) {
-        QAction *action = menu->addAction(glyphIcon(glyph, glyphColor, ratio), label);
+    auto addRow = [menu](Glyph glyph,
+                         QColor glyphColor,
+                         const QString &label,
+                         const QString &objectName,
+                         const std::function<void()> *callback) {
+        QAction *action = menu->addAction(glyphIcon(glyph, glyphColor, 18, {.pixelSize = 15}),
+                                          label);
         action->setObjectName(objectName);
         action->setFont(ShellPaint::cairo(14, 700));
         // The callbacks belong to the chip, which outlives its menu.

@@ -19,8 +19,8 @@ namespace ShellPaint {
 // An item's picture in one colour: the icon-font glyph at 18, else the SVG asset at 20 x 20
 // (its shape kept, its colours replaced), else the toolkit icon at 22; centred on `centre`.
 void navGlyph(QPainter &p, const NavItem &item, QPointF centre, const QColor &color);
+// A glyph at `size` pixels centred on `centre`.
 void fontGlyph(QPainter &p, Glyph glyph, QPointF centre, qreal size, const QColor &color);
-void toolkitIcon(QPainter &p, char32_t codePoint, QPointF centre, qreal size, const QColor &color);
 QFont cairo(qreal pixelSize, int weight);
 
 // Whether the platform lets the interface animate (off when it asks for reduced animations).

@@ -9,6 +9,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -129,35 +131,28 @@ QList<CanalEntry> fromOlderForms(const QString &text)
 // included, are written as they are.
 QString jsonString(const QString &s)
 {
+    // The characters JSON writes as a backslash and a letter; other control characters as \u00XX.
+    static constexpr std::pair<char16_t, char16_t> shortEscapes[] = {
+        {u'"', u'"'},
+        {u'\\', u'\\'},
+        {u'\n', u'n'},
+        {u'\r', u'r'},
+        {u'\t', u't'},
+        {u'\b', u'b'},
+        {u'\f', u'f'},
+    };
     QString out = u"\""_s;
     for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'"':
-            out += u"\\\""_s;
-            break;
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        case u'\b':
-            out += u"\\b"_s;
-            break;
-        case u'\f':
-            out += u"\\f"_s;
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
-            else
-                out += c;
+        const auto *escape = std::find_if(std::begin(shortEscapes),
+                                          std::end(shortEscapes),
+                                          [c](const auto &e) { return e.first == c.unicode(); });
+        if (escape != std::end(shortEscapes)) {
+            out += u'\\';
+            out += QChar(escape->second);
+        } else if (c.unicode() < 0x20) {
+            out += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+        } else {
+            out += c;
         }
     }
     return out + u'"';

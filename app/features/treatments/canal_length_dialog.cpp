@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "features/treatments/canal_rows.h"
@@ -71,18 +72,10 @@ void paintRowIcon(QPainter &p, RowIcon kind, const QColor &color)
 
 QIcon rowIcon(RowIcon kind, const QColor &color, int size)
 {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    return paintedIcon(size, [&](QPainter &p, const QRectF &) {
         p.scale(size / 24.0, size / 24.0);
         paintRowIcon(p, kind, color);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 // One canal: its name (a field while edited, else a read-only box), the delete, save or edit

@@ -19,8 +19,10 @@
 #include "core/widgets/form_width.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "features/appointments/choice_field.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/shell/shell_layout.h"
 #include "features/treatments/canal_catalog.h"
@@ -49,7 +51,7 @@ using namespace PatientPageParts;
 namespace {
 
 constexpr int formMaxWidth = 480;
-constexpr char32_t rulerGlyph = 0xE41C;
+constexpr Glyph rulerGlyph{0xE41C};
 
 QString optionalLabel(const S &s, QStringView key)
 {
@@ -135,7 +137,7 @@ public:
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         m_icon->setPixmap(
-            glyphIcon(toothSymbol, QColor::fromRgba(AppPalette::gold), 22, GlyphFont::SolidSymbols)
+            PatientGlyph::symbolIcon(PatientGlyph::tooth, QColor::fromRgba(AppPalette::gold), 22)
                 .pixmap(22, 22));
         line->addWidget(m_icon);
         m_pick->setFont(AppFont::cairo(14, 700));
@@ -322,11 +324,10 @@ void TreatmentFormScreen::buildTitle(QVBoxLayout *page)
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 16, 8);
     auto *back = iconButton(u"backButton"_s,
-                            glyphIcon(Glyph::back,
+                            glyphIcon(PatientGlyph::back,
                                       AppColors::fg(this),
                                       22,
-                                      GlyphFont::Toolkit,
-                                      layoutDirection() == Qt::RightToLeft),
+                                      {.mirrored = layoutDirection() == Qt::RightToLeft}),
                             QString(),
                             this);
     connect(back, &QAbstractButton::clicked, this, [this] { leave(); });
@@ -412,7 +413,7 @@ void TreatmentFormScreen::retranslate()
     m_imagesLabel->setText(optionalLabel(s, u"images"));
     m_save->setText(s(u"save"));
     // The icon in the colour of the button's label: dark on gold, white on green.
-    m_save->setIcon(glyphIcon(Glyph::save,
+    m_save->setIcon(glyphIcon(PatientGlyph::save,
                               AppColors::isDark(this) ? QColor::fromRgba(AppPalette::deepGreen)
                                                       : QColor(Qt::white),
                               20));
@@ -645,14 +646,10 @@ QCoro::Task<> TreatmentFormScreen::deleteRemote(TreatmentImage image)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    ConfirmOptions question;
-    question.title = s(u"delete");
-    question.message = s(u"confirmDeleteTreatmentImage");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"delete"),
+                                                    s(u"confirmDeleteTreatmentImage"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
     try {

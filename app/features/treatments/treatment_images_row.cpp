@@ -4,8 +4,8 @@
 #include "core/theme/app_palette.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/media_picture.h"
-#include "features/patients/patient_page_parts.h"
 #include "features/treatments/picture_loading.h"
 #include "features/treatments/treatments_tab_rules.h"
 
@@ -34,8 +34,8 @@ constexpr int tileSize = 88;
 constexpr int badgeReach = 4; // how far the delete badge stands beyond the tile
 constexpr int badgeSize = 22;
 constexpr qreal tileRadius = 12;
-constexpr char32_t imageGlyph = 0xE3F4;
-constexpr char32_t addGlyph = 0xE145;
+constexpr Glyph imageGlyph{0xE3F4};
+constexpr Glyph addGlyph{0xE145};
 
 QColor withAlpha(QRgb rgb, qreal opacity)
 {
@@ -106,9 +106,7 @@ protected:
             p.drawImage(target, m_picture);
         } else {
             p.fillRect(square, withAlpha(AppPalette::gold, 0.12));
-            const QIcon icon = PatientPageParts::glyphIcon(imageGlyph,
-                                                           QColor::fromRgba(AppPalette::gold),
-                                                           28);
+            const QIcon icon = glyphIcon(imageGlyph, QColor::fromRgba(AppPalette::gold), 28);
             icon.paint(&p, QRect(square.center().toPoint() - QPoint(14, 14), QSize(28, 28)));
         }
         if (hasFocus()) {
@@ -188,7 +186,7 @@ protected:
         p.drawRoundedRect(square.adjusted(width / 2, width / 2, -width / 2, -width / 2),
                           tileRadius,
                           tileRadius);
-        const QIcon icon = PatientPageParts::glyphIcon(addGlyph, plus, 28);
+        const QIcon icon = glyphIcon(addGlyph, plus, 28);
         icon.paint(&p, QRect(square.center().toPoint() - QPoint(14, 14), QSize(28, 28)));
     }
 };
@@ -301,7 +299,7 @@ void TreatmentImagesRow::mouseReleaseEvent(QMouseEvent *event)
 
 namespace {
 
-constexpr char32_t brokenImageGlyph = 0xE3AD;
+constexpr Glyph brokenImageGlyph{0xE3AD};
 constexpr qreal maxZoom = 5.0;
 
 // One picture, fitted inside the page and centred; the wheel (or +/-) zooms around the pointer,
@@ -361,8 +359,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_picture.isNull()) {
-            const char32_t glyph = m_failed ? brokenImageGlyph : imageGlyph;
-            const QIcon icon = PatientPageParts::glyphIcon(glyph, QColor(255, 255, 255, 150), 64);
+            const Glyph glyph = m_failed ? brokenImageGlyph : imageGlyph;
+            const QIcon icon = glyphIcon(glyph, QColor(255, 255, 255, 150), 64);
             icon.paint(&p, QRect(rect().center() - QPoint(32, 32), QSize(64, 64)));
             return;
         }

@@ -1,5 +1,6 @@
 #include "features/treatments/treatments_tab.h"
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -7,14 +8,17 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/patients/patient_file_screen.h"
+#include "features/patients/patient_glyphs.h"
 #include "features/patients/patient_page_parts.h"
 #include "features/treatments/canal_catalog.h"
 #include "features/treatments/image_files_picker.h"
@@ -29,7 +33,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -233,7 +236,7 @@ QWidget *TreatmentsTab::makeEmpty(const S &s, QWidget *parent)
     layout->setSpacing(10);
     auto *icon = new QLabel(box);
     icon->setPixmap(
-        glyphIcon(toothSymbol, QColor::fromRgba(AppPalette::gold), 44, GlyphFont::SolidSymbols)
+        PatientGlyph::symbolIcon(PatientGlyph::tooth, QColor::fromRgba(AppPalette::gold), 44)
             .pixmap(44, 44));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *message = plainLabel(s(u"empty"), AppFont::cairo(15, 600), TextRole::Muted, box);
@@ -330,7 +333,7 @@ QWidget *TreatmentsTab::makeCard(const Treatment &treatment, const S &s, QWidget
     badge->setObjectName(u"treatmentStatus"_s);
     header->addWidget(badge, 0, Qt::AlignVCenter);
     auto *more = iconButton(u"treatmentMenuButton"_s,
-                            glyphIcon(Glyph::more, AppColors::fgMuted(this), 22),
+                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
                             s(u"more"),
                             card);
     connect(more, &QAbstractButton::clicked, this, [this, treatment, more] {
@@ -417,21 +420,12 @@ QWidget *TreatmentsTab::makeCanals(const Treatment &treatment, const S &s, QWidg
 
 void TreatmentsTab::openMenu(const Treatment &treatment, QToolButton *button)
 {
-    const S s = strings();
-    auto *menu = new QMenu(button);
-    menu->setObjectName(u"treatmentMenu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *editAction = menu->addAction(glyphIcon(Glyph::edit, AppColors::fg(this), 18),
-                                          s(u"edit"));
-    editAction->setObjectName(u"editTreatmentAction"_s);
-    QAction *deleteAction = menu->addAction(glyphIcon(Glyph::remove,
-                                                      QColor::fromRgba(AppPalette::red),
-                                                      18),
-                                            s(u"delete"));
-    deleteAction->setObjectName(u"deleteTreatmentAction"_s);
-    connect(editAction, &QAction::triggered, this, [this, treatment] { edit(treatment); });
-    connect(deleteAction, &QAction::triggered, this, [this, treatment] { remove(treatment); });
-    popUpUnder(menu, button);
+    openRecordMenu(
+        button,
+        strings(),
+        {u"treatmentMenu"_s, u"editTreatmentAction"_s, u"deleteTreatmentAction"_s},
+        [this, treatment] { edit(treatment); },
+        [this, treatment] { startTask(remove(treatment), "treatment deletion"); });
 }
 
 // --- actions ---------------------------------------------------------------------------------
@@ -475,37 +469,21 @@ QCoro::Task<> TreatmentsTab::remove(Treatment treatment)
 {
     const S s = strings();
     const OwnerGuard guard(this);
-    ConfirmOptions question;
-    question.title = s(u"deleteTreatment");
-    question.message = s(u"confirmDeleteTreatment");
-    question.confirmLabel = s(u"delete");
-    question.cancelLabel = s(u"cancel");
-    question.destructive = true;
-    question.outsideTap = OutsideTap::Cancel;
-    const bool confirmed = co_await confirmAction(this, std::move(question));
+    const bool confirmed = co_await confirmDeletion(this,
+                                                    s(u"deleteTreatment"),
+                                                    s(u"confirmDeleteTreatment"),
+                                                    s);
     if (!confirmed || !guard)
         co_return;
-    std::optional<ApiException> failure;
-    {
-        BlockingProgress progress(this, s(u"deleting"));
-        try {
-            HttpClient *api = nullptr;
-            if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
-                api = found->get<HttpClient>();
-            if (!api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await api->deleteResource(u"/treatments/"_s + QString::number(treatment.id));
-            if (guard && m_selectedId == treatment.id)
-                m_selectedId.reset();
-        } catch (const ApiException &error) {
-            failure = error;
-        }
-        if (!guard)
-            co_return;
-        if (failure)
-            showAppFlash(this, *failure);
-        progress.close();
-    }
+    HttpClient *api = nullptr;
+    if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
+        api = found->get<HttpClient>();
+    const QString path = u"/treatments/"_s + QString::number(treatment.id);
+    const bool deleted = co_await deleteUnderProgress(this, api, path, s);
+    if (!guard)
+        co_return;
+    if (deleted && m_selectedId == treatment.id)
+        m_selectedId.reset();
     reloadFile();
 }
 

@@ -15,6 +15,8 @@
 #include "core/widgets/status_badge.h"
 #include "features/appointments/choice_field.h"
 
+#include "menu_checks.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void olderLoadFinishingLaterIsDropped();
     void deleteRunsUnderProgressAndReloads();
     void progressClosesWhenThePageGoesDuringADelete();
+    void cardMenuOpensAtItsButton_data();
+    void cardMenuOpensAtItsButton();
     void addAndEditLeadToTheForm();
     void formBooksAndGoesToTheList();
     void formRefusesThePastAndKeepsInputOnFailure();
@@ -368,6 +372,23 @@ void TestAppointmentsScreen::progressClosesWhenThePageGoesDuringADelete()
     QTest::qWait(800); // the reply arrives for a page that is gone
     QVERIFY(!progressOpen(h.window.get()));
     QCOMPARE(h.server.lastRequest().method, QByteArray("DELETE"));
+}
+
+void TestAppointmentsScreen::cardMenuOpensAtItsButton_data()
+{
+    MenuChecks::addLanguageRows();
+}
+
+void TestAppointmentsScreen::cardMenuOpensAtItsButton()
+{
+    QFETCH(bool, arabic);
+    AppointmentsHarness h;
+    h.session.arabic = arabic;
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"Rana Haddad"_s)});
+    QVERIFY(h.open());
+    auto *more = h.cards().first()->findChild<QToolButton *>(u"appointmentMenuButton"_s);
+    const QString fault = MenuChecks::faultAfterClick(more, MenuEdge::End);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestAppointmentsScreen::addAndEditLeadToTheForm()

@@ -80,13 +80,17 @@ public:
         return nullptr;
     }
 
-    static QJsonObject user(bool profileCompleted)
+    // The account's saved language and theme apply at sign-in; `locale` and `theme` name them.
+    static QJsonObject user(bool profileCompleted,
+                            const QString &locale = QStringLiteral("en"),
+                            const QString &theme = QStringLiteral("light"))
     {
         return QJsonObject{
             {QStringLiteral("id"), 7},
             {QStringLiteral("name"), QStringLiteral("Dr. Lina")},
             {QStringLiteral("email"), QStringLiteral("lina@clinic.test")},
-            {QStringLiteral("language"), QStringLiteral("en")},
+            {QStringLiteral("language"), locale},
+            {QStringLiteral("theme"), theme},
             {QStringLiteral("profile_completed"), profileCompleted},
             {QStringLiteral("clinics"),
              QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
@@ -94,14 +98,17 @@ public:
         };
     }
 
-    static ScriptedReply signedIn(bool profileCompleted = true)
+    static ScriptedReply signedIn(bool profileCompleted = true,
+                                  const QString &locale = QStringLiteral("en"),
+                                  const QString &theme = QStringLiteral("light"))
     {
         return ScriptedReply::json(200,
-                                   QJsonObject{{QStringLiteral("data"),
-                                                QJsonObject{{QStringLiteral("token"),
-                                                             QStringLiteral("tok-1")},
-                                                            {QStringLiteral("user"),
-                                                             user(profileCompleted)}}}});
+                                   QJsonObject{
+                                       {QStringLiteral("data"),
+                                        QJsonObject{{QStringLiteral("token"),
+                                                     QStringLiteral("tok-1")},
+                                                    {QStringLiteral("user"),
+                                                     user(profileCompleted, locale, theme)}}}});
     }
 
     bool listening = false;

@@ -1,6 +1,7 @@
 // Renders the registration, password-recovery and profile-completion pages, with the errors of an
 // empty form, in both languages, both themes and both widths to PNG files under
 // build/<dir>/screenshots/auth, for a person to look at.
+#include "app_frame.h"
 #include "auth_fixture.h"
 #include "features/auth/complete_profile_screen.h"
 #include "features/auth/forgot_password_screen.h"
@@ -51,11 +52,12 @@ private Q_SLOTS:
         f.router()->pop();
 
         QTRY_COMPARE(f.router()->path(), u"/login"_s);
-        f.server.on("POST", u"/auth/login"_s, AuthFixture::signedIn(false));
+        // An account saved in the row's language and theme, so the page keeps them at sign-in.
+        f.server.on("POST", u"/auth/login"_s, AuthFixture::signedIn(false, locale, theme));
         QCoro::waitFor(f.session()->login(u"lina@clinic.test"_s, u"pw"_s, std::nullopt));
         QTRY_VERIFY(f.page<CompleteProfileScreen>(u"CompleteProfileScreen"_s));
         f.page<CompleteProfileScreen>(u"CompleteProfileScreen"_s)->submit();
-        QTest::qWait(100);
+        QTest::qWait(AppFrame::themeFadeMs + 100); // past any fade of the sign-in's look
         QVERIFY(AuthUiSetup::saveShot(f.app.get(), u"complete-profile-errors-"_s + suffix));
     }
 };

@@ -12,10 +12,13 @@
 #include "core/widgets/segmented_button.h"
 #include "features/billing/invoice_section.h"
 
+#include "menu_checks.h"
+
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -152,6 +155,8 @@ private Q_SLOTS:
     void editLockedInvoiceKeepsItsCurrency();
     void payment();
     void unansweredPaymentClosesAndReloads();
+    void cardMenuOpensAtItsButton_data();
+    void cardMenuOpensAtItsButton();
 };
 
 void TestInvoiceSection::groupsOrderAndBoard()
@@ -343,6 +348,22 @@ void TestInvoiceSection::unansweredPaymentClosesAndReloads()
     QVERIFY(loaded.wait(5000));
     QCOMPARE(f.h.countRequests("GET", u"/patients/9/invoices"_s), reads + 1);
     QCOMPARE(f.h.countRequests("POST", u"/invoices/3/payments"_s), 1);
+}
+
+void TestInvoiceSection::cardMenuOpensAtItsButton_data()
+{
+    MenuChecks::addLanguageRows();
+}
+
+void TestInvoiceSection::cardMenuOpensAtItsButton()
+{
+    QFETCH(bool, arabic);
+    Fixture f(demoInvoices(), demoBills());
+    f.h.session.arabic = arabic;
+    QVERIFY(f.open());
+    auto *more = f.card(4)->findChild<QToolButton *>(u"invoiceMenuButton"_s);
+    const QString fault = MenuChecks::faultAfterClick(more, MenuEdge::End);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestInvoiceSection)

@@ -10,12 +10,15 @@
 #include "core/widgets/page_toolbar.h"
 #include "features/labs/lab_section.h"
 
+#include "menu_checks.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -112,6 +115,8 @@ private Q_SLOTS:
     void failedReloadKeepsTheBills();
     void addBillWithSuggestions();
     void editAndDelete();
+    void cardMenuOpensAtItsButton_data();
+    void cardMenuOpensAtItsButton();
 };
 
 void TestLabSection::loadsInOrderAndGroups()
@@ -236,6 +241,22 @@ void TestLabSection::editAndDelete()
     const qsizetype before = f.h.countRequests("GET", u"/patients/9/lab-bills"_s);
     QTRY_COMPARE(f.h.countRequests("DELETE", u"/lab-bills/1"_s), 1);
     QTRY_VERIFY(f.h.countRequests("GET", u"/patients/9/lab-bills"_s) > before); // reloaded
+}
+
+void TestLabSection::cardMenuOpensAtItsButton_data()
+{
+    MenuChecks::addLanguageRows();
+}
+
+void TestLabSection::cardMenuOpensAtItsButton()
+{
+    QFETCH(bool, arabic);
+    Fixture f;
+    f.h.session.arabic = arabic;
+    QVERIFY(f.open());
+    auto *more = f.card(1)->findChild<QToolButton *>(u"labBillMenuButton"_s);
+    const QString fault = MenuChecks::faultAfterClick(more, MenuEdge::End);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestLabSection)

@@ -4,6 +4,8 @@
 #include "core/widgets/state_blocks.h"
 #include "features/patients/patient_appointments_tab.h"
 
+#include "menu_checks.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void tabsAreReachedFromTheKeyboard();
     void deletion_data();
     void deletion();
+    void menusOpenAtTheirButtons_data();
+    void menusOpenAtTheirButtons();
 };
 
 void TestPatientFile::loadShowsHeaderAndTabs()
@@ -237,6 +241,33 @@ void TestPatientFile::deletion()
     QVERIFY(!ModalDialog::topmost(h.window.get()));
     if (status == 500)
         QCOMPARE(h.flashMessage(), u"Cannot delete"_s);
+}
+
+void TestPatientFile::menusOpenAtTheirButtons_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QString>("button");
+    for (const bool arabic : {false, true}) {
+        const char *language = arabic ? "Arabic" : "English";
+        QTest::addRow("%s: the file's menu", language) << arabic << u"patientFileMenuButton"_s;
+        QTest::addRow("%s: an appointment's menu", language)
+            << arabic << u"appointmentMenuButton"_s;
+    }
+}
+
+void TestPatientFile::menusOpenAtTheirButtons()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QString, button);
+    PatientPagesHarness h;
+    h.session.arabic = arabic;
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record()));
+    PatientFileScreen *file = h.openFile(5);
+    QVERIFY(file);
+    file->setCurrentTab(PatientFileScreen::Appointments);
+    const QString fault = MenuChecks::faultAfterClick(file->findChild<QToolButton *>(button),
+                                                      MenuEdge::End);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestPatientFile)

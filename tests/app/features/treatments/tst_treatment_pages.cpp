@@ -9,10 +9,13 @@
 #include "core/widgets/media_picture.h"
 #include "features/treatments/treatment_images_row.h"
 
+#include "menu_checks.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void storedImageDeletion_data();
     void storedImageDeletion();
     void tabSelectsAndUploads();
+    void cardMenuOpensAtItsButton_data();
+    void cardMenuOpensAtItsButton();
     void imagesComeOnlyFromWebAddressesWithoutTheToken();
     void viewerPages();
 };
@@ -276,6 +281,24 @@ void TestTreatmentPages::tabSelectsAndUploads()
     QTRY_VERIFY_WITH_TIMEOUT(!old, 5000);
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"POST /treatments/1/images"_s, u"POST /treatments/1/images"_s}));
+}
+
+void TestTreatmentPages::cardMenuOpensAtItsButton_data()
+{
+    MenuChecks::addLanguageRows();
+}
+
+void TestTreatmentPages::cardMenuOpensAtItsButton()
+{
+    QFETCH(bool, arabic);
+    TreatmentPagesHarness h;
+    h.session.arabic = arabic;
+    h.serveRecord({treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)})});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    auto *more = tab->findChild<QToolButton *>(u"treatmentMenuButton"_s);
+    const QString fault = MenuChecks::faultAfterClick(more, MenuEdge::End);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestTreatmentPages::imagesComeOnlyFromWebAddressesWithoutTheToken()

@@ -1,0 +1,84 @@
+#pragma once
+
+// Where the menu a button opened stands, as a user and a screen reader meet it. Header-only;
+// the test links quillara_ui.
+//
+//     void cardMenuOpensAtItsButton_data() { MenuChecks::addLanguageRows(); }
+//     ...
+//     const QString fault = MenuChecks::faultAfterClick(more, MenuEdge::End);
+//     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+#include "core/widgets/app_menu.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace MenuChecks {
+
+// Empty when the menu open under `button` is one screen readers see (an AppMenu), shown just
+// below the button with its `edge` on the same edge of the button in the button's reading
+// direction, its entries named "delete…" (and only those) marked destructive, and the button
+// named as its tooltip says; otherwise what is wrong.
+inline QString faultOf(QWidget *button, MenuEdge edge)
+{
+    if (!button)
+        return QStringLiteral("no menu button");
+    if (button->accessibleName().isEmpty() || button->accessibleName() != button->toolTip())
+        return QStringLiteral("the button is named \"%1\", its tooltip says \"%2\"")
+            .arg(button->accessibleName(), button->toolTip());
+    QMenu *open = nullptr;
+    for (QMenu *menu : button->findChildren<QMenu *>()) {
+        if (menu->isVisible())
+            open = menu;
+    }
+    if (!open)
+        return QStringLiteral("no menu is open under the button");
+    if (!qobject_cast<AppMenu *>(open))
+        return QStringLiteral("the menu is a plain QMenu, not an AppMenu");
+    for (const QAction *action : open->actions()) {
+        if (action->objectName().startsWith(QStringLiteral("delete"))
+            != AppMenu::isDestructive(action))
+            return QStringLiteral("entry %1 is marked wrongly").arg(action->objectName());
+    }
+    const QRect box(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const QRect menu = open->geometry();
+    if (qAbs(menu.top() - (box.bottom() + 1)) > 6)
+        return QStringLiteral("the menu's top is at %1, the button's bottom at %2")
+            .arg(menu.top())
+            .arg(box.bottom());
+    const bool rtl = button->layoutDirection() == Qt::RightToLeft;
+    const bool onLeft = (edge == MenuEdge::Start) != rtl;
+    const int want = onLeft ? box.left() : box.right();
+    const int have = onLeft ? menu.left() : menu.right();
+    if (have != want)
+        return QStringLiteral("the menu's %1 edge is at %2, the button's at %3")
+            .arg(onLeft ? QStringLiteral("left") : QStringLiteral("right"))
+            .arg(have)
+            .arg(want);
+    return {};
+}
+
+// Clicks `button`, as a user does, and checks the menu it opens.
+inline QString faultAfterClick(QAbstractButton *button, MenuEdge edge)
+{
+    if (!button)
+        return QStringLiteral("no menu button");
+    if (!QTest::qWaitFor([button] { return button->isVisible(); }))
+        return QStringLiteral("the menu button is not shown");
+    button->click();
+    return faultOf(button, edge);
+}
+
+// A bool column "arabic" with its two rows, English and Arabic.
+inline void addLanguageRows()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+} // namespace MenuChecks
