@@ -441,7 +441,7 @@ void TestMedicalTab::checkGuardsAndAlert()
     QTRY_VERIFY(!tab->isChecking());
     QCOMPARE(input->text(), u" Warfarin "_s);
 
-    h.session.aiEnabled = false;
+    h.session.services[u"ai_enabled"_s] = false;
     Q_EMIT h.session.changed();
     QVERIFY(!tab->findChild<QWidget *>(u"medicationCheck"_s)->isVisible());
 }

@@ -9,7 +9,6 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/modal_layer.h"
-#include "core/widgets/session_view.h"
 #include "features/patients/contacts_picker.h"
 #include "features/patients/patient_file_screen.h"
 #include "features/patients/patient_form_screen.h"
@@ -20,38 +19,6 @@
 
 #include <QDeadlineTimer>
 #include <QTest>
-
-// The session as the patient pages see it, driven by the test; also what the navigation shell
-// shows of it, for pictures of the pages in their frame.
-class FakePatientPagesSession final : public SessionView
-{
-public:
-    bool arabic = false;
-    View shell{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
-    QList<LookupItem> types;
-    QList<LookupItem> lifestyles;
-    QList<LookupItem> healthProblems;
-    bool aiEnabled = true;
-    QList<LookupItem> upserted;
-
-    bool isAr() const override { return arabic; }
-    View view() const override
-    {
-        View v = shell;
-        v.isAr = arabic;
-        return v;
-    }
-    QList<LookupItem> treatmentTypes() const override { return types; }
-    QList<LookupItem> lifestyleTypes() const override { return lifestyles; }
-    QList<LookupItem> healthProblemTypes() const override { return healthProblems; }
-    bool serviceOn(QStringView key) const override { return key != u"ai_enabled" || aiEnabled; }
-    void upsertHealthType(const LookupItem &item) override
-    {
-        upserted.append(item);
-        healthProblems.append(item);
-        Q_EMIT changed();
-    }
-};
 
 // The contacts picker of a platform that has one; `failure` makes it throw instead.
 class FakeContactsPicker final : public ContactsPicker
@@ -82,7 +49,7 @@ inline QJsonObject appointmentJson(qint64 id,
     return o;
 }
 
-struct PatientPagesHarness : PageHost<FakePatientPagesSession>
+struct PatientPagesHarness : PageHost<>
 {
     FakeContactsPicker contacts;
     Router *router = nullptr;
@@ -91,7 +58,15 @@ struct PatientPagesHarness : PageHost<FakePatientPagesSession>
     QStringList standInsBuilt;
     std::optional<qint64> handedOverAppointment;
 
-    PatientPagesHarness() { lookup.publish<ContactsPicker>(&contacts); }
+    // The session also tells the navigation shell who is signed in, for pictures of the pages in
+    // their frame.
+    PatientPagesHarness()
+    {
+        session.userName = u"Rana Haddad"_s;
+        session.clinicName = u"North Clinic"_s;
+        session.appVersion = u"1.0.0"_s;
+        lookup.publish<ContactsPicker>(&contacts);
+    }
 
     ~PatientPagesHarness()
     {

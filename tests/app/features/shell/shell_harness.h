@@ -2,52 +2,27 @@
 
 // A window with the two shells over a small route table, the way the program frames its pages:
 // the four tab pages in MainShell, two more pages in AppShell, the sign-in page outside. The
-// session is a fake the test drives; the inbox and the client talk to a loopback server.
+// session is a fake the test drives; the inbox and the client talk to a loopback server
+// (loopback_client.h).
 
 #include "shell_fixture.h"
 
-#include "core/api/api_client.h"
-#include "core/offline/api_cache.h"
-#include "core/offline/connectivity_source.h"
-#include "core/offline/offline_controller.h"
 #include "core/state/notification_inbox.h"
 #include "core/widgets/session_view.h"
-#include "fake_connectivity.h"
+#include "fake_session_view.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/main_shell.h"
 #include "lookup/lookup.h"
-#include "loopback_http_server.h"
-#include "net_test_helpers.h"
+#include "loopback_client.h"
 #include "router/router.h"
-
-#include <lookup/lookup.h>
-#include <router/router.h>
 
 #include <QCoroTask>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <functional>
 
 using namespace Qt::StringLiterals;
-
-class FakeSession final : public SessionView
-{
-public:
-    View state{u"Rana Haddad"_s, u"North Clinic"_s, false, u"1.0.0"_s};
-    int logouts = 0;
-
-    View view() const override { return state; }
-    void logout() override
-    {
-        ++logouts;
-        state.userName.reset();
-        state.clinicName.clear();
-        Q_EMIT changed();
-    }
-    bool signedIn() const { return state.userName.has_value(); }
-};
 
 // A page with a bit of state of its own, to see that switching keeps it.
 inline QWidget *statePage(const QString &name, QWidget *parent)
@@ -80,33 +55,25 @@ inline RouteNode pageAt(const QString &path)
 }
 
 // The signed-in pages inside the two shells, and the sign-in page outside them.
-struct ShellHarness
+struct ShellHarness : LoopbackClient
 {
-    QTemporaryDir dir;
-    LoopbackHttpServer server;
-    MemoryApiBaseStore base;
-    ApiClient *api = nullptr;
     NotificationInbox *inbox = nullptr;
-    FakeSession session;
+    FakeSessionView session;
     Lookup lookup;
     QWidget window;
     Router *router = nullptr;
 
     explicit ShellHarness(int width, bool arabic = false)
     {
-        session.state.isAr = arabic;
-        server.listen();
-        base.stored = server.baseUrl();
-        api = new ApiClient(std::make_unique<ApiCache>(dir.path()),
-                            new OfflineController(std::make_unique<FakeConnectivity>(),
-                                                  u"localhost"_s),
-                            &window);
-        api->loadBaseUrl(base);
+        session.userName = u"Rana Haddad"_s;
+        session.clinicName = u"North Clinic"_s;
+        session.appVersion = u"1.0.0"_s;
+        session.arabic = arabic;
         api->setToken(u"token"_s);
-        inbox = new NotificationInbox(api, nullptr, &window);
+        inbox = new NotificationInbox(api.get(), nullptr, &window);
         lookup.publish<SessionView>(&session, &SessionView::changed);
         lookup.publish<NotificationInbox>(inbox, &NotificationInbox::changed);
-        lookup.publish<HttpClient>(api);
+        lookup.publish<HttpClient>(api.get());
         lookup.installOn(&window);
 
         std::vector<std::vector<RouteNode>> tabs;

@@ -56,7 +56,7 @@ void scriptNotifications(ShellHarness &h)
                 u"/notifications/unread-count"_s,
                 ScriptedReply::json(200, QJsonObject{{u"count"_s, 3}}));
     h.server.on("POST", u"/notifications/read-all"_s, ScriptedReply::json(200, QJsonObject{}));
-    const bool ar = h.session.state.isAr;
+    const bool ar = h.session.arabic;
     const QJsonArray notes{
         QJsonObject{{u"id"_s, 1},
                     {u"title"_s, ar ? u"تركيبة جاهزة من المخبر"_s : u"Crown ready at the lab"_s},
