@@ -5,6 +5,7 @@
 //     QVERIFY(pickFromDropdown(statusBox, u"Cancelled"_s));
 //     cardMenuAction(card, u"patientMenuButton"_s, u"patientMenu"_s, u"deleteAction"_s)->trigger();
 //     QPointer<ModalDialog> dialog = waitForModal(window, u"confirmDialog"_s);
+//     ModalDialog *open = waitForTopmostDialog(window);
 
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
@@ -30,11 +31,11 @@ inline QPointer<ModalDialog> waitForModal(QWidget *window, const QString &name)
     return nullptr;
 }
 
-// Picks an option of a drop-down through its menu, as a click would; false when it has none of
-// that label.
+// Picks an option of a drop-down through its menu, as a click would; false when there is no
+// drop-down or it has none of that label.
 inline bool pickFromDropdown(PageFilterDropdown *box, const QString &label)
 {
-    QMenu *menu = box->openMenu();
+    QMenu *menu = box ? box->openMenu() : nullptr;
     if (!menu)
         return false;
     for (QAction *action : menu->actions()) {
@@ -61,14 +62,20 @@ inline QAction *cardMenuAction(QWidget *card,
     return menu ? menu->findChild<QAction *>(actionName) : nullptr;
 }
 
+// The topmost dialog over the window, once one opens (`ms` at most); null when none does.
+inline ModalDialog *waitForTopmostDialog(QWidget *window, int ms = 2000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (ModalDialog *open = ModalDialog::topmost(window))
+            return open;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
 // Whether a dialog opens over the window within 3 s.
 inline bool waitForOpenDialog(QWidget *window)
 {
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
-        if (ModalDialog::topmost(window))
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return waitForTopmostDialog(window, 3000) != nullptr;
 }

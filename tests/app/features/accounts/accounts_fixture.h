@@ -108,15 +108,7 @@ struct AccountsFixture
         return waitForLoad(screen);
     }
 
-    ModalDialog *dialog() const
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (ModalDialog *open = ModalDialog::topmost(h.window.get()))
-                return open;
-            QTest::qWait(20);
-        }
-        return nullptr;
-    }
+    ModalDialog *dialog() const { return waitForTopmostDialog(h.window.get()); }
 
     // Widgets added to a shown page show once their posted show has run.
     QWidget *labGroup(const QString &key) const

@@ -11,6 +11,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/state_blocks.h"
 #include "features/accounts/accounts_sections.h"
+#include "page_probes.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,21 +20,6 @@
 namespace {
 
 const S en(false);
-
-bool choose(PageFilterDropdown *box, const QString &label)
-{
-    QMenu *menu = box ? box->openMenu() : nullptr;
-    if (!menu)
-        return false;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == label) {
-            action->trigger();
-            return true;
-        }
-    }
-    menu->close();
-    return false;
-}
 
 void click(QWidget *widget)
 {
@@ -83,13 +69,13 @@ void TestAccountsScreen::queryOfEachFilter()
     QVERIFY(!f.screen->findChild<QWidget *>(u"customRangeRow"_s)->isVisibleTo(f.screen));
 
     auto *period = f.screen->findChild<PageFilterDropdown *>(u"periodDropdown"_s);
-    QVERIFY(choose(period, en(u"today")));
+    QVERIFY(pickFromDropdown(period, en(u"today")));
     QVERIFY(waitForLoad(f.screen));
     QCOMPARE(queried(f, u"from"_s), day);
     QCOMPARE(queried(f, u"to"_s), day);
 
-    QVERIFY(choose(f.screen->findChild<PageFilterDropdown *>(u"currencyDropdown"_s),
-                   currencyLabel(en, u"SYP")));
+    QVERIFY(pickFromDropdown(f.screen->findChild<PageFilterDropdown *>(u"currencyDropdown"_s),
+                             currencyLabel(en, u"SYP")));
     QVERIFY(waitForLoad(f.screen));
     QCOMPARE(queried(f, u"currency"_s), u"SYP"_s);
     QCOMPARE(f.shown(u"summaryBoard"_s).size(), 1);
@@ -105,7 +91,7 @@ void TestAccountsScreen::queryOfEachFilter()
 
     // The toolbar was made again for the new clinic.
     period = qobject_cast<PageFilterDropdown *>(f.shown(u"periodDropdown"_s).value(0));
-    QVERIFY(choose(period, en(u"customRange")));
+    QVERIFY(pickFromDropdown(period, en(u"customRange")));
     QVERIFY(waitForLoad(f.screen));
     QCOMPARE(f.screen->period(), AccountsScreen::Period::custom);
     QCOMPARE(queried(f, u"from"_s), day); // the dates stay as they were

@@ -47,17 +47,6 @@ QHash<QString, QStringList> boards(QWidget *screen)
     return shown;
 }
 
-ModalDialog *waitForDialog(QWidget *window)
-{
-    ModalDialog *dialog = nullptr;
-    for (int i = 0; i < 100 && !dialog; ++i) {
-        dialog = ModalDialog::topmost(window);
-        if (!dialog)
-            QTest::qWait(20);
-    }
-    return dialog;
-}
-
 } // namespace
 
 class TestAnalyticsScreen final : public QObject
@@ -151,7 +140,7 @@ void TestAnalyticsScreen::dateChipsBoundEachOther()
     // The from chip: its picker ends at the to day; a day picked reloads at once.
     QSignalSpy loaded(screen, &AnalyticsScreen::loadFinished);
     screen->findChild<QAbstractButton *>(u"fromChip"_s)->click();
-    ModalDialog *dialog = waitForDialog(h.window.get());
+    ModalDialog *dialog = waitForTopmostDialog(h.window.get());
     QVERIFY(dialog);
     auto *panel = dialog->findChild<DatePickerPanel *>();
     QCOMPARE(panel->bounds().last, first.to);
@@ -171,7 +160,7 @@ void TestAnalyticsScreen::dateChipsBoundEachOther()
     // The to chip: its picker starts at the from day; dismissing it changes nothing.
     const qsizetype requests = h.server.requestCount();
     screen->findChild<QAbstractButton *>(u"toChip"_s)->click();
-    dialog = waitForDialog(h.window.get());
+    dialog = waitForTopmostDialog(h.window.get());
     QVERIFY(dialog);
     panel = dialog->findChild<DatePickerPanel *>();
     QCOMPARE(panel->bounds().first, newFrom);

@@ -3,6 +3,7 @@
 // build/<dir>/screenshots/billing for a look by eye. It checks only that each picture was made.
 
 #include "dashboard_harness.h"
+#include "test_ui.h"
 
 #include "core/widgets/app_field.h"
 #include "core/widgets/currency_picker.h"
@@ -17,13 +18,6 @@
 #include <QTest>
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/billing");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QJsonObject invoiceJson(
     qint64 id, double total, double paid, const QString &currency, const QJsonArray &payments = {})
@@ -65,16 +59,6 @@ QJsonArray demoBills()
                         {u"currency"_s, u"SYP"_s}}};
 }
 
-ModalDialog *waitForDialog(QWidget *window)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (ModalDialog *open = ModalDialog::topmost(window))
-            return open;
-        QTest::qWait(20);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestBillingGallery final : public QObject
@@ -88,23 +72,8 @@ private Q_SLOTS:
 
 void TestBillingGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state :
-         {u"tab"_s, u"empty"_s, u"invoice-error"_s, u"payment-capped"_s, u"payment-mismatch"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows(
+        {u"tab"_s, u"empty"_s, u"invoice-error"_s, u"payment-capped"_s, u"payment-mismatch"_s});
 }
 
 void TestBillingGallery::render()
@@ -132,7 +101,7 @@ void TestBillingGallery::render()
             if (card->property("invoiceId").toLongLong() == 2)
                 card->findChild<QAction *>(u"editInvoiceAction"_s)->trigger();
         }
-        ModalDialog *dialog = waitForDialog(h.window.get());
+        ModalDialog *dialog = waitForTopmostDialog(h.window.get());
         QVERIFY(dialog);
         dialog->findChild<AppField *>(u"invoiceTotalField"_s)->setText(u"100"_s);
         dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
@@ -142,7 +111,7 @@ void TestBillingGallery::render()
                 qobject_cast<QAbstractButton *>(card->findChild<QWidget *>(u"addPaymentButton"_s))
                     ->click();
         }
-        ModalDialog *dialog = waitForDialog(h.window.get());
+        ModalDialog *dialog = waitForTopmostDialog(h.window.get());
         QVERIFY(dialog);
         QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
         amount->setFocus();
@@ -154,8 +123,7 @@ void TestBillingGallery::render()
         }
     }
     QTest::qWait(450);
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"billing"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -83,24 +83,11 @@ struct Fixture
         return nullptr;
     }
 
-    ModalDialog *dialog() const
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (ModalDialog *open = ModalDialog::topmost(h.window.get()))
-                return open;
-            QTest::qWait(20);
-        }
-        return nullptr;
-    }
+    ModalDialog *dialog() const { return waitForTopmostDialog(h.window.get()); }
 
     QJsonObject bodyOf(const QByteArray &method, const QString &path) const
     {
-        QJsonObject body;
-        for (const RecordedRequest &request : h.server.requests()) {
-            if (request.method == method && request.path == path)
-                body = QJsonDocument::fromJson(request.body).object();
-        }
-        return body;
+        return h.lastBody(method, path);
     }
 };
 
