@@ -8,10 +8,10 @@
 #include "features/more/profile_screen.h"
 #include "features/more/settings_screen.h"
 #include "features/more/support_screen.h"
+#include "test_ui.h"
 #include "ui_setup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,13 +21,6 @@ namespace {
 ScriptedReply wrapped(const QJsonValue &data)
 {
     return ScriptedReply::json(200, QJsonObject{{u"data"_s, data}});
-}
-
-bool shoot(QWidget *window, const QString &name)
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/more");
-    QDir().mkpath(dir);
-    return window->grab().save(dir + u'/' + name + u".png"_s);
 }
 
 } // namespace
@@ -43,21 +36,7 @@ private Q_SLOTS:
         AuthUiSetup::setUp();
     }
 
-    void pages_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QSize>("size");
-        for (const QString &locale : {u"ar"_s, u"en"_s}) {
-            for (const QString &theme : {u"light"_s, u"dark"_s}) {
-                for (const QSize size : {QSize(1280, 800), QSize(420, 860)}) {
-                    const QString name = locale + u'-' + theme + u'-'
-                                         + (size.width() > 960 ? u"wide"_s : u"narrow"_s);
-                    QTest::newRow(name.toUtf8().constData()) << locale << theme << size;
-                }
-            }
-        }
-    }
+    void pages_data() { AuthUiSetup::addPageRows(); }
 
     void pages()
     {
@@ -110,7 +89,7 @@ private Q_SLOTS:
             if (path == u"/profile") // the errors of the password card
                 f.page<ProfileScreen>(name)->changePassword();
             QTest::qWait(50);
-            QVERIFY(shoot(f.app.get(), path.mid(1) + u'-' + suffix));
+            QVERIFY(TestUi::saveShot(f.app.get(), u"more"_s, path.mid(1) + u'-' + suffix));
             // The dialogs of the two pages that have one.
             if (path == u"/profile")
                 f.page<ProfileScreen>(name)->deleteAccount();
@@ -120,7 +99,7 @@ private Q_SLOTS:
                 continue;
             QTRY_VERIFY(ModalDialog::topmost(f.app.get()));
             QTest::qWait(100);
-            QVERIFY(shoot(f.app.get(), path.mid(1) + u"-dialog-"_s + suffix));
+            QVERIFY(TestUi::saveShot(f.app.get(), u"more"_s, path.mid(1) + u"-dialog-"_s + suffix));
             ModalDialog::topmost(f.app.get())->reject();
             QTRY_VERIFY(!ModalDialog::topmost(f.app.get()));
         }

@@ -20,9 +20,6 @@
 #include "features/more/support_screen.h"
 #include "ui_setup.h"
 
-#include "engine/channels.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
 #include "fake_url_launcher.h"
 
 #include <QApplication>
@@ -78,21 +75,6 @@ Page *goTo(AuthFixture &f, const QString &location, const QString &name)
     Page *page = nullptr;
     return QTest::qWaitFor([&] { return (page = f.page<Page>(name)) != nullptr; }) ? page : nullptr;
 }
-
-// A launcher on the messenger that records what it was asked to open.
-struct FakeLauncher
-{
-    Messenger messenger;
-    EngineContext context{&messenger, nullptr};
-    QStringList launched;
-
-    FakeLauncher()
-    {
-        recordUrlLaunches(messenger, launched);
-        EngineContext::setCurrent(&context);
-    }
-    ~FakeLauncher() { EngineContext::setCurrent(nullptr); }
-};
 
 void settle()
 {
@@ -599,7 +581,7 @@ private Q_SLOTS:
         QFETCH(QString, setting);
         QFETCH(bool, offered);
         QFETCH(QStringList, launched);
-        FakeLauncher launcher;
+        RecordingEngineContext launcher;
         AuthFixture f({.settings = {{u"support_phone"_s, setting}}});
         QTRY_VERIFY(f.session()->ready());
         QTRY_COMPARE(f.session()->publicSettings().value(u"support_phone"_s).toString(), setting);
