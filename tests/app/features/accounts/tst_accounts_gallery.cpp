@@ -3,6 +3,7 @@
 // build/<dir>/screenshots/accounts for a look by eye. It checks only that each picture was made.
 
 #include "accounts_fixture.h"
+#include "test_ui.h"
 
 #include "core/widgets/app_field.h"
 #include "core/widgets/page_toolbar.h"
@@ -10,13 +11,6 @@
 #include <QAbstractButton>
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/accounts");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 void click(QWidget *widget)
 {
@@ -36,30 +30,15 @@ private Q_SLOTS:
 
 void TestAccountsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state : {u"month"_s,
-                                 u"today"_s,
-                                 u"week"_s,
-                                 u"custom"_s,
-                                 u"usd"_s,
-                                 u"groups-open"_s,
-                                 u"settle"_s,
-                                 u"delete"_s,
-                                 u"expense-errors"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"month"_s,
+                            u"today"_s,
+                            u"week"_s,
+                            u"custom"_s,
+                            u"usd"_s,
+                            u"groups-open"_s,
+                            u"settle"_s,
+                            u"delete"_s,
+                            u"expense-errors"_s});
 }
 
 void TestAccountsGallery::render()
@@ -99,8 +78,7 @@ void TestAccountsGallery::render()
         click(dialog->findChild<QWidget *>(u"dialogSave"_s));
     }
     QTest::qWait(450);
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(f.h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(f.h.window.get(), u"accounts"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

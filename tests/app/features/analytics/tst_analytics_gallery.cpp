@@ -2,6 +2,7 @@
 // build/<dir>/screenshots/analytics for a look by eye. It checks only that each picture was made.
 
 #include "dashboard_harness.h"
+#include "test_ui.h"
 
 #include "core/widgets/modal_layer.h"
 #include "features/analytics/analytics_screen.h"
@@ -10,13 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/analytics");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QJsonObject demoReply()
 {
@@ -44,22 +38,7 @@ private Q_SLOTS:
 
 void TestAnalyticsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state : {u"data"_s, u"failed"_s, u"picker"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"data"_s, u"failed"_s, u"picker"_s});
 }
 
 void TestAnalyticsGallery::render()
@@ -84,8 +63,7 @@ void TestAnalyticsGallery::render()
         QTRY_VERIFY(ModalDialog::topmost(h.window.get()));
     }
     QTest::qWait(350);
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"analytics"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -2,6 +2,7 @@
 // to build/<dir>/screenshots/home for a look by eye. It checks only that each picture was made.
 
 #include "dashboard_harness.h"
+#include "test_ui.h"
 
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/soft_card.h"
@@ -12,13 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/home");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QJsonObject demoFigures()
 {
@@ -117,23 +111,8 @@ private Q_SLOTS:
 
 void TestHomeGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state :
-         {u"all"_s, u"some-off"_s, u"feed-failed"_s, u"failed"_s, u"news-sheet"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows(
+        {u"all"_s, u"some-off"_s, u"feed-failed"_s, u"failed"_s, u"news-sheet"_s});
 }
 
 void TestHomeGallery::render()
@@ -177,8 +156,7 @@ void TestHomeGallery::render()
         QTRY_VERIFY(ModalDialog::topmost(h.window.get()));
     }
     QTest::qWait(450); // pictures, the sheet and the flash settle
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"home"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 

@@ -3,6 +3,7 @@
 // only that each picture was made.
 
 #include "dashboard_harness.h"
+#include "test_ui.h"
 
 #include "core/widgets/app_field.h"
 #include "core/widgets/modal_layer.h"
@@ -14,13 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QUILLARA_BINARY_DIR "/screenshots/labs");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 QJsonObject bill(
     qint64 id, const QString &lab, double amount, const QString &currency, const QString &date)
@@ -54,23 +48,7 @@ private Q_SLOTS:
 
 void TestLabsGallery::render_data()
 {
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<bool>("arabic");
-    QTest::addColumn<bool>("dark");
-    QTest::addColumn<int>("width");
-    for (const QString &state :
-         {u"tab"_s, u"empty"_s, u"dialog-suggestions"_s, u"dialog-errors"_s}) {
-        for (const bool arabic : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const int width : {1280, 420}) {
-                    const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
-                                         + (dark ? u"-dark"_s : u"-light"_s)
-                                         + (width > 960 ? u"-wide"_s : u"-narrow"_s);
-                    QTest::newRow(qPrintable(name)) << state << arabic << dark << width;
-                }
-            }
-        }
-    }
+    TestUi::addGalleryRows({u"tab"_s, u"empty"_s, u"dialog-suggestions"_s, u"dialog-errors"_s});
 }
 
 void TestLabsGallery::render()
@@ -117,8 +95,7 @@ void TestLabsGallery::render()
         }
     }
     QTest::qWait(400);
-    const QString name = QString::fromLatin1(QTest::currentDataTag());
-    QVERIFY(h.window->grab().save(shotDir() + u'/' + name + u".png"_s));
+    QVERIFY(TestUi::saveRowShot(h.window.get(), u"labs"_s));
     AppTheme::apply(ThemeMode::Light);
 }
 
