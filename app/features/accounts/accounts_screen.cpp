@@ -18,7 +18,7 @@
 #include "features/accounts/accounts_sections.h"
 #include "features/analytics/analytics_rules.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 
 #include <lookup/lookup.h>
 
@@ -63,17 +63,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     m_page = new QVBoxLayout(this);
     m_page->setContentsMargins(0, 0, 0, 0);
     m_page->setSpacing(0);
-    // Inside the shell its top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"accountsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        m_page->addWidget(m_title);
-    }
+    m_title = ListPage::addHeading(this, m_page, u"accountsTitle"_s);
     rebuildToolbar();
 
     m_body = new DesktopScrollBody(maxContentWidth);

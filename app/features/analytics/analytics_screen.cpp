@@ -20,7 +20,7 @@
 #include "data/server_reads.h"
 #include "features/home/dashboard_glyphs.h"
 #include "features/home/dashboard_tile.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 
 #include <lookup/lookup.h>
 
@@ -168,17 +168,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    // Inside the shell its top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"analyticsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        page->addWidget(m_title);
-    }
+    m_title = ListPage::addHeading(this, page, u"analyticsTitle"_s);
 
     m_body = new DesktopScrollBody(maxContentWidth);
     m_body->setObjectName(u"analyticsBody"_s);
