@@ -1,5 +1,7 @@
 #include "data/server_reads.h"
 
+#include "core/api/app_log.h"
+
 ApiException unreachable()
 {
     return ApiException(ApiText::cannotConnect.toString(),
@@ -14,33 +16,24 @@ ApiException unexpectedReply()
                         ApiText::formatCode.toString());
 }
 
-QCoro::Task<LoadedObject> fetchObject(QPointer<HttpClient> api, QString path, GetOptions options)
+ApiException unexpectedReply(const ModelFormatError &error)
 {
-    LoadedObject loaded;
-    try {
-        if (!api)
-            throw unreachable();
-        const QJsonValue reply = co_await api->get(std::move(path), std::move(options));
-        if (!reply.isObject())
-            throw unexpectedReply();
-        loaded.object = reply.toObject();
-    } catch (const ApiException &error) {
-        loaded.failure = error;
-    }
-    co_return loaded;
+    qCWarning(lcApi, "unexpected reply: %s", error.what());
+    return unexpectedReply();
 }
 
-std::optional<ApiException> takeOutcome(LoadedObject outcome,
-                                        std::optional<QJsonObject> &held,
-                                        std::optional<ApiException> &error)
+namespace {
+
+QJsonObject readObject(const QJsonValue &reply)
 {
-    if (outcome.object) {
-        held = std::move(outcome.object);
-        error.reset();
-        return std::nullopt;
-    }
-    error = outcome.failure;
-    if (!held)
-        return std::nullopt;
-    return outcome.failure;
+    if (!reply.isObject())
+        throw ModelFormatError(QStringLiteral("the reply is not an object"));
+    return reply.toObject();
+}
+
+} // namespace
+
+QCoro::Task<LoadedObject> fetchObject(QPointer<HttpClient> api, QString path, GetOptions options)
+{
+    return fetch<QJsonObject>(std::move(api), std::move(path), std::move(options), &readObject);
 }

@@ -53,16 +53,16 @@ QCoro::Task<> InvoiceSection::load(bool silent)
     // The lab bills feed only the board. When they cannot be read the board keeps the ones it
     // showed, rather than counting no lab costs and a net that is too high.
     std::optional<QList<LabBill>> labBills;
-    if (invoices.records) {
+    if (invoices.value) {
         Loaded<LabBill> bills = co_await fetchRecords<LabBill>(m_api, patientPath(u"/lab-bills"));
         if (!guard)
             co_return;
-        labBills = std::move(bills.records);
+        labBills = std::move(bills.value);
     }
     if (serial != m_loadSerial)
         co_return;
-    if (invoices.records)
-        invoices.records = BillingRules::displayOrder(std::move(*invoices.records));
+    if (invoices.value)
+        invoices.value = BillingRules::displayOrder(std::move(*invoices.value));
     if (labBills)
         m_labBills = std::move(*labBills);
     if (const std::optional<ApiException> flash = takeOutcome(std::move(invoices),

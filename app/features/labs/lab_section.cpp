@@ -82,8 +82,8 @@ QCoro::Task<> LabSection::load(bool silent)
     Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, patientPath(u"/invoices"));
     if (!guard)
         co_return;
-    if (invoices.records)
-        m_invoices = std::move(*invoices.records);
+    if (invoices.value)
+        m_invoices = std::move(*invoices.value);
     co_await loadNames();
     if (!guard)
         co_return;

@@ -77,15 +77,17 @@ void TestServerReads::objectReplies()
     const LoadedObject loaded = run(
         fetchObject(api, u"/analytics"_s, GetOptions({{u"from"_s, u"2026-01-01"_s}})));
     if (failureCode.isEmpty()) {
-        QCOMPARE(loaded.object, reply.toObject());
+        QCOMPARE(loaded.value, reply.toObject());
         QVERIFY(!loaded.failure);
         QCOMPARE(f.server.lastRequest().rawQuery, "from=2026-01-01");
     } else {
-        QVERIFY(!loaded.object);
+        QVERIFY(!loaded.value);
         QVERIFY(loaded.failure);
         QCOMPARE(loaded.failure->statusCode(), failureStatus);
         if (!failureStatus)
             QCOMPARE(loaded.failure->code().value_or(QString()), failureCode);
+        // The server answered: only a missing client counts as offline.
+        QCOMPARE(loaded.failure->isOffline(), failureCode == u"offline");
     }
     const auto asked = std::count_if(f.server.requests().cbegin(),
                                      f.server.requests().cend(),
@@ -122,12 +124,13 @@ void TestServerReads::recordReplies()
     const Loaded<Invoice> loaded = run(
         fetchRecords<Invoice>(QPointer<HttpClient>(f.api.get()), u"/patients/3/invoices"_s));
     if (records < 0) {
-        QVERIFY(!loaded.records);
+        QVERIFY(!loaded.value);
         QVERIFY(loaded.failure);
         QCOMPARE(loaded.failure->code().value_or(QString()), u"format"_s);
+        QVERIFY(!loaded.failure->isOffline());
     } else {
         QVERIFY(!loaded.failure);
-        QCOMPARE(loaded.records->size(), records);
+        QCOMPARE(loaded.value->size(), records);
     }
 }
 
@@ -163,8 +166,8 @@ void TestServerReads::outcomeKeepsWhatIsShown()
     LoadedObject objectOutcome;
     Loaded<Invoice> listOutcome;
     if (succeeds) {
-        objectOutcome.object = after;
-        listOutcome.records = QList<Invoice>{Invoice{.id = 2}, Invoice{.id = 3}};
+        objectOutcome.value = after;
+        listOutcome.value = QList<Invoice>{Invoice{.id = 2}, Invoice{.id = 3}};
     } else {
         objectOutcome.failure = failure(u"down"_s);
         listOutcome.failure = failure(u"down"_s);
