@@ -23,9 +23,12 @@ bool ApiException::isOffline() const
 {
     if (m_code && *m_code == ApiText::offlineCode)
         return true;
-    // A reply too large to read, or a change sent but not answered: the server was reached.
+    // A reply that is no JSON object, one of the wrong shape, one too large to read, or a change
+    // sent but not answered: the server was reached.
     return !m_statusCode && !isClientRefusal() && !mayHaveBeenSaved()
-           && !(m_code && (*m_code == ApiText::httpCode || *m_code == ApiText::tooLargeCode));
+           && !(m_code
+                && (*m_code == ApiText::httpCode || *m_code == ApiText::formatCode
+                    || *m_code == ApiText::tooLargeCode));
 }
 
 bool ApiException::isClientRefusal() const

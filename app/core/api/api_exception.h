@@ -26,7 +26,7 @@ public:
     const std::optional<QString> &code() const { return m_code; }
 
     // True for connection failures and refusals while offline: the code is "offline", or no
-    // reply came and the code is anything but "http", "too_large" or a client refusal.
+    // reply came and the code is anything but "http", "format", "too_large" or a client refusal.
     bool isOffline() const;
     // The client refused on its own, with the network working: an unsafe server address, a file
     // that cannot be read, a read cache that cannot be used. Shown as an error, never as offline.

@@ -98,7 +98,7 @@ QString textOf(const std::exception_ptr &error, bool *isApi, FlashKind *apiKind)
     } catch (const ApiException &e) {
         *isApi = true;
         *apiKind = inferFlashKind(e);
-        return e.toString();
+        return appErrorMessage(e);
     } catch (const ModelFormatError &e) {
         return formatFailureText(e);
     } catch (const std::exception &e) {
@@ -135,6 +135,10 @@ QString appErrorMessage(const QString &error)
 
 QString appErrorMessage(const ApiException &error)
 {
+    // A reply of the wrong shape: its message is for the log (the reader has logged it), the
+    // user reads the general failure text.
+    if (error.code() == ApiText::formatCode)
+        return S(DesktopAssets::isArabic(nullptr))(u"genericError");
     return appErrorMessage(error.toString());
 }
 

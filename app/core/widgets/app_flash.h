@@ -16,6 +16,8 @@ enum class FlashKind { Success, Error, Warning, Offline, Info };
 
 // The user text of a failure: its text form, trimmed, without a leading "Exception: ",
 // "ApiException: " and "Error: " (each removed once, in that order). A text is returned as it is.
+// A reply of the wrong shape (code "format", or a ModelFormatError) gives the general failure
+// text in the program's language.
 QString appErrorMessage(const QString &error);
 QString appErrorMessage(const ApiException &error);
 QString appErrorMessage(const std::exception &error);

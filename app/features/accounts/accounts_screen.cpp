@@ -9,15 +9,16 @@
 #include "core/widgets/app_flash.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
+#include "core/widgets/layout_items.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/session_view.h"
+#include "data/server_reads.h"
 #include "features/accounts/accounts_dialogs.h"
 #include "features/accounts/accounts_sections.h"
 #include "features/analytics/analytics_rules.h"
-#include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 
 #include <lookup/lookup.h>
 
@@ -47,13 +48,6 @@ QString periodKey(AccountsRules::Period period)
     return u"customRange"_s;
 }
 
-ApiException noReply()
-{
-    return ApiException(ApiText::unexpectedReply.toString(),
-                        std::nullopt,
-                        ApiText::formatCode.toString());
-}
-
 } // namespace
 
 AccountsScreen::AccountsScreen(QWidget *parent)
@@ -69,17 +63,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     m_page = new QVBoxLayout(this);
     m_page->setContentsMargins(0, 0, 0, 0);
     m_page->setSpacing(0);
-    // Inside the shell its top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"accountsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        m_page->addWidget(m_title);
-    }
+    m_title = ListPage::addHeading(this, m_page, u"accountsTitle"_s);
     rebuildToolbar();
 
     m_body = new DesktopScrollBody(maxContentWidth);
@@ -146,9 +130,11 @@ void AccountsScreen::setCurrencyFilter(std::optional<QString> currency)
     startLoad();
 }
 
-QCoro::Task<> AccountsScreen::pickFrom()
+QCoro::Task<> AccountsScreen::pickDay(RangeEnd end)
 {
-    const AccountsRules::PickerBounds bounds = AccountsRules::fromBounds(m_range);
+    const bool from = end == RangeEnd::From;
+    const AccountsRules::PickerBounds bounds = from ? AccountsRules::fromBounds(m_range)
+                                                    : AccountsRules::toBounds(m_range);
     const OwnerGuard guard(this);
     PickDateOptions options;
     options.first = bounds.first;
@@ -157,24 +143,8 @@ QCoro::Task<> AccountsScreen::pickFrom()
     const std::optional<QDate> picked = co_await pickDate(this, options);
     if (!guard || !picked)
         co_return;
-    m_range = AccountsRules::withFrom(m_range, *picked);
-    m_period = Period::custom;
-    refreshRange();
-    startLoad();
-}
-
-QCoro::Task<> AccountsScreen::pickTo()
-{
-    const AccountsRules::PickerBounds bounds = AccountsRules::toBounds(m_range);
-    const OwnerGuard guard(this);
-    PickDateOptions options;
-    options.first = bounds.first;
-    options.initial = bounds.initial;
-    options.last = bounds.last;
-    const std::optional<QDate> picked = co_await pickDate(this, options);
-    if (!guard || !picked)
-        co_return;
-    m_range = AccountsRules::withTo(m_range, *picked);
+    m_range = from ? AccountsRules::withFrom(m_range, *picked)
+                   : AccountsRules::withTo(m_range, *picked);
     m_period = Period::custom;
     refreshRange();
     startLoad();
@@ -197,34 +167,16 @@ QCoro::Task<> AccountsScreen::load(LoadKind kind)
         refreshStatus();
     }
     const OwnerGuard guard(this);
-    std::optional<QJsonObject> reply;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw unreachable();
-        const QJsonValue value = co_await m_api->get(u"/analytics"_s,
-                                                     GetOptions(AccountsRules::query(m_range,
-                                                                                     m_currency)));
-        if (!guard)
-            co_return;
-        if (!value.isObject())
-            throw noReply();
-        reply = value.toObject();
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    LoadedObject figures = co_await fetchObject(m_api,
+                                                u"/analytics"_s,
+                                                GetOptions(
+                                                    AccountsRules::query(m_range, m_currency)));
     // A load for another period or currency has started since: its reply is the one that
     // matches the toolbar.
     if (!guard || serial != m_loadSerial)
         co_return;
-    if (reply) {
-        m_data = std::move(reply);
-        m_error.reset();
-    } else {
-        m_error = failure;
-        if (m_data)
-            showAppFlash(this, *failure);
-    }
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(figures), m_data, m_error))
+        showAppFlash(this, *flash);
     m_loading = false;
     m_verifying = false;
     rebuildContent();
@@ -310,10 +262,10 @@ QWidget *AccountsScreen::buildRangeRow()
     row->setSpacing(12);
     m_fromButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
     m_fromButton->setObjectName(u"fromButton"_s);
-    connect(m_fromButton, &QAbstractButton::clicked, this, [this] { pickFrom(); });
+    connect(m_fromButton, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::From); });
     m_toButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
     m_toButton->setObjectName(u"toButton"_s);
-    connect(m_toButton, &QAbstractButton::clicked, this, [this] { pickTo(); });
+    connect(m_toButton, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::To); });
     row->addWidget(m_fromButton);
     row->addWidget(m_toButton);
     row->addStretch(1);
@@ -341,13 +293,7 @@ void AccountsScreen::rebuildContent()
 {
     const S s = strings();
     m_status->setRetryLabel(s(u"retry"));
-    while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    discardLayoutItems(m_contentColumn);
     const QJsonObject data = m_data.value_or(QJsonObject());
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
     for (const QString &currency : AccountsRules::shownCurrencies(money, m_currency))

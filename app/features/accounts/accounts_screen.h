@@ -58,12 +58,12 @@ protected:
 
 private:
     enum class LoadKind { Normal, Silent, Verify };
+    enum class RangeEnd { From, To };
 
     S strings() const;
     void startLoad(LoadKind kind = LoadKind::Normal);
     QCoro::Task<> load(LoadKind kind);
-    QCoro::Task<> pickFrom();
-    QCoro::Task<> pickTo();
+    QCoro::Task<> pickDay(RangeEnd end);
     QCoro::Task<> addExpense();
     QCoro::Task<> deleteExpense(qint64 id);
     QCoro::Task<> settleLab(AccountsRules::LabGroup group);

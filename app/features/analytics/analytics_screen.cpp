@@ -12,13 +12,15 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/layout_items.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
+#include "data/server_reads.h"
 #include "features/home/dashboard_glyphs.h"
 #include "features/home/dashboard_tile.h"
-#include "features/shell/shell_layout.h"
+#include "features/shell/list_page.h"
 
 #include <lookup/lookup.h>
 
@@ -166,17 +168,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    // Inside the shell its top bar carries the title.
-    if (!ShellLayout::inShellOf(context)) {
-        m_title = new QLabel(this);
-        m_title->setObjectName(u"analyticsTitle"_s);
-        m_title->setTextFormat(Qt::PlainText);
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setFont(AppFont::cairo(18, 700));
-        m_title->setContentsMargins(16, 12, 16, 12);
-        setTextRole(m_title, TextRole::Heading);
-        page->addWidget(m_title);
-    }
+    m_title = ListPage::addHeading(this, page, u"analyticsTitle"_s);
 
     m_body = new DesktopScrollBody(maxContentWidth);
     m_body->setObjectName(u"analyticsBody"_s);
@@ -238,35 +230,12 @@ QCoro::Task<> AnalyticsScreen::load(bool silent)
         refreshStatus();
     }
     const OwnerGuard guard(this);
-    std::optional<QJsonObject> reply;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException(ApiText::cannotConnect.toString(),
-                               std::nullopt,
-                               ApiText::offlineCode.toString());
-        const QJsonValue value = co_await m_api->get(u"/analytics"_s, GetOptions(m_range.query()));
-        if (!guard)
-            co_return;
-        if (!value.isObject())
-            throw ApiException(ApiText::unexpectedReply.toString(),
-                               std::nullopt,
-                               ApiText::formatCode.toString());
-        reply = value.toObject();
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    LoadedObject figures = co_await fetchObject(m_api, u"/analytics"_s, GetOptions(m_range.query()));
     // A load for another range has started since: its outcome is the one that matches the chips.
     if (!guard || serial != m_loadSerial)
         co_return;
-    if (reply) {
-        m_data = std::move(reply);
-        m_error.reset();
-    } else {
-        m_error = failure;
-        if (m_data)
-            showAppFlash(this, *failure);
-    }
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(figures), m_data, m_error))
+        showAppFlash(this, *flash);
     m_loading = false;
     rebuildBoards();
     refreshStatus();
@@ -283,28 +252,17 @@ void AnalyticsScreen::refreshStatus()
 
 // --- the range -------------------------------------------------------------------------------
 
-QCoro::Task<> AnalyticsScreen::pickFrom()
+QCoro::Task<> AnalyticsScreen::pickDay(RangeEnd end)
 {
-    const AnalyticsRules::DateRange::Bounds bounds = m_range.fromBounds();
+    const bool from = end == RangeEnd::From;
+    const AnalyticsRules::DateRange::Bounds bounds = from ? m_range.fromBounds()
+                                                          : m_range.toBounds();
     const OwnerGuard guard(this);
     const std::optional<QDate> picked
         = co_await pickDate(this, {bounds.first, bounds.initial, bounds.last});
     if (!guard || !picked)
         co_return;
-    m_range.from = *picked;
-    retranslate();
-    co_await load(false);
-}
-
-QCoro::Task<> AnalyticsScreen::pickTo()
-{
-    const AnalyticsRules::DateRange::Bounds bounds = m_range.toBounds();
-    const OwnerGuard guard(this);
-    const std::optional<QDate> picked
-        = co_await pickDate(this, {bounds.first, bounds.initial, bounds.last});
-    if (!guard || !picked)
-        co_return;
-    m_range.to = *picked;
+    (from ? m_range.from : m_range.to) = *picked;
     retranslate();
     co_await load(false);
 }
@@ -315,11 +273,11 @@ QWidget *AnalyticsScreen::buildToolbar()
 {
     auto *from = new DateFilterChip(nullptr);
     from->setObjectName(u"fromChip"_s);
-    connect(from, &QAbstractButton::clicked, this, [this] { pickFrom(); });
+    connect(from, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::From); });
     m_fromChip = from;
     auto *to = new DateFilterChip(nullptr);
     to->setObjectName(u"toChip"_s);
-    connect(to, &QAbstractButton::clicked, this, [this] { pickTo(); });
+    connect(to, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::To); });
     m_toChip = to;
     auto *toolbar = new PageToolbar({.filters = {from, to}});
     toolbar->setObjectName(u"analyticsToolbar"_s);
@@ -366,13 +324,7 @@ void AnalyticsScreen::rebuildBoards()
 {
     m_tiles[0]->setValue(AnalyticsRules::count(m_data, "treatments"_L1));
     m_tiles[1]->setValue(AnalyticsRules::count(m_data, "patients"_L1));
-    while (QLayoutItem *item = m_boardColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    discardLayoutItems(m_boardColumn);
     const S s = strings();
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
     for (const QString &currency : money.currencies())

@@ -48,11 +48,12 @@ protected:
     void onDataChanged() override;
 
 private:
+    enum class RangeEnd { From, To };
+
     S strings() const;
     void startLoad(bool silent = false);
     QCoro::Task<> load(bool silent);
-    QCoro::Task<> pickFrom();
-    QCoro::Task<> pickTo();
+    QCoro::Task<> pickDay(RangeEnd end);
 
     QWidget *buildToolbar();
     QWidget *buildTiles();

@@ -16,6 +16,7 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/form_width.h"
 #include "core/widgets/session_view.h"
+#include "data/server_reads.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/choice_field.h"
 #include "features/shell/shell_layout.h"
@@ -268,23 +269,15 @@ void AppointmentFormScreen::refreshMoment()
 QCoro::Task<> AppointmentFormScreen::loadPatients()
 {
     const OwnerGuard guard(this);
-    std::optional<QList<Patient>> loaded;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        GetOptions options(ApiQuery{{u"per_page"_s, u"100"_s}});
-        const QJsonValue reply = co_await m_api->get(u"/patients"_s, std::move(options));
-        if (!guard)
-            co_return;
-        loaded = AppointmentFormState::readPatients(reply);
-    } catch (const ApiException &error) {
-        failure = error;
-    } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
-    }
+    GetOptions options(ApiQuery{{u"per_page"_s, u"100"_s}});
+    Fetched<QList<Patient>> fetched = co_await fetch(m_api,
+                                                     u"/patients"_s,
+                                                     std::move(options),
+                                                     &AppointmentFormState::readPatients);
     if (!guard)
         co_return;
+    std::optional<QList<Patient>> &loaded = fetched.value;
+    const std::optional<ApiException> &failure = fetched.failure;
     if (loaded) {
         // The embedded patient stays when the loaded ones do not hold it.
         for (const Patient &kept : std::as_const(m_state.patients)) {

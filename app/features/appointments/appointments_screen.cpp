@@ -17,6 +17,7 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
+#include "data/server_reads.h"
 #include "features/appointments/appointment_filter_dialog.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/appointment_rows.h"
@@ -670,14 +671,17 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     }
     GetOptions options(m_state.query());
     const OwnerGuard guard(this);
-    ListPage::Loaded<QList<Appointment>> loaded = co_await ListPage::get(m_api,
-                                                                         u"/appointments"_s,
-                                                                         std::move(options),
-                                                                         &AppointmentsReply::read);
+    Fetched<QList<Appointment>> loaded = co_await fetch(m_api,
+                                                        u"/appointments"_s,
+                                                        std::move(options),
+                                                        &AppointmentsReply::read);
     // A newer load has started since: its outcome is the one that matches the month on show.
     if (!guard || serial != m_loadSerial)
         co_return;
-    ListPage::keep(this, std::move(loaded), m_state.appointments, m_error);
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded),
+                                                              m_state.appointments,
+                                                              m_error))
+        showAppFlash(this, *flash);
     m_loading = false;
     refreshGrid();
     rebuildList();

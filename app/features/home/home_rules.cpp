@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/models/json_read.h"
+#include "data/server_reads.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -68,9 +69,7 @@ ApiException failureOf(const Reply &reply)
 {
     if (reply.failure)
         return *reply.failure;
-    return ApiException(ApiText::unexpectedReply.toString(),
-                        std::nullopt,
-                        ApiText::formatCode.toString());
+    return unexpectedReply();
 }
 
 } // namespace

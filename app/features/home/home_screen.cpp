@@ -7,9 +7,11 @@
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/desktop_layout.h"
+#include "core/widgets/layout_items.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/notification_bell.h"
 #include "core/widgets/session_view.h"
+#include "data/server_reads.h"
 #include "features/home/ad_banner_carousel.h"
 #include "features/home/damascus_rates_card.h"
 #include "features/home/dashboard_glyphs.h"
@@ -65,9 +67,7 @@ QCoro::Task<HomeRules::Reply> fetchReply(QPointer<HttpClient> api, QString path)
     HomeRules::Reply reply;
     try {
         if (!api)
-            throw ApiException(ApiText::cannotConnect.toString(),
-                               std::nullopt,
-                               ApiText::offlineCode.toString());
+            throw unreachable();
         reply.value = co_await api->get(std::move(path));
     } catch (const ApiException &error) {
         reply.failure = error;
@@ -354,13 +354,7 @@ void HomeScreen::rebuildCarousel()
 
 void HomeScreen::rebuildFeedSections()
 {
-    while (QLayoutItem *item = m_feedColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    discardLayoutItems(m_feedColumn);
     const S s = strings();
     if (flag(u"rates_enabled")) {
         const QJsonValue rates = m_state.feed ? m_state.feed->value(u"rates") : QJsonValue();

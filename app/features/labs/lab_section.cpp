@@ -9,21 +9,16 @@
 #include "core/utils/wire_format.h"
 #include "core/widgets/app_flash.h"
 #include "core/widgets/app_menu.h"
-#include "core/widgets/desktop_layout.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
-#include "core/widgets/page_toolbar.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
+#include "data/server_reads.h"
 #include "features/billing/billing_rules.h"
-#include "features/billing/patient_account_board.h"
-#include "features/billing/record_fetch.h"
 #include "features/home/dashboard_glyphs.h"
 #include "features/home/dashboard_tile.h"
 #include "features/labs/lab_bill_dialog.h"
 #include "features/labs/lab_rules.h"
-
-#include <lookup/lookup.h>
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -35,7 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int maxContentWidth = 1120;
 constexpr Glyph flaskGlyph{0xEA4B}; // science
 constexpr Glyph moreGlyph{0xE5D4};
 constexpr Glyph deleteGlyph{0xE872};
@@ -51,63 +45,26 @@ QJsonObject billBody(const LabBillDraft &draft)
 } // namespace
 
 LabSection::LabSection(qint64 patientId, QWidget *parent)
-    : QWidget(parent)
-    , m_patientId(patientId)
+    : PatientMoneyTab(
+        patientId,
+        {.name = u"labs"_s,
+         .addButtonName = u"addLabBillButton"_s,
+         .addLabel = u"addLabBill",
+         .emptyMessage = u"noPatientLabs",
+         .emptyPicture = QString(),
+         .groupName = u"labGroup"_s,
+         .groupTitleWeight = 800,
+         .loadName = "lab bills load"},
+        [this] { addBill(); },
+        parent)
 {
     setObjectName(u"LabSection"_s);
-    const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
-    m_session = SessionView::of(context);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    m_toolbar = new PageToolbar(
-        {.addLabel = strings()(u"addLabBill"), .onAdd = [this] { addBill(); }});
-    m_toolbar->setObjectName(u"labsToolbar"_s);
-    if (m_toolbar->addButton())
-        m_toolbar->addButton()->setObjectName(u"addLabBillButton"_s);
-    page->addWidget(new DesktopClamp(m_toolbar, maxContentWidth, QMargins(16, 12, 16, 0), this));
-
-    m_body = new DesktopScrollBody(maxContentWidth);
-    m_body->setObjectName(u"labsBody"_s);
-    m_content = new QWidget;
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(16);
-    m_body->addWidget(m_content);
-    m_status = new LoadStatus(m_body, this);
-    m_status->setObjectName(u"labsStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
-    page->addWidget(m_status, 1);
-
-    if (m_session)
-        connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
-    rebuild();
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
-    startLoad(false);
+    start();
 }
 
 LabSection::~LabSection() = default;
 
-S LabSection::strings() const
-{
-    return S(m_session ? m_session->isAr() : true);
-}
-
-void LabSection::onDataChanged()
-{
-    startLoad(true);
-}
-
 // --- loading ---------------------------------------------------------------------------------
-
-void LabSection::startLoad(bool silent)
-{
-    startTask(load(silent), "lab bills load");
-}
 
 QCoro::Task<> LabSection::load(bool silent)
 {
@@ -116,30 +73,21 @@ QCoro::Task<> LabSection::load(bool silent)
         refreshStatus();
     }
     const OwnerGuard guard(this);
-    const QString base = u"/patients/"_s + QString::number(m_patientId);
-    Loaded<LabBill> bills = co_await fetchRecords<LabBill>(m_api, base + u"/lab-bills"_s);
+    Loaded<LabBill> bills = co_await fetchRecords<LabBill>(m_api, patientPath(u"/lab-bills"));
     if (!guard)
         co_return;
-    if (bills.records) {
-        m_bills = std::move(*bills.records);
-        m_error.reset();
-    } else {
-        m_error = bills.failure;
-        if (!m_bills.isEmpty())
-            showAppFlash(this, *bills.failure);
-    }
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(bills), m_labBills, m_error))
+        showAppFlash(this, *flash);
     // The invoices feed only the board; without them it keeps the ones it had.
-    Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, base + u"/invoices"_s);
+    Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, patientPath(u"/invoices"));
     if (!guard)
         co_return;
-    if (invoices.records)
-        m_invoices = std::move(*invoices.records);
+    if (invoices.value)
+        m_invoices = std::move(*invoices.value);
     co_await loadNames();
     if (!guard)
         co_return;
-    m_loading = false;
-    rebuild();
-    Q_EMIT loadFinished();
+    finishLoad();
 }
 
 QCoro::Task<> LabSection::loadNames()
@@ -160,62 +108,22 @@ QCoro::Task<> LabSection::loadNames()
 void LabSection::refreshStatus()
 {
     std::optional<QString> error;
-    if (m_error && m_bills.isEmpty())
+    if (m_error && m_labBills.isEmpty())
         error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, m_bills.isEmpty() && m_invoices.isEmpty());
+    m_status->setState(m_loading, error, m_labBills.isEmpty() && m_invoices.isEmpty());
 }
 
 // --- building --------------------------------------------------------------------------------
 
-void LabSection::rebuild()
-{
-    const S s = strings();
-    if (PageAddButton *add = m_toolbar->addButton()) {
-        add->setText(s(u"addLabBill"));
-        add->setAccessibleName(s(u"addLabBill"));
-    }
-    m_status->setEmptyMessage(s(u"noPatientLabs"));
-    m_status->setEmptyIcon(std::nullopt);
-    m_status->setRetryLabel(s(u"retry"));
-    while (QLayoutItem *item = m_contentColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    const QStringList currencies = (m_session ? m_session->money() : MoneyConfig()).currencies();
-    m_contentColumn->addWidget(
-        new PatientAccountBoard(s, m_invoices, m_bills, currencies, m_content));
-    for (const QString &currency : currencies) {
-        if (QWidget *shown = group(s, currency, m_content))
-            m_contentColumn->addWidget(shown);
-    }
-    refreshStatus();
-}
-
 QWidget *LabSection::group(const S &s, const QString &currency, QWidget *parent)
 {
-    QList<LabBill> inCurrency;
-    for (const LabBill &bill : std::as_const(m_bills)) {
-        if (bill.currency == currency)
-            inCurrency.append(bill);
-    }
-    if (inCurrency.isEmpty())
+    const QList<LabBill> shown = inCurrency(m_labBills, currency);
+    if (shown.isEmpty())
         return nullptr;
-    auto *box = new QWidget(parent);
-    box->setObjectName(u"labGroup"_s);
-    box->setProperty("currency", currency);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    auto *title = new StartLabel(currencySection(s, currency), box);
-    title->setFont(AppFont::cairo(16, 800));
-    setTextRole(title, TextRole::Heading);
-    column->addWidget(title);
-    for (const LabBill &bill : std::as_const(inCurrency))
-        column->addWidget(billCard(s, bill, box));
-    return box;
+    const Group made = currencyGroup(s, currency, parent);
+    for (const LabBill &bill : shown)
+        made.column->addWidget(billCard(s, bill, made.box));
+    return made.box;
 }
 
 QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
@@ -314,7 +222,7 @@ QCoro::Task<DialogOutcome> LabSection::openDialog(QString title, std::optional<L
     options.knownNames = m_knownNames;
     options.currencies = money.currencies();
     options.defaultCurrency = money.defaultCurrency();
-    QString path = u"/patients/"_s + QString::number(m_patientId) + u"/lab-bills"_s;
+    QString path = patientPath(u"/lab-bills");
     QByteArray verb = "POST";
     if (bill) {
         options.labName = bill->labName;

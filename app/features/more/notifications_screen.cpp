@@ -2,7 +2,6 @@
 
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
-#include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/state/notification_inbox.h"
 #include "core/theme/app_palette.h"
@@ -14,6 +13,7 @@
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
+#include "data/server_reads.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
 
@@ -142,31 +142,17 @@ QCoro::Task<> NotificationsScreen::load()
     const OwnerGuard guard(this);
     m_loading = true;
     refreshStatus();
-    HttpClient *api = m_api;
-    std::optional<ApiException> failure;
-    try {
-        if (!api)
-            throw ApiException(ApiText::cannotConnect.toString(),
-                               std::nullopt,
-                               ApiText::offlineCode.toString());
-        const QJsonValue reply = co_await api->get(u"/notifications"_s);
-        if (!guard)
-            co_return;
-        m_notes = MoreRequests::readNotes(reply);
-        m_error.reset();
-        rebuildCards();
-    } catch (const ApiException &error) {
-        failure = error;
-    } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
-    }
+    Fetched<QList<AppNote>> loaded = co_await fetch(m_api,
+                                                    u"/notifications"_s,
+                                                    {},
+                                                    &MoreRequests::readNotes);
     if (!guard)
         co_return;
-    if (failure) {
-        m_error = failure;
-        if (!m_notes.isEmpty())
-            showAppFlash(this, *failure);
-    }
+    const bool replaced = loaded.value.has_value();
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_notes, m_error))
+        showAppFlash(this, *flash);
+    if (replaced)
+        rebuildCards();
     m_loading = false;
     refreshStatus();
     Q_EMIT loadFinished();

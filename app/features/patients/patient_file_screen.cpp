@@ -14,6 +14,7 @@
 #include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
+#include "data/server_reads.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_file_tabs.h"
 #include "features/patients/patient_glyphs.h"
@@ -372,32 +373,17 @@ QCoro::Task<> PatientFileScreen::load(bool silent)
         refreshBody();
     }
     const OwnerGuard guard(this);
-    std::optional<QJsonObject> record;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        const QJsonValue reply = co_await m_api->get(u"/patients/"_s + QString::number(m_patientId));
-        if (!guard)
-            co_return;
-        record = readRecord(reply);
-    } catch (const ApiException &error) {
-        failure = error;
-    } catch (const ModelFormatError &error) {
-        failure = ApiException(error.message(), std::nullopt, u"format"_s);
-    }
+    Fetched<QJsonObject> loaded = co_await fetch(m_api,
+                                                 u"/patients/"_s + QString::number(m_patientId),
+                                                 {},
+                                                 &readRecord);
     if (!guard)
         co_return;
-    if (record) {
-        m_patient = std::move(record);
-        m_error.reset();
-    } else if (failure) {
-        m_error = failure;
-        if (m_patient)
-            showAppFlash(this, *failure);
-    }
+    const bool replaced = loaded.value.has_value();
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_patient, m_error))
+        showAppFlash(this, *flash);
     m_loading = false;
-    if (m_patient && m_pages->count() > 0 && record)
+    if (m_patient && m_pages->count() > 0 && replaced)
         Q_EMIT patientChanged();
     refreshBody();
     Q_EMIT loadFinished();

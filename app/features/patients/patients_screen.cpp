@@ -251,10 +251,10 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     GetOptions options(m_filters.query(m_search->text()));
 
     const OwnerGuard guard(this);
-    ListPage::Loaded<QList<Patient>> loaded = co_await ListPage::get(m_api,
-                                                                     u"/patients"_s,
-                                                                     std::move(options),
-                                                                     &readPatients);
+    Fetched<QList<Patient>> loaded = co_await fetch(m_api,
+                                                    u"/patients"_s,
+                                                    std::move(options),
+                                                    &readPatients);
     if (!guard)
         co_return;
     // A newer load has started since: its outcome is the one that matches the page.
@@ -263,9 +263,14 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     showLoaded(std::move(loaded));
 }
 
-void PatientsScreen::showLoaded(ListPage::Loaded<QList<Patient>> loaded)
+void PatientsScreen::showLoaded(Fetched<QList<Patient>> loaded)
 {
-    if (ListPage::keep(this, std::move(loaded), m_patients, m_error))
+    const bool replaced = loaded.value.has_value();
+    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded),
+                                                              m_patients,
+                                                              m_error))
+        showAppFlash(this, *flash);
+    if (replaced)
         rebuildCards();
     m_loading = false;
     refreshStatus();

@@ -5,6 +5,7 @@
 #include "core/models/lookup_item.h"
 #include "core/models/patient.h"
 #include "core/state/data_refresh.h"
+#include "data/server_reads.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_filters.h"
 #include "features/shell/list_page.h"
@@ -71,7 +72,7 @@ private:
 
     QCoro::Task<> load(bool silent = false);
     void startLoad(bool silent = false);
-    void showLoaded(ListPage::Loaded<QList<Patient>> loaded);
+    void showLoaded(Fetched<QList<Patient>> loaded);
     QCoro::Task<> openFilters();
     void clearFilters();
     void add();

@@ -1,6 +1,5 @@
 #include "features/shell/list_page.h"
 
-#include "core/models/model_format_error.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -65,11 +64,4 @@ void ListPage::showFiltersActive(OutlineBtn *button, bool active)
                                 : AppColors::fgMuted(button);
     button->setIcon(glyphIcon(filterGlyph, color, 16));
     button->setProperty("filtersActive", active);
-}
-
-ApiException ListPage::readFailure(const std::exception &error)
-{
-    if (const auto *format = dynamic_cast<const ModelFormatError *>(&error))
-        return ApiException(appErrorMessage(*format), std::nullopt, ApiText::httpCode.toString());
-    return ApiException(QString::fromUtf8(error.what()), std::nullopt, u"format"_s);
 }

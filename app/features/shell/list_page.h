@@ -1,24 +1,16 @@
 #pragma once
 
-#include "core/api/api_exception.h"
-#include "core/network/http_client.h"
-#include "core/widgets/app_flash.h"
-
-#include <QCoroTask>
-#include <QJsonValue>
 #include <QString>
-
-#include <exception>
-#include <optional>
 
 class OutlineBtn;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// What the pages that list the clinic's records (patients, appointments) share: their frame, the
-// filter button of their toolbar and the plumbing of their loads. The page keeps its own state
-// (the rows, the error, the serial of its last load) and decides what to redraw.
+// What the pages that list the clinic's records (patients, appointments) share: their frame and
+// the filter button of their toolbar. Their loads read through fetch() and takeOutcome()
+// (data/server_reads.h); the page keeps its own state (the rows, the error, the serial of its
+// last load) and decides what to redraw.
 namespace ListPage {
 
 // --- the frame -------------------------------------------------------------------------------
@@ -39,61 +31,5 @@ OutlineBtn *filterButton();
 // The funnel in dark gold while a filter is active, muted otherwise; the style sheet reads the
 // button's "filtersActive" property.
 void showFiltersActive(OutlineBtn *button, bool active);
-
-// --- loads -----------------------------------------------------------------------------------
-
-// What one load brought: the rows, or why there are none.
-template<typename Rows>
-struct Loaded
-{
-    std::optional<Rows> rows;
-    std::optional<ApiException> failure;
-};
-
-// The failure a load reports for anything but an ApiException: a reply of the wrong shape gives
-// the general failure text (the wrong member goes to the log).
-ApiException readFailure(const std::exception &error);
-
-// Gets `path` and reads the reply with `read`. Every failure comes back in `failure`: no server
-// client as offline, a reply that cannot be read as readFailure() words it. Touches no widget,
-// so the page's own guard is the one to check when it resumes.
-template<typename Rows>
-QCoro::Task<Loaded<Rows>> get(HttpClient *api,
-                              QString path,
-                              GetOptions options,
-                              Rows (*read)(const QJsonValue &reply))
-{
-    Loaded<Rows> loaded;
-    try {
-        if (!api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        const QJsonValue reply = co_await api->get(std::move(path), std::move(options));
-        loaded.rows = read(reply);
-    } catch (const ApiException &error) {
-        loaded.failure = error;
-    } catch (const std::exception &error) {
-        loaded.failure = readFailure(error);
-    }
-    co_return loaded;
-}
-
-// Takes what a load brought: its rows replace `rows` and clear `error`; its failure goes to
-// `error`, and shows as a flash in `page` while rows from before stay on show. True when the
-// rows were replaced.
-template<typename Rows>
-bool keep(QWidget *page, Loaded<Rows> loaded, Rows &rows, std::optional<ApiException> &error)
-{
-    if (loaded.rows) {
-        rows = std::move(*loaded.rows);
-        error.reset();
-        return true;
-    }
-    if (loaded.failure) {
-        error = std::move(loaded.failure);
-        if (!rows.isEmpty())
-            showAppFlash(page, *error);
-    }
-    return false;
-}
 
 } // namespace ListPage

@@ -518,7 +518,7 @@ QCoro::Task<> TreatmentFormScreen::loadHistory()
     } catch (const ApiException &error) {
         failure = appErrorMessage(error);
     } catch (const ModelFormatError &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = appErrorMessage(error);
     }
     if (!guard)
         co_return;

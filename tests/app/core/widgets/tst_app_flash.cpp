@@ -152,6 +152,14 @@ void TestAppFlash::wrongShapedReplyShowsTheGeneralFailure()
     QCOMPARE(appErrorMessage(error), general);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"list is not an array"_s));
     QCOMPARE(appErrorMessage(std::make_exception_ptr(error)), general);
+
+    // The same failure once a page's read has turned it into its ApiException: the server was
+    // reached, so it is an error, not offline.
+    const ApiException read(ApiText::unexpectedReply.toString(), std::nullopt, u"format"_s);
+    QCOMPARE(appErrorMessage(read), general);
+    QCOMPARE(appErrorMessage(std::make_exception_ptr(read)), general);
+    QVERIFY(!read.isOffline());
+    QCOMPARE(inferFlashKind(read), FlashKind::Error);
 }
 
 void TestAppFlash::titleAndCompactRules_data()
