@@ -127,6 +127,15 @@ T *lookup(const QObject *from)
     return found ? found->get<T>() : nullptr;
 }
 
+// The published object of type T, or null when no lookup above `from` publishes one (a page
+// shown on its own, as the tests of a single widget do).
+template<class T>
+T *published(const QObject *from)
+{
+    Lookup *found = Lookup::of(from);
+    return found && found->has<T>() ? found->get<T>() : nullptr;
+}
+
 // Tells context of every change of the published object of type T, for as long as context lives.
 template<class T>
 QMetaObject::Connection listenTo(const QObject *context, std::function<void()> onChange)

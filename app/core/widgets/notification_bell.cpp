@@ -44,13 +44,6 @@ QColor rgba(QRgb value)
     return QColor::fromRgba(value);
 }
 
-template<class T>
-T *published(const QObject *context)
-{
-    Lookup *found = Lookup::of(context);
-    return found && found->has<T>() ? found->get<T>() : nullptr;
-}
-
 bool isArabicAt(const QWidget *context)
 {
     return (context ? context->layoutDirection() : QGuiApplication::layoutDirection())

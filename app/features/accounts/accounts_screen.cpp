@@ -56,8 +56,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
 {
     setObjectName(u"AccountsScreen"_s);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     m_page = new QVBoxLayout(this);
@@ -95,8 +94,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
         });
     }
     rebuildContent();
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad();
 }
 

@@ -161,8 +161,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
 {
     setObjectName(u"AnalyticsScreen"_s);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -198,8 +197,7 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     retranslate();
     applyWidth();
 
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad(false);
 }
 

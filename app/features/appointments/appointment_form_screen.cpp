@@ -70,8 +70,7 @@ AppointmentFormScreen::AppointmentFormScreen(AppointmentFormArgs args, QWidget *
 {
     setObjectName(u"AppointmentFormScreen"_s);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
     // The embedded patient of an edited appointment is shown even when the first patients loaded
     // do not hold it.

@@ -282,9 +282,7 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
 {
     setObjectName(u"AppointmentsScreen"_s);
     const QWidget *context = parent ? parent : this;
-    Lookup *found = Lookup::of(context);
-    if (found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
     m_state = AppointmentsState::startingOn(QDate::currentDate(), pageLocale().firstDayOfWeek());
 
@@ -302,8 +300,7 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     arrange();
-    if (found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad(false);
 }
 

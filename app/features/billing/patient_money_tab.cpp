@@ -33,8 +33,7 @@ PatientMoneyTab::PatientMoneyTab(qint64 patientId,
     , m_frame(std::move(frame))
 {
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -65,8 +64,7 @@ PatientMoneyTab::PatientMoneyTab(qint64 patientId,
 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
 }
 
 PatientMoneyTab::~PatientMoneyTab() = default;

@@ -98,8 +98,7 @@ HomeScreen::HomeScreen(QWidget *parent)
 {
     setObjectName(u"HomeScreen"_s);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -149,8 +148,7 @@ HomeScreen::HomeScreen(QWidget *parent)
     arrangeStats();
     rebuildContent();
 
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad(false);
 }
 

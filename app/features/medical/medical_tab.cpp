@@ -204,8 +204,7 @@ MedicalTab::MedicalTab(qint64 patientId, std::optional<QString> gender, QWidget 
     setObjectName(u"MedicalTab"_s);
     m_record.gender = std::move(gender);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -234,8 +233,7 @@ MedicalTab::MedicalTab(qint64 patientId, std::optional<QString> gender, QWidget 
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     showState();
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startTask(load(), "medical history load");
 }
 

@@ -36,8 +36,7 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"ClinicsScreen"_s);
-    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
-        m_api = found->get<ApiClient>();
+    m_api = published<ApiClient>(parent);
     m_session = SessionView::of(parent);
     const S s(SessionView::isArOf(this));
     auto *page = new QVBoxLayout(this);
@@ -70,8 +69,7 @@ ClinicsScreen::ClinicsScreen(QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
-    if (Lookup *found = Lookup::of(parent); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(parent), this);
     // The current clinic's mark follows the session (a switch made elsewhere).
     if (m_session)
         connect(m_session, &SessionView::changed, this, &ClinicsScreen::rebuildCards);

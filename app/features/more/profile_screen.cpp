@@ -54,8 +54,7 @@ ProfileScreen::ProfileScreen(QWidget *parent)
     , m_passwordForm(new AppForm(this))
 {
     setObjectName(u"ProfileScreen"_s);
-    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
-        m_api = found->get<ApiClient>();
+    m_api = published<ApiClient>(parent);
     m_session = SessionView::of(parent);
     const S s(SessionView::isArOf(this));
     const std::optional<AppUser> user = m_session ? m_session->user() : std::nullopt;

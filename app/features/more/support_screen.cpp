@@ -99,8 +99,7 @@ SupportScreen::SupportScreen(const QString &kind, QWidget *parent)
     , m_phone(new PhoneEditingController(std::nullopt, this))
 {
     setObjectName(u"SupportScreen"_s);
-    if (Lookup *found = Lookup::of(parent); found && found->has<ApiClient>())
-        m_api = found->get<ApiClient>();
+    m_api = published<ApiClient>(parent);
     m_session = SessionView::of(parent);
     const S s(!m_session || m_session->isAr());
     auto *page = new QVBoxLayout(this);

@@ -389,9 +389,7 @@ QCoro::Task<> PatientAppointmentsTab::remove(Appointment appointment)
                                                     s);
     if (!confirmed || !guard)
         co_return;
-    HttpClient *api = nullptr;
-    if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
-        api = found->get<HttpClient>();
+    HttpClient *api = published<HttpClient>(this);
     const QString path = u"/appointments/"_s + QString::number(appointment.id);
     co_await deleteUnderProgress(this, api, path, s);
     if (!guard)

@@ -244,8 +244,7 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     setObjectName(u"PatientFileScreen"_s);
     setProperty("patientId", m_patientId);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -271,8 +270,7 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad(false);
 }
 

@@ -185,8 +185,7 @@ PatientFormScreen::PatientFormScreen(std::optional<qint64> patientId, QWidget *p
     if (m_patientId)
         setProperty("patientId", *m_patientId);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
     m_phone = new PhoneEditingController(std::nullopt, this);
 

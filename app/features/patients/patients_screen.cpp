@@ -90,8 +90,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
 {
     setObjectName(u"PatientsScreen"_s);
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
 
     auto *page = new QVBoxLayout(this);
@@ -124,8 +123,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     retranslate();
     applyWidth();
 
-    if (Lookup *found = Lookup::of(context); found && found->has<DataRefresh>())
-        listenForDataChanges(found->get<DataRefresh>(), this);
+    listenForDataChanges(published<DataRefresh>(context), this);
     startLoad(false);
 }
 

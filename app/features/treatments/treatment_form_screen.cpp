@@ -274,8 +274,7 @@ TreatmentFormScreen::TreatmentFormScreen(qint64 patientId,
     setProperty("patientId", patientId);
     setProperty("treatmentId", treatmentId ? QVariant(*treatmentId) : QVariant());
     const QWidget *context = parent ? parent : this;
-    if (Lookup *found = Lookup::of(context); found && found->has<HttpClient>())
-        m_api = found->get<HttpClient>();
+    m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
     m_draft.date = QDate::currentDate();
 

@@ -475,9 +475,7 @@ QCoro::Task<> TreatmentsTab::remove(Treatment treatment)
                                                     s);
     if (!confirmed || !guard)
         co_return;
-    HttpClient *api = nullptr;
-    if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
-        api = found->get<HttpClient>();
+    HttpClient *api = published<HttpClient>(this);
     const QString path = u"/treatments/"_s + QString::number(treatment.id);
     const bool deleted = co_await deleteUnderProgress(this, api, path, s);
     if (!guard)
@@ -499,9 +497,7 @@ QCoro::Task<> TreatmentsTab::addImages(Treatment treatment)
     rebuild();
     std::optional<ApiException> failure;
     try {
-        HttpClient *api = nullptr;
-        if (Lookup *found = Lookup::of(this); found && found->has<HttpClient>())
-            api = found->get<HttpClient>();
+        HttpClient *api = published<HttpClient>(this);
         if (!api)
             throw ApiException::offline(ApiText::cannotConnect.toString());
         for (const QString &path : paths) {
