@@ -11,6 +11,7 @@
 //   QUILLARA_STANDIN_FAIL=1   fail to create the view controller, as a missing engine would
 #include "standin_trace.h"
 
+#include "embedding/embedding_handles.h"
 #include "embedding/engine_embedding.h"
 
 #include <windows.h>
@@ -23,32 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace embedding {
-
-struct PluginRegistrar
-{
-    std::string pluginName;
-};
-
-struct View
-{
-    HWND window = nullptr;
-};
-
-struct Engine
-{
-    std::vector<std::unique_ptr<PluginRegistrar>> registrars;
-};
-
-struct ViewController
-{
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<View> view;
-    std::function<void()> nextFrame;
-};
-
-} // namespace embedding
 
 namespace {
 

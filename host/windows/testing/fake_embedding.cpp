@@ -3,36 +3,11 @@
 // the "frame rendered" to it, so the first frame arrives through the message loop as it would.
 #include "fake_win32.h"
 
+#include "embedding/embedding_handles.h"
 #include "embedding/engine_embedding.h"
 #include "embedding/native_plugins.h"
 
 #include <memory>
-
-namespace embedding {
-
-struct PluginRegistrar
-{
-    std::string pluginName;
-};
-
-struct View
-{
-    HWND window = nullptr;
-};
-
-struct Engine
-{
-    std::vector<std::unique_ptr<PluginRegistrar>> registrars;
-};
-
-struct ViewController
-{
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<View> view;
-    std::function<void()> nextFrame;
-};
-
-} // namespace embedding
 
 namespace {
 
