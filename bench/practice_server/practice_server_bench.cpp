@@ -4,7 +4,7 @@
 // connection to the same database file, every row read. Prints requests (or queries) per second
 // and the ratios.
 //
-//   practice_server_bench [seconds per figure]      (default 3)
+//   practice_server_bench [seconds per figure] [clients ...]    (default 3, then 1 and 16)
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -286,7 +286,12 @@ int main(int argc, char **argv)
 
     std::printf("GET /patients?per_page=50, %d patients, %.1f s per figure\n", patients, seconds);
     std::printf("%-10s %14s %14s %8s\n", "clients", "server req/s", "SQL q/s", "ratio");
-    for (const int clients : {1, 16}) {
+    QList<int> counts;
+    for (int i = 2; i < argc; ++i)
+        counts.append(std::max(1, atoi(argv[i])));
+    if (counts.isEmpty())
+        counts = {1, 16};
+    for (const int clients : counts) {
         const double sql = perSecond(clients, seconds, sqlWorkOf);
         const double http = perSecond(clients, seconds, httpWork);
         std::printf("%-10d %14.0f %14.0f %8.2f\n", clients, http, sql, http / sql);

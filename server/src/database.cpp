@@ -338,6 +338,8 @@ QSqlDatabase Database::connection() const
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query(connection());
+    // Rows are read once, in order: the driver keeps one row instead of all of them.
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DatabaseError("cannot prepare a statement: " + query.lastError().text().toStdString());
     for (const QVariant &value : values)
