@@ -9,6 +9,7 @@
 #include "core/state/data_refresh.h"
 #include "core/state/notification_inbox.h" // before the session, which needs it complete
 #include "core/state/session_controller.h"
+#include "core/widgets/desktop_assets.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/patient_repository_impl.h"
 #include "engine/engine_context.h"
@@ -192,6 +193,8 @@ void appMain(EngineContext &context)
     QWidget *root = context.rootView();
     if (!root)
         throw std::runtime_error("no root view to build into");
+    // The splash's logo decodes on the thread pool while the rest of the program is built.
+    DesktopAssets::preload(u"assets/images/logo.png"_s);
 
     // The UI binding is the QApplication the engine runs; platform services are usable already.
     QCoro::waitFor(PushService::instance().init());

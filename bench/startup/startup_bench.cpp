@@ -1,8 +1,9 @@
 // Start-up of the program against a bare Qt window (with and without one label), on the offscreen
 // platform: the time from process start to the first frame on screen (the splash), to the first
-// frame of the sign-in page, and the peak memory at that moment (VmHWM). The program runs with a
-// temporary home (first start: no preferences, no token) against the local practice server on a
-// loopback port, never the built-in public server. Prints medians, bests and ratios.
+// frame of the sign-in page (painted whole), and the peak memory at that moment (VmHWM) and half a
+// second later. The program runs with a temporary home (first start: no preferences, no token)
+// against the local practice server on a loopback port, never the built-in public server. Prints
+// medians, bests and ratios.
 //
 //   startup_bench [runs] [build folder]      (default 15 runs, this build)
 
@@ -27,6 +28,7 @@ struct Run
     double firstFrame = -1; // ms to "frame-on-screen"
     double signIn = -1;     // ms to "signin-frame" (the program only)
     double peakMiB = -1;    // VmHWM when the last awaited line came
+    double settledMiB = -1; // VmHWM half a second later, once the page has its pictures
 };
 
 double peakOf(qint64 pid)
@@ -45,7 +47,8 @@ double peakOf(qint64 pid)
 Run measure(const QString &program,
             const QStringList &arguments,
             const QProcessEnvironment &env,
-            const QList<QByteArray> &until)
+            const QList<QByteArray> &until,
+            int settleMs = 0)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -66,6 +69,10 @@ Run measure(const QString &program,
                 return seen.contains(line);
             })) {
             run.peakMiB = peakOf(process.processId());
+            if (settleMs > 0) {
+                process.waitForFinished(settleMs);
+                run.settledMiB = peakOf(process.processId());
+            }
             break;
         }
     }
@@ -152,10 +159,11 @@ int main(int argc, char *argv[])
         measure(bare, stay, base, bareUntil);
     }
 
-    std::vector<double> splash, signIn, programPeak, floor, floorPeak, labelled, labelledPeak;
+    std::vector<double> splash, signIn, programPeak, programSettled, floor, floorPeak, labelled,
+        labelledPeak;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
-        const Run p = measure(quillara, {}, programEnv(home), programUntil);
+        const Run p = measure(quillara, {}, programEnv(home), programUntil, 500);
         const Run b = measure(bare, stay, base, bareUntil);
         const Run l = measure(bare, labelStay, base, bareUntil);
         if (p.firstFrame < 0 || p.signIn < 0 || b.firstFrame < 0 || l.firstFrame < 0) {
@@ -165,6 +173,7 @@ int main(int argc, char *argv[])
         splash.push_back(p.firstFrame);
         signIn.push_back(p.signIn);
         programPeak.push_back(p.peakMiB);
+        programSettled.push_back(p.settledMiB);
         floor.push_back(b.firstFrame);
         floorPeak.push_back(b.peakMiB);
         labelled.push_back(l.firstFrame);
@@ -187,11 +196,12 @@ int main(int argc, char *argv[])
     std::printf("  bare + label                   median %7.1f ms   best %7.1f ms\n",
                 bareLabel,
                 best(labelled));
-    std::printf(
-        "  peak memory: quillara at sign-in %.1f MiB, bare %.1f MiB, bare + label %.1f MiB\n",
-        median(programPeak),
-        median(floorPeak),
-        median(labelledPeak));
+    std::printf("  peak memory: quillara at sign-in %.1f MiB (%.1f MiB half a second later), bare "
+                "%.1f MiB, bare + label %.1f MiB\n",
+                median(programPeak),
+                median(programSettled),
+                median(floorPeak),
+                median(labelledPeak));
     std::printf("  ratio splash / bare + label (medians)   %.2f\n", median(splash) / bareLabel);
     std::printf("  ratio sign-in / bare + label (medians)  %.2f\n", median(signIn) / bareLabel);
     std::printf("  ratio peak memory / bare + label        %.2f\n",

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +28,23 @@ int main(int argc, char *argv[])
     EngineProject project = EngineProject::fromDataFolder(u"data"_s);
     project.entrypointArguments = arguments;
 
+    // The window icon is decoded on the thread pool at the size window managers show, and set
+    // when it is ready: the first frame does not wait for the 512 px picture.
     const QString icon = EngineProject::resolvePath(project.assetsPath + u"/images/logo.png"_s);
-    if (QFileInfo::exists(icon))
-        QApplication::setWindowIcon(QIcon(icon));
+    if (QFileInfo::exists(icon)) {
+        QThreadPool::globalInstance()->start([icon] {
+            const QImage picture = QImage(icon).scaled(256,
+                                                       256,
+                                                       Qt::KeepAspectRatio,
+                                                       Qt::SmoothTransformation);
+            if (picture.isNull())
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [picture] { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture))); },
+                Qt::QueuedConnection);
+        });
+    }
 
     EngineWindow window(project);
     if (!window.open(u"Quillara"_s, QPoint(10, 10), QSize(1440, 900)))

@@ -5,14 +5,19 @@
 #include "router/router.h"
 
 #include <QFileInfo>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSvgRenderer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,36 +43,160 @@ QString path(const QString &relative)
     return QFileInfo::exists(file) ? file : QString();
 }
 
+namespace {
+
+// Decoded pictures by file, and the decodes still running on the thread pool. Used from the
+// interface thread only; the pool runs nothing but the decode itself.
+struct PictureCache
+{
+    QHash<QString, QImage> decoded;
+    QHash<QString, QFuture<QImage>> pending;
+};
+
+PictureCache &pictureCache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
+// The size imageCovering() decodes a picture of `full` size at for `cover`; invalid for the
+// whole picture.
+QSize coveringSize(QSize full, QSize cover)
+{
+    if (!full.isValid() || !cover.isValid() || full.width() <= cover.width()
+        || full.height() <= cover.height())
+        return {};
+    // In eighths of the full size: a JPEG decoder makes those directly, while any other size is
+    // decoded larger and scaled down, both pictures in memory at once. The painter scales the
+    // last few percent.
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const QSize scaled((full.width() * eighths + 7) / 8, (full.height() * eighths + 7) / 8);
+        if (scaled.width() >= cover.width() && scaled.height() >= cover.height())
+            return scaled;
+    }
+    return {};
+}
+
+QImage decodeAt(const QString &file, QSize size)
+{
+    QImageReader reader(file);
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
+}
+
+// The last covering decode of each file, with the size it was made at, and the one running with
+// those waiting for it.
+struct CoveringEntry
+{
+    QSize full; // read from the file's header once
+    QSize size;
+    QImage picture;
+    std::optional<QSize> pendingSize; // while a decode runs
+    QFuture<QImage> pending;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+CoveringEntry &coveringEntry(const QString &file)
+{
+    static QHash<QString, CoveringEntry> entries;
+    CoveringEntry &entry = entries[file];
+    if (!entry.full.isValid())
+        entry.full = QImageReader(file).size();
+    return entry;
+}
+
+} // namespace
+
+void preload(const QString &relative)
+{
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return;
+    PictureCache &cache = pictureCache();
+    if (cache.decoded.contains(file) || cache.pending.contains(file))
+        return;
+    cache.pending.insert(file, QtConcurrent::run([file] { return QImage(file); }));
+}
+
 QImage image(const QString &relative)
 {
-    static QHash<QString, QImage> cache;
     const QString file = path(relative);
     if (file.isEmpty())
         return {};
-    auto found = cache.constFind(file);
-    if (found == cache.cend())
-        found = cache.insert(file, QImage(file));
-    return *found;
+    PictureCache &cache = pictureCache();
+    if (const auto found = cache.decoded.constFind(file); found != cache.decoded.cend())
+        return *found;
+    // A decode started early is nearly always done by the time it is needed.
+    QFuture<QImage> decoding = cache.pending.take(file);
+    const QImage picture = decoding.isValid() ? decoding.result() : QImage(file);
+    cache.decoded.insert(file, picture);
+    return picture;
 }
 
 QImage imageCovering(const QString &relative, QSize cover)
 {
-    static QHash<QString, std::pair<QSize, QImage>> cache;
     const QString file = path(relative);
     if (file.isEmpty())
         return {};
-    if (const auto found = cache.constFind(file); found != cache.cend() && found->first == cover)
-        return found->second;
-    QImageReader reader(file);
-    const QSize full = reader.size();
-    if (full.isValid() && cover.isValid() && full.width() > cover.width()
-        && full.height() > cover.height()) {
-        const QSizeF covering = QSizeF(full).scaled(QSizeF(cover), Qt::KeepAspectRatioByExpanding);
-        reader.setScaledSize(QSize(qCeil(covering.width()), qCeil(covering.height())));
+    CoveringEntry &entry = coveringEntry(file);
+    const QSize size = coveringSize(entry.full, cover);
+    if (!entry.picture.isNull() && entry.size == size)
+        return entry.picture;
+    if (entry.pendingSize == size) {
+        // Those waiting for it are still called when its answer reaches this thread. The wait
+        // may run the decode here when no worker has taken it yet.
+        const QFuture<QImage> decoding = entry.pending;
+        entry.picture = decoding.result();
+    } else {
+        entry.picture = decodeAt(file, size);
     }
-    const QImage picture = reader.read();
-    cache.insert(file, {cover, picture});
-    return picture;
+    entry.size = size;
+    return entry.picture;
+}
+
+QImage imageCoveringLater(const QString &relative,
+                          QSize cover,
+                          QObject *context,
+                          std::function<void()> ready)
+{
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return {};
+    CoveringEntry &entry = coveringEntry(file);
+    const QSize size = coveringSize(entry.full, cover);
+    if (!entry.picture.isNull() && entry.size == size)
+        return entry.picture;
+    if (ready)
+        entry.waiting.append({QPointer(context), std::move(ready)});
+    if (entry.pendingSize == size)
+        return {};
+    entry.pendingSize = size;
+    // The decode hands its picture back to the interface thread; one replaced meanwhile by a
+    // decode of another size is dropped there.
+    entry.pending = QtConcurrent::run([file, size] {
+        const QImage picture = decodeAt(file, size);
+        // Always queued: the decode may run on this thread, inside a wait for it.
+        QMetaObject::invokeMethod(
+            qApp,
+            [file, size, picture] {
+                CoveringEntry &done = coveringEntry(file);
+                if (done.pendingSize != size)
+                    return;
+                done.picture = picture;
+                done.size = size;
+                done.pendingSize.reset();
+                done.pending = QFuture<QImage>();
+                const auto waiting = std::exchange(done.waiting, {});
+                for (const auto &[owner, call] : waiting) {
+                    if (owner)
+                        call();
+                }
+            },
+            Qt::QueuedConnection);
+        return picture;
+    });
+    return {};
 }
 
 QPixmap roundedPicture(const QString &relative, QSize size, qreal radius, qreal devicePixelRatio)

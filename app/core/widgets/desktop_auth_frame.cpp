@@ -301,6 +301,20 @@ void AuthBrandPanel::resizeEvent(QResizeEvent *event)
 {
     m_content->setGeometry(picturePanelRect());
     QWidget::resizeEvent(event);
+    picture(); // the decode starts now, while the rest of the page is laid out and painted
+}
+
+QImage AuthBrandPanel::picture()
+{
+    const QRect panel = picturePanelRect();
+    if (panel.isEmpty())
+        return {};
+    const QSize cover(qCeil(panel.width() * devicePixelRatioF()),
+                      qCeil(panel.height() * devicePixelRatioF()));
+    // The page shows at once; the photograph joins it when it is decoded, a frame or two later.
+    return DesktopAssets::imageCoveringLater(u"assets/images/auth_side.jpg"_s, cover, this, [this] {
+        update();
+    });
 }
 
 void AuthBrandPanel::changeEvent(QEvent *event)
@@ -350,15 +364,13 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
 
     p.save();
     p.setClipPath(shape);
-    const QSize cover(qCeil(panel.width() * devicePixelRatioF()),
-                      qCeil(panel.height() * devicePixelRatioF()));
-    const QImage picture = DesktopAssets::imageCovering(u"assets/images/auth_side.jpg"_s, cover);
-    if (!picture.isNull()) {
+    if (const QImage picture = this->picture(); !picture.isNull()) {
         // Cover the panel, the picture's focus slightly right of centre (0.15 on -1..1).
         const QSizeF scaled = QSizeF(picture.size())
                                   .scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
         const qreal x = panel.left() + (panel.width() - scaled.width()) * (1 + 0.15) / 2;
         const qreal y = panel.top() + (panel.height() - scaled.height()) / 2;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(QPointF(x, y), scaled), picture);
     } else {
         p.fillPath(shape, rgba(deepGreen));

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -72,6 +73,8 @@ protected:
 
 private:
     void retranslate();
+    // The photograph covering the picture panel, or a null image while it is being decoded.
+    QImage picture();
 
     QLabel *m_title = nullptr;
     ParagraphLabel *m_body = nullptr;

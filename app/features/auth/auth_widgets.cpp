@@ -24,14 +24,15 @@ LogoLabel::LogoLabel(int side, qreal radius, QWidget *parent)
 
 void LogoLabel::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
     const qreal ratio = devicePixelRatioF();
-    p.drawPixmap(0,
-                 0,
-                 DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
-                                               QSize(m_side, m_side),
-                                               m_radius,
-                                               ratio));
+    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
+        m_picture = DesktopAssets::roundedPicture(u"assets/images/logo.png"_s,
+                                                  QSize(m_side, m_side),
+                                                  m_radius,
+                                                  ratio);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
 }
 
 QLabel *brandTitle(qreal pixelSize, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "core/widgets/glyph_icon.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 class QPushButton;
@@ -31,6 +32,7 @@ protected:
 private:
     int m_side = 0;
     qreal m_radius = 0;
+    QPixmap m_picture; // made at the first paint, again only when the screen's scale changes
 };
 
 // The product's name in the brand's italic type.

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -114,8 +115,9 @@ QString cssColor(const QColor &color)
         .arg(QString::number(color.alphaF(), 'f', 2));
 }
 
-// With the start-up trace on, says on standard output when the page first paints (the start-up
-// benchmark times the first sign-in frame by it).
+// With the start-up trace on, says on standard output when the page's first frame is on screen:
+// once the paint that reached the page has finished, children and all (the start-up benchmark
+// times the first sign-in frame by it).
 class FirstPaintTrace final : public QObject
 {
 public:
@@ -124,9 +126,11 @@ public:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            std::fputs("signin-frame\n", stdout);
-            std::fflush(stdout);
-            deleteLater();
+            QTimer::singleShot(0, this, [this] {
+                std::fputs("signin-frame\n", stdout);
+                std::fflush(stdout);
+                deleteLater();
+            });
         }
         return false;
     }
