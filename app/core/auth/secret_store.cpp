@@ -1,7 +1,9 @@
 #include "core/auth/secret_store.h"
 
 #include <QCoroSignal>
+#include <QLibrary>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qt6keychain/keychain.h>
 
@@ -37,7 +39,13 @@ QCoro::Task<bool> runJob(QKeychain::Job *job)
 
 KeychainSecretStore::KeychainSecretStore(QString service)
     : m_service(std::move(service))
-{}
+{
+#ifdef Q_OS_LINUX
+    // The keyring's client library and the GLib stack under it take a few milliseconds to load
+    // and link: done on the thread pool now, the first read at start-up finds them in place.
+    (void) QtConcurrent::run([] { QLibrary(QStringLiteral("secret-1"), 0).load(); });
+#endif
+}
 
 QCoro::Task<SecretStore::ReadResult> KeychainSecretStore::read(QString key)
 {
