@@ -20,10 +20,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -301,6 +303,8 @@ namespace {
 
 constexpr Glyph brokenImageGlyph{0xE3AD};
 constexpr qreal maxZoom = 5.0;
+constexpr qreal swipeDistance = 60;
+constexpr int pageSlideMs = 220;
 
 // One picture, fitted inside the page and centred; the wheel (or +/-) zooms around the pointer,
 // a drag pans, a double click goes between fitted and twice that.
@@ -339,6 +343,9 @@ public:
         update();
     }
 
+    // Called with true for the next page when the fitted picture is dragged sideways far enough.
+    std::function<void(bool forward)> onSwipe;
+
     bool failed() const { return m_failed; }
     qreal zoom() const { return m_zoom; }
     void zoomBy(qreal factor, QPointF around)
@@ -357,6 +364,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        p.fillRect(rect(), Qt::black); // its own, so that a page sliding out keeps it too
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_picture.isNull()) {
             const Glyph glyph = m_failed ? brokenImageGlyph : imageGlyph;
@@ -374,7 +382,11 @@ protected:
     {
         zoomBy(event->angleDelta().y() > 0 ? 1.25 : 0.8, event->position());
     }
-    void mousePressEvent(QMouseEvent *event) override { m_drag = event->position(); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_drag = event->position();
+        m_pressed = event->position();
+    }
     void mouseMoveEvent(QMouseEvent *event) override
     {
         if (m_zoom > 1.0) {
@@ -382,6 +394,14 @@ protected:
             update();
         }
         m_drag = event->position();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        // A zoomed picture pans instead; a mostly vertical drag is no swipe.
+        const QPointF moved = event->position() - m_pressed;
+        if (m_zoom == 1.0 && onSwipe && std::abs(moved.x()) >= swipeDistance
+            && std::abs(moved.x()) > 2 * std::abs(moved.y()))
+            onSwipe(moved.x() < 0);
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
@@ -400,6 +420,7 @@ private:
     qreal m_zoom = 1.0;
     QPointF m_pan;
     QPointF m_drag;
+    QPointF m_pressed;
     int m_generation = 0;
 };
 
@@ -442,6 +463,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(s(u"images"));
         m_page = new ZoomPage(this);
+        m_page->onSwipe = [this](bool forward) { step(forward); };
         m_close = viewerButton(u"viewerClose"_s,
                                appIcon(AppIconKind::Close, Qt::white, 28),
                                s(u"close"),
@@ -473,8 +495,11 @@ public:
 
     void step(bool forward)
     {
-        if (forward ? m_pager.forward() : m_pager.back())
-            showPage();
+        const QPixmap leaving = m_page->grab();
+        if (!(forward ? m_pager.forward() : m_pager.back()))
+            return;
+        showPage();
+        slide(leaving, forward);
     }
 
 protected:
@@ -543,8 +568,41 @@ private:
             setFocus();
         place();
     }
+    // The page shown before slides out as the new one slides in, towards the left for the next
+    // page in both languages (the chevrons keep their sides too).
+    void slide(const QPixmap &leaving, bool forward)
+    {
+        delete m_leaving;
+        m_leaving = new QLabel(this);
+        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_leaving->setPixmap(leaving);
+        m_leaving->setGeometry(rect());
+        m_leaving->stackUnder(m_close);
+        m_leaving->show();
+        delete m_slide;
+        m_slide = new QVariantAnimation(this);
+        m_slide->setDuration(pageSlideMs);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        m_slide->setStartValue(0.0);
+        m_slide->setEndValue(1.0);
+        const int sign = forward ? -1 : 1;
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this, sign](const QVariant &value) {
+            const int shift = qRound(value.toReal() * width());
+            if (m_leaving)
+                m_leaving->move(sign * shift, 0);
+            m_page->move(sign * (shift - width()), 0);
+        });
+        connect(m_slide, &QVariantAnimation::finished, this, [this] {
+            delete m_leaving;
+            m_page->move(0, 0);
+        });
+        m_slide->start();
+    }
     void place()
     {
+        if (m_slide)
+            m_slide->stop(); // a resize ends the slide where it would end
+        delete m_leaving;
         m_page->setGeometry(rect());
         m_page->lower();
         const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -559,6 +617,8 @@ private:
     QStringList m_sources;
     ImagePager m_pager;
     ZoomPage *m_page = nullptr;
+    QPointer<QLabel> m_leaving; // the page shown before, while it slides out
+    QPointer<QVariantAnimation> m_slide;
     QToolButton *m_close = nullptr;
     QLabel *m_counter = nullptr;
     QToolButton *m_previous = nullptr;

@@ -358,6 +358,22 @@ void TestTreatmentPages::viewerPages()
     QVERIFY(!previous->isEnabled());
     next->click();
     QCOMPARE(counter->text(), u"2 / 3"_s);
+    // The pages slide; the new one ends where the window is, the old one gone.
+    auto *page = viewer->findChild<QWidget *>(u"treatmentViewerPage"_s);
+    QTRY_COMPARE(page->pos(), QPoint(0, 0));
+    QTRY_COMPARE(page->geometry(), viewer->rect());
+    // A sideways drag over the fitted picture turns the page; a mostly vertical one does not.
+    const QPoint middle = page->rect().center();
+    QTest::mousePress(page, Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, middle + QPoint(-120, 10));
+    QCOMPARE(counter->text(), u"3 / 3"_s);
+    QTest::mousePress(page, Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, middle + QPoint(80, 120));
+    QCOMPARE(counter->text(), u"3 / 3"_s);
+    QTest::mousePress(page, Qt::LeftButton, {}, middle);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, middle + QPoint(120, 0));
+    QCOMPARE(counter->text(), u"2 / 3"_s);
+    QTRY_COMPARE(page->pos(), QPoint(0, 0));
     QPointer<QWidget> open(viewer);
     QTest::keyClick(viewer, Qt::Key_Escape);
     QTRY_VERIFY(!open);
