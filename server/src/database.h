@@ -44,9 +44,13 @@ public:
     int schemaVersion() const;
     static int latestSchemaVersion();
 
+    // A thread's connection to this database and its prepared statements (inside database.cpp).
+    struct ThreadConnection;
+
 private:
     void migrate();
-    QSqlDatabase connection() const;
+    // This thread's connection (opened on first use on a worker thread) and its statements.
+    ThreadConnection &threadConnection() const;
     QSqlDatabase openConnection(const QString &name) const;
 
     QString m_path;
