@@ -48,8 +48,13 @@ QJsonObject ServerConfig::defaultPublicSettings()
 
 QHttpServerResponse jsonResponse(const QJsonObject &body, int status)
 {
+    return jsonResponse(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+}
+
+QHttpServerResponse jsonResponse(QByteArray body, int status)
+{
     QHttpServerResponse response("application/json"_ba,
-                                 QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                 std::move(body),
                                  static_cast<StatusCode>(status));
     response.addHeader("Cache-Control"_ba, "no-store"_ba);
     return response;
@@ -214,7 +219,9 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
     if (match.access == Access::Clinic)
         chooseClinic(request, context);
 
-    const ApiReply reply = (*match.handler)(context);
+    ApiReply reply = (*match.handler)(context);
+    if (!reply.json.isNull())
+        return jsonResponse("{\"data\":"_ba + reply.json + '}', reply.status);
     return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);
 }
 

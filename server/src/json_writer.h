@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QLatin1StringView>
+#include <QtCore/QStringView>
+
+// Writes compact JSON straight into bytes, escaped as QJsonDocument::toJson(Compact) escapes it,
+// for replies too long to build as QJsonObjects first. Keys come in the order they are written
+// (QJsonObject sorts its keys: a writer that must match one writes them sorted).
+class JsonWriter final
+{
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // A member name of our own: plain ASCII, written as it stands.
+    void key(QLatin1StringView name);
+    void string(QStringView text);
+    void integer(qint64 value);
+    void null();
+
+    QByteArray take();
+
+private:
+    // Room for `bytes` more after what is written; the caller moves m_used past what it writes.
+    char *room(qsizetype bytes);
+    void beforeValue();
+    void append(const char *text, qsizetype size);
+
+    QByteArray m_out; // written up to m_used; the rest is room
+    qsizetype m_used = 0;
+    bool m_needsComma = false;
+};
