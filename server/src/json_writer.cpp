@@ -1,7 +1,5 @@
 #include "json_writer.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
@@ -71,17 +69,9 @@ char *writeUtf8(char *out, char32_t code)
 
 } // namespace
 
-char *JsonWriter::room(qsizetype bytes)
+void JsonWriter::grow(qsizetype bytes)
 {
-    if (m_out.size() - m_used < bytes)
-        m_out.resize(qMax(2 * m_out.size(), m_used + bytes + 256));
-    return m_out.data() + m_used;
-}
-
-void JsonWriter::append(const char *text, qsizetype size)
-{
-    std::memcpy(room(size), text, size_t(size));
-    m_used += size;
+    m_out.resize(qMax(2 * m_out.size(), m_used + bytes + 256));
 }
 
 QByteArray JsonWriter::take()
@@ -90,13 +80,6 @@ QByteArray JsonWriter::take()
     m_used = 0;
     m_needsComma = false;
     return std::move(m_out);
-}
-
-void JsonWriter::beforeValue()
-{
-    if (m_needsComma)
-        append(",", 1);
-    m_needsComma = true;
 }
 
 void JsonWriter::beginObject()

@@ -4,6 +4,8 @@
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QStringView>
 
+#include <cstring>
+
 // Writes compact JSON straight into bytes, escaped as QJsonDocument::toJson(Compact) escapes it,
 // for replies too long to build as QJsonObjects first. Keys come in the order they are written
 // (QJsonObject sorts its keys: a writer that must match one writes them sorted).
@@ -24,9 +26,24 @@ public:
 
 private:
     // Room for `bytes` more after what is written; the caller moves m_used past what it writes.
-    char *room(qsizetype bytes);
-    void beforeValue();
-    void append(const char *text, qsizetype size);
+    char *room(qsizetype bytes)
+    {
+        if (m_out.size() - m_used < bytes)
+            grow(bytes);
+        return m_out.data() + m_used;
+    }
+    void grow(qsizetype bytes);
+    void beforeValue()
+    {
+        if (m_needsComma)
+            append(",", 1);
+        m_needsComma = true;
+    }
+    void append(const char *text, qsizetype size)
+    {
+        std::memcpy(room(size), text, size_t(size));
+        m_used += size;
+    }
 
     QByteArray m_out; // written up to m_used; the rest is room
     qsizetype m_used = 0;

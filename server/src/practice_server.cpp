@@ -8,7 +8,6 @@
 #include "records.h"
 #include "unicode_check.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -148,15 +147,19 @@ qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // The HTTP layer keeps one request object per connection, alive as long as its socket; the
-    // answer is written only while that socket still exists.
+    // answer is written only while that socket still exists. A plain task and a queued call
+    // cost less per request than a future with a continuation.
     const QPointer<QTcpSocket> connection(socket);
     const QHttpServerRequest *origin = &request;
-    auto copy = std::make_shared<const HttpRequestData>(HttpRequestData::of(request));
-    QtConcurrent::run(&m_workers, [this, copy] {
-        return std::make_shared<QHttpServerResponse>(respond(*copy));
-    }).then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
-        if (connection)
-            reply->write(makeResponder(*origin, connection));
+    m_workers.start([this, copy = HttpRequestData::of(request), connection, origin] {
+        auto reply = std::make_shared<QHttpServerResponse>(respond(copy));
+        QMetaObject::invokeMethod(
+            this,
+            [this, reply, connection, origin] {
+                if (connection)
+                    reply->write(makeResponder(*origin, connection));
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
