@@ -271,6 +271,7 @@ struct CachedStatement
     QSqlQuery query;
     bool held = false; // handed out: a caller's query still reads it
     quint64 lastUse = 0;
+    qsizetype parameters = -1; // known once the statement has run
 };
 
 // What a caller's QSqlQuery reads: the cached statement, forwarded row by row. The caller's query
@@ -509,6 +510,13 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
     ThreadConnection &connection = threadConnection();
     std::shared_ptr<CachedStatement> statement = connection.statements.take(connection.db, sql);
     QSqlQuery &query = statement->query;
+    // The values of the last run stay bound: too few values must fail, as on a new statement,
+    // rather than run with some of another caller's.
+    if (statement->parameters >= 0 && values.size() != statement->parameters) {
+        statement->held = false;
+        throw DatabaseError("a statement failed: it takes " + std::to_string(statement->parameters)
+                            + " values, not " + std::to_string(values.size()));
+    }
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values.at(i));
     if (!query.exec()) {
@@ -517,6 +525,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
         statement->held = false;
         throw DatabaseError("a statement failed: " + error);
     }
+    statement->parameters = values.size();
     return QSqlQuery(new CachedResult(std::move(statement)));
 }
 

@@ -18,7 +18,7 @@ private:
 private Q_SLOTS:
     void readsOfOneTextAtOnceKeepTheirRows();
     void anUnfinishedReadLeavesNoSnapshot();
-    void aFailedStatementRunsAgain();
+    void failuresLeaveNothingBehind();
 };
 
 namespace {
@@ -80,7 +80,7 @@ void TestServerDatabase::anUnfinishedReadLeavesNoSnapshot()
     QCOMPARE(rows, 4);
 }
 
-void TestServerDatabase::aFailedStatementRunsAgain()
+void TestServerDatabase::failuresLeaveNothingBehind()
 {
     Database db(m_folder.filePath(u"failed.sqlite"_s));
     db.open();
@@ -89,6 +89,9 @@ void TestServerDatabase::aFailedStatementRunsAgain()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(insert, {QVariant(QMetaType(QMetaType::Int))}));
     QVERIFY(db.insert(insert, {7}) > 0);
     QCOMPARE(db.scalar(u"SELECT SUM(n) FROM numbers"_s).toInt(), 7);
+    // Too few values fail as on a new statement, never running with the last ones.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(insert));
+    QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM numbers"_s).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServerDatabase)
