@@ -82,30 +82,37 @@ QByteArray JsonWriter::take()
     return std::move(m_out);
 }
 
-void JsonWriter::beginObject()
+void JsonWriter::open(char bracket)
 {
     beforeValue();
-    append("{", 1);
+    append(&bracket, 1);
     m_needsComma = false;
+}
+
+void JsonWriter::close(char bracket)
+{
+    append(&bracket, 1);
+    m_needsComma = true;
+}
+
+void JsonWriter::beginObject()
+{
+    open('{');
 }
 
 void JsonWriter::endObject()
 {
-    append("}", 1);
-    m_needsComma = true;
+    close('}');
 }
 
 void JsonWriter::beginArray()
 {
-    beforeValue();
-    append("[", 1);
-    m_needsComma = false;
+    open('[');
 }
 
 void JsonWriter::endArray()
 {
-    append("]", 1);
-    m_needsComma = true;
+    close(']');
 }
 
 void JsonWriter::key(QLatin1StringView name)

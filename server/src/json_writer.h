@@ -33,6 +33,8 @@ private:
         return m_out.data() + m_used;
     }
     void grow(qsizetype bytes);
+    void open(char bracket);
+    void close(char bracket);
     void beforeValue()
     {
         if (m_needsComma)
