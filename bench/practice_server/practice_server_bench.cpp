@@ -5,7 +5,8 @@
 // - the page query alone, as the server runs it for that page;
 // - the SQL the server runs for that request: the token lookup, the clinic membership check and
 //   the page query, one after the other.
-// Prints requests (or query rounds) per second and the server's ratio to each floor.
+// Prints requests (or query rounds) per second and the server's ratio to each floor. SQLite is
+// set up here as the server sets it up (no process-wide allocation counting).
 //
 //   practice_server_bench [seconds per figure] [clients ...]    (default 3, then 1 and 16)
 
@@ -24,6 +25,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -227,6 +230,7 @@ std::function<bool()> sqlWork(const Floor &floor)
 
 int main(int argc, char **argv)
 {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(0.5, atof(argv[1])) : 3.0;
     QTemporaryDir folder;

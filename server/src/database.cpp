@@ -7,6 +7,8 @@
 #include <QtSql/QSqlRecord>
 #include <QtSql/QSqlResult>
 
+#include <sqlite3.h>
+
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -451,6 +453,13 @@ Database::~Database()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::configureEngine()
+{
+    // SQLite counts every allocation under one process-wide lock unless told not to; the
+    // server's workers would take turns at it for every value they read.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 void Database::open()

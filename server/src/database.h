@@ -27,6 +27,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // Sets up the SQLite library for the whole process; called once, before any connection opens.
+    static void configureEngine();
+
     // Opens and migrates; throws DatabaseError on failure.
     void open();
 
