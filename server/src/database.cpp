@@ -349,13 +349,16 @@ public:
         }
         auto statement = std::make_shared<CachedStatement>(CachedStatement{QSqlQuery(db)});
         statement->query.setForwardOnly(true);
-        if (!statement->query.prepare(sql))
+        if (!statement->query.prepare(sql)) {
+            if (statements.empty())
+                m_bySql.erase(sql);
             throw DatabaseError("cannot prepare a statement: "
                                 + statement->query.lastError().text().toStdString());
-        statements.push_back(statement);
+        }
+        statements.push_back(use(statement));
         if (++m_count > maxStatements)
             dropOldest();
-        return use(statement);
+        return statement;
     }
 
     void clear()
