@@ -86,6 +86,7 @@ int fail(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    Database::configureEngine();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"quillara-server"_s);
     QCoreApplication::setApplicationVersion(u"1.0.0"_s);

@@ -1,12 +1,17 @@
 // GET /patients?per_page=50 on a clinic of 2,000 patients, from 1 and from 16 clients at once
-// (each on its own kept-alive connection, on a thread of its own), against the floor: the same
-// SQL the server runs for that page, from 1 and from 16 threads, each with its own SQLite
-// connection to the same database file, every row read. Prints requests (or queries) per second
-// and the ratios.
+// (each on its own kept-alive connection, on a thread of its own), against two floors, each run
+// from 1 and from 16 threads with their own SQLite connection to the same database file, every
+// statement prepared once per thread and every row and value read:
+// - the page query alone, as the server runs it for that page;
+// - the SQL the server runs for that request: the token lookup, the clinic membership check and
+//   the page query, one after the other.
+// Prints requests (or query rounds) per second and the server's ratio to each floor. SQLite is
+// set up here as the server sets it up (no process-wide allocation counting).
 //
 //   practice_server_bench [seconds per figure] [clients ...]    (default 3, then 1 and 16)
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -16,9 +21,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -157,35 +165,64 @@ const QString pageSql
       "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
       "FROM (SELECT p.* FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL "
       "ORDER BY p.created_at DESC, p.id DESC LIMIT ?) p ORDER BY p.created_at DESC, p.id DESC"_s;
+// The server's checks before it: the bearer token's digest, then the user's clinic.
+const QString tokenSql
+    = u"SELECT id, user_id, last_used_at FROM auth_tokens WHERE token_digest = ?"_s;
+const QString memberSql = u"SELECT 1 FROM clinic_members WHERE clinic_id = ? AND user_id = ?"_s;
 
-std::function<bool()> sqlWork(const QString &file, qint64 clinic)
+// Runs a prepared statement with `values` and reads every value of every row; answers the rows.
+int readAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    if (!query.exec())
+        return -1;
+    const int columns = query.record().count();
+    int rows = 0;
+    while (query.next()) {
+        for (int column = 0; column < columns; ++column)
+            (void) query.value(column);
+        ++rows;
+    }
+    return rows;
+}
+
+struct Floor
+{
+    QString file;
+    qint64 clinic = 0;
+    qint64 user = 0;
+    QByteArray tokenDigest;
+    bool wholeRequest = false; // the token and membership checks before the page
+};
+
+std::function<bool()> sqlWork(const Floor &floor)
 {
     static std::atomic<int> serial{0};
     const QString name = u"bench-"_s + QString::number(++serial);
     auto db = std::make_shared<QSqlDatabase>(QSqlDatabase::addDatabase(u"QSQLITE"_s, name));
-    db->setDatabaseName(file);
+    db->setDatabaseName(floor.file);
     if (!db->open())
         return [] { return false; };
     QSqlQuery(*db).exec(u"PRAGMA journal_mode = WAL"_s);
-    auto query = std::make_shared<QSqlQuery>(*db);
-    query->setForwardOnly(true);
-    if (!query->prepare(pageSql))
+    const auto prepared = [&db](const QString &sql) {
+        auto query = std::make_shared<QSqlQuery>(*db);
+        query->setForwardOnly(true);
+        return query->prepare(sql) ? query : nullptr;
+    };
+    auto page = prepared(pageSql);
+    auto token = prepared(tokenSql);
+    auto member = prepared(memberSql);
+    if (!page || !token || !member)
         return [] { return false; };
     // The time is taken once: reading the clock and the time zone is no part of the SQL.
     const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
-    return [db, query, clinic, now] {
-        query->bindValue(0, now);
-        query->bindValue(1, clinic);
-        query->bindValue(2, 50);
-        if (!query->exec())
+    return [db, page, token, member, floor, now] {
+        if (floor.wholeRequest
+            && (readAll(*token, {floor.tokenDigest}) != 1
+                || readAll(*member, {floor.clinic, floor.user}) != 1))
             return false;
-        int rows = 0;
-        while (query->next()) {
-            for (int column = 0; column < 10; ++column)
-                (void) query->value(column);
-            ++rows;
-        }
-        return rows == 50;
+        return readAll(*page, {now, floor.clinic, 50}) == 50;
     };
 }
 
@@ -193,6 +230,7 @@ std::function<bool()> sqlWork(const QString &file, qint64 clinic)
 
 int main(int argc, char **argv)
 {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::max(0.5, atof(argv[1])) : 3.0;
     QTemporaryDir folder;
@@ -217,6 +255,7 @@ int main(int argc, char **argv)
     const QJsonObject data = signedIn.value(u"data"_s).toObject();
     const QJsonObject root = data.isEmpty() ? signedIn : data;
     const QByteArray token = root.value(u"token"_s).toString().toUtf8();
+    const qint64 user = root.value(u"user"_s).toObject().value(u"id"_s).toInteger();
     const qint64 clinic = root.value(u"user"_s)
                               .toObject()
                               .value(u"clinics"_s)
@@ -282,19 +321,34 @@ int main(int argc, char **argv)
         return std::function<bool()>(
             [client, &headers, &path] { return client->send("GET", path, headers).first == 200; });
     };
-    const auto sqlWorkOf = [&] { return sqlWork(database, clinic); };
+    Floor page{database, clinic, user, QCryptographicHash::hash(token, QCryptographicHash::Sha256)};
+    Floor request = page;
+    request.wholeRequest = true;
 
     std::printf("GET /patients?per_page=50, %d patients, %.1f s per figure\n", patients, seconds);
-    std::printf("%-10s %14s %14s %8s\n", "clients", "server req/s", "SQL q/s", "ratio");
+    std::printf("%-8s %13s %13s %7s %13s %7s\n",
+                "clients",
+                "server req/s",
+                "page SQL q/s",
+                "ratio",
+                "request SQL/s",
+                "ratio");
     QList<int> counts;
     for (int i = 2; i < argc; ++i)
         counts.append(std::max(1, atoi(argv[i])));
     if (counts.isEmpty())
         counts = {1, 16};
     for (const int clients : counts) {
-        const double sql = perSecond(clients, seconds, sqlWorkOf);
+        const double pageRate = perSecond(clients, seconds, [&] { return sqlWork(page); });
+        const double requestRate = perSecond(clients, seconds, [&] { return sqlWork(request); });
         const double http = perSecond(clients, seconds, httpWork);
-        std::printf("%-10d %14.0f %14.0f %8.2f\n", clients, http, sql, http / sql);
+        std::printf("%-8d %13.0f %13.0f %7.2f %13.0f %7.2f\n",
+                    clients,
+                    http,
+                    pageRate,
+                    http / pageRate,
+                    requestRate,
+                    http / requestRate);
     }
     server.process.terminate();
     server.process.waitForFinished(5000);

@@ -33,14 +33,17 @@ struct ApiError
     static ApiError invalid(const QJsonObject &errors, const MessageLanguage::Text &first);
 };
 
-// The result of a handler: `data` is sent wrapped as {"data": ...}.
+// The result of a handler: `data` is sent wrapped as {"data": ...}; a long reply can come already
+// written as JSON in `json`, which then stands for `data`.
 struct ApiReply
 {
     int status = 200;
     QJsonValue data;
+    QByteArray json;
 
-    static ApiReply ok(const QJsonValue &data) { return {200, data}; }
-    static ApiReply created(const QJsonValue &data) { return {201, data}; }
+    static ApiReply ok(const QJsonValue &data) { return {200, data, {}}; }
+    static ApiReply okJson(QByteArray json) { return {200, {}, std::move(json)}; }
+    static ApiReply created(const QJsonValue &data) { return {201, data, {}}; }
     static ApiReply message(const MessageLanguage::Text &text);
 };
 

@@ -4,9 +4,10 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using MessageLanguage::Message;
@@ -24,6 +25,28 @@ QByteArray acceptLanguageIn(const QByteArray &head)
             return line.mid(colon + 1).trimmed();
     }
     return {};
+}
+
+// Whether a request line ("GET /path HTTP/1.1": an upper-case method of at most 16 letters, a
+// target without spaces, HTTP/1.0 or 1.1) asks for HTTP/1.0; nothing when it is no such line.
+std::optional<bool> isHttp10(const QByteArray &line)
+{
+    const qsizetype methodEnd = line.indexOf(' ');
+    if (methodEnd < 1 || methodEnd > 16)
+        return std::nullopt;
+    for (qsizetype i = 0; i < methodEnd; ++i) {
+        if (line.at(i) < 'A' || line.at(i) > 'Z')
+            return std::nullopt;
+    }
+    const qsizetype targetEnd = line.indexOf(' ', methodEnd + 1);
+    if (targetEnd <= methodEnd + 1)
+        return std::nullopt;
+    const QByteArrayView version = QByteArrayView(line).sliced(targetEnd + 1);
+    if (version == "HTTP/1.1")
+        return false;
+    if (version == "HTTP/1.0")
+        return true;
+    return std::nullopt;
 }
 
 // Worded in `language`, the request's Accept-Language (empty before a header has arrived).
@@ -186,14 +209,14 @@ private:
     bool checkHead(const QByteArray &head)
     {
         const QList<QByteArray> lines = head.split('\n');
-        static const QRegularExpression requestLine(u"^[A-Z]{1,16} [^ ]+ HTTP/1\\.([01])$"_s);
-        const auto line = requestLine.match(QString::fromLatin1(lines.at(0).trimmed()));
-        m_language = acceptLanguageIn(head);
-        if (!line.hasMatch()) {
+        const std::optional<bool> http10 = isHttp10(lines.at(0).trimmed());
+        if (!http10) {
+            m_language = acceptLanguageIn(head);
             refuse(400, "Bad Request", Message::NotHttp1, {u"HTTP/1.x"_s});
             return false;
         }
-        bool http10 = line.captured(1) == u"0";
+        m_language.clear();
+        bool languageSeen = false;
         bool keepAlive = false;
         QByteArray contentType;
         qint64 length = 0;
@@ -216,6 +239,9 @@ private:
                 }
             } else if (name == "content-type") {
                 contentType = value;
+            } else if (name == "accept-language" && !languageSeen) {
+                m_language = value;
+                languageSeen = true;
             } else if (name == "transfer-encoding") {
                 transferCoding = true;
             } else if (name == "connection") {
@@ -225,7 +251,7 @@ private:
                 keepAlive = options.contains("keep-alive");
             }
         }
-        if (http10 && !keepAlive)
+        if (*http10 && !keepAlive)
             m_closeAfterAnswer = true;
         if (lengths > 1 || (lengths == 1 && transferCoding)) {
             refuse(400, "Bad Request", Message::LengthTwice);

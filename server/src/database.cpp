@@ -2,7 +2,17 @@
 
 #include <QtCore/QAtomicInteger>
 #include <QtCore/QStringList>
+#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
+#include <QtSql/QSqlRecord>
+#include <QtSql/QSqlResult>
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -255,6 +265,182 @@ const QList<QStringList> &migrations()
 
 } // namespace
 
+namespace {
+
+// One prepared statement of a connection, kept for the next request with the same text.
+struct CachedStatement
+{
+    QSqlQuery query;
+    bool held = false; // handed out: a caller's query still reads it
+    quint64 lastUse = 0;
+    qsizetype parameters = -1; // known once the statement has run
+};
+
+// What a caller's QSqlQuery reads: the cached statement, forwarded row by row. The caller's query
+// owns this result, so it ends when the caller's last query does; the statement is then reset
+// (no read is left open on the connection) and free for the next caller.
+class CachedResult final : public QSqlResult
+{
+public:
+    explicit CachedResult(std::shared_ptr<CachedStatement> statement)
+        : QSqlResult(statement->query.driver())
+        , m_statement(std::move(statement))
+    {
+        const QSqlQuery &query = m_statement->query;
+        setQuery(query.lastQuery());
+        setForwardOnly(true);
+        setSelect(query.isSelect());
+        setActive(query.isActive());
+        setAt(QSql::BeforeFirstRow);
+    }
+
+    ~CachedResult() override
+    {
+        m_statement->query.finish();
+        m_statement->held = false;
+    }
+
+    QVariant handle() const override { return m_statement->query.result()->handle(); }
+
+protected:
+    QVariant data(int i) override { return m_statement->query.value(i); }
+    bool isNull(int i) override { return m_statement->query.isNull(i); }
+    // The statement is the cache's: a handed-out query cannot be prepared or run again.
+    bool reset(const QString &) override { return false; }
+    bool prepare(const QString &) override { return false; }
+    bool exec() override { return false; }
+    bool fetch(int i) override
+    {
+        if (i != at() + 1)
+            return false; // forward only
+        return fetchNext();
+    }
+    bool fetchNext() override
+    {
+        if (!m_statement->query.next())
+            return false;
+        setAt(at() + 1);
+        return true;
+    }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && fetchNext(); }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return m_statement->query.numRowsAffected(); }
+    QSqlRecord record() const override { return m_statement->query.record(); }
+    QVariant lastInsertId() const override { return m_statement->query.lastInsertId(); }
+    void detachFromResultSet() override { m_statement->query.finish(); }
+
+private:
+    std::shared_ptr<CachedStatement> m_statement;
+};
+
+// The prepared statements of one connection by their SQL text. A text may have several when
+// callers hold queries of it at once (a nested read of the same text).
+class StatementCache final
+{
+public:
+    // A free statement of `sql`, prepared when none is free.
+    std::shared_ptr<CachedStatement> take(const QSqlDatabase &db, const QString &sql)
+    {
+        std::vector<std::shared_ptr<CachedStatement>> &statements = m_bySql[sql];
+        for (const std::shared_ptr<CachedStatement> &statement : statements) {
+            if (!statement->held)
+                return use(statement);
+        }
+        auto statement = std::make_shared<CachedStatement>(CachedStatement{QSqlQuery(db)});
+        statement->query.setForwardOnly(true);
+        if (!statement->query.prepare(sql)) {
+            if (statements.empty())
+                m_bySql.erase(sql);
+            throw DatabaseError("cannot prepare a statement: "
+                                + statement->query.lastError().text().toStdString());
+        }
+        statements.push_back(use(statement));
+        if (++m_count > maxStatements)
+            dropOldest();
+        return statement;
+    }
+
+    void clear()
+    {
+        m_bySql.clear();
+        m_count = 0;
+    }
+
+private:
+    // Texts built with values in them would otherwise pile up.
+    static constexpr int maxStatements = 64;
+
+    std::shared_ptr<CachedStatement> use(const std::shared_ptr<CachedStatement> &statement)
+    {
+        statement->held = true;
+        statement->lastUse = ++m_clock;
+        return statement;
+    }
+
+    void dropOldest()
+    {
+        auto oldestText = m_bySql.end();
+        qsizetype oldestIndex = -1;
+        quint64 oldest = std::numeric_limits<quint64>::max();
+        for (auto it = m_bySql.begin(); it != m_bySql.end(); ++it) {
+            for (qsizetype i = 0; i < qsizetype(it->second.size()); ++i) {
+                const CachedStatement &statement = *it->second[size_t(i)];
+                if (!statement.held && statement.lastUse < oldest) {
+                    oldest = statement.lastUse;
+                    oldestText = it;
+                    oldestIndex = i;
+                }
+            }
+        }
+        if (oldestIndex < 0)
+            return; // every statement is held; they go when their callers are done
+        oldestText->second.erase(oldestText->second.begin() + oldestIndex);
+        if (oldestText->second.empty())
+            m_bySql.erase(oldestText);
+        --m_count;
+    }
+
+    std::unordered_map<QString, std::vector<std::shared_ptr<CachedStatement>>> m_bySql;
+    int m_count = 0;
+    quint64 m_clock = 0;
+};
+
+} // namespace
+
+// A connection as one thread uses it, with its statements.
+struct Database::ThreadConnection
+{
+    QSqlDatabase db;
+    StatementCache statements;
+    bool ownedByThread = false; // opened for this thread: closed when the thread ends
+};
+
+namespace {
+
+// The connections this thread uses, by the name of their Database's own connection.
+struct ThreadConnections
+{
+    std::unordered_map<QString, Database::ThreadConnection> byDatabase;
+
+    ~ThreadConnections()
+    {
+        for (auto &[name, connection] : byDatabase) {
+            connection.statements.clear();
+            if (!connection.ownedByThread)
+                continue;
+            const QString threadName = connection.db.connectionName();
+            connection.db.close();
+            connection.db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(threadName);
+        }
+    }
+};
+
+thread_local ThreadConnections threadConnections;
+
+} // namespace
+
 Database::Database(const QString &path)
     : m_path(path)
     , m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
@@ -263,12 +449,20 @@ Database::Database(const QString &path)
 
 Database::~Database()
 {
+    threadConnections.byDatabase.erase(m_connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::configureEngine()
+{
+    // SQLite counts every allocation under one process-wide lock unless told not to; the
+    // server's workers would take turns at it for every value they read.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 void Database::open()
@@ -304,49 +498,47 @@ QSqlDatabase Database::openConnection(const QString &name) const
     return db;
 }
 
-namespace {
-
-// The connections a worker thread opened, closed when the thread ends.
-struct ThreadConnections
+Database::ThreadConnection &Database::threadConnection() const
 {
-    QStringList names;
-    ~ThreadConnections()
-    {
-        for (const QString &name : std::as_const(names)) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
+    auto found = threadConnections.byDatabase.find(m_connectionName);
+    if (found != threadConnections.byDatabase.end())
+        return found->second;
+    ThreadConnection connection;
+    if (QThread::currentThread() == m_ownerThread) {
+        connection.db = QSqlDatabase::database(m_connectionName, false);
+    } else {
+        const QString name = m_connectionName + u'@'
+                             + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()),
+                                               16);
+        connection.db = openConnection(name);
+        connection.ownedByThread = true;
     }
-};
-
-thread_local ThreadConnections threadConnections;
-
-} // namespace
-
-QSqlDatabase Database::connection() const
-{
-    if (QThread::currentThread() == m_ownerThread)
-        return QSqlDatabase::database(m_connectionName, false);
-    const QString name = m_connectionName + u'@'
-                         + QString::number(reinterpret_cast<quintptr>(QThread::currentThread()), 16);
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name, false);
-    threadConnections.names.append(name);
-    return openConnection(name);
+    return threadConnections.byDatabase.emplace(m_connectionName, std::move(connection))
+        .first->second;
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(connection());
-    // Rows are read once, in order: the driver keeps one row instead of all of them.
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError("cannot prepare a statement: " + query.lastError().text().toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError("a statement failed: " + query.lastError().text().toStdString());
-    return query;
+    ThreadConnection &connection = threadConnection();
+    std::shared_ptr<CachedStatement> statement = connection.statements.take(connection.db, sql);
+    QSqlQuery &query = statement->query;
+    // The values of the last run stay bound: too few values must fail, as on a new statement,
+    // rather than run with some of another caller's.
+    if (statement->parameters >= 0 && values.size() != statement->parameters) {
+        statement->held = false;
+        throw DatabaseError("a statement failed: it takes " + std::to_string(statement->parameters)
+                            + " values, not " + std::to_string(values.size()));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    if (!query.exec()) {
+        const std::string error = query.lastError().text().toStdString();
+        query.finish();
+        statement->held = false;
+        throw DatabaseError("a statement failed: " + error);
+    }
+    statement->parameters = values.size();
+    return QSqlQuery(new CachedResult(std::move(statement)));
 }
 
 qint64 Database::insert(const QString &sql, const QVariantList &values) const

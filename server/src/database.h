@@ -27,6 +27,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // Sets up the SQLite library for the whole process; called once, before any connection opens.
+    static void configureEngine();
+
     // Opens and migrates; throws DatabaseError on failure.
     void open();
 
@@ -44,9 +47,13 @@ public:
     int schemaVersion() const;
     static int latestSchemaVersion();
 
+    // A thread's connection to this database and its prepared statements (inside database.cpp).
+    struct ThreadConnection;
+
 private:
     void migrate();
-    QSqlDatabase connection() const;
+    // This thread's connection (opened on first use on a worker thread) and its statements.
+    ThreadConnection &threadConnection() const;
     QSqlDatabase openConnection(const QString &name) const;
 
     QString m_path;

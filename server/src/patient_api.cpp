@@ -5,6 +5,7 @@
 #include "database.h"
 #include "image_store.h"
 #include "input_check.h"
+#include "json_writer.h"
 #include "ledger.h"
 #include "money.h"
 #include "records.h"
@@ -135,10 +136,13 @@ ApiReply listPatients(Services &s, RequestContext &c)
     }
 
     QSqlQuery q = s.db.exec(sql, values);
-    QJsonArray list;
+    // Written straight from the rows: a page is the server's most asked-for reply.
+    JsonWriter list;
+    list.beginArray();
     while (q.next())
-        list.append(Records::patientFrom(q, {}, 0));
-    return ApiReply::ok(list);
+        Records::writePatient(list, q, 0);
+    list.endArray();
+    return ApiReply::okJson(list.take());
 }
 
 struct PatientInput

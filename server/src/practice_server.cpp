@@ -8,7 +8,6 @@
 #include "records.h"
 #include "unicode_check.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -48,8 +47,13 @@ QJsonObject ServerConfig::defaultPublicSettings()
 
 QHttpServerResponse jsonResponse(const QJsonObject &body, int status)
 {
+    return jsonResponse(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+}
+
+QHttpServerResponse jsonResponse(QByteArray body, int status)
+{
     QHttpServerResponse response("application/json"_ba,
-                                 QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                 std::move(body),
                                  static_cast<StatusCode>(status));
     response.addHeader("Cache-Control"_ba, "no-store"_ba);
     return response;
@@ -143,15 +147,19 @@ qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
 bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // The HTTP layer keeps one request object per connection, alive as long as its socket; the
-    // answer is written only while that socket still exists.
+    // answer is written only while that socket still exists. A plain task and a queued call
+    // cost less per request than a future with a continuation.
     const QPointer<QTcpSocket> connection(socket);
     const QHttpServerRequest *origin = &request;
-    auto copy = std::make_shared<const HttpRequestData>(HttpRequestData::of(request));
-    QtConcurrent::run(&m_workers, [this, copy] {
-        return std::make_shared<QHttpServerResponse>(respond(*copy));
-    }).then(this, [this, connection, origin](const std::shared_ptr<QHttpServerResponse> &reply) {
-        if (connection)
-            reply->write(makeResponder(*origin, connection));
+    m_workers.start([this, copy = HttpRequestData::of(request), connection, origin] {
+        auto reply = std::make_shared<QHttpServerResponse>(respond(copy));
+        QMetaObject::invokeMethod(
+            this,
+            [this, reply, connection, origin] {
+                if (connection)
+                    reply->write(makeResponder(*origin, connection));
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }
@@ -214,7 +222,9 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
     if (match.access == Access::Clinic)
         chooseClinic(request, context);
 
-    const ApiReply reply = (*match.handler)(context);
+    ApiReply reply = (*match.handler)(context);
+    if (!reply.json.isNull())
+        return jsonResponse("{\"data\":"_ba + reply.json + '}', reply.status);
     return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);
 }
 

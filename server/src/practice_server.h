@@ -63,4 +63,5 @@ private:
 
 // The bodies of the JSON replies: {"data": ...} and {"message", "code", "errors"}.
 QHttpServerResponse jsonResponse(const QJsonObject &body, int status);
+QHttpServerResponse jsonResponse(QByteArray body, int status);
 QHttpServerResponse errorResponse(const ApiError &error);

@@ -3,6 +3,7 @@
 #include "api_types.h"
 #include "database.h"
 #include "image_store.h"
+#include "json_writer.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
@@ -120,19 +121,49 @@ QJsonObject lookup(const QSqlQuery &row)
     return lookupFrom(row, {}).toObject();
 }
 
+namespace {
+
+// A character that is a whole grapheme when another such character follows it: ASCII, Latin
+// letters and Arabic letters (none of them a mark, a joiner, a prepended sign or a surrogate).
+bool standsAlone(char16_t c)
+{
+    return (c > 0x20 && c < 0x7f) || (c >= 0xc0 && c <= 0x24f) || (c >= 0x621 && c <= 0x64a);
+}
+
+// The length of the first character a reader sees of `word`: a whole grapheme (an emoji, a letter
+// with its marks), never half of a surrogate pair.
+qsizetype firstGraphemeLength(QStringView word)
+{
+    if (standsAlone(word[0].unicode()) && (word.size() == 1 || standsAlone(word[1].unicode())))
+        return 1;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word.data(), word.size());
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 ? end : word.size();
+}
+
+} // namespace
+
 QString initials(const QString &name)
 {
-    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
     QString result;
-    // The first character a reader sees of each word: a whole grapheme (an emoji, a letter with
-    // its marks), never half of a surrogate pair.
     int taken = 0;
-    for (const QString &word : words) {
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-        const qsizetype end = graphemes.toNextBoundary();
-        result.append(word.left(end > 0 ? end : word.size()).toUpper());
-        if (++taken == 2)
-            break;
+    const qsizetype size = name.size();
+    for (qsizetype start = 0; start < size && taken < 2;) {
+        if (name[start] == u' ') {
+            ++start;
+            continue;
+        }
+        qsizetype end = name.indexOf(u' ', start);
+        if (end < 0)
+            end = size;
+        const QStringView word = QStringView(name).sliced(start, end - start);
+        const QStringView first = word.first(firstGraphemeLength(word));
+        if (first.size() == 1 && first[0].unicode() < 0x80)
+            result.append(first[0].toUpper());
+        else
+            result.append(first.toString().toUpper());
+        ++taken;
+        start = end;
     }
     return result;
 }
@@ -156,6 +187,53 @@ QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstCo
          initialsText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(initialsText)},
         {u"created_at"_s, row.value(at + 7).toString()},
     };
+}
+
+namespace {
+
+void writeTextOrNull(JsonWriter &out, const QVariant &value)
+{
+    if (value.isNull())
+        out.null();
+    else
+        out.string(value.toString());
+}
+
+} // namespace
+
+void writePatient(JsonWriter &out, const QSqlQuery &row, int firstColumn)
+{
+    // patientFrom()'s members, in the sorted order QJsonObject gives them.
+    const int at = firstColumn;
+    const QString name = row.value(at + 1).toString();
+    const QString initialsText = initials(name);
+    out.beginObject();
+    out.key("address"_L1);
+    writeTextOrNull(out, row.value(at + 3));
+    out.key("age"_L1);
+    const QVariant age = row.value(at + 4);
+    if (age.isNull())
+        out.null();
+    else
+        out.integer(age.toLongLong());
+    out.key("created_at"_L1);
+    out.string(row.value(at + 7).toString());
+    out.key("gender"_L1);
+    writeTextOrNull(out, row.value(at + 5));
+    out.key("id"_L1);
+    out.integer(row.value(at).toLongLong());
+    out.key("initials"_L1);
+    if (initialsText.isEmpty())
+        out.null();
+    else
+        out.string(initialsText);
+    out.key("name"_L1);
+    out.string(name);
+    out.key("phone"_L1);
+    writeTextOrNull(out, row.value(at + 2));
+    out.key("referring_doctor"_L1);
+    writeTextOrNull(out, row.value(at + 6));
+    out.endObject();
 }
 
 QString imageFolder()

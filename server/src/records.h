@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 
 class Database;
+class JsonWriter;
 class QSqlQuery;
 #include <QtCore/QVariant>
 
@@ -29,6 +30,8 @@ QJsonObject lookup(const QSqlQuery &row);
 // The columns in the order patientColumns() gives them, starting at `firstColumn` (found by the
 // name of the id column when not given).
 QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstColumn = -1);
+// The same record written straight as JSON, from the columns at `firstColumn` on.
+void writePatient(JsonWriter &out, const QSqlQuery &row, int firstColumn);
 QString initials(const QString &name);
 
 QJsonArray treatmentsOfPatient(const Database &db, qint64 patientId);

@@ -6,6 +6,8 @@
 #include "records.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QJsonDocument>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +35,9 @@ private Q_SLOTS:
     void patientSorting();
     void patientFilters_data();
     void patientFilters();
+    void patientListIsTheRecordForm();
+    void initialsOfNames_data();
+    void initialsOfNames();
     void deletedPatientLeavesTheCalendar();
     void treatmentTeethAreReplaced();
     void bookingsWindowOrderAndStatus();
@@ -345,6 +350,93 @@ void TestServerRecords::patientFilters()
     QStringList found = names(http, query);
     found.sort();
     QCOMPARE(found, expected);
+}
+
+void TestServerRecords::patientListIsTheRecordForm()
+{
+    // The list is written straight from the rows; it must read as the record form does.
+    ServerFixture::Account account = m_fixture.registerAccount();
+    Database &db = m_fixture.db();
+    const QList<QVariantList> rows = {
+        {u"\u0639\u0644\u064A \u062D\u0633\u0646"_s,
+         u"+963944123456"_s,
+         u"\u062F\u0645\u0634\u0642"_s,
+         41,
+         u"male"_s,
+         u"\u062F. \u0633\u0627\u0645\u064A"_s},
+        {u"\U0001F600 smile \U0001F1F8\U0001F1FE"_s,
+         QVariant(),
+         QVariant(),
+         QVariant(),
+         QVariant(),
+         QVariant()},
+        {u"say \"hi\" \\ back/slash"_s,
+         u"tab\there"_s,
+         u"line\nbreak\r\u0001\u001f\u007f"_s,
+         0,
+         u"female"_s,
+         u""_s},
+        {u"\u00E9\u0301 \u4E2D\u6587"_s,
+         QVariant(),
+         u"\u2028\uFEFF\uFFFF"_s,
+         130,
+         QVariant(),
+         QVariant()},
+        {u"  "_s, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QVariantList values{account.clinicId};
+        for (const QVariant &value : rows.at(i))
+            values << (value.isValid() ? value : QVariant(QMetaType(QMetaType::QString)));
+        const QString at = u"2026-01-0%1 10:00:00"_s.arg(i + 1);
+        values << at << at;
+        db.insert(u"INSERT INTO patients (clinic_id, name, phone, address, age, gender, "
+                  "referring_doctor, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  values);
+    }
+    QJsonArray expected;
+    QSqlQuery q = db.exec(u"SELECT "_s + Records::patientColumns(u"p"_s, {})
+                              + u" FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL "
+                                "ORDER BY p.created_at DESC, p.id DESC"_s,
+                          {account.clinicId});
+    while (q.next())
+        expected.append(Records::patientFrom(q, {}, 0));
+    q.finish();
+    QCOMPARE(expected.size(), rows.size());
+
+    const HttpResult list = account.http->get(u"/patients?per_page=200"_s);
+    QCOMPARE(list.status, 200);
+    QCOMPARE(list.data().toArray(), expected);
+    QCOMPARE(list.body,
+             QJsonDocument(QJsonObject{{u"data"_s, expected}}).toJson(QJsonDocument::Compact));
+}
+
+void TestServerRecords::initialsOfNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("two Latin words") << u"ali hasan"_s << u"AH"_s;
+    QTest::newRow("first two of three, extra spaces") << u"  sara  m  k "_s << u"SM"_s;
+    QTest::newRow("one word") << u"Omar"_s << u"O"_s;
+    QTest::newRow("no word") << u"   "_s << u""_s;
+    QTest::newRow("Arabic") << u"\u0639\u0644\u064A \u062D\u0633\u0646"_s << u"\u0639\u062D"_s;
+    QTest::newRow("Arabic letter with its mark")
+        << u"\u0645\u064F\u062D\u0645\u062F \u0639\u0644\u064A"_s << u"\u0645\u064F\u0639"_s;
+    QTest::newRow("combining accent") << u"e\u0301mile zola"_s << u"E\u0301Z"_s;
+    QTest::newRow("ASCII letter with a mark") << u"a\u0308b"_s << u"A\u0308"_s;
+    QTest::newRow("precomposed accent") << u"\u00E9mile"_s << u"\u00C9"_s;
+    QTest::newRow("upper case of two letters") << u"\u00DFa"_s << u"SS"_s;
+    QTest::newRow("emoji") << u"\U0001F600 x"_s << u"\U0001F600X"_s;
+    QTest::newRow("flag") << u"\U0001F1F8\U0001F1FE b"_s << u"\U0001F1F8\U0001F1FEB"_s;
+    QTest::newRow("prepended sign") << u"\u0600\u0661 x"_s << u"\u0600\u0661X"_s;
+    QTest::newRow("joined letters") << u"x\u200Dy"_s << u"X\u200D"_s;
+}
+
+void TestServerRecords::initialsOfNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, initials);
+    QCOMPARE(Records::initials(name), initials);
 }
 
 void TestServerRecords::deletedPatientLeavesTheCalendar()
