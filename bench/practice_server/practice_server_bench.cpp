@@ -159,12 +159,9 @@ double perSecond(int threads, double seconds, const std::function<std::function<
 // The query the server runs for the first page in the default order (newest first).
 const QString pageSql
     = u"SELECT p.id AS id, p.name AS name, p.phone AS phone, p.address AS address, p.age AS age, "
-      "p.gender AS gender, p.referring_doctor AS referring_doctor, p.created_at AS created_at, "
-      "(SELECT MAX(t.date) FROM treatments t WHERE t.patient_id = p.id) AS last_treatment, "
-      "(SELECT MIN(a.date || ' ' || a.time) FROM appointments a WHERE a.patient_id = p.id "
-      "AND a.status <> 'cancelled' AND a.date || ' ' || a.time >= ?) AS next_appointment "
-      "FROM (SELECT p.* FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL "
-      "ORDER BY p.created_at DESC, p.id DESC LIMIT ?) p ORDER BY p.created_at DESC, p.id DESC"_s;
+      "p.gender AS gender, p.referring_doctor AS referring_doctor, p.created_at AS created_at "
+      "FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL "
+      "ORDER BY p.created_at DESC, p.id DESC LIMIT ?"_s;
 // The server's checks before it: the bearer token's digest, then the user's clinic.
 const QString tokenSql
     = u"SELECT id, user_id, last_used_at FROM auth_tokens WHERE token_digest = ?"_s;
@@ -215,14 +212,12 @@ std::function<bool()> sqlWork(const Floor &floor)
     auto member = prepared(memberSql);
     if (!page || !token || !member)
         return [] { return false; };
-    // The time is taken once: reading the clock and the time zone is no part of the SQL.
-    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm"_s);
-    return [db, page, token, member, floor, now] {
+    return [db, page, token, member, floor] {
         if (floor.wholeRequest
             && (readAll(*token, {floor.tokenDigest}) != 1
                 || readAll(*member, {floor.clinic, floor.user}) != 1))
             return false;
-        return readAll(*page, {now, floor.clinic, 50}) == 50;
+        return readAll(*page, {floor.clinic, 50}) == 50;
     };
 }
 

@@ -129,10 +129,9 @@ ApiReply listPatients(Services &s, RequestContext &c)
               + u" LIMIT ?"_s;
         values << now << filterValues << perPage;
     } else {
-        // The page first, then the figures of its rows only.
-        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + figures + u" FROM (SELECT p.*"_s
-              + where + ordering + u" LIMIT ?) p"_s + ordering;
-        values << now << filterValues << perPage;
+        // The figures only order those two sorts; the reply has no field for them.
+        sql = u"SELECT "_s + Records::patientColumns(u"p"_s, {}) + where + ordering + u" LIMIT ?"_s;
+        values << filterValues << perPage;
     }
 
     QSqlQuery q = s.db.exec(sql, values);
