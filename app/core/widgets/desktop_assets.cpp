@@ -106,6 +106,26 @@ CoveringEntry &coveringEntry(const QString &file)
     return entry;
 }
 
+// A covering picture asked for: its file, its entry and the size it is decoded at for the cover.
+struct CoveringAsk
+{
+    QString file;
+    CoveringEntry *entry = nullptr; // null when there is no such file
+    QSize size;
+
+    bool ready() const { return entry && !entry->picture.isNull() && entry->size == size; }
+};
+
+CoveringAsk coveringAsk(const QString &relative, QSize cover)
+{
+    CoveringAsk ask{path(relative), nullptr, {}};
+    if (ask.file.isEmpty())
+        return ask;
+    ask.entry = &coveringEntry(ask.file);
+    ask.size = coveringSize(ask.entry->full, cover);
+    return ask;
+}
+
 } // namespace
 
 void preload(const QString &relative)
@@ -136,20 +156,18 @@ QImage image(const QString &relative)
 
 QImage imageCovering(const QString &relative, QSize cover)
 {
-    const QString file = path(relative);
-    if (file.isEmpty())
-        return {};
-    CoveringEntry &entry = coveringEntry(file);
-    const QSize size = coveringSize(entry.full, cover);
-    if (!entry.picture.isNull() && entry.size == size)
-        return entry.picture;
+    const CoveringAsk ask = coveringAsk(relative, cover);
+    if (!ask.entry || ask.ready())
+        return ask.entry ? ask.entry->picture : QImage();
+    CoveringEntry &entry = *ask.entry;
+    const QSize size = ask.size;
     if (entry.pendingSize == size) {
         // Those waiting for it are still called when its answer reaches this thread. The wait
         // may run the decode here when no worker has taken it yet.
         const QFuture<QImage> decoding = entry.pending;
         entry.picture = decoding.result();
     } else {
-        entry.picture = decodeAt(file, size);
+        entry.picture = decodeAt(ask.file, size);
     }
     entry.size = size;
     return entry.picture;
@@ -160,13 +178,12 @@ QImage imageCoveringLater(const QString &relative,
                           QObject *context,
                           std::function<void()> ready)
 {
-    const QString file = path(relative);
-    if (file.isEmpty())
-        return {};
-    CoveringEntry &entry = coveringEntry(file);
-    const QSize size = coveringSize(entry.full, cover);
-    if (!entry.picture.isNull() && entry.size == size)
-        return entry.picture;
+    const CoveringAsk ask = coveringAsk(relative, cover);
+    if (!ask.entry || ask.ready())
+        return ask.entry ? ask.entry->picture : QImage();
+    CoveringEntry &entry = *ask.entry;
+    const QString file = ask.file;
+    const QSize size = ask.size;
     if (ready)
         entry.waiting.append({QPointer(context), std::move(ready)});
     if (entry.pendingSize == size)
