@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
@@ -85,15 +86,14 @@ QImage decodeAt(const QString &file, QSize size)
     return reader.read();
 }
 
-// The last covering decode of each file, with the size it was made at, and the one running with
-// those waiting for it.
+// The last covering decode of each file, with the size it was made at, the size of the one
+// running and those waiting for it.
 struct CoveringEntry
 {
     QSize full; // read from the file's header once
     QSize size;
     QImage picture;
-    std::optional<QSize> pendingSize; // while a decode runs
-    QFuture<QImage> pending;
+    std::optional<QSize> pendingSize;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 };
 
@@ -106,24 +106,21 @@ CoveringEntry &coveringEntry(const QString &file)
     return entry;
 }
 
-// A covering picture asked for: its file, its entry and the size it is decoded at for the cover.
-struct CoveringAsk
+// Keeps a decode that has come back, unless one of another size has replaced it meanwhile, and
+// calls those waiting.
+void coveringDecoded(const QString &file, QSize size, const QImage &picture)
 {
-    QString file;
-    CoveringEntry *entry = nullptr; // null when there is no such file
-    QSize size;
-
-    bool ready() const { return entry && !entry->picture.isNull() && entry->size == size; }
-};
-
-CoveringAsk coveringAsk(const QString &relative, QSize cover)
-{
-    CoveringAsk ask{path(relative), nullptr, {}};
-    if (ask.file.isEmpty())
-        return ask;
-    ask.entry = &coveringEntry(ask.file);
-    ask.size = coveringSize(ask.entry->full, cover);
-    return ask;
+    CoveringEntry &entry = coveringEntry(file);
+    if (entry.pendingSize != size)
+        return;
+    entry.picture = picture;
+    entry.size = size;
+    entry.pendingSize.reset();
+    const auto waiting = std::exchange(entry.waiting, {});
+    for (const auto &[owner, call] : waiting) {
+        if (owner)
+            call();
+    }
 }
 
 } // namespace
@@ -154,64 +151,29 @@ QImage image(const QString &relative)
     return picture;
 }
 
-QImage imageCovering(const QString &relative, QSize cover)
+QImage imageCovering(const QString &relative,
+                     QSize cover,
+                     QObject *context,
+                     std::function<void()> ready)
 {
-    const CoveringAsk ask = coveringAsk(relative, cover);
-    if (!ask.entry || ask.ready())
-        return ask.entry ? ask.entry->picture : QImage();
-    CoveringEntry &entry = *ask.entry;
-    const QSize size = ask.size;
-    if (entry.pendingSize == size) {
-        // Those waiting for it are still called when its answer reaches this thread. The wait
-        // may run the decode here when no worker has taken it yet.
-        const QFuture<QImage> decoding = entry.pending;
-        entry.picture = decoding.result();
-    } else {
-        entry.picture = decodeAt(ask.file, size);
-    }
-    entry.size = size;
-    return entry.picture;
-}
-
-QImage imageCoveringLater(const QString &relative,
-                          QSize cover,
-                          QObject *context,
-                          std::function<void()> ready)
-{
-    const CoveringAsk ask = coveringAsk(relative, cover);
-    if (!ask.entry || ask.ready())
-        return ask.entry ? ask.entry->picture : QImage();
-    CoveringEntry &entry = *ask.entry;
-    const QString file = ask.file;
-    const QSize size = ask.size;
+    const QString file = path(relative);
+    if (file.isEmpty())
+        return {};
+    CoveringEntry &entry = coveringEntry(file);
+    const QSize size = coveringSize(entry.full, cover);
+    if (!entry.picture.isNull() && entry.size == size)
+        return entry.picture;
     if (ready)
         entry.waiting.append({QPointer(context), std::move(ready)});
     if (entry.pendingSize == size)
         return {};
     entry.pendingSize = size;
-    // The decode hands its picture back to the interface thread; one replaced meanwhile by a
-    // decode of another size is dropped there.
-    entry.pending = QtConcurrent::run([file, size] {
+    QThreadPool::globalInstance()->start([file, size] {
         const QImage picture = decodeAt(file, size);
-        // Always queued: the decode may run on this thread, inside a wait for it.
         QMetaObject::invokeMethod(
             qApp,
-            [file, size, picture] {
-                CoveringEntry &done = coveringEntry(file);
-                if (done.pendingSize != size)
-                    return;
-                done.picture = picture;
-                done.size = size;
-                done.pendingSize.reset();
-                done.pending = QFuture<QImage>();
-                const auto waiting = std::exchange(done.waiting, {});
-                for (const auto &[owner, call] : waiting) {
-                    if (owner)
-                        call();
-                }
-            },
+            [file, size, picture] { coveringDecoded(file, size, picture); },
             Qt::QueuedConnection);
-        return picture;
     });
     return {};
 }

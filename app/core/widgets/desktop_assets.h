@@ -33,16 +33,13 @@ QImage image(const QString &relative);
 void preload(const QString &relative);
 // The picture decoded at the smallest eighth of its size that covers `cover` (device pixels),
 // never larger than the file: a large photograph shown in a panel costs a fraction of its full
-// decode and memory. Draw it scaled to the panel, smoothly. The last size asked for is kept per
-// file.
-QImage imageCovering(const QString &relative, QSize cover);
-// The same picture when it is ready; otherwise a null image, while it decodes on the thread pool,
-// and `ready` is called on the interface thread once it is done (unless `context` is gone).
-// For a picture a page can be shown without for the moment it takes.
-QImage imageCoveringLater(const QString &relative,
-                          QSize cover,
-                          QObject *context,
-                          std::function<void()> ready);
+// decode and memory; draw it scaled to the panel, smoothly. The decode runs on the thread pool:
+// until it is done the answer is a null image, and `ready` is called on the interface thread
+// once it is (unless `context` is gone). The last size asked for is kept per file.
+QImage imageCovering(const QString &relative,
+                     QSize cover,
+                     QObject *context,
+                     std::function<void()> ready);
 
 // The picture covering `size` with rounded corners; a gold rounded square when it cannot be read.
 QPixmap roundedPicture(const QString &relative, QSize size, qreal radius, qreal devicePixelRatio);

@@ -312,7 +312,7 @@ QImage AuthBrandPanel::picture()
     const QSize cover(qCeil(panel.width() * devicePixelRatioF()),
                       qCeil(panel.height() * devicePixelRatioF()));
     // The page shows at once; the photograph joins it when it is decoded, a frame or two later.
-    return DesktopAssets::imageCoveringLater(u"assets/images/auth_side.jpg"_s, cover, this, [this] {
+    return DesktopAssets::imageCovering(u"assets/images/auth_side.jpg"_s, cover, this, [this] {
         update();
     });
 }

@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QToolButton>
@@ -464,6 +463,21 @@ public:
         setAccessibleName(s(u"images"));
         m_page = new ZoomPage(this);
         m_page->onSwipe = [this](bool forward) { step(forward); };
+        m_leaving = new QLabel(this);
+        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_leaving->hide();
+        m_slide = new QVariantAnimation(this);
+        m_slide->setDuration(pageSlideMs);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        m_slide->setStartValue(0.0);
+        m_slide->setEndValue(1.0);
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            slid(value.toReal());
+        });
+        connect(m_slide, &QVariantAnimation::finished, this, [this] {
+            m_leaving->hide();
+            m_page->move(0, 0);
+        });
         m_close = viewerButton(u"viewerClose"_s,
                                appIcon(AppIconKind::Close, Qt::white, 28),
                                s(u"close"),
@@ -495,11 +509,12 @@ public:
 
     void step(bool forward)
     {
-        const QPixmap leaving = m_page->grab();
-        if (!(forward ? m_pager.forward() : m_pager.back()))
+        if (!(forward ? m_pager.canGoForward() : m_pager.canGoBack()))
             return;
+        m_leaving->setPixmap(m_page->grab());
+        forward ? m_pager.forward() : m_pager.back();
         showPage();
-        slide(leaving, forward);
+        slide(forward);
     }
 
 protected:
@@ -568,41 +583,26 @@ private:
             setFocus();
         place();
     }
-    // The page shown before slides out as the new one slides in, towards the left for the next
-    // page in both languages (the chevrons keep their sides too).
-    void slide(const QPixmap &leaving, bool forward)
+    // The page shown before (in m_leaving) slides out as the new one slides in, towards the left
+    // for the next page in both languages (the chevrons keep their sides too).
+    void slide(bool forward)
     {
-        delete m_leaving;
-        m_leaving = new QLabel(this);
-        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_leaving->setPixmap(leaving);
+        m_slideSign = forward ? -1 : 1;
         m_leaving->setGeometry(rect());
         m_leaving->stackUnder(m_close);
         m_leaving->show();
-        delete m_slide;
-        m_slide = new QVariantAnimation(this);
-        m_slide->setDuration(pageSlideMs);
-        m_slide->setEasingCurve(QEasingCurve::OutCubic);
-        m_slide->setStartValue(0.0);
-        m_slide->setEndValue(1.0);
-        const int sign = forward ? -1 : 1;
-        connect(m_slide, &QVariantAnimation::valueChanged, this, [this, sign](const QVariant &value) {
-            const int shift = qRound(value.toReal() * width());
-            if (m_leaving)
-                m_leaving->move(sign * shift, 0);
-            m_page->move(sign * (shift - width()), 0);
-        });
-        connect(m_slide, &QVariantAnimation::finished, this, [this] {
-            delete m_leaving;
-            m_page->move(0, 0);
-        });
         m_slide->start();
+    }
+    void slid(qreal progress)
+    {
+        const int shift = qRound(progress * width());
+        m_leaving->move(m_slideSign * shift, 0);
+        m_page->move(m_slideSign * (shift - width()), 0);
     }
     void place()
     {
-        if (m_slide)
-            m_slide->stop(); // a resize ends the slide where it would end
-        delete m_leaving;
+        m_slide->stop(); // a resize (or the next page) ends the slide where it would end
+        m_leaving->hide();
         m_page->setGeometry(rect());
         m_page->lower();
         const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -617,8 +617,9 @@ private:
     QStringList m_sources;
     ImagePager m_pager;
     ZoomPage *m_page = nullptr;
-    QPointer<QLabel> m_leaving; // the page shown before, while it slides out
-    QPointer<QVariantAnimation> m_slide;
+    QLabel *m_leaving = nullptr; // the page shown before, while it slides out
+    QVariantAnimation *m_slide = nullptr;
+    int m_slideSign = -1;
     QToolButton *m_close = nullptr;
     QLabel *m_counter = nullptr;
     QToolButton *m_previous = nullptr;

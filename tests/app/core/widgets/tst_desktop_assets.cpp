@@ -1,5 +1,5 @@
-// Pictures of the desktop frames: decoded once, covering photographs decoded at an eighth of
-// their size just large enough, and decodes started early or run off the interface thread.
+// Pictures of the desktop frames: decoded once, covering photographs decoded off the interface
+// thread at an eighth of their size just large enough, and decodes started early.
 
 #include "core/widgets/app_assets.h"
 #include "core/widgets/desktop_assets.h"
@@ -20,8 +20,8 @@ private Q_SLOTS:
     void initTestCase();
     void coveringDecodesTheSmallestEighthThatCovers_data();
     void coveringDecodesTheSmallestEighthThatCovers();
-    void coveringLaterCallsBackOnceDecoded();
-    void coveringLaterForgetsAGoneContext();
+    void coveringCallsBackOnceDecoded();
+    void coveringForgetsAGoneContext();
     void preloadedPictureIsTheDecodedFile();
 
 private:
@@ -61,54 +61,52 @@ void TestDesktopAssets::coveringDecodesTheSmallestEighthThatCovers()
 {
     QFETCH(QSize, cover);
     QFETCH(QSize, decoded);
-    const QImage picture = DesktopAssets::imageCovering(u"assets/images/photo.jpg"_s, cover);
+    const QString photo = u"assets/images/photo.jpg"_s;
+    QObject context;
+    bool ready = false;
+    QImage picture = DesktopAssets::imageCovering(photo, cover, &context, [&ready] {
+        ready = true;
+    });
+    if (picture.isNull()) {
+        QTRY_VERIFY(ready);
+        picture = DesktopAssets::imageCovering(photo, cover, &context, {});
+    }
     QCOMPARE(picture.size(), decoded);
     // The picture itself, not a blank of the right size: the upper left quarter is yellow.
     const QColor corner = picture.pixelColor(picture.width() / 8, picture.height() / 8);
     QVERIFY2(corner.red() > 200 && corner.green() > 200 && corner.blue() < 80,
              qPrintable(corner.name()));
-    QVERIFY(DesktopAssets::imageCovering(u"assets/images/missing.jpg"_s, cover).isNull());
+    QVERIFY(
+        DesktopAssets::imageCovering(u"assets/images/missing.jpg"_s, cover, &context, {}).isNull());
 }
 
-void TestDesktopAssets::coveringLaterCallsBackOnceDecoded()
+void TestDesktopAssets::coveringCallsBackOnceDecoded()
 {
+    const QString photo = u"assets/images/photo.jpg"_s;
     const QSize cover(300, 390); // a quarter: 300 x 400
     int calls = 0;
     QObject context;
-    QImage first = DesktopAssets::imageCoveringLater(u"assets/images/photo.jpg"_s,
-                                                     cover,
-                                                     &context,
-                                                     [&calls] { ++calls; });
-    QVERIFY(first.isNull());
-    // Asked again while it decodes: still nothing, and no second decode of another size.
-    QVERIFY(DesktopAssets::imageCoveringLater(u"assets/images/photo.jpg"_s, cover, &context, {})
-                .isNull());
+    QVERIFY(DesktopAssets::imageCovering(photo, cover, &context, [&calls] { ++calls; }).isNull());
+    // Asked again while it decodes: still nothing, and the first caller is still called once.
+    QVERIFY(DesktopAssets::imageCovering(photo, cover, &context, {}).isNull());
     QTRY_COMPARE(calls, 1);
-    const QImage ready = DesktopAssets::imageCoveringLater(u"assets/images/photo.jpg"_s,
-                                                           cover,
-                                                           &context,
-                                                           [&calls] { ++calls; });
+    const QImage ready = DesktopAssets::imageCovering(photo, cover, &context, [&calls] { ++calls; });
     QCOMPARE(ready.size(), QSize(300, 400));
-    // The synchronous form finds the same decode.
-    QCOMPARE(DesktopAssets::imageCovering(u"assets/images/photo.jpg"_s, cover).cacheKey(),
-             ready.cacheKey());
-    QCOMPARE(calls, 1);
+    QTest::qWait(20);
+    QCOMPARE(calls, 1); // a ready picture calls nobody back
 }
 
-void TestDesktopAssets::coveringLaterForgetsAGoneContext()
+void TestDesktopAssets::coveringForgetsAGoneContext()
 {
+    const QString photo = u"assets/images/photo.jpg"_s;
+    const QSize cover(440, 500); // 450 x 600
     int calls = 0;
     auto *context = new QObject;
-    QVERIFY(DesktopAssets::imageCoveringLater(u"assets/images/photo.jpg"_s,
-                                              QSize(440, 500), // 450 x 600
-                                              context,
-                                              [&calls] { ++calls; })
-                .isNull());
+    QVERIFY(DesktopAssets::imageCovering(photo, cover, context, [&calls] { ++calls; }).isNull());
     delete context;
     // The decode still lands in the cache for the next asker; the gone page is not called.
-    QTRY_COMPARE(DesktopAssets::imageCovering(u"assets/images/photo.jpg"_s, QSize(440, 500)).size(),
-                 QSize(450, 600));
-    QTest::qWait(20);
+    QObject next;
+    QTRY_COMPARE(DesktopAssets::imageCovering(photo, cover, &next, {}).size(), QSize(450, 600));
     QCOMPARE(calls, 0);
 }
 
