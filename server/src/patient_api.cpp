@@ -50,7 +50,7 @@ QJsonObject loadPatient(const Database &db, qint64 patientId)
                               + u" FROM patients p WHERE p.id = ?"_s,
                           {patientId});
     q.next();
-    return Records::patientFrom(q, {});
+    return Records::patientFrom(q, 0);
 }
 
 ApiReply listPatients(Services &s, RequestContext &c)

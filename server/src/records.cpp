@@ -10,7 +10,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtSql/QSqlQuery>
-#include <QtSql/QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -168,11 +167,11 @@ QString initials(const QString &name)
     return result;
 }
 
-QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstColumn)
+QJsonObject patientFrom(const QSqlQuery &row, int firstColumn)
 {
     // By position from the first column: a value asked for by name makes the driver build the
     // whole row's field list once for every value.
-    const int at = firstColumn >= 0 ? firstColumn : row.record().indexOf(prefix + u"id"_s);
+    const int at = firstColumn;
     const QString name = row.value(at + 1).toString();
     const QString initialsText = initials(name);
     return {
@@ -305,6 +304,9 @@ QJsonArray appointments(const Database &db,
                         const QVariantList &values,
                         const QString &orderBy)
 {
+    // The patient's columns follow the booking's seven; read by position, since "patient_id"
+    // names both a.patient_id and the patient's own id.
+    constexpr int patientAt = 7;
     QSqlQuery q = db.exec(
         u"SELECT a.id, a.date, a.time, a.notes, a.status, a.patient_id, a.treatment_type_id, "_s
             + patientColumns(u"p"_s, u"patient_"_s) + u", "_s + lookupColumns(u"tt"_s, u"type_"_s)
@@ -322,7 +324,7 @@ QJsonArray appointments(const Database &db,
             {u"status"_s, q.value(u"status"_s).toString()},
             {u"patient_id"_s, q.value(u"patient_id"_s).toLongLong()},
             {u"treatment_type_id"_s, intOrNull(q.value(u"treatment_type_id"_s))},
-            {u"patient"_s, patientFrom(q, u"patient_"_s)},
+            {u"patient"_s, patientFrom(q, patientAt)},
             {u"treatment_type"_s, lookupFrom(q, u"type_"_s)},
         });
     }

@@ -27,9 +27,8 @@ QString lookupColumns(const QString &alias, const QString &prefix);
 QString patientColumns(const QString &alias, const QString &prefix);
 QJsonValue lookupFrom(const QSqlQuery &row, const QString &prefix);
 QJsonObject lookup(const QSqlQuery &row);
-// The columns in the order patientColumns() gives them, starting at `firstColumn` (found by the
-// name of the id column when not given).
-QJsonObject patientFrom(const QSqlQuery &row, const QString &prefix, int firstColumn = -1);
+// The columns in the order patientColumns() gives them, starting at `firstColumn`.
+QJsonObject patientFrom(const QSqlQuery &row, int firstColumn);
 // The same record written straight as JSON, from the columns at `firstColumn` on.
 void writePatient(JsonWriter &out, const QSqlQuery &row, int firstColumn);
 QString initials(const QString &name);

@@ -1,5 +1,6 @@
 // Drives the server over HTTP the way the client does, row by row of the interface: the members
-// each reply must carry and their JSON kinds, and the refusals (401, 403, 404, 422, 413).
+// each reply must carry and their JSON kinds, the values of every record embedded in another
+// (it equals the record it names), and the refusals (401, 403, 404, 422, 413).
 #include "reply_checks.h"
 #include "server_fixture.h"
 
@@ -7,6 +8,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
+
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -35,12 +39,33 @@ private:
                        const ServerFixture::Account &owner,
                        const Ids &ids);
 
+    // One account whose records differ in every member, so that a member read from another
+    // column, or from another record, shows as a wrong value.
+    struct Practice
+    {
+        ServerFixture::Account account;
+        qint64 child = 0;
+        qint64 adult = 0;
+        QJsonArray teeth;  // as sent for the child's treatment
+        QJsonArray images; // as the uploads answered
+        QByteArray picture;
+        QJsonArray payments; // as the payments answered
+    };
+    void buildPractice();
+    // The patient as GET /patients/{id} gives it, without the file's lists.
+    QJsonObject patientRecord(qint64 id);
+    QJsonObject treatmentType(qint64 id);
+    QString embeddedMismatch(const QString &kind, const QJsonObject &record);
+
     ServerFixture m_fixture;
     int m_unique = 0;
+    std::optional<Practice> m_practice;
 
 private Q_SLOTS:
     void replyShapes_data();
     void replyShapes();
+    void embeddedRecordsEqualWhatTheyName_data();
+    void embeddedRecordsEqualWhatTheyName();
     void tokenRequired_data();
     void tokenRequired();
     void clinicOfAnotherUser_data();
@@ -283,6 +308,201 @@ void TestServerContract::replyShapes()
     const HttpResult result = sendRow(*account.http, method, path, body, account, ids);
     const QString wrong = replyMismatch(result, status, members);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestServerContract::buildPractice()
+{
+    Practice practice{m_fixture.registerAccount()};
+    HttpSession &http = *practice.account.http;
+    practice.child = m_fixture.addPatient(http,
+                                          {{u"name"_s, u"مريم حداد"_s},
+                                           {u"phone"_s, u"+963944123456"_s},
+                                           {u"address"_s, u"Homs, Al-Hamra"_s},
+                                           {u"age"_s, 7},
+                                           {u"gender"_s, u"female"_s},
+                                           {u"referring_doctor"_s, u"Dr. Nour"_s}});
+    practice.adult = m_fixture.addPatient(http,
+                                          {{u"name"_s, u"Omar Aziz"_s},
+                                           {u"age"_s, 39},
+                                           {u"gender"_s, u"male"_s}});
+    m_fixture.addAppointment(http,
+                             practice.child,
+                             {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"Filling"_s)},
+                              {u"date"_s, u"2025-03-12"_s},
+                              {u"time"_s, u"09:15"_s},
+                              {u"notes"_s, u"first visit"_s}});
+    m_fixture.addAppointment(http,
+                             practice.adult,
+                             {{u"treatment_type_id"_s, m_fixture.treatmentTypeId(u"Extraction"_s)},
+                              {u"date"_s, u"2025-03-14"_s},
+                              {u"time"_s, u"16:40"_s}});
+    m_fixture.addAppointment(http, practice.adult, {{u"date"_s, u"2025-03-20"_s}});
+
+    practice.teeth = QJsonArray{
+        QJsonObject{
+            {u"tooth_number"_s, u"75"_s},
+            {u"canal_length"_s,
+             uR"([{"code":"D","name":"","length":"12.5"},{"code":"M","name":"","length":"12"}])"_s}},
+        QJsonObject{{u"tooth_number"_s, u"51"_s}, {u"canal_length"_s, QJsonValue::Null}},
+    };
+    const qint64 treatment = m_fixture.addTreatment(http,
+                                                    practice.child,
+                                                    {{u"teeth"_s, practice.teeth},
+                                                     {u"notes"_s, u"calm"_s}});
+    m_fixture.addTreatment(http, practice.adult);
+    practice.picture = ServerFixture::tinyPng();
+    for (const QString &name : {u"a.png"_s, u"b.png"_s}) {
+        const HttpResult upload = http.upload(u"/treatments/%1/images"_s.arg(treatment),
+                                              practice.picture,
+                                              name);
+        practice.images.append(upload.data());
+    }
+
+    const HttpResult invoice = http.post(u"/patients/%1/invoices"_s.arg(practice.child),
+                                         {{u"total_amount"_s, 250.5}, {u"currency"_s, u"USD"_s}});
+    const QString payments = u"/invoices/%1/payments"_s.arg(invoice.at(u"data.id"_s).toInteger());
+    for (const auto &[amount, date] : {std::pair{100.25, u"2025-03-01"_s}, {40, u"2025-03-05"_s}}) {
+        const HttpResult paid = http.post(payments,
+                                          {{u"amount"_s, amount},
+                                           {u"currency"_s, u"USD"_s},
+                                           {u"date"_s, date}});
+        practice.payments.append(paid.at(u"data.payments"_s).toArray().last());
+    }
+    http.post(u"/patients/%1/invoices"_s.arg(practice.adult),
+              {{u"total_amount"_s, 90}, {u"currency"_s, u"SYP"_s}});
+    http.post(u"/patients/%1/lab-bills"_s.arg(practice.child),
+              {{u"lab_name"_s, u"Ivory Lab"_s},
+               {u"amount"_s, 80},
+               {u"currency"_s, u"USD"_s},
+               {u"date"_s, u"2025-03-02"_s}});
+    m_practice = std::move(practice);
+}
+
+QJsonObject TestServerContract::patientRecord(qint64 id)
+{
+    QJsonObject record = m_practice->account.http->get(u"/patients/%1"_s.arg(id)).data().toObject();
+    record.remove(u"treatments"_s);
+    record.remove(u"appointments"_s);
+    return record;
+}
+
+QJsonObject TestServerContract::treatmentType(qint64 id)
+{
+    const QJsonArray types
+        = m_practice->account.http->get(u"/lookups/treatment-types"_s).data().toArray();
+    for (const QJsonValue &type : types) {
+        if (type[u"id"_s].toInteger() == id)
+            return type.toObject();
+    }
+    return {};
+}
+
+namespace {
+
+QString differs(const QString &what, const QJsonValue &got, const QJsonValue &want)
+{
+    if (got == want)
+        return {};
+    const auto text = [](const QJsonValue &value) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    };
+    return u"%1: got %2, the record is %3"_s.arg(what, text(got), text(want));
+}
+
+} // namespace
+
+// The first embedded value of `record` (of the row's kind) that is not the record it names.
+QString TestServerContract::embeddedMismatch(const QString &kind, const QJsonObject &record)
+{
+    const Practice &practice = *m_practice;
+    if (kind == u"patient")
+        return differs(u"patient"_s, record, patientRecord(record[u"id"_s].toInteger()));
+    if (kind == u"booking") {
+        const qint64 typeId = record[u"treatment_type_id"_s].toInteger();
+        const QJsonValue type = typeId ? QJsonValue(treatmentType(typeId)) : QJsonValue::Null;
+        const QString patient = differs(u"patient"_s,
+                                        record[u"patient"_s],
+                                        patientRecord(record[u"patient_id"_s].toInteger()));
+        return patient.isEmpty() ? differs(u"treatment_type"_s, record[u"treatment_type"_s], type)
+                                 : patient;
+    }
+    if (kind == u"treatment") {
+        const qint64 patient = record[u"patient_id"_s].toInteger();
+        QString wrong = differs(u"type"_s,
+                                record[u"type"_s],
+                                treatmentType(record[u"treatment_type_id"_s].toInteger()));
+        if (wrong.isEmpty() && patient == practice.child) {
+            wrong = differs(u"teeth"_s, record[u"teeth"_s], practice.teeth);
+            if (wrong.isEmpty())
+                wrong = differs(u"images"_s, record[u"images"_s], practice.images);
+            for (const QJsonValue &image : record[u"images"_s].toArray()) {
+                if (wrong.isEmpty()
+                    && m_practice->account.http->fetch(image[u"url"_s].toString()).body
+                           != practice.picture)
+                    wrong = u"image %1 does not serve the picture sent"_s.arg(
+                        image[u"url"_s].toString());
+            }
+        }
+        return wrong;
+    }
+    if (kind == u"invoice") {
+        double paid = 0;
+        for (const QJsonValue &payment : record[u"payments"_s].toArray())
+            paid += payment[u"amount"_s].toDouble();
+        QString wrong = differs(u"paid_amount"_s, record[u"paid_amount"_s], paid);
+        if (wrong.isEmpty() && record[u"patient_id"_s].toInteger() == practice.child)
+            wrong = differs(u"payments"_s, record[u"payments"_s], practice.payments);
+        return wrong;
+    }
+    if (kind == u"lab bill") {
+        const QJsonObject patient = patientRecord(record[u"patient_id"_s].toInteger());
+        QString wrong = differs(u"patient_name"_s, record[u"patient_name"_s], patient[u"name"_s]);
+        const QJsonArray labs = m_practice->account.http->get(u"/labs"_s).data().toArray();
+        for (const QJsonValue &lab : labs) {
+            if (wrong.isEmpty() && lab[u"id"_s] == record[u"lab_id"_s])
+                wrong = differs(u"lab_name"_s, record[u"lab_name"_s], lab[u"name"_s]);
+        }
+        return wrong;
+    }
+    return u"no check for "_s + kind;
+}
+
+void TestServerContract::embeddedRecordsEqualWhatTheyName_data()
+{
+    QTest::addColumn<QString>("path"); // {child}: the child's id
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("count");
+    QTest::newRow("patients list") << u"/patients?sort=name"_s << u"data"_s << u"patient"_s << 2;
+    QTest::newRow("calendar bookings") << u"/appointments?from=2025-03-01&to=2025-03-31&order=asc"_s
+                                       << u"data"_s << u"booking"_s << 3;
+    QTest::newRow("bookings of the patient file")
+        << u"/patients/{child}"_s << u"data.appointments"_s << u"booking"_s << 1;
+    QTest::newRow("treatments of the patient file")
+        << u"/patients/{child}"_s << u"data.treatments"_s << u"treatment"_s << 1;
+    QTest::newRow("invoices") << u"/patients/{child}/invoices"_s << u"data"_s << u"invoice"_s << 1;
+    QTest::newRow("lab bills") << u"/patients/{child}/lab-bills"_s << u"data"_s << u"lab bill"_s
+                               << 1;
+}
+
+void TestServerContract::embeddedRecordsEqualWhatTheyName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, list);
+    QFETCH(QString, kind);
+    QFETCH(int, count);
+    if (!m_practice)
+        buildPractice();
+
+    path.replace(u"{child}"_s, QString::number(m_practice->child));
+    const HttpResult result = m_practice->account.http->get(path);
+    QCOMPARE(result.status, 200);
+    const QJsonArray records = result.at(list).toArray();
+    QCOMPARE(records.size(), count);
+    for (const QJsonValue &record : records) {
+        const QString wrong = embeddedMismatch(kind, record.toObject());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
 }
 
 void TestServerContract::tokenRequired_data()

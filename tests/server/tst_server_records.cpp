@@ -400,7 +400,7 @@ void TestServerRecords::patientListIsTheRecordForm()
                                 "ORDER BY p.created_at DESC, p.id DESC"_s,
                           {account.clinicId});
     while (q.next())
-        expected.append(Records::patientFrom(q, {}, 0));
+        expected.append(Records::patientFrom(q, 0));
     q.finish();
     QCOMPARE(expected.size(), rows.size());
 
