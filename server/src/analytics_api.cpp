@@ -19,8 +19,13 @@
 //   (by day, then by the order they were recorded); debt_items only the invoices still owed.
 // - lab_groups: the range's lab bills, one group per lab and currency, the group of the newest
 //   bill first; its total is its bills, its paid the part of them the lab's settlements cover
-//   (settlements in a currency are spread over the lab's bills in it, oldest bill first), its
-//   remaining the difference; `patients` splits the group the same way per patient.
+//   (settlements in a currency are spread over the lab's bills in it, oldest bill first);
+//   `patients` splits the group the same way per patient, each with its remaining. The group's
+//   own remaining is everything still owed to that lab in that currency, whatever the bills'
+//   dates (never below 0): the accounts screen offers it to settle, and a settlement pays the
+//   oldest bills first, so a remaining of the range's bills alone would stay unpaid after
+//   settling it. A lab still owed in a currency without bills in the range follows, by name,
+//   with total and paid 0 and no patients.
 // - patients.new = the clinic's patients made in the range; patients.total = those made in the
 //   range or with a treatment or a booking (not cancelled) in it; treatments.total = the
 //   treatments dated in the range; appointments.total = the bookings in the range that are not
@@ -36,6 +41,8 @@
 
 #include <QtCore/QDate>
 #include <QtSql/QSqlQuery>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;
@@ -229,6 +236,31 @@ QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, qint
         }
         sums[currency] += amount;
     }
+    QHash<std::pair<qint64, QString>, qint64> owed;
+    QList<LabGroup> owedElsewhere;
+    QVariantList owedValues{range.clinicId, range.clinicId};
+    for (const QString &code : range.currencies)
+        owedValues.append(code);
+    QSqlQuery balances = db.exec(
+        u"SELECT l.id, l.name, x.currency, SUM(x.amount) FROM (SELECT lab_id, currency, amount "
+        "FROM lab_bills WHERE clinic_id = ? UNION ALL SELECT lab_id, currency, -amount "
+        "FROM lab_payments WHERE clinic_id = ?) x JOIN labs l ON l.id = x.lab_id "
+        "WHERE x.currency IN (%1) GROUP BY l.id, x.currency "
+        "ORDER BY l.name_key, l.id, x.currency"_s.arg(range.currencyMarks()),
+        owedValues);
+    while (balances.next()) {
+        const qint64 labId = balances.value(0).toLongLong();
+        const QString currency = balances.value(2).toString();
+        const qint64 balance = balances.value(3).toLongLong();
+        owed.insert({labId, currency}, balance);
+        const bool billedInRange = std::any_of(groups.begin(), groups.end(), [&](const LabGroup &g) {
+            return g.labId == labId && g.currency == currency;
+        });
+        if (!billedInRange && balance > 0)
+            owedElsewhere.append(LabGroup{labId, currency, {balances.value(1).toString()}});
+    }
+    groups.append(owedElsewhere);
+
     QJsonArray list;
     for (const LabGroup &group : groups) {
         QJsonArray patients;
@@ -238,6 +270,8 @@ QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, qint
             patients.append(row);
         }
         QJsonObject row = shareJson(group.sums, u"lab_name"_s);
+        row.insert(u"remaining"_s,
+                   Money::toJson(std::max<qint64>(0, owed.value({group.labId, group.currency}))));
         row.insert(u"lab_id"_s, group.labId);
         row.insert(u"currency"_s, group.currency);
         row.insert(u"patients"_s, patients);

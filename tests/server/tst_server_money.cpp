@@ -129,6 +129,7 @@ private Q_SLOTS:
     void amountsAreExact();
     void invoiceBalancesAndUnpaidSummary();
     void labsByNameAndSettlementsOldestFirst();
+    void labGroupsOweTheLabsWholeBalance();
     void analyticsFigures();
     void analyticsDefaultsToThisMonth();
     void concurrentPaymentsNeverExceedTheTotal();
@@ -709,6 +710,70 @@ void TestServerMoney::labsByNameAndSettlementsOldestFirst()
     QCOMPARE(http.del(u"/lab-bills/%1"_s.arg(older.at(u"data.id"_s).toInteger())).status, 200);
     QCOMPARE(paidOf(), (QStringList{u"2025-03-10:50/0"_s, u"2025-03-05:0/5"_s}));
     QCOMPARE(bill(u"Golden Lab"_s, 45, u"2025-04-01"_s).at(u"data.remaining"_s), QJsonValue(15));
+}
+
+void TestServerMoney::labGroupsOweTheLabsWholeBalance()
+{
+    ServerFixture::Account account = m_fixture.registerAccount();
+    HttpSession &http = *account.http;
+    const qint64 patient = m_fixture.addPatient(http, {{u"name"_s, u"Hala"_s}});
+    for (const auto &[lab, amount, currency, date] :
+         {std::tuple{u"Ivory"_s, 194.0, u"USD"_s, u"2025-01-15"_s},
+          std::tuple{u"Ivory"_s, 100.0, u"USD"_s, u"2025-03-10"_s},
+          std::tuple{u"Ivory"_s, 45.0, u"USD"_s, u"2025-03-20"_s},
+          std::tuple{u"Ivory"_s, 500.0, u"SYP"_s, u"2025-01-20"_s},
+          std::tuple{u"Cedar"_s, 60.0, u"USD"_s, u"2025-02-01"_s}})
+        created(http,
+                u"/patients/%1/lab-bills"_s.arg(patient),
+                {{u"lab_name"_s, lab},
+                 {u"amount"_s, amount},
+                 {u"currency"_s, currency},
+                 {u"date"_s, date}});
+    const auto march = [&http] {
+        return http.get(u"/analytics?from=2025-03-01&to=2025-03-31&currency=USD"_s);
+    };
+    const auto group = [](const HttpResult &figures, const QString &lab) {
+        for (const QJsonValue &row : figures.at(u"data.lab_groups"_s).toArray()) {
+            if (row[u"lab_name"_s] == lab)
+                return row.toObject();
+        }
+        return QJsonObject();
+    };
+
+    // March's group holds March's bills, and what remains is all the lab is owed in USD; a lab
+    // owed from earlier bills has its group too, with nothing billed in the range.
+    HttpResult figures = march();
+    QCOMPARE(figures.at(u"data.lab_costs"_s).toObject(), (QJsonObject{{u"USD"_s, 145}}));
+    QJsonObject ivory = group(figures, u"Ivory"_s);
+    QCOMPARE(ivory[u"total"_s], QJsonValue(145));
+    QCOMPARE(ivory[u"paid"_s], QJsonValue(0));
+    QCOMPARE(ivory[u"remaining"_s], QJsonValue(339));
+    QCOMPARE(ivory[u"patients"_s].toArray().size(), 1);
+    const QJsonObject cedar = group(figures, u"Cedar"_s);
+    QCOMPARE(cedar[u"remaining"_s], QJsonValue(60));
+    QCOMPARE(cedar[u"total"_s], QJsonValue(0));
+    QCOMPARE(cedar[u"patients"_s].toArray(), QJsonArray());
+
+    // Settling what the group shows leaves it paid; the other currency's balance stays.
+    QCOMPARE(http.post(u"/labs/%1/payments"_s.arg(ivory[u"lab_id"_s].toInteger()),
+                       {{u"amount"_s, ivory[u"remaining"_s]},
+                        {u"currency"_s, u"USD"_s},
+                        {u"date"_s, u"2025-03-31"_s}})
+                 .status,
+             201);
+    figures = march();
+    ivory = group(figures, u"Ivory"_s);
+    QCOMPARE(ivory[u"remaining"_s], QJsonValue(0));
+    QCOMPARE(ivory[u"paid"_s], QJsonValue(145));
+    QCOMPARE(ivory[u"patients"_s][0][u"remaining"_s], QJsonValue(0));
+    const HttpResult winter = http.get(u"/analytics?from=2025-01-01&to=2025-01-31"_s);
+    QStringList owed;
+    for (const QJsonValue &row : winter.at(u"data.lab_groups"_s).toArray())
+        owed.append(u"%1 %2 %3"_s.arg(row[u"lab_name"_s].toString(),
+                                      row[u"currency"_s].toString(),
+                                      row[u"remaining"_s].toVariant().toString()));
+    owed.sort();
+    QCOMPARE(owed, (QStringList{u"Cedar USD 60"_s, u"Ivory SYP 500"_s, u"Ivory USD 0"_s}));
 }
 
 qint64 TestServerMoney::created(HttpSession &http, const QString &path, const QJsonObject &body)
