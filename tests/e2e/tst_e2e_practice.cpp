@@ -1,0 +1,199 @@
+// The practice's own screens against the real local practice server with the demo practice, as a
+// user drives them: the clinic accounts with a lab settlement and an expense, and the appointments
+// calendar. What a screen shows is compared with what the server holds, and what it writes is read
+// back from the server.
+#include "e2e_practice.h"
+#include "page_probes.h"
+
+#include "core/widgets/page_toolbar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString day(QDate date)
+{
+    return date.toString(u"yyyy-MM-dd"_s);
+}
+
+QDate firstOfMonth()
+{
+    const QDate today = QDate::currentDate();
+    return {today.year(), today.month(), 1};
+}
+
+} // namespace
+
+class TestE2ePractice final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setEffectEnabled(Qt::UI_General, false);
+        QVERIFY2(E2ePractice::shared().isRunning(), qPrintable(E2ePractice::shared().startupLog()));
+    }
+
+    void accountsSettleALabAndAddAnExpense_data();
+    void accountsSettleALabAndAddAnExpense();
+    void appointmentsNameTheirPatients_data();
+    void appointmentsNameTheirPatients();
+};
+
+void TestE2ePractice::accountsSettleALabAndAddAnExpense_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("lab");
+    QTest::addColumn<QString>("owed");    // the group's status before the settlement
+    QTest::addColumn<QString>("settled"); // and after it
+    QTest::addColumn<QString>("expense"); // the expense's row, as its accessible name
+    QTest::newRow("en") << u"en"_s << u"Ivory Lab"_s << u"Remaining 339 USD · Lab cost 145 USD"_s
+                        << u"This account is fully settled"_s << u"Autoclave repair, 72.50 USD"_s;
+    QTest::newRow("ar") << u"ar"_s << u"مخبر العاج"_s
+                        << u"المتبقي 339 دولار · كلفة المخبر 145 دولار"_s
+                        << u"الحساب مسدد بالكامل"_s << u"إصلاح المعقم, 72.50 دولار"_s;
+}
+
+void TestE2ePractice::accountsSettleALabAndAddAnExpense()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, lab);
+    QFETCH(QString, owed);
+    QFETCH(QString, settled);
+    QFETCH(QString, expense);
+    E2ePractice &practice = E2ePractice::shared();
+
+    // A lab owed for a bill of an earlier month and one of this month.
+    const qint64 patient = practice.get(u"/patients"_s)[0][u"id"_s].toInteger();
+    const QString bills = u"/patients/%1/lab-bills"_s.arg(patient);
+    const QDate today = QDate::currentDate();
+    for (const auto &[amount, date] : {std::pair{194, today.addDays(-40)}, {145, today}})
+        practice.send("POST",
+                      bills,
+                      {{u"lab_name"_s, lab},
+                       {u"amount"_s, amount},
+                       {u"currency"_s, u"USD"_s},
+                       {u"date"_s, day(date)}});
+    QCOMPARE(practice.lastStatus(), 201);
+
+    E2eProgram program(practice, locale);
+    QVERIFY(program.signedIn());
+    QWidget *page = program.open(u"/accounts"_s, u"AccountsScreen"_s);
+    QVERIFY(page);
+    QWidget *header = waitForAccessibleName(page, u"labGroupHeader"_s, lab + u", "_s + owed);
+    QVERIFY(header);
+
+    // Every lab group the server counts for this month, in its order.
+    const QJsonArray groups = practice
+                                  .get(
+                                      u"/analytics?from=%1&to=%2"_s.arg(day(firstOfMonth()),
+                                                                        day(today)))[u"lab_groups"_s]
+                                  .toArray();
+    QStringList serverLabs;
+    for (const QJsonValue &group : groups)
+        serverLabs.append(group[u"lab_name"_s].toString());
+    QStringList shownLabs;
+    for (const QString &name : accessibleNames(page, u"labGroupHeader"_s))
+        shownLabs.append(name.section(u", "_s, 0, 0));
+    QCOMPARE(shownLabs, serverLabs);
+
+    // Settling what the group proposes pays it.
+    QWidget *group = header->parentWidget();
+    while (group && group->objectName() != u"labGroup")
+        group = group->parentWidget();
+    QVERIFY(group);
+    auto *settle = group->findChild<QAbstractButton *>(u"settleButton"_s);
+    QVERIFY(settle && settle->isEnabled());
+    QTest::mouseClick(settle, Qt::LeftButton);
+    QPointer<ModalDialog> dialog = waitForModal(program.app(), u"settleLabDialog"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QWidget *>(u"settleAmountField"_s)->findChild<QLineEdit *>()->text(),
+             u"339"_s);
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"dialogSave"_s), Qt::LeftButton);
+    QVERIFY(waitForAccessibleName(page, u"labGroupHeader"_s, lab + u", "_s + settled));
+    double left = 0;
+    for (const QJsonValue &bill : practice.get(bills).toArray()) {
+        if (bill[u"lab_name"_s] == lab)
+            left += bill[u"remaining"_s].toDouble();
+    }
+    QCOMPARE(left, 0.0);
+
+    // An expense typed in the dialog is stored as typed and listed after the reload.
+    QTest::mouseClick(page->findChild<QAbstractButton *>(u"addExpenseButton"_s), Qt::LeftButton);
+    dialog = waitForModal(program.app(), u"addExpenseDialog"_s);
+    QVERIFY(dialog);
+    const QString name = expense.section(u", "_s, 0, 0);
+    QVERIFY(typeInto(dialog, u"expenseNameField"_s, u"  "_s + name));
+    QVERIFY(typeInto(dialog, u"expenseAmountField"_s, u"72.5"_s));
+    QVERIFY(typeInto(dialog, u"expenseTypeField"_s, u"maintenance"_s));
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"dialogSave"_s), Qt::LeftButton);
+    QVERIFY(waitForAccessibleName(page, u"accountsLine"_s, expense));
+    QJsonObject stored;
+    for (const QJsonValue &item :
+         practice.get(u"/analytics?from=%1&to=%1"_s.arg(day(today)))[u"expense_items"_s].toArray()) {
+        if (item[u"name"_s] == name)
+            stored = item.toObject();
+    }
+    QCOMPARE(stored[u"amount"_s], QJsonValue(72.5));
+    QCOMPARE(stored[u"type"_s], QJsonValue(u"maintenance"_s));
+    QCOMPARE(stored[u"currency"_s], QJsonValue(u"USD"_s));
+    QCOMPARE(stored[u"date"_s], QJsonValue(day(today)));
+}
+
+void TestE2ePractice::appointmentsNameTheirPatients_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("month"); // the range drop-down's entry
+    QTest::newRow("en") << u"en"_s << u"Month"_s;
+    QTest::newRow("ar") << u"ar"_s << u"شهر"_s;
+}
+
+void TestE2ePractice::appointmentsNameTheirPatients()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, month);
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, locale);
+    QVERIFY(program.signedIn());
+    QWidget *page = program.open(u"/appointments"_s, u"AppointmentsScreen"_s);
+    QVERIFY(page);
+    QVERIFY(pickFromDropdown(page->findChild<PageFilterDropdown *>(u"rangeDropdown"_s), month));
+
+    // This month's bookings as the server keeps them: each named by its patient's own record.
+    const QDate first = firstOfMonth();
+    const QJsonArray bookings = practice
+                                    .get(u"/appointments?from=%1&to=%2&order=asc"_s
+                                             .arg(day(first), day(first.addMonths(1).addDays(-1))))
+                                    .toArray();
+    QVERIFY(!bookings.isEmpty());
+    QStringList expected;
+    for (const QJsonValue &booking : bookings) {
+        const QJsonValue patient = practice.get(
+            u"/patients/%1"_s.arg(booking[u"patient_id"_s].toInteger()));
+        const QJsonValue type = booking[u"treatment_type"_s];
+        const QString typeName = type.isObject()
+                                     ? type[locale == u"ar" ? u"name_ar"_s : u"name_en"_s].toString()
+                                     : QString();
+        expected.append(patient[u"name"_s].toString() + u", "_s + booking[u"time"_s].toString()
+                        + u" — "_s + typeName);
+    }
+    // The list makes cards only for the rows in view: each card shown is one of the bookings,
+    // as many times as it is booked.
+    QStringList shown;
+    QTRY_VERIFY_WITH_TIMEOUT(!(shown = accessibleNames(page, u"appointmentCard"_s)).isEmpty(),
+                             15000);
+    for (const QString &card : shown)
+        QVERIFY2(expected.removeOne(card), qPrintable(card));
+}
+
+QTEST_MAIN(TestE2ePractice)
+#include "tst_e2e_practice.moc"
