@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QNetworkReply>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -198,4 +199,15 @@ bool typeInto(const QWidget *root, const QString &fieldName, const QString &text
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     return edit->text() == text;
+}
+
+void clickShown(QWidget *widget)
+{
+    // A click goes to whatever the window shows at that point: a widget scrolled out of view
+    // would not get it.
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(widget, 0, 0);
+    }
+    QTest::mouseClick(widget, Qt::LeftButton);
 }

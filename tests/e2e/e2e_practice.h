@@ -80,5 +80,7 @@ QWidget *waitForAccessibleName(const QWidget *root,
                                const QString &objectName,
                                const QString &accessibleName,
                                int ms = 15000);
+// Scrolls `widget` into view, as a user would, and clicks its middle.
+void clickShown(QWidget *widget);
 // Types `text` into the line edit of the field of that object name under `root` by key presses.
 bool typeInto(const QWidget *root, const QString &fieldName, const QString &text);

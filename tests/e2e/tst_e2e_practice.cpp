@@ -113,12 +113,12 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QVERIFY(group);
     auto *settle = group->findChild<QAbstractButton *>(u"settleButton"_s);
     QVERIFY(settle && settle->isEnabled());
-    QTest::mouseClick(settle, Qt::LeftButton);
+    clickShown(settle);
     QPointer<ModalDialog> dialog = waitForModal(program.app(), u"settleLabDialog"_s);
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QWidget *>(u"settleAmountField"_s)->findChild<QLineEdit *>()->text(),
              u"339"_s);
-    QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"dialogSave"_s), Qt::LeftButton);
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QVERIFY(waitForAccessibleName(page, u"labGroupHeader"_s, lab + u", "_s + settled));
     double left = 0;
     for (const QJsonValue &bill : practice.get(bills).toArray()) {
@@ -128,14 +128,14 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QCOMPARE(left, 0.0);
 
     // An expense typed in the dialog is stored as typed and listed after the reload.
-    QTest::mouseClick(page->findChild<QAbstractButton *>(u"addExpenseButton"_s), Qt::LeftButton);
+    clickShown(page->findChild<QAbstractButton *>(u"addExpenseButton"_s));
     dialog = waitForModal(program.app(), u"addExpenseDialog"_s);
     QVERIFY(dialog);
     const QString name = expense.section(u", "_s, 0, 0);
     QVERIFY(typeInto(dialog, u"expenseNameField"_s, u"  "_s + name));
     QVERIFY(typeInto(dialog, u"expenseAmountField"_s, u"72.5"_s));
     QVERIFY(typeInto(dialog, u"expenseTypeField"_s, u"maintenance"_s));
-    QTest::mouseClick(dialog->findChild<QAbstractButton *>(u"dialogSave"_s), Qt::LeftButton);
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QVERIFY(waitForAccessibleName(page, u"accountsLine"_s, expense));
     QJsonObject stored;
     for (const QJsonValue &item :

@@ -1,0 +1,163 @@
+// The patient's own pages against the real local practice server, as a user drives them, in
+// Arabic and in English: the patient file with its bookings, invoices and lab bills as the
+// server keeps them, and a payment taken on an invoice read back from the server.
+#include "e2e_practice.h"
+#include "page_probes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A label's text without the direction marks that keep numbers in their order.
+QString plain(QString text)
+{
+    for (const char16_t mark : {u'\u200e', u'\u200f', u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        text.remove(QChar(mark));
+    return text;
+}
+
+QStringList labelTexts(const QWidget *root, const QString &objectName)
+{
+    QStringList texts;
+    for (QWidget *widget : visibleNamed(root, objectName)) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts.append(plain(label->text()));
+    }
+    return texts;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestE2ePatients final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setEffectEnabled(Qt::UI_General, false);
+        QVERIFY2(E2ePractice::shared().isRunning(), qPrintable(E2ePractice::shared().startupLog()));
+    }
+
+    void patientFileShowsAndTakesAPayment_data();
+    void patientFileShowsAndTakesAPayment();
+};
+
+void TestE2ePatients::patientFileShowsAndTakesAPayment_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("usd"); // the currency's label
+    QTest::newRow("en") << u"en"_s << u"Nadia Karam"_s << u"USD"_s;
+    QTest::newRow("ar") << u"ar"_s << u"نادية كرم"_s << u"دولار"_s;
+}
+
+void TestE2ePatients::patientFileShowsAndTakesAPayment()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, usd);
+    E2ePractice &practice = E2ePractice::shared();
+    const QDate today = QDate::currentDate();
+
+    // A patient of the practice with a booking, an invoice partly paid and a lab bill.
+    const qint64 patient = practice
+                               .send("POST",
+                                     u"/patients"_s,
+                                     {{u"name"_s, name},
+                                      {u"phone"_s, u"+963944321987"_s},
+                                      {u"age"_s, 34},
+                                      {u"gender"_s, u"female"_s}})[u"id"_s]
+                               .toInteger();
+    QVERIFY(patient > 0);
+    const QJsonArray types = practice.get(u"/lookups/treatment-types"_s).toArray();
+    QVERIFY(!types.isEmpty());
+    practice.send("POST",
+                  u"/appointments"_s,
+                  {{u"patient_id"_s, patient},
+                   {u"treatment_type_id"_s, types.at(0)[u"id"_s]},
+                   {u"date"_s, today.addDays(3).toString(u"yyyy-MM-dd"_s)},
+                   {u"time"_s, u"11:45"_s}});
+    const qint64 invoice = practice
+                               .send("POST",
+                                     u"/patients/%1/invoices"_s.arg(patient),
+                                     {{u"total_amount"_s, 300}, {u"currency"_s, u"USD"_s}})[u"id"_s]
+                               .toInteger();
+    practice.send("POST",
+                  u"/invoices/%1/payments"_s.arg(invoice),
+                  {{u"amount"_s, 100}, {u"currency"_s, u"USD"_s}});
+    practice.send("POST",
+                  u"/patients/%1/lab-bills"_s.arg(patient),
+                  {{u"lab_name"_s, u"Pearl Lab"_s},
+                   {u"amount"_s, 60.5},
+                   {u"currency"_s, u"USD"_s},
+                   {u"date"_s, today.toString(u"yyyy-MM-dd"_s)}});
+    QCOMPARE(practice.lastStatus(), 201);
+
+    E2eProgram program(practice, locale);
+    QVERIFY(program.signedIn());
+    QWidget *file = program.open(u"/patients/%1"_s.arg(patient), u"PatientFileScreen"_s);
+    QVERIFY(file);
+    const QJsonValue record = practice.get(u"/patients/%1"_s.arg(patient));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"patientFileTitle"_s),
+                              QStringList{record[u"name"_s].toString()},
+                              15000);
+
+    // Its bookings, by time and type as the server keeps them.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_appointments"_s));
+    QStringList bookings;
+    for (const QJsonValue &booking : record[u"appointments"_s].toArray()) {
+        const QJsonValue type = booking[u"treatment_type"_s];
+        bookings.append(booking[u"time"_s].toString() + u' '
+                        + type[locale == u"ar" ? u"name_ar"_s : u"name_en"_s].toString());
+    }
+    QCOMPARE(bookings.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(accessibleNames(file, u"appointmentCard"_s)), bookings, 15000);
+
+    // Its invoice and the payment on it; a second payment typed in is stored and shown.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_billing"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"invoiceTotal"_s),
+                              QStringList{u"300 "_s + usd},
+                              15000);
+    QCOMPARE(labelTexts(file, u"paymentAmount"_s), QStringList{u"100 "_s + usd});
+    const QList<QWidget *> pay = visibleNamed(file, u"addPaymentButton"_s);
+    QCOMPARE(pay.size(), 1);
+    clickShown(pay.first());
+    QPointer<ModalDialog> dialog = waitForModal(program.app(), u"paymentDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(typeInto(dialog, u"paymentAmountField"_s, u"50.25"_s));
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(labelTexts(file, u"paymentAmount"_s)),
+                              sorted({u"100 "_s + usd, u"50.25 "_s + usd}),
+                              15000);
+    const QJsonArray invoices = practice.get(u"/patients/%1/invoices"_s.arg(patient)).toArray();
+    QCOMPARE(invoices.size(), 1);
+    QCOMPARE(invoices.at(0)[u"paid_amount"_s], QJsonValue(150.25));
+    QCOMPARE(invoices.at(0)[u"payments"_s][1][u"amount"_s], QJsonValue(50.25));
+    QCOMPARE(invoices.at(0)[u"payments"_s][1][u"date"_s],
+             QJsonValue(today.toString(u"yyyy-MM-dd"_s)));
+
+    // Its lab bill.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_lab"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"labBillName"_s),
+                              QStringList{u"Pearl Lab"_s},
+                              15000);
+    QCOMPARE(labelTexts(file, u"labBillAmount"_s), QStringList{u"60.50 "_s + usd});
+}
+
+QTEST_MAIN(TestE2ePatients)
+#include "tst_e2e_patients.moc"
