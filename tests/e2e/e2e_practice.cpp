@@ -10,7 +10,11 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +25,19 @@ E2ePractice &E2ePractice::shared()
     return practice;
 }
 
+namespace {
+
+PracticeServerProcess::Options inDatabaseFile(const QTemporaryDir &dir)
+{
+    PracticeServerProcess::Options options;
+    options.databasePath = dir.filePath(u"practice.db"_s);
+    return options;
+}
+
+} // namespace
+
 E2ePractice::E2ePractice()
+    : m_server(inDatabaseFile(m_databaseDir))
 {
     if (!m_server.isRunning())
         return;
@@ -31,6 +47,27 @@ E2ePractice::E2ePractice()
                                    {u"password"_s, PracticeServerProcess::demoPassword()}});
     m_token = reply[u"token"_s].toString();
     m_clinicId = reply[u"user"_s][u"clinics"_s][0][u"id"_s].toInteger();
+}
+
+QVariantList E2ePractice::row(const QString &sql, const QVariantList &values) const
+{
+    QVariantList result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"e2e-reader"_s);
+        db.setDatabaseName(m_databaseDir.filePath(u"practice.db"_s));
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        QSqlQuery query(db);
+        if (db.open() && query.prepare(sql)) {
+            for (const QVariant &value : values)
+                query.addBindValue(value);
+            if (query.exec() && query.next()) {
+                for (int column = 0; column < query.record().count(); ++column)
+                    result.append(query.value(column));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(u"e2e-reader"_s);
+    return result;
 }
 
 QString E2ePractice::startupLog() const
@@ -185,11 +222,16 @@ QWidget *waitForAccessibleName(const QWidget *root,
 bool typeInto(const QWidget *root, const QString &fieldName, const QString &text)
 {
     const QList<QWidget *> fields = visibleNamed(root, fieldName);
-    auto *edit = fields.isEmpty() ? nullptr : fields.first()->findChild<QLineEdit *>();
+    if (fields.isEmpty())
+        return false;
+    // A one-line field edits in a QLineEdit, a longer one in a QPlainTextEdit.
+    QWidget *edit = fields.first()->findChild<QLineEdit *>();
+    if (!edit)
+        edit = fields.first()->findChild<QPlainTextEdit *>();
     if (!edit)
         return false;
     edit->setFocus();
-    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
     // Key by key; a letter beyond ASCII (Arabic) goes as the text of its key event.
     for (const QChar c : text) {
@@ -198,7 +240,9 @@ bool typeInto(const QWidget *root, const QString &fieldName, const QString &text
         else
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    return edit->text() == text;
+    if (auto *line = qobject_cast<QLineEdit *>(edit))
+        return line->text() == text;
+    return static_cast<QPlainTextEdit *>(edit)->toPlainText() == text;
 }
 
 void clickShown(QWidget *widget)

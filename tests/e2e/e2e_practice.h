@@ -9,6 +9,7 @@
 //     E2eProgram program(practice, u"en"_s);                 // signed in, 1280 x 800
 //     QWidget *page = program.open(u"/accounts"_s, u"AccountsScreen"_s);
 //     const QJsonValue figures = practice.get(u"/analytics"_s);   // the server's own reply
+//     practice.row(u"SELECT body FROM support_messages ORDER BY id DESC"_s);   // or its database
 //     QVERIFY(waitForAccessibleName(page, u"labGroupHeader"_s, u"Ivory, Remaining 339 USD"_s));
 
 #include "main.h"
@@ -37,10 +38,13 @@ public:
     QJsonValue get(const QString &path, const QUrlQuery &query = {});
     QJsonValue send(const QByteArray &method, const QString &path, const QJsonObject &body = {});
     int lastStatus() const { return m_lastStatus; }
+    // The first row of a query on the server's database file, for what no request reads back.
+    QVariantList row(const QString &sql, const QVariantList &values = {}) const;
 
 private:
     E2ePractice();
 
+    QTemporaryDir m_databaseDir;
     PracticeServerProcess m_server;
     QNetworkAccessManager m_network;
     QString m_token;
