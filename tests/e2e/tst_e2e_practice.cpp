@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QJsonArray>
 #include <QLabel>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void accountsSettleALabAndAddAnExpense();
     void appointmentsNameTheirPatients_data();
     void appointmentsNameTheirPatients();
+    void appointmentFormBooksWhatWasChosen();
+    void analyticsShowsTheServersFigures();
 };
 
 void TestE2ePractice::accountsSettleALabAndAddAnExpense_data()
@@ -193,6 +196,96 @@ void TestE2ePractice::appointmentsNameTheirPatients()
                              15000);
     for (const QString &card : shown)
         QVERIFY2(expected.removeOne(card), qPrintable(card));
+}
+
+void TestE2ePractice::appointmentFormBooksWhatWasChosen()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    const qint64 patient = practice
+                               .send("POST",
+                                     u"/patients"_s,
+                                     {{u"name"_s, u"Zaid Qassem"_s},
+                                      {u"age"_s, 52},
+                                      {u"gender"_s, u"male"_s}})[u"id"_s]
+                               .toInteger();
+    QVERIFY(patient > 0);
+    const QJsonValue type = practice.get(u"/lookups/treatment-types"_s)[0];
+    const QString tomorrow = day(QDate::currentDate().addDays(1));
+
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *form = program.open(u"/appointments/new?date=%1&time=10:20"_s.arg(tomorrow),
+                                 u"AppointmentFormScreen"_s);
+    QVERIFY(form);
+    // The patient and the type are chosen by typing their first letters into their boxes.
+    const auto choose = [form](const QString &field, const QString &text) {
+        QWidget *box = form->findChild<QWidget *>(field)->findChild<QComboBox *>();
+        box->setFocus();
+        QTest::keyClicks(box, text);
+        return qobject_cast<QComboBox *>(box)->currentText();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(choose(u"patientField"_s, u"Zaid Q"_s), u"Zaid Qassem"_s, 15000);
+    QCOMPARE(choose(u"typeField"_s, type[u"name_en"_s].toString()), type[u"name_en"_s].toString());
+    QVERIFY(typeInto(form, u"notesField"_s, u"Bring the X-ray"_s));
+    clickShown(form->findChild<QWidget *>(u"saveButton"_s));
+    QVERIFY(program.shown(u"AppointmentsScreen"_s));
+
+    QJsonObject booked;
+    for (const QJsonValue &booking :
+         practice.get(u"/appointments?from=%1&to=%1&order=asc"_s.arg(tomorrow)).toArray()) {
+        if (booking[u"patient_id"_s].toInteger() == patient)
+            booked = booking.toObject();
+    }
+    QCOMPARE(booked[u"date"_s], QJsonValue(tomorrow));
+    QCOMPARE(booked[u"time"_s], QJsonValue(u"10:20"_s));
+    QCOMPARE(booked[u"notes"_s], QJsonValue(u"Bring the X-ray"_s));
+    QCOMPARE(booked[u"treatment_type_id"_s], type[u"id"_s]);
+    QCOMPARE(booked[u"status"_s], QJsonValue(u"scheduled"_s));
+}
+
+void TestE2ePractice::analyticsShowsTheServersFigures()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *page = program.open(u"/analytics"_s, u"AnalyticsScreen"_s);
+    QVERIFY(page);
+    // The range the chips show ("From 2026-11-16"), asked of the server.
+    const auto chipDay = [page](const QString &chip) {
+        return accessibleNames(page, chip).value(0).section(u' ', -1);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QDate::fromString(chipDay(u"toChip"_s), u"yyyy-MM-dd"_s).isValid(),
+                             15000);
+    const QString from = chipDay(u"fromChip"_s);
+    const QString to = chipDay(u"toChip"_s);
+    const QJsonValue figures = practice.get(u"/analytics?from=%1&to=%2"_s.arg(from, to));
+    const QJsonArray currencies = practice.get(u"/clinics"_s)[0][u"currencies"_s].toArray();
+
+    // Per currency of the clinic, in its order, the five figures in theirs.
+    QList<double> expected;
+    for (const QJsonValue &currency : currencies) {
+        for (const QString &figure :
+             {u"income"_s, u"expenses"_s, u"lab_costs"_s, u"debts"_s, u"net_profit"_s})
+            expected.append(figures[figure][currency.toString()].toDouble());
+    }
+    // "Income: 3872.5 USD"
+    const auto shown = [page] {
+        QList<double> values;
+        for (const QString &name : accessibleNames(page, u"analyticsMetric"_s))
+            values.append(name.section(u": "_s, 1).section(u' ', 0, 0).toDouble());
+        return values;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expected, 15000);
+    QVERIFY(figures[u"income"_s][u"USD"_s].toDouble() > 0);
+    const auto tile = [page](const QString &name) {
+        return accessibleNames(page->findChild<QWidget *>(name), u"dashboardTileCard"_s)
+            .value(0)
+            .section(u": "_s, 1);
+    };
+    QCOMPARE(tile(u"treatmentsTile"_s),
+             QString::number(figures[u"treatments"_s][u"total"_s].toInteger()));
+    QCOMPARE(tile(u"patientsTile"_s),
+             QString::number(figures[u"patients"_s][u"total"_s].toInteger()));
 }
 
 QTEST_MAIN(TestE2ePractice)
