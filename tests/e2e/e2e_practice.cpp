@@ -225,7 +225,9 @@ bool typeInto(const QWidget *root, const QString &fieldName, const QString &text
     if (fields.isEmpty())
         return false;
     // A one-line field edits in a QLineEdit, a longer one in a QPlainTextEdit.
-    QWidget *edit = fields.first()->findChild<QLineEdit *>();
+    QWidget *edit = qobject_cast<QLineEdit *>(fields.first());
+    if (!edit)
+        edit = fields.first()->findChild<QLineEdit *>();
     if (!edit)
         edit = fields.first()->findChild<QPlainTextEdit *>();
     if (!edit)
@@ -253,5 +255,7 @@ void clickShown(QWidget *widget)
         if (auto *scroll = qobject_cast<QScrollArea *>(up))
             scroll->ensureWidgetVisible(widget, 0, 0);
     }
+    // Let the scrolled view settle where the window shows it before the click lands.
+    QTest::qWait(50);
     QTest::mouseClick(widget, Qt::LeftButton);
 }

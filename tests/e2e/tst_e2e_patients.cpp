@@ -55,6 +55,7 @@ private Q_SLOTS:
 
     void patientFileShowsAndTakesAPayment_data();
     void patientFileShowsAndTakesAPayment();
+    void patientFormListAndDeletion();
 };
 
 void TestE2ePatients::patientFileShowsAndTakesAPayment_data()
@@ -157,6 +158,63 @@ void TestE2ePatients::patientFileShowsAndTakesAPayment()
                               QStringList{u"Pearl Lab"_s},
                               15000);
     QCOMPARE(labelTexts(file, u"labBillAmount"_s), QStringList{u"60.50 "_s + usd});
+}
+
+void TestE2ePatients::patientFormListAndDeletion()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *list = program.open(u"/patients"_s, u"PatientsScreen"_s);
+    QVERIFY(list);
+
+    // A patient typed into the form is stored as typed.
+    clickShown(list->findChild<QWidget *>(u"addPatientButton"_s));
+    QWidget *form = program.shown(u"PatientFormScreen"_s);
+    QVERIFY(form);
+    QVERIFY(typeInto(form, u"nameField"_s, u"Rima Aboud"_s));
+    QVERIFY(typeInto(form, u"phoneField"_s, u"944778899"_s));
+    QVERIFY(typeInto(form, u"addressField"_s, u"Latakia, Corniche"_s));
+    QVERIFY(typeInto(form, u"ageField"_s, u"29"_s));
+    QVERIFY(typeInto(form, u"referringField"_s, u"Dr. Hani"_s));
+    clickShown(form->findChild<QWidget *>(u"genderFemale"_s));
+    clickShown(form->findChild<QWidget *>(u"savePatientButton"_s));
+    list = program.shown(u"PatientsScreen"_s);
+    QVERIFY(list);
+    const QJsonArray found = practice.get(u"/patients?search=Rima%20Aboud"_s).toArray();
+    QCOMPARE(found.size(), 1);
+    const QJsonObject stored = found.at(0).toObject();
+    QCOMPARE(stored[u"name"_s], QJsonValue(u"Rima Aboud"_s));
+    QCOMPARE(stored[u"phone"_s], QJsonValue(u"+963944778899"_s));
+    QCOMPARE(stored[u"address"_s], QJsonValue(u"Latakia, Corniche"_s));
+    QCOMPARE(stored[u"age"_s], QJsonValue(29));
+    QCOMPARE(stored[u"gender"_s], QJsonValue(u"female"_s));
+    QCOMPARE(stored[u"referring_doctor"_s], QJsonValue(u"Dr. Hani"_s));
+
+    // The list's search (sent on Enter) shows what the server finds for the same words.
+    QVERIFY(typeInto(list, u"patientSearch"_s, u"Rima"_s));
+    QTest::keyClick(list->findChild<QLineEdit *>(u"patientSearch"_s), Qt::Key_Return);
+    QStringList names;
+    for (const QJsonValue &patient : practice.get(u"/patients?search=Rima"_s).toArray())
+        names.append(patient[u"name"_s].toString());
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(accessibleNames(list, u"patientCard"_s)), sorted(names), 15000);
+
+    // Deleting it from its card's menu removes it from the server and the list.
+    QWidget *card = waitForAccessibleName(list, u"patientCard"_s, u"Rima Aboud"_s);
+    QVERIFY(card);
+    QAction *remove = cardMenuAction(card,
+                                     u"patientMenuButton"_s,
+                                     u"patientMenu"_s,
+                                     u"deletePatientAction"_s);
+    QVERIFY(remove);
+    remove->trigger();
+    QPointer<ModalDialog> confirm = waitForModal(program.app(), u"deletePatientDialog"_s);
+    QVERIFY(confirm);
+    clickShown(confirm->findChild<QWidget *>(u"deletePatientConfirm"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(practice.get(u"/patients?search=Rima%20Aboud"_s).toArray().isEmpty(),
+                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!accessibleNames(list, u"patientCard"_s).contains(u"Rima Aboud"_s),
+                             15000);
 }
 
 QTEST_MAIN(TestE2ePatients)
