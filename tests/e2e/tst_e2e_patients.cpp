@@ -56,6 +56,7 @@ private Q_SLOTS:
     void patientFileShowsAndTakesAPayment_data();
     void patientFileShowsAndTakesAPayment();
     void patientFormListAndDeletion();
+    void medicalHistoryAndMedicationCheck();
 };
 
 void TestE2ePatients::patientFileShowsAndTakesAPayment_data()
@@ -215,6 +216,49 @@ void TestE2ePatients::patientFormListAndDeletion()
                              15000);
     QTRY_VERIFY_WITH_TIMEOUT(!accessibleNames(list, u"patientCard"_s).contains(u"Rima Aboud"_s),
                              15000);
+}
+
+void TestE2ePatients::medicalHistoryAndMedicationCheck()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    const qint64 patient = practice
+                               .send("POST",
+                                     u"/patients"_s,
+                                     {{u"name"_s, u"Huda Nasser"_s},
+                                      {u"age"_s, 44},
+                                      {u"gender"_s, u"female"_s}})[u"id"_s]
+                               .toInteger();
+    QVERIFY(patient > 0);
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *file = program.open(u"/patients/%1"_s.arg(patient), u"PatientFileScreen"_s);
+    QVERIFY(file);
+    clickShown(file->findChild<QAbstractButton *>(u"tab_medical"_s));
+
+    // A medication added and saved is the one the server keeps.
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(file, u"medicationsInput"_s).isEmpty(), 15000);
+    QVERIFY(typeInto(file, u"medicationsInput"_s, u"Warfarin 5 mg"_s));
+    QTest::keyClick(visibleNamed(file, u"medicationsInput"_s).first()->findChild<QLineEdit *>(),
+                    Qt::Key_Return);
+    clickShown(file->findChild<QWidget *>(u"saveMedicalButton"_s));
+    const QString path = u"/patients/%1/medical-record"_s.arg(patient);
+    QTRY_COMPARE_WITH_TIMEOUT(practice.get(path)[u"record"_s][u"medication_items"_s].toArray(),
+                              QJsonArray{u"Warfarin 5 mg"_s},
+                              15000);
+
+    // The check's alert says what the server answers for that medication.
+    QVERIFY(typeInto(file, u"checkInput"_s, u"Ibuprofen"_s));
+    QTest::keyClick(visibleNamed(file, u"checkInput"_s).first()->findChild<QLineEdit *>(),
+                    Qt::Key_Return);
+    QPointer<ModalDialog> alert = waitForModal(program.app(), u"medicationAlert"_s);
+    QVERIFY(alert);
+    const QJsonValue advice = practice.send("POST",
+                                            u"/patients/%1/check-medication"_s.arg(patient),
+                                            {{u"medication"_s, u"Ibuprofen"_s}});
+    QVERIFY(!advice[u"message"_s].toString().isEmpty());
+    QCOMPARE(accessibleNames(alert, u"alertMessage"_s),
+             QStringList{advice[u"message"_s].toString()});
+    clickShown(alert->findChild<QWidget *>(u"alertClose"_s));
 }
 
 QTEST_MAIN(TestE2ePatients)
