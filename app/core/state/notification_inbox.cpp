@@ -37,6 +37,13 @@ AppLifecycle *runningLifecycle()
     return context ? context->lifecycle() : nullptr;
 }
 
+// The close waits for no answer: a failure leaves the mark pending, and the next opening or
+// closing tries again.
+QCoro::Task<> markAllReadAfterClosing(NotificationInbox *inbox)
+{
+    co_await inbox->markAllRead();
+}
+
 } // namespace
 
 NotificationInbox::NotificationInbox(ApiClient *api, QObject *parent)
@@ -112,7 +119,7 @@ void NotificationInbox::setUnreadCount(int count)
 QCoro::Task<> NotificationInbox::acknowledge()
 {
     m_isOpen = true;
-    co_await markAllRead();
+    co_await markAllRead(); // a failure leaves the close to try again
 }
 
 void NotificationInbox::markInboxClosed()
@@ -123,7 +130,7 @@ void NotificationInbox::markInboxClosed()
     m_markPending = m_api->isAuthenticated();
     ++m_generation;
     setUnreadCount(0);
-    startTask(markAllRead(), "marking read");
+    startTask(markAllReadAfterClosing(this), "marking read");
 }
 
 void NotificationInbox::reset()
@@ -141,33 +148,38 @@ void NotificationInbox::release()
     disconnect(this, &NotificationInbox::changed, nullptr, nullptr);
 }
 
-QCoro::Task<> NotificationInbox::markAllRead()
+QCoro::Task<std::optional<ApiException>> NotificationInbox::markAllRead()
 {
     if (m_readAllInFlight) {
+        const OwnerGuard self(this);
         co_await qCoro(this, &NotificationInbox::readAllSettled);
-        co_return;
+        if (!self)
+            co_return std::nullopt;
+        co_return m_readAllFailure;
     }
     if (!m_api->isAuthenticated())
-        co_return;
-    co_await sendReadAll();
+        co_return std::nullopt;
+    co_return co_await sendReadAll();
 }
 
-QCoro::Task<> NotificationInbox::sendReadAll()
+QCoro::Task<std::optional<ApiException>> NotificationInbox::sendReadAll()
 {
     const OwnerGuard self(this);
     m_readAllInFlight = true;
-    bool confirmed = false;
+    std::optional<ApiException> failure;
     try {
         co_await m_api->post(u"/notifications/read-all"_s);
-        confirmed = true;
-    } catch (const ApiException &) {
+    } catch (const ApiException &error) {
         // Stays pending; the next opening or closing tries again.
         qCInfo(lcSession) << "marking read:" << failureKind(std::current_exception());
+        failure = error;
     }
     if (!self)
-        co_return;
-    if (confirmed)
+        co_return failure;
+    if (!failure)
         m_markPending = false;
     m_readAllInFlight = false;
+    m_readAllFailure = failure;
     Q_EMIT readAllSettled();
+    co_return failure;
 }

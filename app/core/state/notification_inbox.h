@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/api/api_exception.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QMetaObject>
 #include <QObject>
+
+#include <optional>
 
 class ApiClient;
 class AppLifecycle;
@@ -37,6 +41,11 @@ public:
     QCoro::Task<> acknowledge();
     // That dialog or page has closed (called again when its state goes away).
     void markInboxClosed();
+    // Marks everything read on the server: the openings and closings above and the mark-all
+    // buttons of the notifications dialog and page all come here, so the request is sent from
+    // this one place and never twice at once (a call while one is in flight waits for that one).
+    // Gives back its failure; signed out, nothing is sent and nothing fails.
+    QCoro::Task<std::optional<ApiException>> markAllRead();
     // Sign-out and account deletion.
     void reset();
     // Stops observing the life-cycle and drops every listener; the root calls it when the
@@ -51,8 +60,7 @@ Q_SIGNALS:
     void readAllSettled();
 
 private:
-    QCoro::Task<> markAllRead();
-    QCoro::Task<> sendReadAll();
+    QCoro::Task<std::optional<ApiException>> sendReadAll();
     static int countOf(const QJsonValue &reply);
     void setUnreadCount(int count);
 
@@ -63,4 +71,6 @@ private:
     bool m_markPending = false;
     int m_generation = 0;
     bool m_readAllInFlight = false;
+    // How the last mark-all-read request ended, for the calls that waited for it.
+    std::optional<ApiException> m_readAllFailure;
 };
