@@ -9,7 +9,6 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/layout_items.h"
 #include "core/widgets/load_status.h"
-#include "core/widgets/notification_bell.h"
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
 #include "features/home/ad_banner_carousel.h"
@@ -17,6 +16,7 @@
 #include "features/home/dashboard_glyphs.h"
 #include "features/home/dashboard_tile.h"
 #include "features/home/news_section.h"
+#include "features/notifications/notification_bell.h"
 #include "features/shell/shell_layout.h"
 
 #include <lookup/lookup.h>

@@ -61,17 +61,4 @@ QList<Clinic> readClinics(const QJsonValue &reply)
     return JsonRead::recordList<Clinic>(reply, QLatin1StringView("clinics"));
 }
 
-QList<AppNote> readNotes(const QJsonValue &reply)
-{
-    if (reply.isObject())
-        return JsonRead::recordList<AppNote>(reply.toObject().value(u"data"_s),
-                                             QLatin1StringView("notifications"));
-    return JsonRead::recordList<AppNote>(reply, QLatin1StringView("notifications"));
-}
-
-QString notePath(qint64 id)
-{
-    return u"/notifications/"_s + QString::number(id) + u"/read"_s;
-}
-
 } // namespace MoreRequests

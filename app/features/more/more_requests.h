@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/models/app_note.h"
 #include "core/models/clinic.h"
 #include "core/network/json_body.h"
 
@@ -10,7 +9,7 @@
 
 #include <optional>
 
-// What the profile, clinics, notifications and support pages send and read, apart from their
+// What the profile, clinics and support pages send and read, apart from their
 // widgets. The readers throw ModelFormatError on a reply of the wrong shape.
 namespace MoreRequests {
 
@@ -31,11 +30,4 @@ std::optional<QString> telLink(const QString &number);
 
 // GET /clinics: a list of clinics; an absent reply is an empty list.
 QList<Clinic> readClinics(const QJsonValue &reply);
-// GET /notifications: a list, or an object whose `data` member is that list; an absent list is
-// empty.
-QList<AppNote> readNotes(const QJsonValue &reply);
-
-// The path that marks one notification read.
-QString notePath(qint64 id);
-
 } // namespace MoreRequests

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces the profile, settings, clinics, notifications and support pages share.
+// Pieces the profile, settings, clinics and support pages share.
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/glyph_icon.h"
@@ -16,12 +16,9 @@ class QWidget;
 namespace MoreWidgets {
 
 // Glyphs of the bundled icon font (solid style), drawn with glyphIcon() and glyphLabel().
-inline constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};
 inline constexpr Glyph checkCircleGlyph{0xF058, GlyphFont::Solid};
-inline constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
 inline constexpr Glyph chevronLeftGlyph{0xF053, GlyphFont::Solid};
 inline constexpr Glyph chevronRightGlyph{0xF054, GlyphFont::Solid};
-inline constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
 inline constexpr Glyph floppyGlyph{0xF0C7, GlyphFont::Solid};
 inline constexpr Glyph hospitalGlyph{0xF0F8, GlyphFont::Solid};
 inline constexpr Glyph keyGlyph{0xF084, GlyphFont::Solid};

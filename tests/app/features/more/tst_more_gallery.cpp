@@ -4,10 +4,10 @@
 #include "auth_fixture.h"
 #include "core/widgets/modal_layer.h"
 #include "features/more/clinics_screen.h"
-#include "features/more/notifications_screen.h"
 #include "features/more/profile_screen.h"
 #include "features/more/settings_screen.h"
 #include "features/more/support_screen.h"
+#include "features/notifications/notifications_screen.h"
 #include "test_ui.h"
 #include "ui_setup.h"
 

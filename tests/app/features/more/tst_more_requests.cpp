@@ -61,35 +61,10 @@ private Q_SLOTS:
         QCOMPARE(MoreRequests::telLink(number).value_or(QString()), link);
     }
 
-    void notesWrappedOrBare_data()
-    {
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<int>("count");
-        const QJsonArray list{QJsonObject{{u"id"_s, 1}, {u"title"_s, u"A"_s}},
-                              QJsonObject{{u"id"_s, 2}, {u"title"_s, u"B"_s}}};
-        QTest::newRow("bare list") << QJsonValue(list) << 2;
-        QTest::newRow("wrapped in data") << QJsonValue(QJsonObject{{u"data"_s, list}}) << 2;
-        QTest::newRow("absent") << QJsonValue(QJsonValue::Null) << 0;
-        QTest::newRow("object without a list") << QJsonValue(QJsonObject{{u"total"_s, 0}}) << 0;
-    }
-
-    void notesWrappedOrBare()
-    {
-        QFETCH(QJsonValue, reply);
-        QFETCH(int, count);
-        const QList<AppNote> notes = MoreRequests::readNotes(reply);
-        QCOMPARE(notes.size(), count);
-        if (count)
-            QCOMPARE(notes.last().title, u"B"_s);
-    }
-
     void brokenRepliesAreRefused()
     {
         QVERIFY_THROWS_EXCEPTION(ModelFormatError,
                                  MoreRequests::readClinics(QJsonValue(u"clinics"_s)));
-        QVERIFY_THROWS_EXCEPTION(ModelFormatError,
-                                 MoreRequests::readNotes(
-                                     QJsonArray{QJsonObject{{u"id"_s, u"x"_s}}}));
         QVERIFY(MoreRequests::readClinics(QJsonValue(QJsonValue::Null)).isEmpty());
     }
 };

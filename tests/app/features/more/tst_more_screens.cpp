@@ -14,10 +14,10 @@
 #include "core/widgets/phone_field.h"
 #include "core/widgets/soft_card.h"
 #include "features/more/clinics_screen.h"
-#include "features/more/notifications_screen.h"
 #include "features/more/profile_screen.h"
 #include "features/more/settings_screen.h"
 #include "features/more/support_screen.h"
+#include "features/notifications/notifications_screen.h"
 #include "ui_setup.h"
 
 #include "fake_url_launcher.h"

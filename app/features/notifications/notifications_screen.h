@@ -19,8 +19,9 @@ class QVBoxLayout;
 
 // The notifications page ("/notifications"): the user's in-app notifications as cards. Opening it
 // tells the inbox, which marks everything read on the server and stops re-reading the unread
-// count; then the list loads. A tap on a card marks that notification read, the title bar's action
-// marks all; each reloads the list. Leaving the page tells the inbox it has closed, which drops
+// count; then the list loads (NotificationList, as the bell's dialog reads it). A tap on a card
+// marks that notification read, the title bar's action marks all (through the inbox); each
+// reloads the list. Leaving the page tells the inbox it has closed, which drops
 // the bell's count to zero.
 class NotificationsScreen final : public QWidget
 {
@@ -50,8 +51,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> open();
-    // Sends one of the two marking requests, then reloads; a failure shows as a flash.
-    QCoro::Task<> mark(QString path);
+    // After one of the two markings: a failure shows as a flash, else the list is read again.
+    QCoro::Task<> reloadAfterMarking(std::optional<ApiException> failure);
     void rebuildCards();
     void refreshStatus();
 

@@ -1,11 +1,10 @@
-#include "core/widgets/notification_bell.h"
+#include "features/notifications/notification_bell.h"
 
-#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/app_note.h"
-#include "core/models/model_format_error.h"
+#include "core/network/http_client.h"
 #include "core/state/notification_inbox.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
@@ -17,14 +16,13 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/state_blocks.h"
+#include "features/notifications/notification_list.h"
 #include "lookup/lookup.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -107,6 +105,9 @@ constexpr Glyph doubleCheck{0xE877};                      // the toolkit's "all 
 constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};      // icon font: bell
 constexpr Glyph envelopeOpen{0xF2B6, GlyphFont::Regular}; // icon font: open envelope
 
+// The dialog shows the most recent notifications only.
+constexpr int dialogLength = 12;
+
 // The dialog's width: 420 on windows wider than 520, else the window's width less 40.
 int dialogWidthFor(int windowWidth)
 {
@@ -123,6 +124,8 @@ public:
         , m_note(std::move(note))
     {
         setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
+        setProperty("noteId", m_note.id);
+        setProperty("read", m_note.isRead());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(m_note.title);
@@ -363,62 +366,39 @@ private:
             m_loading = true;
             showState();
         }
-        try {
-            if (!m_api)
-                throw ApiException(ApiText::cannotConnect.toString());
-            GetOptions options;
-            options.query.append({u"per_page"_s, u"12"_s});
-            QJsonValue reply = co_await m_api->get(u"/notifications"_s, std::move(options));
-            if (!guard)
-                co_return;
-            if (reply.isObject())
-                reply = reply.toObject().value(u"data");
-            if (!reply.isArray() && !reply.isNull() && !reply.isUndefined())
-                throw ModelFormatError(u"notifications: not a list"_s);
-            QList<AppNote> notes;
-            for (const QJsonValue &item : reply.toArray()) {
-                if (!item.isObject())
-                    throw ModelFormatError(u"notifications: an item is not an object"_s);
-                notes.append(AppNote::fromJson(item.toObject()));
-            }
-            m_notes = std::move(notes);
-            m_error.reset();
+        Loaded<AppNote> loaded = co_await NotificationList::fetch(m_api, dialogLength);
+        if (!guard)
+            co_return;
+        const bool replaced = loaded.value.has_value();
+        // A failure with rows shown keeps them and says nothing.
+        takeOutcome(std::move(loaded), m_notes, m_error);
+        if (replaced)
             fillRows();
-        } catch (const std::exception &) { // ApiException or ModelFormatError
-            if (!guard)
-                co_return;
-            m_error = appErrorMessage(std::current_exception());
-        }
         m_loading = false;
         showState();
     }
 
+    // Marking is a convenience: a failure leaves the list as it is, and the next load shows what
+    // the server says.
     QCoro::Task<> markOne(qint64 id)
     {
         const OwnerGuard guard(this);
-        try {
-            if (m_api)
-                co_await m_api->post(u"/notifications/%1/read"_s.arg(id));
-            if (!guard)
-                co_return;
-            co_await load(true);
-        } catch (const ApiException &) {
-            // Marking is a convenience; the list shows what the server says at the next load.
-        }
+        const std::optional<ApiException> failure = co_await NotificationList::markRead(m_api, id);
+        if (!guard || failure)
+            co_return;
+        co_await load(true);
     }
 
     QCoro::Task<> markAll()
     {
         const OwnerGuard guard(this);
-        try {
-            if (m_api)
-                co_await m_api->post(u"/notifications/read-all"_s);
-            if (!guard)
-                co_return;
-            co_await load(true);
-        } catch (const ApiException &) {
-            // As for one note: the next load shows what the server says.
-        }
+        const QPointer<NotificationInbox> inbox = m_inbox;
+        if (!inbox)
+            co_return;
+        const std::optional<ApiException> failure = co_await inbox->markAllRead();
+        if (!guard || failure)
+            co_return;
+        co_await load(true);
     }
 
     void fillRows()
@@ -443,7 +423,10 @@ private:
     {
         m_markAll->setEnabled(!m_loading);
         const bool empty = m_notes.isEmpty();
-        m_status->setState(m_loading, empty ? m_error : std::nullopt, empty);
+        std::optional<QString> error;
+        if (m_error && empty)
+            error = appErrorMessage(*m_error);
+        m_status->setState(m_loading, error, empty);
         // Between 160 and 55 % of the window's height.
         const int windowHeight = anchor() ? anchor()->window()->height() : 600;
         const int maxHeight = std::max(160, int(windowHeight * 0.55));
@@ -464,7 +447,7 @@ private:
     S m_s;
     QList<AppNote> m_notes;
     bool m_loading = true;
-    std::optional<QString> m_error;
+    std::optional<ApiException> m_error;
     QToolButton *m_markAll = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_divider = nullptr;

@@ -1,4 +1,4 @@
-#include "features/more/notifications_screen.h"
+#include "features/notifications/notifications_screen.h"
 
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
@@ -8,15 +8,14 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
 #include "core/widgets/app_flash.h"
+#include "core/widgets/glyph_icon.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "data/server_reads.h"
-#include "features/more/more_requests.h"
-#include "features/more/more_widgets_p.h"
-
+#include "features/notifications/notification_list.h"
 #include "lookup/lookup.h"
 
 #include <QHBoxLayout>
@@ -28,6 +27,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Glyphs of the bundled icon font.
+constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};
+constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
+constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
 
 // One notification's card: a bell while unread, an open envelope once read; the title over the
 // body. Every row of the list is built here.
@@ -41,12 +45,16 @@ SoftCard *noteCard(const AppNote &note, QWidget *parent)
     card->setProperty("read", note.isRead());
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    const Glyph glyph = note.isRead() ? MoreWidgets::envelopeOpenGlyph : MoreWidgets::bellGlyph;
+    const Glyph glyph = note.isRead() ? envelopeOpenGlyph : bellGlyph;
     row->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    ParagraphLabel *title = MoreWidgets::serverText(note.title, 15, 700, TextRole::Heading, card);
+    // Text from the server: plain, from the reading side of the interface whatever its script.
+    auto *title = new ParagraphLabel(note.title, card);
     title->setObjectName(u"noteTitle"_s);
+    title->setFont(AppFont::cairo(15, 700));
+    title->setLineHeight(1.4);
+    title->setTextRole(TextRole::Heading);
     texts->addWidget(title);
     auto *body = new ParagraphLabel(note.body, card);
     body->setObjectName(u"noteBody"_s);
@@ -77,7 +85,7 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
     page->setSpacing(0);
 
     m_bar = new PageTitleBar(s(u"notifications"), this);
-    m_markAll = m_bar->addAction(glyphIcon(MoreWidgets::checkDoubleGlyph,
+    m_markAll = m_bar->addAction(glyphIcon(checkDoubleGlyph,
                                            AppTheme::current().appBar.foreground,
                                            18),
                                  s(u"markAllRead"),
@@ -142,10 +150,7 @@ QCoro::Task<> NotificationsScreen::load()
     const OwnerGuard guard(this);
     m_loading = true;
     refreshStatus();
-    Fetched<QList<AppNote>> loaded = co_await fetch(m_api,
-                                                    u"/notifications"_s,
-                                                    {},
-                                                    &MoreRequests::readNotes);
+    Loaded<AppNote> loaded = co_await NotificationList::fetch(m_api, std::nullopt);
     if (!guard)
         co_return;
     const bool replaced = loaded.value.has_value();
@@ -180,37 +185,37 @@ void NotificationsScreen::rebuildCards()
 void NotificationsScreen::refreshStatus()
 {
     // A failure with notifications listed is a flash; the error panel only stands in for nothing.
-    const std::optional<QString> error = m_error && m_notes.isEmpty()
-                                             ? std::optional(m_error->message())
-                                             : std::nullopt;
+    std::optional<QString> error;
+    if (m_error && m_notes.isEmpty())
+        error = appErrorMessage(*m_error);
     m_status->setState(m_loading, error, m_notes.isEmpty());
 }
 
 QCoro::Task<> NotificationsScreen::markRead(qint64 id)
 {
-    co_await mark(MoreRequests::notePath(id));
+    const OwnerGuard guard(this);
+    const std::optional<ApiException> failure = co_await NotificationList::markRead(m_api, id);
+    if (guard)
+        co_await reloadAfterMarking(failure);
 }
 
 QCoro::Task<> NotificationsScreen::markAllRead()
 {
-    co_await mark(u"/notifications/read-all"_s);
+    const OwnerGuard guard(this);
+    const QPointer<NotificationInbox> inbox = m_inbox;
+    if (!inbox)
+        co_return;
+    const std::optional<ApiException> failure = co_await inbox->markAllRead();
+    if (guard)
+        co_await reloadAfterMarking(failure);
 }
 
-QCoro::Task<> NotificationsScreen::mark(QString path)
+QCoro::Task<> NotificationsScreen::reloadAfterMarking(std::optional<ApiException> failure)
 {
-    const OwnerGuard guard(this);
-    if (!m_api)
-        co_return;
-    HttpClient *api = m_api;
-    try {
-        co_await api->post(path);
-    } catch (const ApiException &error) {
+    if (failure) {
         // The list stays as it was.
-        if (guard)
-            showAppFlash(this, error);
+        showAppFlash(this, *failure);
         co_return;
     }
-    if (!guard)
-        co_return;
     co_await load();
 }

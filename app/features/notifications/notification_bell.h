@@ -1,16 +1,18 @@
 #pragma once
 
 // The bell of the top bars with the number of unread notifications, and the dialog it opens with
-// the twelve most recent notifications, where one or all can be marked read. The count and the
-// open/closed bookkeeping belong to NotificationInbox; the bell only reads the count and tells
-// the inbox when the dialog opens and closes.
+// the twelve most recent notifications, where one or all can be marked read. The count, the
+// open/closed bookkeeping and marking all read belong to NotificationInbox; the bell reads the
+// count and the dialog tells the inbox when it opens and closes. The dialog reads the list as the
+// notifications page does (NotificationList).
+
+#include "core/state/notification_inbox.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 class ModalDialog;
-#include "core/state/notification_inbox.h"
 
 // An outline bell with the count at its top end corner: nothing at 0, the number up to 99, "99+"
 // from 100 on.

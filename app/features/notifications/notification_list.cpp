@@ -1,0 +1,43 @@
+#include "features/notifications/notification_list.h"
+
+#include "core/models/json_read.h"
+#include "core/network/http_client.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace NotificationList {
+
+QList<AppNote> read(const QJsonValue &reply)
+{
+    const QJsonValue list = reply.isObject() ? reply.toObject().value(u"data"_s) : reply;
+    return JsonRead::recordList<AppNote>(list, QLatin1StringView("notifications"));
+}
+
+QCoro::Task<Loaded<AppNote>> fetch(QPointer<HttpClient> api, std::optional<int> perPage)
+{
+    GetOptions options;
+    if (perPage)
+        options.query.append({u"per_page"_s, QString::number(*perPage)});
+    return ::fetch(std::move(api), u"/notifications"_s, std::move(options), &read);
+}
+
+QString notePath(qint64 id)
+{
+    return u"/notifications/"_s + QString::number(id) + u"/read"_s;
+}
+
+QCoro::Task<std::optional<ApiException>> markRead(QPointer<HttpClient> api, qint64 id)
+{
+    try {
+        if (!api)
+            throw unreachable();
+        co_await api->post(notePath(id));
+    } catch (const ApiException &error) {
+        co_return error;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace NotificationList

@@ -1,0 +1,230 @@
+// The notifications dialog and page over the one reader of the list, and marking everything read
+// through the inbox, against the loopback server.
+
+#include "core/models/model_format_error.h"
+#include "core/state/notification_inbox.h"
+#include "core/widgets/app_flash.h"
+#include "core/widgets/load_status.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/state_blocks.h"
+#include "data/server_reads.h"
+#include "engine/app_lifecycle.h"
+#include "features/notifications/notification_bell.h"
+#include "features/notifications/notification_list.h"
+#include "features/notifications/notifications_screen.h"
+#include "page_host.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString listPath = u"/notifications"_s;
+const QString readAllPath = u"/notifications/read-all"_s;
+const QString unreadPath = u"/notifications/unread-count"_s;
+
+struct NotificationsHarness : PageHost<>
+{
+    NotificationInbox inbox{api.get(), static_cast<AppLifecycle *>(nullptr)};
+
+    NotificationsHarness()
+    {
+        lookup.publish<NotificationInbox>(&inbox, &NotificationInbox::changed);
+    }
+    ~NotificationsHarness() { window.reset(); } // the page tells the inbox as it goes
+    Q_DISABLE_COPY_MOVE(NotificationsHarness)
+
+    // The page in a window, or the bell's dialog over an empty one.
+    QWidget *open(bool dialog)
+    {
+        QWidget *frame = newWindow(1200, 800);
+        if (!dialog)
+            return showInWindow(new NotificationsScreen(frame));
+        frame->show();
+        return showNotificationsDialog(frame);
+    }
+
+    qsizetype requests(const QByteArray &method, const QString &path) const
+    {
+        const auto &log = server.requests();
+        return std::count_if(log.cbegin(), log.cend(), [&](const RecordedRequest &request) {
+            return request.method == method && request.path == path;
+        });
+    }
+};
+
+QJsonObject note(qint64 id, const QJsonValue &readAt)
+{
+    return {{u"id"_s, id},
+            {u"title"_s, u"Lab"_s},
+            {u"body"_s, u"Crown ready"_s},
+            {u"read_at"_s, readAt}};
+}
+
+// What a view shows, written alike for both: its notes ("5 6r": id, and r when read), "empty", or
+// the error panel's text.
+QString shownBy(QWidget *view)
+{
+    auto *status = view->findChild<LoadStatus *>();
+    if (status->shown() == LoadStatus::Shown::Empty)
+        return u"empty"_s;
+    if (status->shown() == LoadStatus::Shown::Error)
+        return u"error: "_s + status->errorState()->message();
+    QStringList notes;
+    for (const QWidget *row : view->findChildren<QWidget *>()) {
+        if (!row->property("noteId").isValid() || row->isHidden())
+            continue;
+        notes.append(QString::number(row->property("noteId").toLongLong())
+                     + (row->property("read").toBool() ? u"r"_s : QString()));
+    }
+    return notes.join(u' ');
+}
+
+QAbstractButton *markAllOf(QWidget *view, bool dialog)
+{
+    return view->findChild<QAbstractButton *>(dialog ? u"markAllRead"_s : u"markAllReadButton"_s);
+}
+
+} // namespace
+
+class TestNotifications final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listReplies_data();
+    void listReplies();
+    void pageAndDialogReadAlike_data();
+    void pageAndDialogReadAlike();
+    void markAllReadIsTheInboxs_data();
+    void markAllReadIsTheInboxs();
+};
+
+void TestNotifications::listReplies_data()
+{
+    QTest::addColumn<QJsonValue>("reply");
+    QTest::addColumn<int>("count");
+    const QJsonArray list{QJsonObject{{u"id"_s, 1}, {u"title"_s, u"A"_s}},
+                          QJsonObject{{u"id"_s, 2}, {u"title"_s, u"B"_s}}};
+    QTest::newRow("bare list") << QJsonValue(list) << 2;
+    QTest::newRow("wrapped in data") << QJsonValue(QJsonObject{{u"data"_s, list}}) << 2;
+    QTest::newRow("absent") << QJsonValue(QJsonValue::Null) << 0;
+    QTest::newRow("object without a list") << QJsonValue(QJsonObject{{u"total"_s, 0}}) << 0;
+    QTest::newRow("an id that is no integer")
+        << QJsonValue(QJsonArray{QJsonObject{{u"id"_s, u"x"_s}}}) << -1;
+}
+
+void TestNotifications::listReplies()
+{
+    QFETCH(QJsonValue, reply);
+    QFETCH(int, count);
+    if (count < 0) {
+        QVERIFY_THROWS_EXCEPTION(ModelFormatError, NotificationList::read(reply));
+        return;
+    }
+    const QList<AppNote> notes = NotificationList::read(reply);
+    QCOMPARE(notes.size(), count);
+    if (count)
+        QCOMPARE(notes.last().title, u"B"_s);
+}
+
+void TestNotifications::pageAndDialogReadAlike_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonValue>("reply");
+    QTest::addColumn<QString>("shown");
+    const QJsonArray notes{note(5, QJsonValue::Null), note(6, u"2026-01-01 10:00:00"_s)};
+    const QString wrongShape = u"error: "_s + appErrorMessage(unexpectedReply());
+    const struct
+    {
+        const char *name;
+        int status;
+        QJsonValue reply;
+        QString shown;
+    } replies[] = {
+        {"bare list", 200, notes, u"5 6r"_s},
+        {"list under data", 200, QJsonObject{{u"data"_s, notes}}, u"5 6r"_s},
+        {"data null", 200, QJsonObject{{u"data"_s, QJsonValue()}}, u"empty"_s},
+        {"an item that is no note", 200, QJsonArray{5}, wrongShape},
+        {"the server fails", 500, QJsonObject{{u"message"_s, u"Broken"_s}}, u"error: Broken"_s},
+    };
+    for (const bool dialog : {false, true}) {
+        for (const auto &row : replies) {
+            QTest::addRow("%s: %s", dialog ? "dialog" : "page", row.name)
+                << dialog << row.status << row.reply << row.shown;
+        }
+    }
+}
+
+// Both views read the list the same way, whatever shape the reply takes; the dialog asks for the
+// twelve most recent ones only.
+void TestNotifications::pageAndDialogReadAlike()
+{
+    QFETCH(bool, dialog);
+    QFETCH(int, status);
+    QFETCH(QJsonValue, reply);
+    QFETCH(QString, shown);
+    NotificationsHarness h;
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}));
+    h.server.on("GET", listPath, ScriptedReply::json(status, reply));
+    QWidget *view = h.open(dialog);
+    QVERIFY(view);
+    QTRY_COMPARE(h.requests("GET", listPath), 1);
+    QTRY_VERIFY(view->findChild<LoadStatus *>()->shown() != LoadStatus::Shown::Spinner);
+    QCOMPARE(shownBy(view), shown);
+    const auto list = std::find_if(h.server.requests().cbegin(),
+                                   h.server.requests().cend(),
+                                   [](const RecordedRequest &r) { return r.path == listPath; });
+    QCOMPARE(list->queryValue(u"per_page"_s), dialog ? std::optional(u"12"_s) : std::nullopt);
+}
+
+void TestNotifications::markAllReadIsTheInboxs_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("page") << false;
+    QTest::newRow("dialog") << true;
+}
+
+// A view's mark-all button asks the inbox, so the request goes out once, and the close that
+// follows while it is under way waits for it instead of sending another; the badge shows 0 from
+// the close and follows the server again once it has confirmed.
+void TestNotifications::markAllReadIsTheInboxs()
+{
+    QFETCH(bool, dialog);
+    NotificationsHarness h;
+    h.server.on("GET", unreadPath, ScriptedReply::json(200, QJsonObject{{u"count"_s, 4}}));
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}).after(300ms));
+    h.server.on("GET", listPath, ScriptedReply::json(200, QJsonArray{note(5, QJsonValue())}));
+    QCoro::waitFor(h.inbox.refresh());
+    QCOMPARE(h.inbox.unreadCount(), 4);
+
+    QPointer<QWidget> view = h.open(dialog);
+    QTRY_COMPARE(shownBy(view), u"5"_s);
+    QCOMPARE(h.requests("POST", readAllPath), 1); // the opening's
+    QVERIFY(h.inbox.isOpen());
+    QCOMPARE(h.inbox.unreadCount(), 4);
+
+    markAllOf(view, dialog)->click();
+    QTRY_COMPARE(h.requests("POST", readAllPath), 2);
+    if (dialog)
+        static_cast<ModalDialog *>(view.data())->done(ModalDialog::Rejected);
+    else
+        delete view;
+    QCOMPARE(h.inbox.unreadCount(), 0);
+    QVERIFY(h.inbox.markPending());
+    QTRY_VERIFY(!h.inbox.markPending());
+    QCOMPARE(h.requests("POST", readAllPath), 2);
+
+    h.server.on("GET", unreadPath, ScriptedReply::json(200, QJsonObject{{u"count"_s, 2}}));
+    QCoro::waitFor(h.inbox.refresh());
+    QCOMPARE(h.inbox.unreadCount(), 2);
+}
+
+QTEST_MAIN(TestNotifications)
+#include "tst_notifications.moc"
