@@ -39,6 +39,8 @@ private Q_SLOTS:
     }
 
     void clinicsListAndAdd();
+    // Before the notifications page, which marks every notification read.
+    void bellListsAndMarksAllRead();
     void notificationsAsTheServerHasThem();
     void settingsThemeIsStored();
     void profileNameIsStored();
@@ -83,6 +85,37 @@ void TestE2eAccount::notificationsAsTheServerHasThem()
     QWidget *page = program.open(u"/notifications"_s, u"NotificationsScreen"_s);
     QVERIFY(page);
     QTRY_COMPARE_WITH_TIMEOUT(accessibleNames(page, u"noteCard"_s), titles, 15000);
+}
+
+void TestE2eAccount::bellListsAndMarksAllRead()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QStringList titles;
+    for (const QJsonValue &note : practice.get(u"/notifications?per_page=12"_s).toArray())
+        titles.append(note[u"title"_s].toString());
+    QVERIFY(!titles.isEmpty());
+    QVERIFY(practice.get(u"/notifications/unread-count"_s)[u"count"_s].toInt() > 0);
+
+    QWidget *bell = program.shown(u"notificationBell"_s);
+    QVERIFY(bell);
+    clickShown(bell);
+    QPointer<ModalDialog> dialog = waitForModal(program.app(), u"notificationsDialog"_s);
+    QVERIFY(dialog);
+    const auto rows = [&dialog] {
+        QStringList names;
+        for (QWidget *row : dialog->findChildren<QWidget *>()) {
+            if (row->isVisible() && row->objectName().startsWith(u"notificationRow:"))
+                names.append(row->accessibleName());
+        }
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rows(), titles, 15000);
+    clickShown(dialog->findChild<QWidget *>(u"markAllRead"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(practice.get(u"/notifications/unread-count"_s)[u"count"_s].toInt(),
+                              0,
+                              15000);
 }
 
 void TestE2eAccount::settingsThemeIsStored()
