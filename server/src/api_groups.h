@@ -22,6 +22,10 @@ void addHomeRoutes(ApiRouter &router, Services &services);
 
 using GroupHandler = ApiReply (*)(Services &, RequestContext &);
 
+// Removes the uploaded pictures `files` once the request's transaction has committed: a row that
+// stays (the write failed) keeps its file.
+void removeFilesAfterCommit(Services &services, const QStringList &files);
+
 inline ApiHandler withServices(Services &services, GroupHandler handler)
 {
     return [&services, handler](RequestContext &context) { return handler(services, context); };

@@ -2,12 +2,16 @@
 
 using namespace Qt::StringLiterals;
 
-void ApiRouter::add(Method method, const QString &pattern, Access access, ApiHandler handler)
+void ApiRouter::add(
+    Method method, const QString &pattern, Access access, ApiHandler handler, Locking locking)
 {
     QString expression = QRegularExpression::escape(pattern);
     expression.replace(u"\\{id\\}"_s, u"([0-9]{1,15})"_s);
-    m_routes.push_back(
-        {method, QRegularExpression(u'^' + expression + u"/?$"_s), access, std::move(handler)});
+    m_routes.push_back({method,
+                        QRegularExpression(u'^' + expression + u"/?$"_s),
+                        access,
+                        std::move(handler),
+                        locking});
 }
 
 ApiRouter::Match ApiRouter::match(Method method, const QString &path) const
@@ -23,6 +27,7 @@ ApiRouter::Match ApiRouter::match(Method method, const QString &path) const
         }
         result.handler = &route.handler;
         result.access = route.access;
+        result.locking = route.locking;
         for (int i = 1; i <= found.lastCapturedIndex(); ++i)
             result.ids.append(found.captured(i).toLongLong());
         return result;

@@ -14,6 +14,15 @@ enum class Access {
     Clinic, // a valid token and a clinic of that user (X-Clinic-Id, else the user's first clinic)
 };
 
+// How a request that writes takes the write lock. Most run whole inside one transaction, opened
+// before the token is checked, so that everything they read and check holds until they commit;
+// a handler that first does slow work that needs no database (a password digest, decoding a
+// picture) opens its own Transaction after it. Reads (GET) take no lock.
+enum class Locking {
+    WholeRequest,
+    InHandler,
+};
+
 // Matches a method and a path below "/api" to a handler. Patterns name numeric segments "{id}".
 class ApiRouter final
 {
@@ -24,11 +33,16 @@ public:
     {
         const ApiHandler *handler = nullptr;
         Access access = Access::Public;
+        Locking locking = Locking::WholeRequest;
         QList<qint64> ids;
         bool pathKnown = false; // the path exists for another method (405 rather than 404)
     };
 
-    void add(Method method, const QString &pattern, Access access, ApiHandler handler);
+    void add(Method method,
+             const QString &pattern,
+             Access access,
+             ApiHandler handler,
+             Locking locking = Locking::WholeRequest);
     Match match(Method method, const QString &path) const;
 
 private:
@@ -38,6 +52,7 @@ private:
         QRegularExpression path;
         Access access;
         ApiHandler handler;
+        Locking locking;
     };
     std::vector<Route> m_routes;
 };

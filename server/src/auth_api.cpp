@@ -160,8 +160,13 @@ ApiReply registerAccount(Services &s, RequestContext &c)
     checkUnique(s.db, in, u"phone"_s, phone, 0);
     in.finish();
 
+    // The digest is worked out before the write lock is taken; the addresses are checked again
+    // under it, since another registration may have taken one meanwhile.
     const auto digest = Credentials::hashPassword(password, s.config.passwordIterations);
     Transaction transaction(s.db);
+    checkUnique(s.db, in, u"email"_s, email, 0);
+    checkUnique(s.db, in, u"phone"_s, phone, 0);
+    in.finish();
     const qint64 userId = s.db.insert(
         u"INSERT INTO users (name, email, phone, date_of_birth, gender, password_digest, "
         "password_salt, password_iterations, profile_completed, created_at) "
@@ -268,9 +273,8 @@ ApiReply deleteAccount(Services &s, RequestContext &c)
         s.db.exec(u"DELETE FROM clinics WHERE id = ?"_s, {clinicId});
     }
     s.db.exec(u"DELETE FROM users WHERE id = ?"_s, {c.userId});
+    removeFilesAfterCommit(s, files);
     transaction.commit();
-    for (const QString &file : std::as_const(files))
-        s.images.remove(Records::imageFolder(), file);
     return ApiReply::message(text(Message::AccountDeleted));
 }
 
@@ -347,13 +351,22 @@ ApiReply changePassword(Services &s, RequestContext &c)
 void addAuthRoutes(ApiRouter &router, Services &s)
 {
     const auto bind = [&s](GroupHandler handler) { return withServices(s, handler); };
-    router.add(Method::Post, u"/auth/login"_s, Access::Public, bind(login));
-    router.add(Method::Post, u"/auth/register"_s, Access::Public, bind(registerAccount));
+    // Sign-in, registration and a password change work out a digest first, without the lock.
+    router.add(Method::Post, u"/auth/login"_s, Access::Public, bind(login), Locking::InHandler);
+    router.add(Method::Post,
+               u"/auth/register"_s,
+               Access::Public,
+               bind(registerAccount),
+               Locking::InHandler);
     router.add(Method::Post, u"/auth/forgot-password"_s, Access::Public, bind(forgotPassword));
     router.add(Method::Post, u"/auth/complete-profile"_s, Access::User, bind(completeProfile));
     router.add(Method::Get, u"/auth/me"_s, Access::User, bind(me));
     router.add(Method::Post, u"/auth/logout"_s, Access::User, bind(logout));
     router.add(Method::Delete, u"/auth/account"_s, Access::User, bind(deleteAccount));
     router.add(Method::Put, u"/auth/profile"_s, Access::User, bind(updateProfile));
-    router.add(Method::Put, u"/auth/password"_s, Access::User, bind(changePassword));
+    router.add(Method::Put,
+               u"/auth/password"_s,
+               Access::User,
+               bind(changePassword),
+               Locking::InHandler);
 }

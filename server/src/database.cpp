@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QtCore/QAtomicInteger>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStringList>
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
@@ -9,8 +10,11 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -274,7 +278,29 @@ struct CachedStatement
     bool held = false; // handed out: a caller's query still reads it
     quint64 lastUse = 0;
     qsizetype parameters = -1; // known once the statement has run
+    bool readOnly = true;      // SQLite's own verdict: the statement changes nothing
+    // A write run on its own is reset at once, so that its implicit transaction has surely ended
+    // before the gate is let go; what the caller may still ask of it is kept here.
+    bool finished = false;
+    QVariant insertId;
+    int changes = -1;
 };
+
+bool isReadOnly(const QSqlQuery &query)
+{
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    return statement && sqlite3_stmt_readonly(statement) != 0;
+}
+
+// SQLITE_BUSY or SQLITE_LOCKED: another connection holds what the statement needs.
+bool isBusy(const QSqlError &error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
 // What a caller's QSqlQuery reads: the cached statement, forwarded row by row. The caller's query
 // owns this result, so it ends when the caller's last query does; the statement is then reset
@@ -290,7 +316,7 @@ public:
         setQuery(query.lastQuery());
         setForwardOnly(true);
         setSelect(query.isSelect());
-        setActive(query.isActive());
+        setActive(query.isActive() || m_statement->finished);
         setAt(QSql::BeforeFirstRow);
     }
 
@@ -325,9 +351,15 @@ protected:
     bool fetchFirst() override { return at() == QSql::BeforeFirstRow && fetchNext(); }
     bool fetchLast() override { return false; }
     int size() override { return -1; }
-    int numRowsAffected() override { return m_statement->query.numRowsAffected(); }
+    int numRowsAffected() override
+    {
+        return m_statement->finished ? m_statement->changes : m_statement->query.numRowsAffected();
+    }
     QSqlRecord record() const override { return m_statement->query.record(); }
-    QVariant lastInsertId() const override { return m_statement->query.lastInsertId(); }
+    QVariant lastInsertId() const override
+    {
+        return m_statement->finished ? m_statement->insertId : m_statement->query.lastInsertId();
+    }
     void detachFromResultSet() override { m_statement->query.finish(); }
 
 private:
@@ -352,9 +384,13 @@ public:
         if (!statement->query.prepare(sql)) {
             if (statements.empty())
                 m_bySql.erase(sql);
-            throw DatabaseError("cannot prepare a statement: "
-                                + statement->query.lastError().text().toStdString());
+            const QSqlError error = statement->query.lastError();
+            const std::string text = "cannot prepare a statement: " + error.text().toStdString();
+            if (isBusy(error))
+                throw DatabaseBusy(text);
+            throw DatabaseError(text);
         }
+        statement->readOnly = isReadOnly(statement->query);
         statements.push_back(use(statement));
         if (++m_count > maxStatements)
             dropOldest();
@@ -414,6 +450,50 @@ struct Database::ThreadConnection
     QSqlDatabase db;
     StatementCache statements;
     bool ownedByThread = false; // opened for this thread: closed when the thread ends
+    int transactionDepth = 0;   // Transactions open on this thread; the first one holds the gate
+    std::vector<std::function<void()>> afterCommit;
+};
+
+// First come, first served: a write that gives up waiting leaves its place in the queue.
+class Database::WriteGate
+{
+public:
+    bool acquire(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_held && m_queue.empty()) {
+            m_held = true;
+            return true;
+        }
+        const quint64 ticket = ++m_lastTicket;
+        m_queue.push_back(ticket);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        const auto myTurn = [&] { return !m_held && m_queue.front() == ticket; };
+        if (!m_turn.wait_until(lock, deadline, myTurn)) {
+            std::erase(m_queue, ticket);
+            m_turn.notify_all(); // the one behind may be first now
+            return false;
+        }
+        m_queue.pop_front();
+        m_held = true;
+        return true;
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_turn.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    std::deque<quint64> m_queue;
+    quint64 m_lastTicket = 0;
+    bool m_held = false;
 };
 
 namespace {
@@ -441,10 +521,12 @@ thread_local ThreadConnections threadConnections;
 
 } // namespace
 
-Database::Database(const QString &path)
+Database::Database(const QString &path, std::chrono::milliseconds writeWait)
     : m_path(path)
     , m_connectionName(u"quillara-server-%1"_s.arg(++s_connectionCounter))
     , m_ownerThread(QThread::currentThread())
+    , m_writeWait(writeWait)
+    , m_gate(std::make_unique<WriteGate>())
 {}
 
 Database::~Database()
@@ -489,7 +571,10 @@ QSqlDatabase Database::openConnection(const QString &name) const
     }
     if (!db.open())
         throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
-    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, u"PRAGMA busy_timeout = 5000"_s}) {
+    // The busy time-out only matters for another process on the same file: this one's writes
+    // have taken turns at the gate before they ask for the lock.
+    const QString busyTimeout = u"PRAGMA busy_timeout = %1"_s.arg(m_writeWait.count());
+    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, busyTimeout}) {
         QSqlQuery query(db);
         if (!query.exec(pragma))
             throw DatabaseError("cannot set up the database: "
@@ -531,11 +616,30 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
     }
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values.at(i));
+    // A write outside a Transaction takes its turn at the gate like one.
+    const bool alone = !statement->readOnly && connection.transactionDepth == 0;
+    if (alone && !m_gate->acquire(m_writeWait)) {
+        statement->held = false;
+        throw DatabaseBusy("a statement waited too long for the write lock");
+    }
+    statement->finished = false;
     if (!query.exec()) {
-        const std::string error = query.lastError().text().toStdString();
+        const QSqlError error = query.lastError();
         query.finish();
         statement->held = false;
-        throw DatabaseError("a statement failed: " + error);
+        if (alone)
+            m_gate->release();
+        const std::string text = "a statement failed: " + error.text().toStdString();
+        if (isBusy(error))
+            throw DatabaseBusy(text);
+        throw DatabaseError(text);
+    }
+    if (alone) {
+        statement->insertId = query.lastInsertId();
+        statement->changes = query.numRowsAffected();
+        statement->finished = true;
+        query.finish();
+        m_gate->release();
     }
     statement->parameters = values.size();
     return QSqlQuery(new CachedResult(std::move(statement)));
@@ -552,19 +656,70 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values) const
     return query.next() ? query.value(0) : QVariant();
 }
 
+// The transaction statements run with the depth already (or still) set, so that they never
+// ask for the gate themselves.
 void Database::begin() const
 {
-    exec(u"BEGIN IMMEDIATE"_s);
+    if (!m_gate->acquire(m_writeWait))
+        throw DatabaseBusy("a transaction waited too long for the write lock");
+    ThreadConnection &connection = threadConnection();
+    connection.transactionDepth = 1;
+    try {
+        exec(u"BEGIN IMMEDIATE"_s);
+    } catch (...) {
+        connection.transactionDepth = 0;
+        m_gate->release();
+        throw;
+    }
 }
 
 void Database::commit() const
 {
+    ThreadConnection &connection = threadConnection();
     exec(u"COMMIT"_s);
+    connection.transactionDepth = 0;
+    m_gate->release();
+    std::vector<std::function<void()>> actions;
+    actions.swap(connection.afterCommit);
+    for (const std::function<void()> &action : actions)
+        action();
 }
 
 void Database::rollback() const
 {
+    ThreadConnection &connection = threadConnection();
+    connection.afterCommit.clear();
+    const auto release = qScopeGuard([this, &connection] {
+        connection.transactionDepth = 0;
+        m_gate->release();
+    });
     exec(u"ROLLBACK"_s);
+}
+
+void Database::closeThreadConnection() const
+{
+    const auto found = threadConnections.byDatabase.find(m_connectionName);
+    if (found == threadConnections.byDatabase.end() || !found->second.ownedByThread)
+        return;
+    found->second.statements.clear();
+    const QString name = found->second.db.connectionName();
+    found->second.db.close();
+    threadConnections.byDatabase.erase(found);
+    QSqlDatabase::removeDatabase(name);
+}
+
+void Database::afterCommit(std::function<void()> action) const
+{
+    ThreadConnection &connection = threadConnection();
+    if (connection.transactionDepth == 0)
+        action();
+    else
+        connection.afterCommit.push_back(std::move(action));
+}
+
+bool Database::inTransaction() const
+{
+    return threadConnection().transactionDepth > 0;
 }
 
 int Database::schemaVersion() const
@@ -596,11 +751,22 @@ void Database::migrate()
 Transaction::Transaction(const Database &db)
     : m_db(db)
 {
+    Database::ThreadConnection &connection = m_db.threadConnection();
+    if (connection.transactionDepth > 0) {
+        ++connection.transactionDepth;
+        return;
+    }
     m_db.begin();
+    m_outermost = true;
 }
 
 Transaction::~Transaction()
 {
+    if (!m_outermost) {
+        if (m_db.threadConnection().transactionDepth > 1)
+            --m_db.threadConnection().transactionDepth;
+        return;
+    }
     if (!m_done) {
         try {
             m_db.rollback();
@@ -612,6 +778,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.commit();
+    if (m_outermost)
+        m_db.commit();
     m_done = true;
 }

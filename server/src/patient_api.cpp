@@ -235,9 +235,8 @@ ApiReply deletePatient(Services &s, RequestContext &c)
               {c.id()});
     s.db.exec(u"UPDATE patients SET deleted_at = ? WHERE id = ?"_s, {Records::nowUtc(), c.id()});
     s.db.exec(u"DELETE FROM appointments WHERE patient_id = ?"_s, {c.id()});
+    removeFilesAfterCommit(s, files);
     transaction.commit();
-    for (const QString &file : std::as_const(files))
-        s.images.remove(Records::imageFolder(), file);
     return ApiReply::message(text(Message::PatientDeleted));
 }
 

@@ -77,7 +77,7 @@ QHttpServerResponse errorResponse(const ApiError &error)
 PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_config(std::move(config))
-    , m_db(m_config.databasePath)
+    , m_db(m_config.databasePath, m_config.writeWait)
     , m_images(m_config.dataDir)
     , m_feed(m_config.feedPath.isEmpty() ? HomeFeed()
                                          : HomeFeed::load(m_config.feedPath, m_config.dataDir))
@@ -184,6 +184,11 @@ QHttpServerResponse PracticeServer::respond(const HttpRequestData &request)
         return errorResponse(ApiError::notFound());
     } catch (const ApiError &error) {
         return errorResponse(error);
+    } catch (const DatabaseBusy &) {
+        // Another write held the lock all the while: the same request will do in a moment.
+        ApiError busy{503, text(Message::ServerBusy), u"server_busy"_s, {}};
+        busy.retryAfterSeconds = 1;
+        return errorResponse(busy);
     } catch (const std::exception &failure) {
         qCWarning(lcServer).noquote() << "request failed:" << request.method << path << "-"
                                       << QString::fromUtf8(failure.what());
@@ -217,12 +222,21 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
         context.body = document.object();
     }
 
+    // A write holds the lock from before its token is checked until it has answered, so that no
+    // other write changes what it reads in between.
+    const bool writes = request.method != QHttpServerRequest::Method::Get
+                        && request.method != QHttpServerRequest::Method::Head;
+    std::optional<Transaction> transaction;
+    if (writes && match.locking == Locking::WholeRequest)
+        transaction.emplace(m_db);
     if (match.access != Access::Public)
         authenticate(request, context);
     if (match.access == Access::Clinic)
         chooseClinic(request, context);
 
     ApiReply reply = (*match.handler)(context);
+    if (transaction)
+        transaction->commit();
     if (!reply.json.isNull())
         return jsonResponse("{\"data\":"_ba + reply.json + '}', reply.status);
     return jsonResponse(QJsonObject{{u"data"_s, reply.data}}, reply.status);

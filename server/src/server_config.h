@@ -21,6 +21,8 @@ struct ServerConfig
     qint64 maxImageBytes = 10 << 20;
     qint64 maxImagePixels = 40'000'000;
     int passwordIterations = Credentials::defaultIterations;
+    // How long a write waits for the write lock before it is answered 503 (Retry-After).
+    std::chrono::milliseconds writeWait{5000};
     ConnectionLimits connectionLimits;
     // Wrong passwords per account and per client address; password-reset requests alike.
     AttemptThrottle::Policy signInPolicy;

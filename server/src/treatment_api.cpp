@@ -145,9 +145,9 @@ ApiReply deleteTreatment(Services &s, RequestContext &c)
                             {c.id()});
     while (q.next())
         files.append(q.value(0).toString());
+    q.finish();
     s.db.exec(u"DELETE FROM treatments WHERE id = ?"_s, {c.id()});
-    for (const QString &file : std::as_const(files))
-        s.images.remove(Records::imageFolder(), file);
+    removeFilesAfterCommit(s, files);
     return ApiReply::message(text(Message::TreatmentDeleted));
 }
 
@@ -186,10 +186,14 @@ ApiReply uploadImage(Services &s, RequestContext &c)
     const ImageStore::Stored stored = s.images.store(Records::imageFolder(), image->data, *kind);
     qint64 id = 0;
     try {
+        // The treatment may have gone while the picture was read.
+        Transaction transaction(s.db);
+        Scope::requireTreatment(s.db, c.clinic(), c.id());
         id = s.db.insert(
             u"INSERT INTO treatment_images (treatment_id, file_name, mime_type, byte_size, "
             "created_at) VALUES (?, ?, ?, ?, ?)"_s,
             {c.id(), stored.fileName, stored.mimeType, stored.size, Records::nowUtc()});
+        transaction.commit();
     } catch (...) {
         s.images.remove(Records::imageFolder(), stored.fileName);
         throw;
@@ -208,13 +212,25 @@ ApiReply deleteImage(Services &s, RequestContext &c)
         {c.id(), c.clinic()});
     if (!q.next())
         throw ApiError::notFound();
-    const QString file = q.value(0).toString();
+    const QStringList files{q.value(0).toString()};
+    q.finish();
     s.db.exec(u"DELETE FROM treatment_images WHERE id = ?"_s, {c.id()});
-    s.images.remove(Records::imageFolder(), file);
+    removeFilesAfterCommit(s, files);
     return ApiReply::message(text(Message::PictureDeleted));
 }
 
 } // namespace
+
+void removeFilesAfterCommit(Services &services, const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    const ImageStore &images = services.images;
+    services.db.afterCommit([&images, files] {
+        for (const QString &file : files)
+            images.remove(Records::imageFolder(), file);
+    });
+}
 
 void addTreatmentRoutes(ApiRouter &router, Services &s)
 {
@@ -222,6 +238,11 @@ void addTreatmentRoutes(ApiRouter &router, Services &s)
     router.add(Method::Post, u"/patients/{id}/treatments"_s, Access::Clinic, bind(createTreatment));
     router.add(Method::Put, u"/treatments/{id}"_s, Access::Clinic, bind(updateTreatment));
     router.add(Method::Delete, u"/treatments/{id}"_s, Access::Clinic, bind(deleteTreatment));
-    router.add(Method::Post, u"/treatments/{id}/images"_s, Access::Clinic, bind(uploadImage));
+    // A picture is decoded whole before the lock is taken.
+    router.add(Method::Post,
+               u"/treatments/{id}/images"_s,
+               Access::Clinic,
+               bind(uploadImage),
+               Locking::InHandler);
     router.add(Method::Delete, u"/treatment-images/{id}"_s, Access::Clinic, bind(deleteImage));
 }

@@ -66,6 +66,7 @@ HttpResult HttpSession::exchange(QNetworkRequest request,
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    result.retryAfter = reply->rawHeader("Retry-After");
     result.json = QJsonDocument::fromJson(result.body).object();
     if (result.json.toObject().isEmpty() && !result.body.isEmpty())
         result.json = QJsonValue(QJsonValue::Undefined);

@@ -19,6 +19,7 @@ struct HttpResult
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    QByteArray retryAfter;
     QJsonValue json;
 
     QJsonValue data() const { return json.toObject().value(QStringLiteral("data")); }
