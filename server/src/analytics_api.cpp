@@ -101,7 +101,7 @@ Range readRange(const Database &db, const RequestContext &c)
     return range;
 }
 
-QJsonArray incomeItems(const Database &db, const Range &range, QHash<QString, qint64> &sums)
+QJsonArray incomeItems(const Database &db, const Range &range, QHash<QString, Money::Sum> &sums)
 {
     QSqlQuery q = db.exec(
         u"SELECT p.id, p.invoice_id, i.patient_id, pt.name, p.date, p.notes, p.amount, p.currency "
@@ -128,7 +128,7 @@ QJsonArray incomeItems(const Database &db, const Range &range, QHash<QString, qi
     return items;
 }
 
-QJsonArray expenseItems(const Database &db, const Range &range, QHash<QString, qint64> &sums)
+QJsonArray expenseItems(const Database &db, const Range &range, QHash<QString, Money::Sum> &sums)
 {
     QSqlQuery q = db.exec(u"SELECT id, name, type, date, amount, currency FROM expenses "
                           "WHERE clinic_id = ? AND date BETWEEN ? AND ? AND currency IN (%1) "
@@ -150,7 +150,7 @@ QJsonArray expenseItems(const Database &db, const Range &range, QHash<QString, q
     return items;
 }
 
-QJsonArray debtItems(const Database &db, const Range &range, QHash<QString, qint64> &sums)
+QJsonArray debtItems(const Database &db, const Range &range, QHash<QString, Money::Sum> &sums)
 {
     QSqlQuery q
         = db.exec(u"SELECT i.id, i.patient_id, pt.name, i.date, i.total_amount, i.currency, "
@@ -182,8 +182,8 @@ QJsonArray debtItems(const Database &db, const Range &range, QHash<QString, qint
 struct Share
 {
     QString name;
-    qint64 total = 0;
-    qint64 paid = 0;
+    Money::Sum total;
+    Money::Sum paid;
 };
 
 QJsonObject shareJson(const Share &share, const QString &nameKey)
@@ -205,7 +205,7 @@ struct LabGroup
     QHash<qint64, Share> patients;
 };
 
-QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, qint64> &sums)
+QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, Money::Sum> &sums)
 {
     const QHash<qint64, qint64> paid = Ledger::paidOfLabBills(db, range.clinicId);
     QSqlQuery q = db.exec(u"SELECT b.id, b.lab_id, l.name, b.patient_id, pt.name, b.amount, "
@@ -326,7 +326,8 @@ void addCounts(const Database &db, const Range &range, QJsonObject &reply)
 ApiReply analytics(Services &s, RequestContext &c)
 {
     const Range range = readRange(s.db, c);
-    QHash<QString, qint64> income, expenses, labCosts, debts;
+    // Summed wide: the figures hold even where stored records add up past 64 bits.
+    QHash<QString, Money::Sum> income, expenses, labCosts, debts;
     QJsonObject reply{
         {u"from"_s, range.from},
         {u"to"_s, range.to},
@@ -336,7 +337,7 @@ ApiReply analytics(Services &s, RequestContext &c)
         {u"lab_groups"_s, labGroups(s.db, range, labCosts)},
         {u"debt_items"_s, debtItems(s.db, range, debts)},
     };
-    QHash<QString, qint64> net;
+    QHash<QString, Money::Sum> net;
     for (const QString &code : range.currencies)
         net.insert(code, income.value(code) - expenses.value(code) - labCosts.value(code));
     reply.insert(u"income"_s, Money::perCurrency(range.currencies, income));

@@ -124,7 +124,8 @@ struct Demo
     {
         for (const qint64 labId : labs) {
             for (const QString &currency : {u"USD"_s, u"SYP"_s}) {
-                const qint64 owed = Ledger::owedToLab(db, labId, currency);
+                // The demo's bills are small: their sum is well inside 64 bits.
+                const auto owed = qint64(Ledger::owedToLab(db, labId, currency).units());
                 const qint64 settled = owed * random.bounded(4, 9) / 10 / step(currency)
                                        * step(currency);
                 if (settled <= 0)

@@ -27,6 +27,16 @@ ApiReply addExpense(Services &s, RequestContext &c)
                                                   u"currency"_s,
                                                   Money::clinicCurrencies(s.db, c.clinic()));
     const QString date = in.requiredDate(u"date"_s);
+    if (amount && !currency.isEmpty())
+        Money::checkTotal(in,
+                          u"amount"_s,
+                          currency,
+                          Money::sumOf(s.db,
+                                       u"amount"_s,
+                                       u"expenses"_s,
+                                       u"clinic_id = ? AND currency = ?"_s,
+                                       {c.clinic(), currency}),
+                          *amount);
     in.finish();
 
     Transaction transaction(s.db);

@@ -26,6 +26,28 @@ void requireInvoice(const Database &db, qint64 clinicId, qint64 invoiceId)
         throw ApiError::notFound();
 }
 
+// Fails the total when the clinic's invoices in `currency`, `invoiceId`'s own (0: none) left
+// out, would add up past what the figures hold.
+void checkInvoiceTotal(const Database &db,
+                       InputCheck &in,
+                       qint64 clinicId,
+                       qint64 invoiceId,
+                       const QString &currency,
+                       const std::optional<qint64> &total)
+{
+    if (!total || currency.isEmpty())
+        return;
+    Money::checkTotal(in,
+                      u"total_amount"_s,
+                      currency,
+                      Money::sumOf(db,
+                                   u"total_amount"_s,
+                                   u"invoices"_s,
+                                   u"clinic_id = ? AND currency = ? AND id <> ?"_s,
+                                   {clinicId, currency, invoiceId}),
+                      *total);
+}
+
 QVariant optionalNotes(InputCheck &in)
 {
     const auto notes = in.optionalText(u"notes"_s, 2000);
@@ -48,6 +70,7 @@ ApiReply createInvoice(Services &s, RequestContext &c)
                                                   u"currency"_s,
                                                   Money::clinicCurrencies(s.db, c.clinic()));
     const QVariant notes = optionalNotes(in);
+    checkInvoiceTotal(s.db, in, c.clinic(), 0, currency, total);
     in.finish();
 
     const QString now = Records::nowUtc();
@@ -69,6 +92,7 @@ ApiReply updateInvoice(Services &s, RequestContext &c)
                                                   c.body,
                                                   u"currency"_s,
                                                   Money::clinicCurrencies(s.db, c.clinic()));
+    checkInvoiceTotal(s.db, in, c.clinic(), c.id(), currency, total);
     in.finish();
 
     Transaction transaction(s.db);

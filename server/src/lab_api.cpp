@@ -27,7 +27,8 @@ struct BillInput
     QString date;
 };
 
-BillInput readBill(const Database &db, qint64 clinicId, const QJsonObject &body)
+// `billId`: the bill being changed, whose old amount leaves the clinic's total; 0 for a new one.
+BillInput readBill(const Database &db, qint64 clinicId, const QJsonObject &body, qint64 billId)
 {
     InputCheck in(body);
     BillInput input;
@@ -38,6 +39,16 @@ BillInput readBill(const Database &db, qint64 clinicId, const QJsonObject &body)
                                           u"currency"_s,
                                           Money::clinicCurrencies(db, clinicId));
     input.date = in.requiredDate(u"date"_s);
+    if (input.amount > 0 && !input.currency.isEmpty())
+        Money::checkTotal(in,
+                          u"amount"_s,
+                          input.currency,
+                          Money::sumOf(db,
+                                       u"amount"_s,
+                                       u"lab_bills"_s,
+                                       u"clinic_id = ? AND currency = ? AND id <> ?"_s,
+                                       {clinicId, input.currency, billId}),
+                          input.amount);
     in.finish();
     return input;
 }
@@ -58,7 +69,7 @@ ApiReply listBills(Services &s, RequestContext &c)
 ApiReply createBill(Services &s, RequestContext &c)
 {
     Scope::requirePatient(s.db, c.clinic(), c.id());
-    const BillInput input = readBill(s.db, c.clinic(), c.body);
+    const BillInput input = readBill(s.db, c.clinic(), c.body, 0);
     const QString now = Records::nowUtc();
     Transaction transaction(s.db);
     const qint64 labId = Ledger::labFor(s.db, c.clinic(), input.labName);
@@ -73,7 +84,7 @@ ApiReply createBill(Services &s, RequestContext &c)
 ApiReply updateBill(Services &s, RequestContext &c)
 {
     requireBill(s.db, c.clinic(), c.id());
-    const BillInput input = readBill(s.db, c.clinic(), c.body);
+    const BillInput input = readBill(s.db, c.clinic(), c.body, c.id());
     Transaction transaction(s.db);
     const qint64 labId = Ledger::labFor(s.db, c.clinic(), input.labName);
     s.db.exec(u"UPDATE lab_bills SET lab_id = ?, amount = ?, currency = ?, date = ?, "
@@ -118,11 +129,11 @@ ApiReply settleLab(Services &s, RequestContext &c)
     in.finish();
 
     Transaction transaction(s.db);
-    const qint64 owed = Ledger::owedToLab(s.db, c.id(), currency);
-    if (*amount > owed)
+    const Money::Sum owed = Ledger::owedToLab(s.db, c.id(), currency);
+    if (Money::Sum(*amount) > owed)
         in.fail(u"amount"_s,
                 text(Message::SettlementAboveOwed,
-                     {Money::text(std::max<qint64>(owed, 0)), currency, labName.toString()}));
+                     {Money::text(std::max(owed, Money::Sum())), currency, labName.toString()}));
     in.finish();
     const qint64 id = s.db.insert(
         u"INSERT INTO lab_payments (clinic_id, lab_id, amount, currency, date, created_at) "
@@ -135,7 +146,7 @@ ApiReply settleLab(Services &s, RequestContext &c)
         {u"amount"_s, Money::toJson(*amount)},
         {u"currency"_s, currency},
         {u"date"_s, date},
-        {u"remaining"_s, Money::toJson(owed - *amount)},
+        {u"remaining"_s, Money::toJson(owed - Money::Sum(*amount))},
     });
 }
 

@@ -111,21 +111,21 @@ qint64 paidOn(const Database &db, qint64 invoiceId)
         .toLongLong();
 }
 
-QList<std::pair<QString, qint64>> unpaidOfPatient(const Database &db, qint64 patientId)
+QList<std::pair<QString, Money::Sum>> unpaidOfPatient(const Database &db, qint64 patientId)
 {
     QSqlQuery q
         = db.exec(u"SELECT i.currency, i.total_amount, "
                   "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = i.id), 0) "
                   "FROM invoices i WHERE i.patient_id = ? ORDER BY i.currency"_s,
                   {patientId});
-    QList<std::pair<QString, qint64>> totals;
+    QList<std::pair<QString, Money::Sum>> totals;
     while (q.next()) {
         const qint64 owed = remaining(q.value(1).toLongLong(), q.value(2).toLongLong());
         if (owed <= 0)
             continue;
         const QString currency = q.value(0).toString();
         if (totals.isEmpty() || totals.last().first != currency)
-            totals.append({currency, 0});
+            totals.append({currency, {}});
         totals.last().second += owed;
     }
     return totals;
@@ -167,14 +167,11 @@ QHash<qint64, qint64> paidOfLabBills(const Database &db, qint64 clinicId)
     return paid;
 }
 
-qint64 owedToLab(const Database &db, qint64 labId, const QString &currency)
+Money::Sum owedToLab(const Database &db, qint64 labId, const QString &currency)
 {
-    return db
-        .scalar(u"SELECT COALESCE((SELECT SUM(amount) FROM lab_bills WHERE lab_id = ? "
-                "AND currency = ?), 0) - COALESCE((SELECT SUM(amount) FROM lab_payments "
-                "WHERE lab_id = ? AND currency = ?), 0)"_s,
-                {labId, currency, labId, currency})
-        .toLongLong();
+    const QString where = u"lab_id = ? AND currency = ?"_s;
+    return Money::sumOf(db, u"amount"_s, u"lab_bills"_s, where, {labId, currency})
+           - Money::sumOf(db, u"amount"_s, u"lab_payments"_s, where, {labId, currency});
 }
 
 QJsonArray labBillsOfPatient(const Database &db, qint64 clinicId, qint64 patientId)

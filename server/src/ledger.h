@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -24,7 +26,7 @@ QJsonObject invoice(const Database &db, qint64 invoiceId);
 QJsonArray invoicesOfPatient(const Database &db, qint64 patientId);
 qint64 paidOn(const Database &db, qint64 invoiceId);
 // What the patient still owes, per currency, only where it is above 0 (currencies by code).
-QList<std::pair<QString, qint64>> unpaidOfPatient(const Database &db, qint64 patientId);
+QList<std::pair<QString, Money::Sum>> unpaidOfPatient(const Database &db, qint64 patientId);
 
 // The clinic's lab of this name, compared trimmed and ignoring case; made when there is none.
 qint64 labFor(const Database &db, qint64 clinicId, const QString &name);
@@ -32,7 +34,7 @@ qint64 labFor(const Database &db, qint64 clinicId, const QString &name);
 // bill first; the answer is the part of each bill of the clinic that is paid (by bill id).
 QHash<qint64, qint64> paidOfLabBills(const Database &db, qint64 clinicId);
 // Bills less settlements for one lab and currency; below 0 when the lab was paid ahead.
-qint64 owedToLab(const Database &db, qint64 labId, const QString &currency);
+Money::Sum owedToLab(const Database &db, qint64 labId, const QString &currency);
 // The patient's lab bills, newest first, each with its paid part and what remains.
 QJsonArray labBillsOfPatient(const Database &db, qint64 clinicId, qint64 patientId);
 QJsonObject labBill(const Database &db, qint64 clinicId, qint64 billId);

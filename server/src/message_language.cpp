@@ -94,6 +94,7 @@ constexpr MessageLanguage::Wording catalogue[] = {
     {Message::AmountNotPositive, u"The %1 must be greater than zero.", u"يجب أن تكون قيمة %1 أكبر من صفر."},
     {Message::AmountTooLarge, u"The %1 is too large.", u"قيمة %1 كبيرة جداً."},
     {Message::AmountDecimals, u"The %1 may have at most four decimals.", u"لا يجوز أن تزيد المنازل العشرية في %1 على أربع."},
+    {Message::TotalTooLarge, u"The %1 would take the clinic's total in %2 above %3.", u"قيمة %1 تتجاوز بمجموع العيادة بعملة %2 الحدَّ الأعلى، وهو %3."},
     {Message::NotClinicCurrency, u"The %1 must be one of the clinic's currencies: %2.", u"اختر %1 من عملات العيادة: %2."},
 
     {Message::HeaderTooLarge, u"The request header is too large.", u"ترويسة الطلب أكبر من الحجم المسموح به."},

@@ -112,6 +112,7 @@ enum class Message {
     AmountNotPositive,    // field
     AmountTooLarge,       // field
     AmountDecimals,       // field
+    TotalTooLarge,        // field, currency, the largest total
     NotClinicCurrency,    // field, list() of the clinic's currencies
 
     HeaderTooLarge,

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
+#include <QtSql/QSqlQuery>
 
 #include <cmath>
 
@@ -73,14 +74,59 @@ QJsonValue toJson(qint64 units)
     return static_cast<double>(units) / static_cast<double>(unitsPerWhole);
 }
 
+QJsonValue toJson(Sum sum)
+{
+    return static_cast<double>(sum.units()) / static_cast<double>(unitsPerWhole);
+}
+
+Sum sumOf(const Database &db,
+          const QString &column,
+          const QString &table,
+          const QString &where,
+          const QVariantList &values)
+{
+    // Every amount is at most maxWhole whole units (10^16), so its quotient by 10^12 is at most
+    // 10^4 and its remainder below 10^12: neither part's sum can reach 2^63 in any real table.
+    QSqlQuery q = db.exec(u"SELECT COALESCE(SUM(%1 / 1000000000000), 0), "
+                          "COALESCE(SUM(%1 % 1000000000000), 0) FROM %2 WHERE %3"_s.arg(column,
+                                                                                        table,
+                                                                                        where),
+                          values);
+    if (!q.next())
+        return {};
+    return Sum(Sum::Wide(q.value(0).toLongLong()) * 1'000'000'000'000
+               + Sum::Wide(q.value(1).toLongLong()));
+}
+
+void checkTotal(
+    InputCheck &in, const QString &key, const QString &currency, Sum current, qint64 amount)
+{
+    if (current + Sum(amount) <= Sum(maxTotal))
+        return;
+    in.fail(key,
+            MessageLanguage::text(Message::TotalTooLarge,
+                                  {MessageLanguage::fieldName(key), currency, text(maxTotal)}));
+}
+
 QString text(qint64 units)
 {
+    return text(Sum(units));
+}
+
+QString text(Sum sum)
+{
+    const Sum::Wide units = sum.units();
     const QString sign = units < 0 ? u"-"_s : QString();
-    const qint64 magnitude = units < 0 ? -units : units;
-    QString fraction = QString::number(magnitude % unitsPerWhole).rightJustified(4, u'0');
+    Sum::Wide magnitude = units < 0 ? -units : units;
+    QString fraction = QString::number(qint64(magnitude % unitsPerWhole)).rightJustified(4, u'0');
     while (fraction.endsWith(u'0'))
         fraction.chop(1);
-    const QString whole = QString::number(magnitude / unitsPerWhole);
+    magnitude /= unitsPerWhole;
+    QString whole;
+    do {
+        whole.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
     return sign + whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
 }
 
@@ -122,7 +168,7 @@ QString currencyField(InputCheck &in,
     return code;
 }
 
-QJsonObject perCurrency(const QStringList &codes, const QHash<QString, qint64> &sums)
+QJsonObject perCurrency(const QStringList &codes, const QHash<QString, Sum> &sums)
 {
     QJsonObject object;
     for (const QString &code : codes)

@@ -133,6 +133,9 @@ private Q_SLOTS:
     void analyticsFigures();
     void analyticsDefaultsToThisMonth();
     void concurrentPaymentsNeverExceedTheTotal();
+    void totalsBeyondWhatFiguresHoldAreRefused_data();
+    void totalsBeyondWhatFiguresHoldAreRefused();
+    void figuresOfStoredRecordsPastSixtyFourBitsStayExact();
     void homeFeedAndItsPictures();
     void withoutFeedTheSwitchesComeFromTheSettings();
     void unusableFeedFiles_data();
@@ -990,6 +993,127 @@ void TestServerMoney::concurrentPaymentsNeverExceedTheTotal()
     const HttpResult after = http.get(u"/patients/%1/invoices"_s.arg(patient));
     QCOMPARE(after.at(u"data[0].paid_amount"_s), QJsonValue(99));
     QCOMPARE(after.at(u"data[0].payments"_s).toArray().size(), 11);
+}
+
+void TestServerMoney::totalsBeyondWhatFiguresHoldAreRefused_data()
+{
+    // The clinic already holds, in one row, all but the largest amount of what a total may reach.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body"); // {amount} stands for the amount sent
+    QTest::addColumn<QString>("field");
+    QTest::newRow("expense") << u"expenses"_s << "POST"_ba << u"/expenses"_s
+                             << uR"({"name":"Rent","amount":{amount},"currency":"USD","date":"{today}"})"_s
+                             << u"amount"_s;
+    QTest::newRow("invoice") << u"invoices"_s << "POST"_ba << u"/patients/{patient}/invoices"_s
+                             << uR"({"total_amount":{amount},"currency":"USD"})"_s
+                             << u"total_amount"_s;
+    QTest::newRow("invoice changed")
+        << u"invoices"_s << "PUT"_ba << u"/invoices/{invoice}"_s
+        << uR"({"total_amount":{amount},"currency":"USD"})"_s << u"total_amount"_s;
+    QTest::newRow("lab bill")
+        << u"lab_bills"_s << "POST"_ba << u"/patients/{patient}/lab-bills"_s
+        << uR"({"lab_name":"Golden Lab","amount":{amount},"currency":"USD","date":"{today}"})"_s
+        << u"amount"_s;
+}
+
+void TestServerMoney::totalsBeyondWhatFiguresHoldAreRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, field);
+    ServerFixture fixture;
+    ServerFixture::Account account = fixture.registerAccount();
+    HttpSession &http = *account.http;
+    const Ids ids = addMoney(fixture, http);
+    // The row that fills the total: the records addMoney() made count too, so it is sized from
+    // what they already add up to; the changed invoice's own total leaves the sum.
+    const qint64 largest = Money::maxWhole * Money::unitsPerWhole;
+    const QString column = table == u"invoices" ? u"total_amount"_s : u"amount"_s;
+    const QString mine = method == "PUT" ? u" AND id <> %1"_s.arg(ids.invoice) : QString();
+    const qint64 present = fixture.db()
+                               .scalar(u"SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE clinic_id = ? "
+                                       "AND currency = 'USD'%3"_s.arg(column, table, mine),
+                                       {account.clinicId})
+                               .toLongLong();
+    const qint64 filler = Money::maxTotal - largest - present;
+    if (table == u"expenses")
+        fixture.db().exec(u"INSERT INTO expenses (clinic_id, name, amount, currency, date, "
+                          "created_at) VALUES (?, 'Fill', ?, 'USD', ?, ?)"_s,
+                          {account.clinicId, filler, today(), today()});
+    else if (table == u"invoices")
+        fixture.db().exec(u"INSERT INTO invoices (clinic_id, patient_id, total_amount, currency, "
+                          "date, created_at, updated_at) VALUES (?, ?, ?, 'USD', ?, ?, ?)"_s,
+                          {account.clinicId, ids.patient, filler, today(), today(), today()});
+    else
+        fixture.db()
+            .exec(u"INSERT INTO lab_bills (clinic_id, patient_id, lab_id, amount, "
+                  "currency, date, created_at, updated_at) "
+                  "VALUES (?, ?, ?, ?, 'USD', ?, ?, ?)"_s,
+                  {account.clinicId, ids.patient, ids.lab, filler, today(), today(), today()});
+
+    const auto send = [&](const QString &amount) {
+        QString text = fill(body, ids);
+        text.replace(u"{amount}"_s, amount);
+        return http.send(method, fill(path, ids), jsonBody(text));
+    };
+    const auto rows = [&] {
+        return fixture.db().scalar(
+            u"SELECT COUNT(*) || '/' || SUM(%1) FROM %2"_s.arg(column, table));
+    };
+    // Exactly up to the bound is taken; a ten-thousandth more is refused, with nothing written.
+    const HttpResult full = send(u"1000000000000"_s);
+    QCOMPARE(full.status, method == "PUT" ? 200 : 201);
+    const QVariant before = rows();
+    const HttpResult over = send(method == "PUT" ? u"1000000000000.0001"_s : u"0.0001"_s);
+    const QString wrong = refusalMismatch(over, field);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QCOMPARE(rows(), before);
+}
+
+void TestServerMoney::figuresOfStoredRecordsPastSixtyFourBitsStayExact()
+{
+    // 923 records of the largest amount in each table, as a database written before the totals
+    // were bounded may hold: together beyond 2^63 units.
+    ServerFixture fixture;
+    ServerFixture::Account account = fixture.registerAccount();
+    HttpSession &http = *account.http;
+    const Ids ids = addMoney(fixture, http);
+    const QString rows = u"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 923) SELECT i FROM n)"_s;
+    const qint64 largest = Money::maxWhole * Money::unitsPerWhole;
+    fixture.db().exec(u"INSERT INTO expenses (clinic_id, name, amount, currency, date, created_at) "
+                      "SELECT ?, 'Big', ?, 'SYP', ?, ? FROM "_s
+                          + rows,
+                      {account.clinicId, largest, today(), today()});
+    fixture.db().exec(u"INSERT INTO lab_bills (clinic_id, patient_id, lab_id, amount, currency, "
+                      "date, created_at, updated_at) SELECT ?, ?, ?, ?, 'SYP', ?, ?, ? FROM "_s
+                          + rows,
+                      {account.clinicId, ids.patient, ids.lab, largest, today(), today(), today()});
+    fixture.db().exec(u"INSERT INTO invoices (clinic_id, patient_id, total_amount, currency, date, "
+                      "created_at, updated_at) SELECT ?, ?, ?, 'SYP', ?, ?, ? FROM "_s
+                          + rows,
+                      {account.clinicId, ids.patient, largest, today(), today(), today()});
+
+    const double sum = 923.0 * Money::maxWhole; // exact as a double
+    const HttpResult figures = http.get(u"/analytics?from=%1&to=%1&currency=SYP"_s.arg(today()));
+    QCOMPARE(figures.status, 200);
+    QCOMPARE(figures.at(u"data.expenses.SYP"_s).toDouble(), sum);
+    QCOMPARE(figures.at(u"data.lab_costs.SYP"_s).toDouble(), sum);
+    QCOMPARE(figures.at(u"data.debts.SYP"_s).toDouble(), sum);
+    QCOMPARE(figures.at(u"data.net_profit.SYP"_s).toDouble(), -2 * sum);
+    QCOMPARE(figures.at(u"data.lab_groups[0].total"_s).toDouble(), sum);
+    const HttpResult unpaid = http.get(u"/patients/%1/unpaid-summary"_s.arg(ids.patient));
+    QCOMPARE(unpaid.at(u"data.totals[0].currency"_s).toString(), u"SYP"_s);
+    QCOMPARE(unpaid.at(u"data.totals[0].remaining"_s).toDouble(), sum);
+
+    const HttpResult settled = http.post(u"/labs/%1/payments"_s.arg(ids.lab),
+                                         {{u"amount"_s, 1e12}, {u"currency"_s, u"SYP"_s}});
+    QCOMPARE(settled.status, 201);
+    QCOMPARE(settled.at(u"data.remaining"_s).toDouble(), sum - Money::maxWhole);
 }
 
 void TestServerMoney::homeFeedAndItsPictures()
