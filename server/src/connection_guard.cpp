@@ -7,6 +7,9 @@
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpSocket>
 
+#include <algorithm>
+
+#include <deque>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -80,11 +83,23 @@ public:
         , m_limitFor(limitFor)
         , m_limits(limits)
     {
+        setObjectName(watchName());
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &ConnectionWatch::timedOut);
         connect(socket, &QTcpSocket::readyRead, this, &ConnectionWatch::inspect);
         connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionWatch::written);
         enter(State::Idle);
+    }
+
+    static QString watchName() { return u"connectionWatch"_s; }
+
+    QByteArray takeConnectionHeader()
+    {
+        if (m_answerHeaders.empty())
+            return {};
+        const QByteArray header = m_answerHeaders.front();
+        m_answerHeaders.pop_front();
+        return header;
     }
 
 private:
@@ -95,7 +110,9 @@ private:
         m_state = state;
         switch (state) {
         case State::Idle:
-            m_timer.start(m_limits.idleTimeoutMs);
+            // A connection that has not sent a first request is given less time: holding many
+            // such would otherwise keep every other client out.
+            m_timer.start(m_served ? m_limits.idleTimeoutMs : m_limits.firstRequestMs);
             break;
         case State::Header:
             m_timer.start(m_limits.headerTimeoutMs);
@@ -171,6 +188,7 @@ private:
 
     void requestComplete()
     {
+        m_served = true;
         ++m_pending;
         enter(State::Answering);
     }
@@ -231,9 +249,13 @@ private:
             const QByteArray value = text.mid(colon + 1).trimmed();
             if (name == "content-length") {
                 ++lengths;
-                bool ok = false;
-                length = value.toLongLong(&ok);
-                if (!ok || length < 0) {
+                // Digits only: a sign or blanks ("+24") could be read otherwise by another layer.
+                const bool digits = !value.isEmpty() && value.size() <= 18
+                                    && std::all_of(value.cbegin(), value.cend(), [](char c) {
+                                           return c >= '0' && c <= '9';
+                                       });
+                length = digits ? value.toLongLong() : -1;
+                if (!digits) {
                     refuse(400, "Bad Request", Message::LengthNotNumber);
                     return false;
                 }
@@ -253,6 +275,9 @@ private:
         }
         if (*http10 && !keepAlive)
             m_closeAfterAnswer = true;
+        const QByteArray answerHeader = m_closeAfterAnswer       ? "close"_ba
+                                        : (*http10 && keepAlive) ? "keep-alive"_ba
+                                                                 : QByteArray();
         if (lengths > 1 || (lengths == 1 && transferCoding)) {
             refuse(400, "Bad Request", Message::LengthTwice);
             return false;
@@ -266,6 +291,7 @@ private:
             refuse(413, "Payload Too Large", Message::RequestTooLarge);
             return false;
         }
+        m_answerHeaders.push_back(answerHeader);
         return true;
     }
 
@@ -309,6 +335,8 @@ private:
     QByteArray m_language; // of the request being read
     qint64 m_bodyLeft = 0;
     int m_pending = 0;
+    std::deque<QByteArray> m_answerHeaders; // of the requests handed on, oldest first
+    bool m_served = false;                  // a whole request has come
     bool m_closeAfterAnswer = false;
     bool m_refused = false;
     bool m_draining = false;
@@ -322,7 +350,34 @@ ConnectionGuard::ConnectionGuard(std::function<qint64(const QByteArray &)> limit
     : QTcpServer(parent)
     , m_limitFor(std::move(limitFor))
     , m_limits(limits)
-{}
+{
+    // Out of descriptors, Qt stops accepting; the server tries again shortly rather than never.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::SocketResourceError || m_pausedForDescriptors)
+            return;
+        m_pausedForDescriptors = true;
+        pauseAccepting();
+        QTimer::singleShot(200, this, [this] {
+            m_pausedForDescriptors = false;
+            resumeAccepting();
+        });
+    });
+}
+
+QByteArray ConnectionGuard::takeConnectionHeader(QTcpSocket *socket)
+{
+    auto *watch = socket->findChild<QObject *>(ConnectionWatch::watchName(),
+                                               Qt::FindDirectChildrenOnly);
+    return watch ? static_cast<ConnectionWatch *>(watch)->takeConnectionHeader() : QByteArray();
+}
+
+int ConnectionGuard::reservedDescriptors(int workers)
+{
+    // Standard streams, the listening socket, the signal pipe and event notifiers; the database
+    // file with its WAL and index for the opening thread and each worker; a few pictures read or
+    // written at once, and the connections being refused.
+    return 32 + 3 * (workers + 1) + 16;
+}
 
 void ConnectionGuard::incomingConnection(qintptr socketDescriptor)
 {
@@ -331,7 +386,9 @@ void ConnectionGuard::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    if (m_open >= m_limits.maxConnections) {
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QHostAddress peer = socket->peerAddress();
+    if (m_open >= m_limits.maxConnections || m_openFrom.value(peer) >= m_limits.maxPerAddress) {
         // Nothing of the request has arrived yet, so its language is not known.
         writeRefusal(socket, 503, "Service Unavailable", {}, Message::ServerBusy);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -339,7 +396,12 @@ void ConnectionGuard::incomingConnection(qintptr socketDescriptor)
         return;
     }
     ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    ++m_openFrom[peer];
+    connect(socket, &QObject::destroyed, this, [this, peer] {
+        --m_open;
+        if (--m_openFrom[peer] <= 0)
+            m_openFrom.remove(peer);
+    });
     // Connected before the HTTP layer takes the socket, so this sees every chunk first.
     new ConnectionWatch(socket, m_limitFor, m_limits);
     addPendingConnection(socket);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QHash>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
 
 #include <functional>
@@ -8,6 +10,8 @@
 struct ConnectionLimits
 {
     int maxConnections = 256;    // open connections at once; above it a new one is answered 503
+    int maxPerAddress = 64;      // of those, from one client address
+    int firstRequestMs = 10000;  // a new connection that has sent nothing yet
     int headerTimeoutMs = 10000; // from the first byte of a request to the end of its header
     int bodyTimeoutMs = 30000;   // the longest silence while a body arrives
     int idleTimeoutMs = 60000;   // a kept-alive connection that sends no request
@@ -21,7 +25,10 @@ struct ConnectionLimits
 // - bytes that are not an HTTP/1.x request (a TLS hello, say) close the connection at once;
 // - a header or a body that stops arriving is answered 408, an idle connection is closed, and
 //   "Connection: close" (or HTTP/1.0 without keep-alive) closes it after its answer;
-// - past the connection cap, a new connection is answered 503 and closed.
+// - past the connection cap, or past one address's share of it, a new connection is answered 503
+//   and closed; a connection that sends nothing at first is closed sooner than a kept-alive one;
+// - every accepted connection sends without delay (TCP_NODELAY): an answer larger than one
+//   segment would otherwise wait for the client's delayed acknowledgement.
 class ConnectionGuard final : public QTcpServer
 {
     Q_OBJECT
@@ -34,6 +41,17 @@ public:
                     QObject *parent = nullptr);
 
     int openConnections() const { return m_open; }
+    const ConnectionLimits &limits() const { return m_limits; }
+
+    // What the answer to the oldest request of `socket` not yet taken must say of the connection:
+    // "keep-alive" for an HTTP/1.0 request that asked to stay open (its client waits for the end
+    // of the connection otherwise), "close" when the connection closes after it, else nothing.
+    // Called once per request, in the order the requests came.
+    static QByteArray takeConnectionHeader(QTcpSocket *socket);
+
+    // The descriptors the server keeps for itself beside its connections (its database files, a
+    // connection for each of `workers`, pictures being read, connections being refused).
+    static int reservedDescriptors(int workers);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -42,4 +60,6 @@ private:
     std::function<qint64(const QByteArray &)> m_limitFor;
     ConnectionLimits m_limits;
     int m_open = 0;
+    QHash<QHostAddress, int> m_openFrom;
+    bool m_pausedForDescriptors = false;
 };

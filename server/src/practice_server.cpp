@@ -13,9 +13,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QSemaphore>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <QtSql/QSqlQuery>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -120,21 +123,69 @@ PracticeServer::PracticeServer(ServerConfig config, QObject *parent)
 
 PracticeServer::~PracticeServer()
 {
+    stopWorkers();
+}
+
+void PracticeServer::stopWorkers()
+{
+    // Every worker closes its own database connection before it is let go: a thread's exit
+    // would otherwise tear the connection down while this object, and the SQL layer with it,
+    // may already be going. One task per worker, each held until all have started, so that
+    // each thread runs exactly one.
+    const int workers = m_workers.maxThreadCount();
+    QSemaphore started;
+    for (int i = 0; i < workers; ++i) {
+        m_workers.start([this, &started, workers] {
+            m_db.closeThreadConnection();
+            started.release();
+            started.acquire(workers); // returns once all have released
+            started.release(workers);
+        });
+    }
     m_workers.waitForDone();
 }
 
 quint16 PracticeServer::start(const QHostAddress &address, quint16 port)
 {
-    auto *tcp = new ConnectionGuard([this](const QByteArray
-                                               &contentType) { return bodyLimit(contentType); },
-                                    m_config.connectionLimits,
-                                    this);
+    ConnectionLimits limits = m_config.connectionLimits;
+    limits.maxConnections = connectionBudget(limits.maxConnections);
+    limits.maxPerAddress = std::min(limits.maxPerAddress, limits.maxConnections);
+    auto *tcp = new ConnectionGuard(
+        [this](const QByteArray &contentType) { return bodyLimit(contentType); }, limits, this);
     if (!tcp->listen(address, port)) {
         delete tcp;
         return 0;
     }
     bind(tcp);
     return tcp->serverPort();
+}
+
+int PracticeServer::connectionBudget(int wanted) const
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+        return wanted;
+    const auto reserved = rlim_t(ConnectionGuard::reservedDescriptors(m_workers.maxThreadCount()));
+    const rlim_t needed = rlim_t(wanted) + reserved;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < needed) {
+        // Raised as far as the hard limit allows before anything is cut.
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? needed
+                                                          : std::min(needed, files.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    if (files.rlim_cur >= needed)
+        return wanted;
+    const int allowed = files.rlim_cur > reserved ? int(files.rlim_cur - reserved) : 1;
+    qCWarning(lcServer).noquote() << u"the open-files limit of %1 leaves room for %2 connections "
+                                     "at once; serving at most %2 instead of %3"_s
+                                         .arg(files.rlim_cur)
+                                         .arg(allowed)
+                                         .arg(wanted);
+    return allowed;
 }
 
 qint64 PracticeServer::bodyLimit(const QByteArray &contentType) const
@@ -149,19 +200,49 @@ bool PracticeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     // The HTTP layer keeps one request object per connection, alive as long as its socket; the
     // answer is written only while that socket still exists. A plain task and a queued call
     // cost less per request than a future with a continuation.
+    auto found = m_answers.find(socket);
+    if (found == m_answers.end()) {
+        found = m_answers.insert(socket, AnswerOrder{&request});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_answers.remove(socket); });
+    }
+    const quint64 sequence = found->next++;
     const QPointer<QTcpSocket> connection(socket);
-    const QHttpServerRequest *origin = &request;
-    m_workers.start([this, copy = HttpRequestData::of(request), connection, origin] {
+    QByteArray connectionHeader = ConnectionGuard::takeConnectionHeader(socket);
+    m_workers.start([this,
+                     copy = HttpRequestData::of(request),
+                     connection,
+                     sequence,
+                     connectionHeader = std::move(connectionHeader)] {
         auto reply = std::make_shared<QHttpServerResponse>(respond(copy));
+        if (!connectionHeader.isEmpty())
+            reply->addHeader("Connection"_ba, connectionHeader);
         QMetaObject::invokeMethod(
             this,
-            [this, reply, connection, origin] {
+            [this, reply = std::move(reply), connection, sequence] {
                 if (connection)
-                    reply->write(makeResponder(*origin, connection));
+                    deliver(connection, sequence, reply);
             },
             Qt::QueuedConnection);
     });
     return true;
+}
+
+void PracticeServer::deliver(QTcpSocket *socket,
+                             quint64 sequence,
+                             std::shared_ptr<QHttpServerResponse> reply)
+{
+    // A pipelining client reads the answers in the order it sent the requests.
+    const auto found = m_answers.find(socket);
+    if (found == m_answers.end())
+        return;
+    AnswerOrder &order = *found;
+    order.waiting.emplace(sequence, std::move(reply));
+    for (auto next = order.waiting.find(order.due); next != order.waiting.end();
+         next = order.waiting.find(order.due)) {
+        next->second->write(makeResponder(*order.request, socket));
+        order.waiting.erase(next);
+        ++order.due;
+    }
 }
 
 void PracticeServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)

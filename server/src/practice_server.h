@@ -6,16 +6,21 @@
 #include "image_store.h"
 #include "server_config.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QThreadPool>
 #include <QtHttpServer/QAbstractHttpServer>
 #include <QtHttpServer/QHttpServerResponse>
 #include <QtNetwork/QHostAddress>
 
+#include <map>
+#include <memory>
+
 // The practice-management server: the JSON interface below "/api" over one SQLite database, and
 // the uploaded pictures below "/storage" and the home feed's pictures below "/feed".
 // Connections are handled on the thread that created it; the requests themselves run on a pool
 // of workers, each with its own database connection (one worker for an in-memory database,
-// which lives on one shared connection cache).
+// which lives on one shared connection cache). Answers leave each connection in the order its
+// requests came, however the workers finish them.
 class PracticeServer final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -47,6 +52,20 @@ private:
     void authenticate(const HttpRequestData &request, RequestContext &context) const;
     void chooseClinic(const HttpRequestData &request, RequestContext &context) const;
     qint64 bodyLimit(const QByteArray &contentType) const;
+    void deliver(QTcpSocket *socket, quint64 sequence, std::shared_ptr<QHttpServerResponse> reply);
+    void stopWorkers();
+    // The connection cap that the open-files limit leaves room for (raising the limit first as
+    // far as allowed); says so when it has to lower the cap.
+    int connectionBudget(int wanted) const;
+
+    // The answers of one connection that are ready before those of earlier requests.
+    struct AnswerOrder
+    {
+        const QHttpServerRequest *request = nullptr; // the HTTP layer's, one per connection
+        quint64 next = 0;                            // the number the next request gets
+        quint64 due = 0;                             // the number of the next answer to write
+        std::map<quint64, std::shared_ptr<QHttpServerResponse>> waiting;
+    };
 
     ServerConfig m_config;
     Database m_db;
@@ -57,6 +76,7 @@ private:
     AttemptThrottle m_resetThrottle;
     Services m_services;
     ApiRouter m_router;
+    QHash<const QTcpSocket *, AnswerOrder> m_answers;
     // Last, so that it is destroyed first: every running request ends before the rest goes.
     QThreadPool m_workers;
 };

@@ -18,6 +18,7 @@ std::unique_ptr<ServerFixture> makeServer(int maxConnections = 64)
         config.connectionLimits.headerTimeoutMs = shortTimeout;
         config.connectionLimits.bodyTimeoutMs = shortTimeout;
         config.connectionLimits.idleTimeoutMs = shortTimeout;
+        config.connectionLimits.firstRequestMs = shortTimeout;
         config.connectionLimits.maxConnections = maxConnections;
     });
 }
@@ -82,6 +83,18 @@ int statusOf(const QByteArray &answer)
     return answer.startsWith("HTTP/1.") ? answer.mid(9, 3).toInt() : 0;
 }
 
+// A header's value in an answer's head, empty when it has none.
+QByteArray headerOf(const QByteArray &answer, const QByteArray &name)
+{
+    const QByteArray head = answer.left(answer.indexOf("\r\n\r\n"));
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestServerConnections final : public QObject
@@ -98,6 +111,8 @@ private Q_SLOTS:
     void keepAliveAndClose_data();
     void keepAliveAndClose();
     void connectionsAboveTheCapAreRefused();
+    void oneClientCannotHoldEveryConnection();
+    void pipelinedAnswersKeepTheirOrder();
 };
 
 void TestServerConnections::ambiguousLengthsAreRefused_data()
@@ -111,6 +126,7 @@ void TestServerConnections::ambiguousLengthsAreRefused_data()
     QTest::newRow("length and chunked")
         << QByteArray("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n") << 400;
     QTest::newRow("chunked alone") << QByteArray("Transfer-Encoding: chunked\r\n") << 411;
+    QTest::newRow("signed length") << QByteArray("Content-Length: +2\r\n") << 400;
 }
 
 void TestServerConnections::ambiguousLengthsAreRefused()
@@ -179,11 +195,13 @@ void TestServerConnections::keepAliveAndClose_data()
     QTest::addColumn<QByteArray>("version");
     QTest::addColumn<QByteArray>("connection");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("1.1") << QByteArray("1.1") << QByteArray() << true;
-    QTest::newRow("1.1 close") << QByteArray("1.1") << QByteArray("Connection: close\r\n") << false;
-    QTest::newRow("1.0") << QByteArray("1.0") << QByteArray() << false;
-    QTest::newRow("1.0 keep-alive")
-        << QByteArray("1.0") << QByteArray("Connection: keep-alive\r\n") << true;
+    QTest::addColumn<QByteArray>("answerSays"); // the answer's Connection header
+    QTest::newRow("1.1") << QByteArray("1.1") << QByteArray() << true << QByteArray();
+    QTest::newRow("1.1 close") << QByteArray("1.1") << QByteArray("Connection: close\r\n") << false
+                               << QByteArray("close");
+    QTest::newRow("1.0") << QByteArray("1.0") << QByteArray() << false << QByteArray("close");
+    QTest::newRow("1.0 keep-alive") << QByteArray("1.0") << QByteArray("Connection: keep-alive\r\n")
+                                    << true << QByteArray("keep-alive");
 }
 
 void TestServerConnections::keepAliveAndClose()
@@ -191,6 +209,7 @@ void TestServerConnections::keepAliveAndClose()
     QFETCH(QByteArray, version);
     QFETCH(QByteArray, connection);
     QFETCH(bool, staysOpen);
+    QFETCH(QByteArray, answerSays);
     // Long enough not to close an idle connection while the test looks at it.
     const auto server
         = std::make_unique<ServerFixture>(QJsonObject{}, QJsonObject{}, [](ServerConfig &config) {
@@ -201,7 +220,9 @@ void TestServerConnections::keepAliveAndClose()
     const QByteArray request = "GET /api/lookups/settings HTTP/" + version + "\r\nHost: x\r\n"
                                + connection + "\r\n";
     raw.send(request);
-    QCOMPARE(statusOf(raw.readAnswer()), 200);
+    const QByteArray answer = raw.readAnswer();
+    QCOMPARE(statusOf(answer), 200);
+    QCOMPARE(headerOf(answer, "Connection").toLower(), answerSays);
     QTest::qWait(200);
     QCOMPARE(!raw.closed(), staysOpen);
     if (staysOpen) {
@@ -229,6 +250,60 @@ void TestServerConnections::connectionsAboveTheCapAreRefused()
     RawConnection fourth(*server);
     fourth.send("GET /api/lookups/settings HTTP/1.1\r\nHost: x\r\n\r\n");
     QCOMPARE(statusOf(fourth.readAnswer()), 200);
+}
+
+void TestServerConnections::oneClientCannotHoldEveryConnection()
+{
+    const auto server
+        = std::make_unique<ServerFixture>(QJsonObject{}, QJsonObject{}, [](ServerConfig &config) {
+              config.connectionLimits.maxPerAddress = 2;
+              config.connectionLimits.firstRequestMs = shortTimeout;
+              config.connectionLimits.idleTimeoutMs = 5000;
+          });
+    // One address gets its share of the cap, not all of it.
+    RawConnection silent(*server);
+    RawConnection served(*server);
+    QVERIFY(silent.connected && served.connected);
+    served.send("GET /api/lookups/settings HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(statusOf(served.readAnswer()), 200);
+    RawConnection third(*server);
+    QCOMPARE(statusOf(third.readUntilClosed()), 503);
+
+    // A connection that never sent anything goes soon; one that has been served stays.
+    QCOMPARE(silent.readUntilClosed(shortTimeout * 6), QByteArray());
+    QVERIFY(silent.closed());
+    QVERIFY(!served.closed());
+    RawConnection next(*server);
+    next.send("GET /api/lookups/settings HTTP/1.1\r\nHost: x\r\n\r\n");
+    QCOMPARE(statusOf(next.readAnswer()), 200);
+}
+
+void TestServerConnections::pipelinedAnswersKeepTheirOrder()
+{
+    // Several workers, and a sign-in whose digest takes far longer than the read behind it.
+    const auto server
+        = std::make_unique<ServerFixture>(QJsonObject{}, QJsonObject{}, [](ServerConfig &config) {
+              config.databasePath = config.dataDir + u"/practice.sqlite"_s;
+              config.passwordIterations = 200000;
+          });
+    const ServerFixture::Account account = server->registerAccount();
+    const QByteArray login = R"({"email":")" + account.email.toUtf8()
+                             + R"(","password":"secret-pass"})";
+    RawConnection raw(*server);
+    QVERIFY(raw.connected);
+    raw.send("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+             "Content-Length: "
+             + QByteArray::number(login.size()) + "\r\n\r\n" + login
+             + "GET /api/lookups/settings HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray both;
+    for (int waited = 0; both.count("HTTP/1.1 200") < 2 && waited < 10000; waited += 20) {
+        QTest::qWait(20);
+        both += raw.socket.readAll();
+    }
+    const qsizetype second = both.indexOf("HTTP/1.1", 1);
+    QVERIFY2(second > 0, both.constData());
+    QVERIFY2(both.left(second).contains("\"token\""), both.constData());
+    QVERIFY2(both.mid(second).contains("\"app_version\""), both.constData());
 }
 
 QTEST_GUILESS_MAIN(TestServerConnections)
