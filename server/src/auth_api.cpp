@@ -330,9 +330,19 @@ ApiReply changePassword(Services &s, RequestContext &c)
     const QString current = in.rawText(u"current_password"_s, 200);
     const QString password = in.rawText(u"password"_s, 200);
     checkNewPassword(in, password);
-    if (!in.failed(u"current_password"_s)
-        && !Credentials::verifyPassword(current, storedDigest(s.db, c.userId)))
-        in.fail(u"current_password"_s, text(Message::CurrentPasswordWrong));
+    // Wrong current passwords are slowed as wrong sign-ins are: a stolen session must not become
+    // a way to guess the password itself.
+    const QStringList keys = attemptKeys(c, u"user:"_s + QString::number(c.userId));
+    if (!in.failed(u"current_password"_s)) {
+        checkThrottle(s.signInThrottle, s.addressThrottle, keys);
+        if (Credentials::verifyPassword(current, storedDigest(s.db, c.userId))) {
+            s.signInThrottle.succeed(keys.at(0));
+        } else {
+            s.signInThrottle.fail(keys.at(0));
+            s.addressThrottle.fail(keys.at(1));
+            in.fail(u"current_password"_s, text(Message::CurrentPasswordWrong));
+        }
+    }
     in.finish();
 
     const auto digest = Credentials::hashPassword(password, s.config.passwordIterations);

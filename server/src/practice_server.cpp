@@ -326,7 +326,9 @@ QHttpServerResponse PracticeServer::respondApi(const HttpRequestData &request, c
 void PracticeServer::authenticate(const HttpRequestData &request, RequestContext &context) const
 {
     const QByteArray header = requestHeader(request, "Authorization").trimmed();
-    if (!header.startsWith("Bearer ") || header.size() > 512)
+    // The scheme's name is not case-sensitive ("bearer" as well as "Bearer").
+    if (header.size() > 512 || header.size() < 7 || header.at(6) != ' '
+        || QByteArrayView(header).first(6).compare("Bearer", Qt::CaseInsensitive) != 0)
         throw ApiError::unauthenticated();
     const QString token = QString::fromLatin1(header.mid(7).trimmed());
     if (token.isEmpty())

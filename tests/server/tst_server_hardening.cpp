@@ -4,6 +4,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtNetwork/QNetworkReply>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
 
@@ -73,6 +74,9 @@ private Q_SLOTS:
     void oneAddressGuessingManyAccountsIsSlowed();
     void passwordResetRequestsAreLimited();
     void passwordChangeSignsOutOtherSessions();
+    void wrongCurrentPasswordsAreSlowed();
+    void bearerSchemeIgnoresCase_data();
+    void bearerSchemeIgnoresCase();
     void unusedTokensExpire();
     void picturesMustDecode_data();
     void picturesMustDecode();
@@ -146,6 +150,52 @@ void TestServerHardening::passwordChangeSignsOutOtherSessions()
              200);
     QCOMPARE(other->get(u"/auth/me"_s).status, 401);
     QCOMPARE(account.http->get(u"/auth/me"_s).status, 200);
+}
+
+void TestServerHardening::wrongCurrentPasswordsAreSlowed()
+{
+    const auto server = makeServer();
+    ServerFixture::Account account = server->registerAccount(u"right-pass"_s);
+    const auto change = [&account](const QString &current) {
+        return account.http->put(u"/auth/password"_s,
+                                 {{u"current_password"_s, current},
+                                  {u"password"_s, u"new-password"_s},
+                                  {u"password_confirmation"_s, u"new-password"_s}});
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(change(u"guess-%1"_s.arg(i)).status, 422);
+    const HttpResult slowed = change(u"guess-again"_s);
+    QCOMPARE(slowed.status, 429);
+    QVERIFY(slowed.retryAfter.toInt() > 0);
+    QCOMPARE(change(u"right-pass"_s).status, 429);
+    QTest::qWait(1100);
+    QCOMPARE(change(u"right-pass"_s).status, 200);
+}
+
+void TestServerHardening::bearerSchemeIgnoresCase_data()
+{
+    QTest::addColumn<QByteArray>("scheme");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Bearer") << QByteArray("Bearer ") << 200;
+    QTest::newRow("bearer") << QByteArray("bearer ") << 200;
+    QTest::newRow("BEARER") << QByteArray("BEARER ") << 200;
+    QTest::newRow("no blank") << QByteArray("Bearer") << 401;
+    QTest::newRow("Basic") << QByteArray("Basic ") << 401;
+}
+
+void TestServerHardening::bearerSchemeIgnoresCase()
+{
+    QFETCH(QByteArray, scheme);
+    QFETCH(int, status);
+    const auto server = makeServer();
+    const ServerFixture::Account account = server->registerAccount();
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->base().toString() + u"/auth/me"_s));
+    request.setRawHeader("Authorization", scheme + account.http->token.toLatin1());
+    QNetworkReply *reply = network.get(request);
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    delete reply;
 }
 
 void TestServerHardening::unusedTokensExpire()
