@@ -7,7 +7,9 @@ void ApiRouter::add(
 {
     QString expression = QRegularExpression::escape(pattern);
     expression.replace(u"\\{id\\}"_s, u"([0-9]{1,15})"_s);
+    const qsizetype placeholder = pattern.indexOf(u'{');
     m_routes.push_back({method,
+                        placeholder < 0 ? pattern : pattern.left(placeholder),
                         QRegularExpression(u'^' + expression + u"/?$"_s),
                         access,
                         std::move(handler),
@@ -18,6 +20,8 @@ ApiRouter::Match ApiRouter::match(Method method, const QString &path) const
 {
     Match result;
     for (const Route &route : m_routes) {
+        if (!path.startsWith(route.prefix))
+            continue;
         const QRegularExpressionMatch found = route.path.match(path);
         if (!found.hasMatch())
             continue;

@@ -49,6 +49,7 @@ private:
     struct Route
     {
         Method method;
+        QString prefix; // the pattern's text before its first "{id}": most paths fail on it
         QRegularExpression path;
         Access access;
         ApiHandler handler;
