@@ -1,17 +1,26 @@
-// GET /patients?per_page=50 on a clinic of 2,000 patients, from 1 and from 16 clients at once
-// (each on its own kept-alive connection, on a thread of its own), against two floors, each run
-// from 1 and from 16 threads with their own SQLite connection to the same database file, every
+// Three requests of the practice server, from 1 and from 16 clients at once (each on its own
+// kept-alive connection, on a thread of its own), each against the same SQL run straight on
+// SQLite from as many threads, each with its own connection to the same database file, every
 // statement prepared once per thread and every row and value read:
-// - the page query alone, as the server runs it for that page;
-// - the SQL the server runs for that request: the token lookup, the clinic membership check and
-//   the page query, one after the other.
-// Prints requests (or query rounds) per second and the server's ratio to each floor. SQLite is
-// set up here as the server sets it up (no process-wide allocation counting).
+// - GET /patients?per_page=50 on a clinic of 2,000 patients, against the page query alone and
+//   against the request's whole SQL (the token lookup, the clinic membership check, the page);
+// - GET /analytics over the demo practice's three months of money, against the request's SQL
+//   (token, membership, the clinic's currencies, the four lists, the lab settlements, the four
+//   counts);
+// - POST /invoices/{id}/payments of 0.01 on large invoices, against the request's SQL in one
+//   BEGIN IMMEDIATE transaction (the checks, the insert and the reading back of the invoice),
+//   the floor's threads taking turns at one mutex, as the best in-process writer would.
+// Prints requests (or rounds of SQL) per second, the server's ratio to each floor and, for the
+// payments, the 99th percentile of a request's time. SQLite is set up here as the server sets it
+// up (no process-wide allocation counting).
 //
 //   practice_server_bench [seconds per figure] [clients ...]    (default 3, then 1 and 16)
 
+#include "bench_client.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -28,9 +37,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,110 +50,40 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int patients = 2000;
-const QString password = u"bench-password-1"_s;
 
-struct Server
+struct Rate
 {
-    QProcess process;
-    QUrl base;
-};
-
-bool start(Server &server, const QString &database, const QString &dataDir)
-{
-    server.process.setProgram(QStringLiteral(QUILLARA_BINARY_DIR "/quillara-server"));
-    server.process.setArguments({u"--port"_s,
-                                 u"0"_s,
-                                 u"--db"_s,
-                                 database,
-                                 u"--data-dir"_s,
-                                 dataDir,
-                                 u"--seed-demo"_s,
-                                 u"--demo-password"_s,
-                                 password});
-    server.process.start();
-    if (!server.process.waitForReadyRead(20000))
-        return false;
-    const QString line = QString::fromUtf8(server.process.readLine()).trimmed();
-    const qsizetype at = line.indexOf(u"listening on "_s);
-    if (at < 0)
-        return false;
-    server.base = QUrl(line.mid(at + 13));
-    return true;
-}
-
-// One kept-alive HTTP/1.1 connection, used from one thread.
-class Client
-{
-public:
-    bool open(const QUrl &base)
-    {
-        m_host = base.host().toUtf8();
-        m_socket = std::make_unique<QTcpSocket>();
-        m_socket->connectToHost(base.host(), quint16(base.port()));
-        return m_socket->waitForConnected(5000);
-    }
-
-    // The status and body of one request.
-    std::pair<int, QByteArray> send(const QByteArray &method,
-                                    const QByteArray &path,
-                                    const QByteArray &headers,
-                                    const QByteArray &body = {})
-    {
-        m_socket->write(method + ' ' + path + " HTTP/1.1\r\nHost: " + m_host + "\r\n" + headers
-                        + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        QByteArray head;
-        while (!m_buffer.contains("\r\n\r\n")) {
-            if (!m_socket->waitForReadyRead(10000))
-                return {0, {}};
-            m_buffer += m_socket->readAll();
-        }
-        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-        head = m_buffer.left(end);
-        m_buffer.remove(0, end + 4);
-        qsizetype length = 0;
-        for (const QByteArray &line : head.split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        while (m_buffer.size() < length) {
-            if (!m_socket->waitForReadyRead(10000))
-                return {0, {}};
-            m_buffer += m_socket->readAll();
-        }
-        const QByteArray reply = m_buffer.left(length);
-        m_buffer.remove(0, length);
-        return {head.mid(9, 3).toInt(), reply};
-    }
-
-private:
-    QByteArray m_host;
-    std::unique_ptr<QTcpSocket> m_socket;
-    QByteArray m_buffer;
+    double perSecond = -1; // -1: a call failed
+    double p99Ms = 0;      // the 99th percentile of one call's time
 };
 
 // Calls per second of `work` from `threads` threads at once over `seconds`; each thread first runs
 // `prepare` (its own connection) and stops at the first failed call.
-double perSecond(int threads, double seconds, const std::function<std::function<bool()>()> &prepare)
+Rate measure(int threads, double seconds, const std::function<std::function<bool()>()> &prepare)
 {
-    std::atomic<long> calls{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> go{false};
     std::atomic<bool> stop{false};
+    std::mutex merge;
+    std::vector<qint64> times; // ns of every call
     std::vector<std::thread> pool;
     for (int i = 0; i < threads; ++i) {
         pool.emplace_back([&] {
             std::function<bool()> work = prepare();
+            std::vector<qint64> mine;
             while (!go)
                 std::this_thread::yield();
-            long mine = 0;
+            QElapsedTimer call;
             while (!stop) {
+                call.start();
                 if (!work()) {
                     failed = true;
                     break;
                 }
-                ++mine;
+                mine.push_back(call.nsecsElapsed());
             }
-            calls += mine;
+            const std::lock_guard lock(merge);
+            times.insert(times.end(), mine.begin(), mine.end());
         });
     }
     QElapsedTimer clock;
@@ -153,7 +94,15 @@ double perSecond(int threads, double seconds, const std::function<std::function<
     for (std::thread &thread : pool)
         thread.join();
     const double elapsed = clock.nsecsElapsed() / 1e9;
-    return failed ? -1 : calls / elapsed;
+    if (failed || times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    return {double(times.size()) / elapsed, times[times.size() * 99 / 100] / 1e6};
+}
+
+double perSecond(int threads, double seconds, const std::function<std::function<bool()>()> &prepare)
+{
+    return measure(threads, seconds, prepare).perSecond;
 }
 
 // The query the server runs for the first page in the default order (newest first).
@@ -192,6 +141,161 @@ struct Floor
     QByteArray tokenDigest;
     bool wholeRequest = false; // the token and membership checks before the page
 };
+
+// One statement of a floor and the values it runs with.
+struct Step
+{
+    QString sql;
+    std::function<QVariantList()> values;
+};
+
+// The range GET /analytics is read over: the demo's three months.
+QString daysAgo(int days)
+{
+    return QDate::currentDate().addDays(-days).toString(u"yyyy-MM-dd"_s);
+}
+
+// The SQL the server runs for GET /analytics?from=..&to=.. in a clinic with USD and SYP.
+QList<Step> analyticsSteps(const Floor &floor)
+{
+    const QString from = daysAgo(90);
+    const QString to = daysAgo(0);
+    const auto range = [floor, from, to] {
+        return QVariantList{floor.clinic, from, to, u"USD"_s, u"SYP"_s};
+    };
+    const auto counts = [floor, from, to] { return QVariantList{floor.clinic, from, to}; };
+    return {
+        {tokenSql, [floor] { return QVariantList{floor.tokenDigest}; }},
+        {memberSql,
+         [floor] {
+             return QVariantList{floor.clinic, floor.user};
+         }},
+        {u"SELECT currencies FROM clinics WHERE id = ?"_s,
+         [floor] { return QVariantList{floor.clinic}; }},
+        {u"SELECT p.id, p.invoice_id, i.patient_id, pt.name, p.date, p.notes, p.amount, "
+         "p.currency FROM payments p JOIN invoices i ON i.id = p.invoice_id "
+         "JOIN patients pt ON pt.id = i.patient_id WHERE i.clinic_id = ? AND p.date BETWEEN ? "
+         "AND ? AND p.currency IN (?, ?) ORDER BY p.date DESC, p.id DESC"_s,
+         range},
+        {u"SELECT id, name, type, date, amount, currency FROM expenses WHERE clinic_id = ? AND "
+         "date BETWEEN ? AND ? AND currency IN (?, ?) ORDER BY date DESC, id DESC"_s,
+         range},
+        {u"SELECT lab_id, currency, SUM(amount) FROM lab_payments WHERE clinic_id = ? "
+         "GROUP BY lab_id, currency"_s,
+         [floor] { return QVariantList{floor.clinic}; }},
+        {u"SELECT id, lab_id, currency, amount FROM lab_bills WHERE clinic_id = ? "
+         "ORDER BY date, id"_s,
+         [floor] { return QVariantList{floor.clinic}; }},
+        {u"SELECT b.id, b.lab_id, l.name, b.patient_id, pt.name, b.amount, b.currency FROM "
+         "lab_bills b JOIN labs l ON l.id = b.lab_id JOIN patients pt ON pt.id = b.patient_id "
+         "WHERE b.clinic_id = ? AND b.date BETWEEN ? AND ? AND b.currency IN (?, ?) "
+         "ORDER BY b.date DESC, b.id DESC"_s,
+         range},
+        {u"SELECT i.id, i.patient_id, pt.name, i.date, i.total_amount, i.currency, "
+         "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = i.id), 0) "
+         "FROM invoices i JOIN patients pt ON pt.id = i.patient_id WHERE i.clinic_id = ? AND "
+         "i.date BETWEEN ? AND ? AND i.currency IN (?, ?) ORDER BY i.date DESC, i.id DESC"_s,
+         range},
+        {u"SELECT COUNT(*) FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL AND "
+         "date(p.created_at, 'localtime') BETWEEN ? AND ?"_s,
+         counts},
+        {u"SELECT COUNT(*) FROM patients p WHERE p.clinic_id = ? AND p.deleted_at IS NULL AND "
+         "(date(p.created_at, 'localtime') BETWEEN ? AND ? OR EXISTS (SELECT 1 FROM treatments "
+         "t WHERE t.patient_id = p.id AND t.date BETWEEN ? AND ?) OR EXISTS (SELECT 1 FROM "
+         "appointments a WHERE a.patient_id = p.id AND a.status <> 'cancelled' AND a.date "
+         "BETWEEN ? AND ?))"_s,
+         [floor, from, to] {
+             return QVariantList{floor.clinic, from, to, from, to, from, to};
+         }},
+        {u"SELECT COUNT(*) FROM treatments t JOIN patients p ON p.id = t.patient_id WHERE "
+         "p.clinic_id = ? AND p.deleted_at IS NULL AND t.date BETWEEN ? AND ?"_s,
+         counts},
+        {u"SELECT COUNT(*) FROM appointments a WHERE a.clinic_id = ? AND a.status <> "
+         "'cancelled' AND a.date BETWEEN ? AND ?"_s,
+         counts},
+    };
+}
+
+// The SQL the server runs for one payment of 0.01 on `invoice()`, in the order it runs it.
+QList<Step> paymentSteps(const Floor &floor, const std::function<qint64()> &invoice)
+{
+    auto current = std::make_shared<qint64>(0);
+    const auto one = [current] { return QVariantList{*current}; };
+    return {
+        {u"BEGIN IMMEDIATE"_s,
+         [current, invoice] {
+             *current = invoice();
+             return QVariantList{};
+         }},
+        {tokenSql, [floor] { return QVariantList{floor.tokenDigest}; }},
+        {memberSql,
+         [floor] {
+             return QVariantList{floor.clinic, floor.user};
+         }},
+        {u"SELECT 1 FROM invoices WHERE id = ? AND clinic_id = ?"_s,
+         [floor, current] {
+             return QVariantList{*current, floor.clinic};
+         }},
+        {u"SELECT currencies FROM clinics WHERE id = ?"_s,
+         [floor] { return QVariantList{floor.clinic}; }},
+        {u"SELECT total_amount, currency FROM invoices WHERE id = ?"_s, one},
+        {u"SELECT COALESCE(SUM(amount), 0) FROM payments WHERE invoice_id = ?"_s, one},
+        {u"INSERT INTO payments (invoice_id, amount, currency, date, notes, created_at) "
+         "VALUES (?, 100, 'USD', ?, NULL, ?)"_s,
+         [current] {
+             return QVariantList{*current,
+                                 daysAgo(0),
+                                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate)};
+         }},
+        {u"COMMIT"_s, [] { return QVariantList{}; }},
+        {u"SELECT i.id, i.patient_id, i.total_amount, i.currency, i.notes, i.date, i.created_at, "
+         "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = i.id), 0) AS paid "
+         "FROM invoices i WHERE i.id = ?"_s,
+         one},
+        {u"SELECT id, amount, date, notes FROM payments WHERE invoice_id = ? ORDER BY date, id"_s,
+         one},
+    };
+}
+
+// Runs `steps` on a connection of this thread; writes take turns at `writer` when given.
+std::function<bool()> stepsWork(const QString &file,
+                                const QList<Step> &steps,
+                                std::mutex *writer = nullptr)
+{
+    static std::atomic<int> serial{0};
+    const QString name = u"bench-steps-"_s + QString::number(++serial);
+    auto db = std::make_shared<QSqlDatabase>(QSqlDatabase::addDatabase(u"QSQLITE"_s, name));
+    db->setDatabaseName(file);
+    if (!db->open())
+        return [] { return false; };
+    QSqlQuery(*db).exec(u"PRAGMA busy_timeout = 5000"_s);
+    QSqlQuery(*db).exec(u"PRAGMA synchronous = NORMAL"_s); // as the server runs its file
+    std::vector<std::shared_ptr<QSqlQuery>> queries;
+    for (const Step &step : steps) {
+        auto query = std::make_shared<QSqlQuery>(*db);
+        query->setForwardOnly(true);
+        if (!query->prepare(step.sql))
+            return [] { return false; };
+        queries.push_back(query);
+    }
+    return [db, queries, steps, writer] {
+        std::unique_lock<std::mutex> turn;
+        if (writer)
+            turn = std::unique_lock(*writer);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            if (steps.at(i).sql == u"COMMIT" && turn.owns_lock()) {
+                const bool ok = readAll(*queries[size_t(i)], {}) >= 0;
+                turn.unlock();
+                if (!ok)
+                    return false;
+                continue;
+            }
+            if (readAll(*queries[size_t(i)], steps.at(i).values()) < 0)
+                return false;
+        }
+        return true;
+    };
+}
 
 std::function<bool()> sqlWork(const Floor &floor)
 {
@@ -239,28 +343,12 @@ int main(int argc, char **argv)
     Client setup;
     if (!setup.open(server.base))
         return 1;
-    const QByteArray login = QJsonDocument(QJsonObject{{u"email"_s, u"demo@quillara.test"_s},
-                                                       {u"password"_s, password}})
-                                 .toJson(QJsonDocument::Compact);
-    const auto [status, reply] = setup.send("POST",
-                                            "/api/auth/login",
-                                            "Content-Type: application/json\r\n",
-                                            login);
-    const QJsonObject signedIn = QJsonDocument::fromJson(reply).object();
-    const QJsonObject data = signedIn.value(u"data"_s).toObject();
-    const QJsonObject root = data.isEmpty() ? signedIn : data;
-    const QByteArray token = root.value(u"token"_s).toString().toUtf8();
-    const qint64 user = root.value(u"user"_s).toObject().value(u"id"_s).toInteger();
-    const qint64 clinic = root.value(u"user"_s)
-                              .toObject()
-                              .value(u"clinics"_s)
-                              .toArray()
-                              .first()
-                              .toObject()
-                              .value(u"id"_s)
-                              .toInteger();
-    if (status != 200 || token.isEmpty() || clinic == 0) {
-        std::fprintf(stderr, "sign-in failed (%d)\n", status);
+    const DemoSession session = signInDemo(setup);
+    const QByteArray token = session.token;
+    const qint64 user = session.user;
+    const qint64 clinic = session.clinic;
+    if (token.isEmpty() || clinic == 0) {
+        std::fprintf(stderr, "sign-in failed\n");
         return 1;
     }
 
@@ -344,6 +432,105 @@ int main(int argc, char **argv)
                     http / pageRate,
                     requestRate,
                     http / requestRate);
+    }
+
+    // GET /analytics over the demo's three months.
+    const QByteArray analyticsPath = "/api/analytics?from=" + daysAgo(90).toLatin1()
+                                     + "&to=" + daysAgo(0).toLatin1();
+    if (setup.send("GET", analyticsPath, headers).first != 200) {
+        std::fprintf(stderr, "the analytics did not answer\n");
+        return 1;
+    }
+    const auto analyticsWork = [&] {
+        auto client = std::make_shared<Client>();
+        if (!client->open(server.base))
+            return std::function<bool()>([] { return false; });
+        return std::function<bool()>([client, &headers, &analyticsPath] {
+            return client->send("GET", analyticsPath, headers).first == 200;
+        });
+    };
+    std::printf("\nGET /analytics, three months of demo money\n");
+    std::printf("%-8s %13s %13s %7s\n", "clients", "server req/s", "request SQL/s", "ratio");
+    for (const int clients : counts) {
+        const double floorRate = perSecond(clients, seconds, [&] {
+            return stepsWork(database, analyticsSteps(request));
+        });
+        const double http = perSecond(clients, seconds, analyticsWork);
+        std::printf("%-8d %13.0f %13.0f %7.2f\n", clients, http, floorRate, http / floorRate);
+    }
+
+    // POST /invoices/{id}/payments of 0.01 on large invoices, a few per client thread in turn so
+    // that no invoice's list of payments grows long.
+    QList<qint64> invoices;
+    {
+        const QByteArray patient = QJsonDocument(QJsonObject{{u"name"_s, u"Bench payer"_s}})
+                                       .toJson(QJsonDocument::Compact);
+        const auto [made, body] = setup.send("POST",
+                                             "/api/patients",
+                                             headers + "Content-Type: application/json\r\n",
+                                             patient);
+        const qint64 payer
+            = QJsonDocument::fromJson(body).object()[u"data"_s].toObject()[u"id"_s].toInteger();
+        const QByteArray invoiceBody = QJsonDocument(QJsonObject{{u"total_amount"_s, 1e9},
+                                                                 {u"currency"_s, u"USD"_s}})
+                                           .toJson(QJsonDocument::Compact);
+        for (int i = 0; made == 201 && i < 64; ++i) {
+            const auto [status, reply] = setup.send("POST",
+                                                    "/api/patients/" + QByteArray::number(payer)
+                                                        + "/invoices",
+                                                    headers + "Content-Type: application/json\r\n",
+                                                    invoiceBody);
+            if (status == 201)
+                invoices.append(QJsonDocument::fromJson(reply)
+                                    .object()[u"data"_s]
+                                    .toObject()[u"id"_s]
+                                    .toInteger());
+        }
+        if (invoices.size() != 64) {
+            std::fprintf(stderr, "the invoices were not made\n");
+            return 1;
+        }
+    }
+    std::atomic<quint64> turn{0};
+    const auto nextInvoice = [&invoices, &turn] { return invoices.at(qsizetype(turn++ % 64)); };
+    const QByteArray paymentBody = QJsonDocument(
+                                       QJsonObject{{u"amount"_s, 0.01}, {u"currency"_s, u"USD"_s}})
+                                       .toJson(QJsonDocument::Compact);
+    const auto paymentWork = [&] {
+        auto client = std::make_shared<Client>();
+        if (!client->open(server.base))
+            return std::function<bool()>([] { return false; });
+        return std::function<bool()>([client, &headers, &paymentBody, &nextInvoice] {
+            return client
+                       ->send("POST",
+                              "/api/invoices/" + QByteArray::number(nextInvoice()) + "/payments",
+                              headers + "Content-Type: application/json\r\n",
+                              paymentBody)
+                       .first
+                   == 201;
+        });
+    };
+    std::mutex writer;
+    std::printf("\nPOST /invoices/{id}/payments\n");
+    std::printf("%-8s %13s %9s %13s %9s %7s\n",
+                "clients",
+                "server req/s",
+                "p99 ms",
+                "request SQL/s",
+                "p99 ms",
+                "ratio");
+    for (const int clients : counts) {
+        const Rate floorRate = measure(clients, seconds, [&] {
+            return stepsWork(database, paymentSteps(request, nextInvoice), &writer);
+        });
+        const Rate http = measure(clients, seconds, paymentWork);
+        std::printf("%-8d %13.0f %9.1f %13.0f %9.1f %7.2f\n",
+                    clients,
+                    http.perSecond,
+                    http.p99Ms,
+                    floorRate.perSecond,
+                    floorRate.p99Ms,
+                    http.perSecond / floorRate.perSecond);
     }
     server.process.terminate();
     server.process.waitForFinished(5000);
