@@ -236,27 +236,30 @@ QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, Mone
         }
         sums[currency] += amount;
     }
-    QHash<std::pair<qint64, QString>, qint64> owed;
+    QHash<std::pair<qint64, QString>, Money::Sum> owed;
     QList<LabGroup> owedElsewhere;
     QVariantList owedValues{range.clinicId, range.clinicId};
     for (const QString &code : range.currencies)
         owedValues.append(code);
-    QSqlQuery balances = db.exec(
-        u"SELECT l.id, l.name, x.currency, SUM(x.amount) FROM (SELECT lab_id, currency, amount "
-        "FROM lab_bills WHERE clinic_id = ? UNION ALL SELECT lab_id, currency, -amount "
-        "FROM lab_payments WHERE clinic_id = ?) x JOIN labs l ON l.id = x.lab_id "
-        "WHERE x.currency IN (%1) GROUP BY l.id, x.currency "
-        "ORDER BY l.name_key, l.id, x.currency"_s.arg(range.currencyMarks()),
-        owedValues);
+    // Summed in two parts, as Money::sumOf() does, so that no balance overflows SQLite's SUM.
+    QSqlQuery balances
+        = db.exec(u"SELECT l.id, l.name, x.currency, SUM(x.amount / 1000000000000), "
+                  "SUM(x.amount % 1000000000000) FROM (SELECT lab_id, currency, amount "
+                  "FROM lab_bills WHERE clinic_id = ? UNION ALL SELECT lab_id, currency, -amount "
+                  "FROM lab_payments WHERE clinic_id = ?) x JOIN labs l ON l.id = x.lab_id "
+                  "WHERE x.currency IN (%1) GROUP BY l.id, x.currency "
+                  "ORDER BY l.name_key, l.id, x.currency"_s.arg(range.currencyMarks()),
+                  owedValues);
     while (balances.next()) {
         const qint64 labId = balances.value(0).toLongLong();
         const QString currency = balances.value(2).toString();
-        const qint64 balance = balances.value(3).toLongLong();
+        const Money::Sum balance(Money::Sum::Wide(balances.value(3).toLongLong()) * 1'000'000'000'000
+                                 + Money::Sum::Wide(balances.value(4).toLongLong()));
         owed.insert({labId, currency}, balance);
         const bool billedInRange = std::any_of(groups.begin(), groups.end(), [&](const LabGroup &g) {
             return g.labId == labId && g.currency == currency;
         });
-        if (!billedInRange && balance > 0)
+        if (!billedInRange && balance > Money::Sum())
             owedElsewhere.append(LabGroup{labId, currency, {balances.value(1).toString()}});
     }
     groups.append(owedElsewhere);
@@ -271,7 +274,7 @@ QJsonArray labGroups(const Database &db, const Range &range, QHash<QString, Mone
         }
         QJsonObject row = shareJson(group.sums, u"lab_name"_s);
         row.insert(u"remaining"_s,
-                   Money::toJson(std::max<qint64>(0, owed.value({group.labId, group.currency}))));
+                   Money::toJson(std::max(Money::Sum(), owed.value({group.labId, group.currency}))));
         row.insert(u"lab_id"_s, group.labId);
         row.insert(u"currency"_s, group.currency);
         row.insert(u"patients"_s, patients);
