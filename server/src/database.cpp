@@ -573,14 +573,8 @@ QSqlDatabase Database::openConnection(const QString &name) const
         throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
     // The busy time-out only matters for another process on the same file: this one's writes
     // have taken turns at the gate before they ask for the lock.
-    QStringList pragmas{u"PRAGMA foreign_keys = ON"_s,
-                        u"PRAGMA busy_timeout = %1"_s.arg(m_writeWait.count())};
-    // With the WAL, a commit is written at once and synced at the checkpoints: a server that is
-    // stopped or killed loses nothing it has answered, and writes no longer queue behind one
-    // disk flush each (only a power cut may cost the last moments before a checkpoint).
-    if (isFile())
-        pragmas.append(u"PRAGMA synchronous = NORMAL"_s);
-    for (const QString &pragma : std::as_const(pragmas)) {
+    const QString busyTimeout = u"PRAGMA busy_timeout = %1"_s.arg(m_writeWait.count());
+    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, busyTimeout}) {
         QSqlQuery query(db);
         if (!query.exec(pragma))
             throw DatabaseError("cannot set up the database: "
