@@ -55,12 +55,16 @@ void useMember(const QJsonValue &value)
 {
     const QString text = JsonRead::asText(value).value_or(QString());
     (void) JsonRead::asInt(value);
-    (void) WireFormat::amount(JsonRead::asDouble(value));
-    (void) WireFormat::amount(JsonRead::asDouble(value),
-                              WireFormat::AmountStyle::NegativeKeepsDecimals);
+    const Money amount = Money::fromJson(value);
+    (void) amount.text();
+    (void) amount.text(Money::Style::NegativeKeepsDecimals);
+    (void) amount.text(Money::Style::Unformatted);
+    (void) amount.toJson();
+    (void) (amount + amount - amount);
     (void) WireFormat::parseDate(JsonRead::asDateString(value));
     (void) WireFormat::parseTime(text);
-    (void) WireFormat::parseAmount(text);
+    if (const std::optional<Money> typed = Money::parse(text))
+        (void) typed->fieldText();
     (void) resolveMediaUrl(text, u"https://clinic.example.com/api"_s);
     const ParsedPhone phone = PhoneCountries::parse(text);
     (void) PhoneCountries::e164(phone.country, phone.national);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/money.h"
 #include "core/models/payment_item.h"
 
 #include <QJsonObject>
@@ -9,10 +10,10 @@
 struct Invoice
 {
     qint64 id = 0;
-    double totalAmount = 0;
+    Money totalAmount;
     QString currency = QStringLiteral("USD");
-    double paidAmount = 0;
-    double remainingAmount = 0;
+    Money paidAmount;
+    Money remainingAmount;
     QList<PaymentItem> payments;
 
     static Invoice fromJson(const QJsonObject &json);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/money.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -10,7 +12,7 @@ struct LabBill
 {
     qint64 id = 0;
     QString labName;
-    double amount = 0;
+    Money amount;
     QString currency = QStringLiteral("USD");
     std::optional<QString> date; // yyyy-MM-dd
 

@@ -226,7 +226,7 @@ PaymentItem PaymentItem::fromJson(const QJsonObject &json)
     requiredId(json);
     optionalText(json, "notes"_L1);
     PaymentItem payment;
-    payment.amount = asDouble(json.value("amount"_L1));
+    payment.amount = Money::fromJson(json.value("amount"_L1));
     payment.date = asDateString(json.value("date"_L1));
     return payment;
 }
@@ -235,10 +235,10 @@ Invoice Invoice::fromJson(const QJsonObject &json)
 {
     Invoice invoice;
     invoice.id = requiredId(json);
-    invoice.totalAmount = asDouble(json.value("total_amount"_L1));
+    invoice.totalAmount = Money::fromJson(json.value("total_amount"_L1));
     invoice.currency = text(json, "currency"_L1, u"USD"_s);
-    invoice.paidAmount = asDouble(json.value("paid_amount"_L1));
-    invoice.remainingAmount = asDouble(json.value("remaining_amount"_L1));
+    invoice.paidAmount = Money::fromJson(json.value("paid_amount"_L1));
+    invoice.remainingAmount = Money::fromJson(json.value("remaining_amount"_L1));
     invoice.payments = recordList<PaymentItem>(json.value("payments"_L1), "payments"_L1);
     optionalText(json, "notes"_L1);
     return invoice;
@@ -253,7 +253,7 @@ LabBill LabBill::fromJson(const QJsonObject &json)
     } else if (const QJsonValue lab = json.value("lab"_L1); lab.isObject()) {
         bill.labName = asText(lab.toObject().value("name"_L1)).value_or(QString());
     }
-    bill.amount = asDouble(json.value("amount"_L1));
+    bill.amount = Money::fromJson(json.value("amount"_L1));
     bill.currency = text(json, "currency"_L1, u"USD"_s);
     bill.date = nonEmpty(asDateString(json.value("date"_L1)));
     return bill;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/models/money.h"
+
 #include <QJsonObject>
 #include <QString>
 
 // One payment on an invoice, in the invoice's currency.
 struct PaymentItem
 {
-    double amount = 0;
+    Money amount;
     QString date; // yyyy-MM-dd, or empty
 
     static PaymentItem fromJson(const QJsonObject &json);

@@ -57,3 +57,15 @@ QString currencySection(const S &strings, QStringView code)
 {
     return namedText(strings, code, u"Section");
 }
+
+QString moneyText(const S &strings, Money amount, QStringView currency, Money::Style style)
+{
+    return amount.text(style) + u' ' + currencyLabel(strings, currency);
+}
+
+QString moneyShownText(const S &strings, Money amount, QStringView currency, Money::Style style)
+{
+    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
+    return QChar(0x2066) + amount.text(style) + QChar(0x2069) + u' '
+           + currencyLabel(strings, currency);
+}

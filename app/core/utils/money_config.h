@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/money.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,3 +39,15 @@ private:
 QString currencyLabel(const S &strings, QStringView code);
 // The title of a per-currency group ("usdSection", ...); any other code is returned unchanged.
 QString currencySection(const S &strings, QStringView code);
+
+// An amount, a space and the currency's name: "150 USD", "1200.50 USD".
+QString moneyText(const S &strings,
+                  Money amount,
+                  QStringView currency,
+                  Money::Style style = Money::Style::Plain);
+// The same for the screen: the number kept as one left-to-right run, so that an Arabic line
+// reads it first and keeps a minus sign before its digits.
+QString moneyShownText(const S &strings,
+                       Money amount,
+                       QStringView currency,
+                       Money::Style style = Money::Style::Plain);

@@ -94,9 +94,10 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
     name->setObjectName(u"settleLabName"_s);
     content->addWidget(name);
     auto *remaining = plainLabel(s(u"remaining") + u' '
-                                     + AccountsRules::moneyShown(s,
-                                                                 options.remaining,
-                                                                 options.currency),
+                                     + moneyShownText(s,
+                                                      options.remaining,
+                                                      options.currency,
+                                                      AccountsRules::moneyStyle),
                                  13,
                                  600,
                                  TextRole::Muted,
@@ -105,7 +106,7 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
     content->addWidget(remaining);
     auto *amount = new AppField(s(u"amount"), {.inputHints = Qt::ImhFormattedNumbersOnly}, dialog);
     amount->setObjectName(u"settleAmountField"_s);
-    amount->setText(AccountsRules::settlePrefill(options.remaining));
+    amount->setText(options.remaining.fieldText());
     amount->setValidator([s, max = options.remaining](const QString &text) {
         return AccountsRules::settleAmountError(s, text, max);
     });
@@ -117,7 +118,7 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
     QObject::connect(save, &QAbstractButton::clicked, dialog, [=, submit = std::move(submit)] {
         if (dialog->isSaving() || !amount->validate())
             return;
-        const std::optional<double> value = BillingRules::readNumber(amount->text());
+        const std::optional<Money> value = Money::parse(amount->text());
         if (!value)
             return;
         const QDate day = *date;

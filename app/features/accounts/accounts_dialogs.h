@@ -24,11 +24,11 @@ class QWidget;
 struct SettleLabOptions
 {
     QString labName;
-    double remaining = 0; // above 0
-    QString currency;     // the group's, as received
+    Money remaining;  // above 0
+    QString currency; // the group's, as received
 };
 
-using SettleSubmit = std::function<QCoro::Task<>(double amount, QDate date)>;
+using SettleSubmit = std::function<QCoro::Task<>(Money amount, QDate date)>;
 
 QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
                                                S s,

@@ -9,8 +9,6 @@
 
 #include <QJsonArray>
 
-#include <cmath>
-
 using namespace Qt::StringLiterals;
 
 namespace AccountsRules {
@@ -96,19 +94,6 @@ QString expenseCurrency(const MoneyConfig &money, const std::optional<QString> &
     return money.defaultCurrency();
 }
 
-QString money(const S &s, double value, QStringView currency)
-{
-    return WireFormat::amount(value, WireFormat::AmountStyle::NegativeKeepsDecimals) + u' '
-           + currencyLabel(s, currency);
-}
-
-QString moneyShown(const S &s, double value, QStringView currency)
-{
-    return AnalyticsRules::leftToRight(
-               WireFormat::amount(value, WireFormat::AmountStyle::NegativeKeepsDecimals))
-           + u' ' + currencyLabel(s, currency);
-}
-
 QList<QJsonObject> maps(const QJsonValue &value)
 {
     QList<QJsonObject> items;
@@ -139,14 +124,14 @@ QList<Figure> boardFigures(const QJsonObject &data, QStringView currency)
 {
     QList<Figure> figures;
     for (const AnalyticsRules::Metric &metric : AnalyticsRules::metrics()) {
-        const double value = AnalyticsRules::figure(data, metric.member, currency);
+        const Money value = AnalyticsRules::figure(data, metric.member, currency);
         QRgb colour = BillingRules::red;
         if (metric.member == "income"_L1)
             colour = BillingRules::green;
         else if (metric.member == "debts"_L1)
             colour = BillingRules::amber;
         else if (metric.member == "net_profit"_L1)
-            colour = value >= 0 ? BillingRules::green : BillingRules::red;
+            colour = value >= Money() ? BillingRules::green : BillingRules::red;
         figures.append({metric.label, metric.member, value, colour});
     }
     return figures;
@@ -161,7 +146,7 @@ Line incomeLine(const S &s, const QJsonObject &item)
     const QString date = textOf(item, "date"_L1);
     line.subtitle = joined({date, s(u"paymentFrom"), notes});
     line.shownSubtitle = joined({isolated(date), s(u"paymentFrom"), notes});
-    line.amount = JsonRead::asDouble(item.value("amount"_L1));
+    line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.colour = BillingRules::green;
     return line;
@@ -176,7 +161,7 @@ Line expenseLine(const S &s, const QJsonObject &item)
     const QString date = textOf(item, "date"_L1);
     line.subtitle = joined({typeLabel, date});
     line.shownSubtitle = joined({typeLabel, isolated(date)});
-    line.amount = JsonRead::asDouble(item.value("amount"_L1));
+    line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.colour = BillingRules::red;
     line.deleteId = pathId(item, "id"_L1);
@@ -187,13 +172,14 @@ Line debtLine(const S &s, const QJsonObject &item)
 {
     Line line;
     line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"debts"));
-    line.amount = JsonRead::asDouble(item.value("remaining_amount"_L1));
+    line.amount = Money::fromJson(item.value("remaining_amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     const QString date = textOf(item, "date"_L1);
-    line.subtitle = s(u"remaining") + u": "_s + money(s, line.amount, line.currency) + separator
-                    + date;
-    line.shownSubtitle = s(u"remaining") + u": "_s + moneyShown(s, line.amount, line.currency)
-                         + separator + isolated(date);
+    line.subtitle = s(u"remaining") + u": "_s + moneyText(s, line.amount, line.currency, moneyStyle)
+                    + separator + date;
+    line.shownSubtitle = s(u"remaining") + u": "_s
+                         + moneyShownText(s, line.amount, line.currency, moneyStyle) + separator
+                         + isolated(date);
     line.colour = BillingRules::red;
     return line;
 }
@@ -204,18 +190,18 @@ LabGroup labGroup(const S &s, const QJsonObject &group)
     lab.currency = textOf(group, "currency"_L1);
     lab.key = textOf(group, "lab_id"_L1) + u'-' + lab.currency;
     lab.name = JsonRead::asText(group.value("lab_name"_L1)).value_or(s(u"lab"));
-    lab.remaining = JsonRead::asDouble(group.value("remaining"_L1));
-    lab.paid = JsonRead::asDouble(group.value("paid"_L1));
-    lab.total = JsonRead::asDouble(group.value("total"_L1));
-    lab.settled = lab.remaining <= 0;
+    lab.remaining = Money::fromJson(group.value("remaining"_L1));
+    lab.paid = Money::fromJson(group.value("paid"_L1));
+    lab.total = Money::fromJson(group.value("total"_L1));
+    lab.settled = lab.remaining <= Money();
     lab.labId = pathId(group, "lab_id"_L1);
     for (const QJsonObject &row : maps(group.value("patients"_L1))) {
         LabPatient patient;
         patient.name = JsonRead::asText(row.value("patient_name"_L1)).value_or(s(u"name"));
-        patient.remaining = JsonRead::asDouble(row.value("remaining"_L1));
-        patient.colour = patient.remaining > 0 ? BillingRules::red : BillingRules::green;
-        if (JsonRead::asDouble(row.value("paid"_L1)) > 0)
-            patient.cost = JsonRead::asDouble(row.value("total"_L1));
+        patient.remaining = Money::fromJson(row.value("remaining"_L1));
+        patient.colour = patient.remaining > Money() ? BillingRules::red : BillingRules::green;
+        if (Money::fromJson(row.value("paid"_L1)) > Money())
+            patient.cost = Money::fromJson(row.value("total"_L1));
         lab.patients.append(patient);
     }
     return lab;
@@ -225,11 +211,12 @@ QString labStatus(const S &s, const LabGroup &group, bool forDisplay)
 {
     if (group.settled)
         return s(u"labFullyPaid");
-    const auto amount = [&](double value) {
-        return forDisplay ? moneyShown(s, value, group.currency) : money(s, value, group.currency);
+    const auto amount = [&](Money value) {
+        return forDisplay ? moneyShownText(s, value, group.currency, moneyStyle)
+                          : moneyText(s, value, group.currency, moneyStyle);
     };
-    const QString second = group.paid > 0 ? s(u"paid") + u' ' + amount(group.paid)
-                                          : s(u"labCost") + u' ' + amount(group.total);
+    const QString second = group.paid > Money() ? s(u"paid") + u' ' + amount(group.paid)
+                                                : s(u"labCost") + u' ' + amount(group.total);
     return s(u"remaining") + u' ' + amount(group.remaining) + separator + second;
 }
 
@@ -240,51 +227,40 @@ QSet<QString> toggled(QSet<QString> expanded, const QString &key)
     return expanded;
 }
 
-QString settlePrefill(double remaining)
+std::optional<QString> settleAmountError(const S &s, const QString &text, Money remaining)
 {
-    const QString twoDecimals = BillingRules::plain(remaining);
-    const std::optional<double> readBack = BillingRules::readNumber(twoDecimals);
-    // Amounts carry at most four decimals, so "within" is less than half of the fourth one: a
-    // tolerance of a whole 0.0001 would propose 12.00 for 12.0001 and 0.00 for 0.0001.
-    if (readBack && std::fabs(*readBack - remaining) < 0.00005)
-        return twoDecimals;
-    return WireFormat::shortest(remaining);
-}
-
-std::optional<QString> settleAmountError(const S &s, const QString &text, double remaining)
-{
-    const std::optional<double> amount = BillingRules::readNumber(text);
-    if (!amount || *amount <= 0)
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount || *amount <= Money())
         return s(u"invalidAmount");
-    if (*amount - remaining > 0.0001)
+    if (*amount > remaining)
         return s(u"amountExceedsRemaining");
     return std::nullopt;
 }
 
 std::optional<QString> expenseAmountError(const S &s, const QString &text)
 {
-    const std::optional<double> amount = BillingRules::readNumber(text);
-    if (!amount || *amount <= 0)
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount || *amount <= Money())
         return s(u"invalidAmount");
     return std::nullopt;
 }
 
 std::optional<QJsonObject> expenseBody(const ExpenseDraft &draft)
 {
-    const std::optional<double> amount = BillingRules::readNumber(draft.amountText);
+    const std::optional<Money> amount = Money::parse(draft.amountText);
     if (!amount)
         return std::nullopt;
     const QString type = draft.type.trimmed();
     return QJsonObject{{u"name"_s, draft.name.trimmed()},
                        {u"type"_s, type.isEmpty() ? QJsonValue(QJsonValue::Null) : type},
-                       {u"amount"_s, *amount},
+                       {u"amount"_s, amount->toJson()},
                        {u"currency"_s, draft.currency},
                        {u"date"_s, WireFormat::date(draft.date)}};
 }
 
-QJsonObject settleBody(double amount, const QString &currency, QDate date)
+QJsonObject settleBody(Money amount, const QString &currency, QDate date)
 {
-    return QJsonObject{{u"amount"_s, amount},
+    return QJsonObject{{u"amount"_s, amount.toJson()},
                        {u"currency"_s, currency},
                        {u"date"_s, WireFormat::date(date)}};
 }

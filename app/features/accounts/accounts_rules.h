@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/money.h"
 #include "core/network/http_client.h"
 
 #include <QDate>
@@ -57,11 +58,9 @@ QStringList shownCurrencies(const MoneyConfig &money, const std::optional<QStrin
 // clinic's default.
 QString expenseCurrency(const MoneyConfig &money, const std::optional<QString> &currency);
 
-// An amount of this page: no decimals only when whole and not negative (500, 500.50, -500.00),
-// a space and the currency's name.
-QString money(const S &s, double value, QStringView currency);
-// The same with the number as one left-to-right run, for display in an Arabic line.
-QString moneyShown(const S &s, double value, QStringView currency);
+// The amounts of this page lose their decimals only when whole and not negative (500, 500.50,
+// -500.00).
+inline constexpr Money::Style moneyStyle = Money::Style::NegativeKeepsDecimals;
 
 // The objects of a list member, in order; anything that is not a list gives none.
 QList<QJsonObject> maps(const QJsonValue &value);
@@ -75,7 +74,7 @@ struct Figure
 {
     QStringView label; // string-table key
     QLatin1StringView member;
-    double value = 0;
+    Money value;
     QRgb colour = 0;
 };
 QList<Figure> boardFigures(const QJsonObject &data, QStringView currency);
@@ -87,7 +86,7 @@ struct Line
     QString subtitle;
     // The same with its dates and amounts kept as left-to-right runs, for display.
     QString shownSubtitle;
-    double amount = 0;
+    Money amount;
     QString currency;
     QRgb colour = 0;
     std::optional<qint64> deleteId; // expenses with an integer id only
@@ -100,9 +99,9 @@ Line debtLine(const S &s, const QJsonObject &item);
 struct LabPatient
 {
     QString name;
-    double remaining = 0;
+    Money remaining;
     QRgb colour = 0;
-    std::optional<double> cost; // the patient's total, shown only when something is paid
+    std::optional<Money> cost; // the patient's total, shown only when something is paid
 };
 
 // A laboratory group of one lab in one currency.
@@ -111,9 +110,9 @@ struct LabGroup
     QString key; // lab_id + "-" + currency
     QString name;
     QString currency;
-    double remaining = 0;
-    double paid = 0;
-    double total = 0;
+    Money remaining;
+    Money paid;
+    Money total;
     bool settled = false;
     std::optional<qint64> labId; // settling needs an integer lab id
     QList<LabPatient> patients;
@@ -124,13 +123,10 @@ QString labStatus(const S &s, const LabGroup &group, bool forDisplay);
 // The expanded set after a tap on a group's header.
 QSet<QString> toggled(QSet<QString> expanded, const QString &key);
 
-// The settle dialog's first amount: the two-decimal text when it reads back as the remaining
-// balance (to less than half a ten-thousandth), else the shortest exact text (12.125 stays 12.125).
-QString settlePrefill(double remaining);
-// "invalidAmount" for anything but a finite number above 0, "amountExceedsRemaining" above the
-// remaining balance by more than 0.0001.
-std::optional<QString> settleAmountError(const S &s, const QString &text, double remaining);
-// "invalidAmount" for anything but a finite number above 0.
+// "invalidAmount" for anything but an amount above 0, "amountExceedsRemaining" above the
+// remaining balance. The settle dialog starts on the whole balance (Money::fieldText).
+std::optional<QString> settleAmountError(const S &s, const QString &text, Money remaining);
+// "invalidAmount" for anything but an amount above 0.
 std::optional<QString> expenseAmountError(const S &s, const QString &text);
 
 // What the add-expense dialog hands to the page.
@@ -145,6 +141,6 @@ struct ExpenseDraft
 // The POST "/expenses" body: the name and type trimmed, an empty type as null.
 std::optional<QJsonObject> expenseBody(const ExpenseDraft &draft);
 // The POST "/labs/{id}/payments" body: the amount as typed, the group's currency, the day.
-QJsonObject settleBody(double amount, const QString &currency, QDate date);
+QJsonObject settleBody(Money amount, const QString &currency, QDate date);
 
 } // namespace AccountsRules

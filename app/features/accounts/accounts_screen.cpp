@@ -441,7 +441,7 @@ QCoro::Task<> AccountsScreen::deleteExpense(qint64 id)
 QCoro::Task<> AccountsScreen::settleLab(AccountsRules::LabGroup group)
 {
     const S s = strings();
-    if (group.remaining <= 0) {
+    if (group.remaining <= Money()) {
         showAppFlash(this, s(u"labFullyPaid"), FlashKind::Info);
         co_return;
     }
@@ -450,7 +450,7 @@ QCoro::Task<> AccountsScreen::settleLab(AccountsRules::LabGroup group)
     QPointer<HttpClient> api = m_api;
     const QString path = u"/labs/"_s + QString::number(*group.labId) + u"/payments"_s;
     const QString currency = group.currency;
-    SettleSubmit submit = [api, path, currency](double amount, QDate date) -> QCoro::Task<> {
+    SettleSubmit submit = [api, path, currency](Money amount, QDate date) -> QCoro::Task<> {
         if (!api)
             throw unreachable();
         co_await api->post(path, AccountsRules::settleBody(amount, currency, date));

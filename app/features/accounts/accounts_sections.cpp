@@ -50,7 +50,7 @@ QWidget *metric(Glyph glyph,
 {
     auto *box = new QWidget(parent);
     box->setObjectName(u"accountsMetric"_s);
-    const QString value = AccountsRules::money(s, figure.value, currency);
+    const QString value = moneyText(s, figure.value, currency, AccountsRules::moneyStyle);
     box->setProperty("member", QString(figure.member));
     box->setProperty("figure", value);
     box->setProperty("colour", figure.colour);
@@ -64,7 +64,10 @@ QWidget *metric(Glyph glyph,
     setTextRole(caption, TextRole::Muted);
     head->addWidget(caption, 1);
     column->addLayout(head);
-    auto *shown = text(AccountsRules::moneyShown(s, figure.value, currency), 15, 700, box);
+    auto *shown = text(moneyShownText(s, figure.value, currency, AccountsRules::moneyStyle),
+                       15,
+                       700,
+                       box);
     shown->setStyleSheet(colourCss(figure.colour));
     column->addWidget(shown);
     box->setAccessibleName(s(figure.label) + u": "_s + value);
@@ -148,7 +151,7 @@ QWidget *line(const S &s,
 {
     auto *box = new QWidget(parent);
     box->setObjectName(u"accountsLine"_s);
-    const QString amount = AccountsRules::money(s, row.amount, row.currency);
+    const QString amount = moneyText(s, row.amount, row.currency, AccountsRules::moneyStyle);
     box->setProperty("title", row.title);
     box->setProperty("subtitle", row.subtitle);
     box->setProperty("amount", amount);
@@ -166,7 +169,10 @@ QWidget *line(const S &s,
     setTextRole(subtitle, TextRole::Muted);
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
-    auto *shown = text(AccountsRules::moneyShown(s, row.amount, row.currency), 14, 800, box);
+    auto *shown = text(moneyShownText(s, row.amount, row.currency, AccountsRules::moneyStyle),
+                       14,
+                       800,
+                       box);
     shown->setStyleSheet(colourCss(row.colour));
     layout->addWidget(shown);
     if (onDelete) {
@@ -325,7 +331,10 @@ QWidget *LabGroupView::buildPanel(const S &s)
     for (const AccountsRules::LabPatient &patient : std::as_const(m_group.patients)) {
         auto *row = new QWidget(panel);
         row->setObjectName(u"labPatient"_s);
-        const QString remaining = AccountsRules::money(s, patient.remaining, m_group.currency);
+        const QString remaining = moneyText(s,
+                                            patient.remaining,
+                                            m_group.currency,
+                                            AccountsRules::moneyStyle);
         row->setProperty("remaining", remaining);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -334,7 +343,10 @@ QWidget *LabGroupView::buildPanel(const S &s)
         line->addWidget(name, 1);
         auto *figures = new QVBoxLayout;
         figures->setSpacing(0);
-        auto *owed = text(AccountsRules::moneyShown(s, patient.remaining, m_group.currency),
+        auto *owed = text(moneyShownText(s,
+                                         patient.remaining,
+                                         m_group.currency,
+                                         AccountsRules::moneyStyle),
                           13,
                           800,
                           row);
@@ -342,7 +354,10 @@ QWidget *LabGroupView::buildPanel(const S &s)
         figures->addWidget(owed);
         if (patient.cost) {
             auto *cost = text(s(u"labCost") + u' '
-                                  + AccountsRules::moneyShown(s, *patient.cost, m_group.currency),
+                                  + moneyShownText(s,
+                                                   *patient.cost,
+                                                   m_group.currency,
+                                                   AccountsRules::moneyStyle),
                               11,
                               400,
                               row);

@@ -32,12 +32,12 @@ const std::array<Metric, 5> &metrics()
     return all;
 }
 
-double figure(const QJsonObject &data, QLatin1StringView member, QStringView currency)
+Money figure(const QJsonObject &data, QLatin1StringView member, QStringView currency)
 {
     const QJsonValue perCurrency = data.value(member);
     if (!perCurrency.isObject())
-        return 0;
-    return JsonRead::asDouble(perCurrency.toObject().value(currency));
+        return {};
+    return Money::fromJson(perCurrency.toObject().value(currency));
 }
 
 QString figureText(const S &s,
@@ -45,7 +45,7 @@ QString figureText(const S &s,
                    QLatin1StringView member,
                    QStringView currency)
 {
-    return WireFormat::shortest(figure(data, member, currency)) + u' ' + currencyLabel(s, currency);
+    return moneyText(s, figure(data, member, currency), currency, Money::Style::Unformatted);
 }
 
 QString figureDisplayText(const S &s,
@@ -53,8 +53,7 @@ QString figureDisplayText(const S &s,
                           QLatin1StringView member,
                           QStringView currency)
 {
-    return leftToRight(WireFormat::shortest(figure(data, member, currency))) + u' '
-           + currencyLabel(s, currency);
+    return moneyShownText(s, figure(data, member, currency), currency, Money::Style::Unformatted);
 }
 
 QString leftToRight(const QString &text)

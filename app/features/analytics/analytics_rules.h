@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/money.h"
 #include "core/network/http_client.h"
 
 #include <QDate>
@@ -56,9 +57,9 @@ const std::array<Metric, 5> &metrics();
 
 // A figure of the reply for one currency: the member's entry for the code when the member is an
 // object, else 0; an absent or null entry is 0 (numeric text reads as its number).
-double figure(const QJsonObject &data, QLatin1StringView member, QStringView currency);
+Money figure(const QJsonObject &data, QLatin1StringView member, QStringView currency);
 
-// The figure in its shortest text, a space and the currency's name: "-250.5 USD".
+// The figure unformatted, every decimal it has, a space and the currency's name: "-250.5 USD".
 QString figureText(const S &s,
                    const QJsonObject &data,
                    QLatin1StringView member,

@@ -2,54 +2,22 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/money_config.h"
-#include "core/utils/wire_format.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace BillingRules {
 
-namespace {
-
-constexpr double unitsPerOne = 10000.0;
-
-qint64 units(double value)
-{
-    return std::isfinite(value) ? qint64(std::llround(value * unitsPerOne)) : 0;
-}
-
-double fromUnits(qint64 value)
-{
-    return double(value) / unitsPerOne;
-}
-
-} // namespace
-
-QString plain(double value)
-{
-    return WireFormat::amount(value);
-}
-
-QString money(const S &s, QStringView currency, double value)
-{
-    return plain(value) + u' ' + currencyLabel(s, currency);
-}
-
-QString moneyShown(const S &s, QStringView currency, double value)
-{
-    // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE
-    return QChar(0x2066) + plain(value) + QChar(0x2069) + u' ' + currencyLabel(s, currency);
-}
-
 QList<Invoice> displayOrder(QList<Invoice> invoices)
 {
     std::stable_sort(invoices.begin(), invoices.end(), [](const Invoice &a, const Invoice &b) {
-        const bool aOwed = a.remainingAmount > 0;
-        const bool bOwed = b.remainingAmount > 0;
+        const bool aOwed = a.remainingAmount > Money();
+        const bool bOwed = b.remainingAmount > Money();
         if (aOwed != bOwed)
             return aOwed;
         if (a.remainingAmount != b.remainingAmount)
@@ -61,11 +29,16 @@ QList<Invoice> displayOrder(QList<Invoice> invoices)
 
 PayLine payLine(const Invoice &invoice)
 {
-    const double base = invoice.totalAmount > 0 ? invoice.totalAmount : 1.0;
-    const double fraction = std::isfinite(invoice.paidAmount)
-                                ? std::clamp(invoice.paidAmount / base, 0.0, 1.0)
-                                : 0.0;
-    return {fraction, int(std::lround(fraction * 100))};
+    const qint64 base = invoice.totalAmount > Money() ? invoice.totalAmount.units()
+                                                      : Money::unitsPerOne;
+    const qint64 paid = std::clamp<qint64>(invoice.paidAmount.units(), 0, base);
+    const double fraction = double(paid) / double(base);
+    // The percentage of the exact amounts, a half going up: 28.5 paid of 100 is 29 %, which the
+    // binary fraction 0.28499999999999998 would round down.
+    constexpr qint64 safeLimit = std::numeric_limits<qint64>::max() / 200;
+    const int percent = paid <= safeLimit ? int((paid * 200 + base) / (2 * base))
+                                          : int(std::lround(fraction * 100));
+    return {fraction, percent};
 }
 
 QList<CurrencyFigures> accountFigures(const QList<Invoice> &invoices,
@@ -74,63 +47,40 @@ QList<CurrencyFigures> accountFigures(const QList<Invoice> &invoices,
 {
     QList<CurrencyFigures> figures;
     for (const QString &currency : currencies) {
-        qint64 paid = 0;
-        qint64 lab = 0;
-        qint64 debt = 0;
+        Money paid;
+        Money lab;
+        Money debt;
         bool any = false;
         for (const Invoice &invoice : invoices) {
             if (invoice.currency != currency)
                 continue;
             any = true;
-            paid += units(invoice.paidAmount);
-            debt += units(invoice.remainingAmount);
+            paid += invoice.paidAmount;
+            debt += invoice.remainingAmount;
         }
         for (const LabBill &bill : labBills) {
             if (bill.currency != currency)
                 continue;
             any = true;
-            lab += units(bill.amount);
+            lab += bill.amount;
         }
         if (any)
-            figures.append(
-                {currency, fromUnits(paid), fromUnits(lab), fromUnits(debt), fromUnits(paid - lab)});
+            figures.append({currency, paid, lab, debt, paid - lab});
     }
     return figures;
 }
 
-std::optional<double> readNumber(QStringView text)
+std::optional<QString> invoiceTotalError(const S &s, const QString &text, Money paid)
 {
-    static const QRegularExpression decimal(u"^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)$"_s);
-    const QString trimmed = text.trimmed().toString();
-    if (!decimal.match(trimmed).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<QString> invoiceTotalError(const S &s, const QString &text, double paid)
-{
-    const std::optional<double> total = readNumber(text);
-    if (!total || *total < 0)
+    const std::optional<Money> total = Money::parse(text);
+    if (!total || *total < Money())
         return s(u"invalidAmount");
-    if (*total + 0.0001 < paid)
+    if (*total < paid)
         return s(u"invoiceBelowPaid");
     return std::nullopt;
 }
 
-QString prefill(double value)
-{
-    const QString twoDecimals = plain(value);
-    const std::optional<double> readBack = readNumber(twoDecimals);
-    if (readBack && *readBack == value)
-        return twoDecimals;
-    return WireFormat::shortest(value);
-}
-
-QString capAmount(const QString &oldText, const QString &newText, double maximum)
+QString capAmount(const QString &oldText, const QString &newText, Money maximum)
 {
     QString t = newText;
     t.replace(u',', u'.');
@@ -140,18 +90,18 @@ QString capAmount(const QString &oldText, const QString &newText, double maximum
     if (t.count(u'.') >= 2)
         return oldText;
     static const QRegularExpression typed(u"^[0-9]*[.]?[0-9]*$"_s);
-    const std::optional<double> value = readNumber(t);
+    const std::optional<Money> value = Money::parse(t);
     if (!typed.match(t).hasMatch() || !value)
         return oldText;
-    if (*value > maximum + 0.0000001)
-        return prefill(maximum);
+    if (*value > maximum)
+        return maximum.fieldText();
     return t;
 }
 
-std::optional<double> paymentAmount(const QString &text, double maximum)
+std::optional<Money> paymentAmount(const QString &text, Money maximum)
 {
-    const double amount = std::clamp(readNumber(text).value_or(0.0), 0.0, maximum);
-    if (amount <= 0)
+    const Money amount = std::clamp(Money::parse(text).value_or(Money()), Money(), maximum);
+    if (amount <= Money())
         return std::nullopt;
     return amount;
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/invoice.h"
 #include "core/models/lab_bill.h"
+#include "core/models/money.h"
 
 #include <QList>
 #include <QRgb>
@@ -13,19 +14,10 @@
 
 class S;
 
-// The money rules of the patient's invoices tab and account board, free of widgets: amount
-// texts, the order of the invoices, the paid/remaining bar, the per-currency figures, and the
+// The money rules of the patient's invoices tab and account board, free of widgets: the order
+// of the invoices, the paid/remaining bar, the per-currency figures, and the
 // checks and prefills of the invoice and payment dialogs.
 namespace BillingRules {
-
-// An amount without thousands separators: no decimals when whole, else exactly two, a tie in
-// the third decimal going away from zero (150, 150.50, -20, 0.13).
-QString plain(double value);
-// plain(value), a space and the currency's name: "150 USD".
-QString money(const S &s, QStringView currency, double value);
-// The same for the screen: the number kept as one left-to-right run, so that an Arabic line
-// reads it first and keeps a minus sign before its digits.
-QString moneyShown(const S &s, QStringView currency, double value);
 
 // Owed invoices first, then the larger remaining amount, then the larger id (newest first).
 QList<Invoice> displayOrder(QList<Invoice> invoices);
@@ -43,40 +35,33 @@ inline constexpr QRgb green = 0xFF2E9E5B;
 inline constexpr QRgb red = 0xFFC24545;
 inline constexpr QRgb amber = 0xFFE0A526;
 
-// The four figures of one currency on the account board. The sums are made in whole
-// ten-thousandths, so that 1.10 + 2.20 against 3.30 paid is exactly 0.
+// The four figures of one currency on the account board, summed exactly: 1.10 + 2.20 against
+// 3.30 paid is 0.
 struct CurrencyFigures
 {
     QString currency;
-    double paid = 0;
-    double lab = 0;
-    double debt = 0;
-    double net = 0; // paid - lab
-    QRgb netColour() const { return net >= 0 ? green : red; }
+    Money paid;
+    Money lab;
+    Money debt;
+    Money net; // paid - lab
+    QRgb netColour() const { return net >= Money() ? green : red; }
 };
 // The clinic's currencies, in order, in which the patient has an invoice or a lab bill.
 QList<CurrencyFigures> accountFigures(const QList<Invoice> &invoices,
                                       const QList<LabBill> &labBills,
                                       const QStringList &currencies);
 
-// A decimal number as typed, ASCII digits with an optional point and sign; nothing when it is
-// not a finite number ("inf", "1e999" and "nan" are refused).
-std::optional<double> readNumber(QStringView text);
-
-// The invoice total's error: "invalidAmount" for anything but a finite number of at least 0,
-// "invoiceBelowPaid" when it lies more than 0.0001 below what is already paid.
-std::optional<QString> invoiceTotalError(const S &s, const QString &text, double paid);
-
-// The text a field is prefilled with: the two-decimal text when it reads back as the same
-// value, else the shortest exact text (12.125 stays 12.125, so a capped payment can settle it).
-QString prefill(double value);
+// The invoice total's error: "invalidAmount" for anything but an amount of at least 0,
+// "invoiceBelowPaid" when it lies below what is already paid.
+std::optional<QString> invoiceTotalError(const S &s, const QString &text, Money paid);
 
 // The payment amount field's edit rule: commas become points and spaces go; a second point or
-// a text that is no number keeps the old text; an amount above the maximum becomes the maximum.
-QString capAmount(const QString &oldText, const QString &newText, double maximum);
+// a text that is no amount keeps the old text; an amount above the maximum becomes the maximum
+// (as its field text: 150.50, or 12.125 in full).
+QString capAmount(const QString &oldText, const QString &newText, Money maximum);
 
 // What the payment dialog sends: the amount read (0 when it does not read) and held to
 // 0..maximum; nothing when that is not above 0.
-std::optional<double> paymentAmount(const QString &text, double maximum);
+std::optional<Money> paymentAmount(const QString &text, Money maximum);
 
 } // namespace BillingRules

@@ -67,15 +67,12 @@ QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> 
     auto *label = text(s(u"invoiceTotal"), 12, 400, row);
     setTextRole(label, TextRole::Muted);
     texts->addWidget(label);
-    auto *total = text(BillingRules::moneyShown(s, invoice.currency, invoice.totalAmount),
-                       18,
-                       800,
-                       row);
+    auto *total = text(moneyShownText(s, invoice.totalAmount, invoice.currency), 18, 800, row);
     total->setObjectName(u"invoiceTotal"_s);
     setTextRole(total, TextRole::Heading);
     texts->addWidget(total);
     line->addLayout(texts, 1);
-    const bool settled = invoice.remainingAmount <= 0;
+    const bool settled = invoice.remainingAmount <= Money();
     auto *badge = new StatusBadge(s(settled ? u"completed" : u"debt"),
                                   settled ? u"completed"_s : u"debt"_s,
                                   row);
@@ -119,11 +116,10 @@ QWidget *legend(const S &s, const Invoice &invoice, QWidget *card)
         line->addWidget(label);
     };
     entry(BillingRules::green,
-          s(u"paid") + u' ' + BillingRules::moneyShown(s, invoice.currency, invoice.paidAmount));
+          s(u"paid") + u' ' + moneyShownText(s, invoice.paidAmount, invoice.currency));
     line->addStretch(1);
     entry(BillingRules::red,
-          s(u"remaining") + u' '
-              + BillingRules::moneyShown(s, invoice.currency, invoice.remainingAmount));
+          s(u"remaining") + u' ' + moneyShownText(s, invoice.remainingAmount, invoice.currency));
     return row;
 }
 
@@ -161,17 +157,17 @@ QWidget *tiles(const S &s, const Invoice &invoice, QWidget *card)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    const bool settled = invoice.remainingAmount <= 0;
+    const bool settled = invoice.remainingAmount <= Money();
     line->addWidget(statTile(s(u"paid"),
-                             BillingRules::money(s, invoice.currency, invoice.paidAmount),
-                             BillingRules::moneyShown(s, invoice.currency, invoice.paidAmount),
+                             moneyText(s, invoice.paidAmount, invoice.currency),
+                             moneyShownText(s, invoice.paidAmount, invoice.currency),
                              BillingRules::green,
                              u"paidTile"_s,
                              row),
                     1);
     line->addWidget(statTile(s(u"remaining"),
-                             BillingRules::money(s, invoice.currency, invoice.remainingAmount),
-                             BillingRules::moneyShown(s, invoice.currency, invoice.remainingAmount),
+                             moneyText(s, invoice.remainingAmount, invoice.currency),
+                             moneyShownText(s, invoice.remainingAmount, invoice.currency),
                              settled ? BillingRules::green : BillingRules::red,
                              u"remainingTile"_s,
                              row),
@@ -205,8 +201,7 @@ QWidget *payments(const S &s, const Invoice &invoice, QWidget *card)
         auto *date = text(ltr(payment.date), 13, 400, row);
         colour(date, AppColors::isDark(card) ? AppPalette::paleGrey : AppPalette::greyGreen);
         line->addWidget(date, 1);
-        auto *amount = text(ltr(BillingRules::plain(payment.amount)) + u' '
-                                + currencyLabel(s, invoice.currency),
+        auto *amount = text(ltr(payment.amount.text()) + u' ' + currencyLabel(s, invoice.currency),
                             13,
                             700,
                             row);
@@ -289,7 +284,7 @@ QWidget *makeInvoiceCard(const S &s,
     column->addWidget(tiles(s, invoice, card));
     if (!invoice.payments.isEmpty())
         column->addWidget(payments(s, invoice, card));
-    if (invoice.remainingAmount > 0) {
+    if (invoice.remainingAmount > Money()) {
         auto *pay = new OutlineBtn(s(u"addPayment"), std::nullopt, card);
         pay->setObjectName(u"addPaymentButton"_s);
         pay->setAccessibleName(s(u"addPayment"));

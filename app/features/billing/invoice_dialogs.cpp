@@ -102,7 +102,7 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
                                dialog);
     total->setObjectName(u"invoiceTotalField"_s);
     if (options.total)
-        total->setText(BillingRules::prefill(*options.total));
+        total->setText(options.total->fieldText());
     total->setValidator([s, paid = options.paid](const QString &text) {
         return BillingRules::invoiceTotalError(s, text, paid);
     });
@@ -119,7 +119,7 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
     QObject::connect(save, &QAbstractButton::clicked, dialog, [=, submit = std::move(submit)] {
         if (dialog->isSaving() || !total->validate())
             return;
-        const std::optional<double> value = BillingRules::readNumber(total->text());
+        const std::optional<Money> value = Money::parse(total->text());
         if (!value)
             return;
         const InvoiceDraft draft{*value, picker->currency()};
@@ -172,8 +172,8 @@ QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
             showAppFlash(dialog, s(u"currencyMismatch"));
             return;
         }
-        const std::optional<double> value = BillingRules::paymentAmount(amount->text(),
-                                                                        options.maximum);
+        const std::optional<Money> value = BillingRules::paymentAmount(amount->text(),
+                                                                       options.maximum);
         if (!value) {
             showAppFlash(dialog, s(u"invalidAmount"));
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
+#include "core/models/money.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -33,16 +34,16 @@ DialogOutcome moneyDialogOutcome(int result);
 
 struct InvoiceDraft
 {
-    double total = 0;
+    Money total;
     QString currency;
 };
 
 struct InvoiceFormOptions
 {
     QString title;                   // "addInvoice" or "editInvoice", looked up
-    std::optional<double> total;     // the invoice's total when editing
+    std::optional<Money> total;      // the invoice's total when editing
     std::optional<QString> currency; // the invoice's currency when editing
-    double paid = 0;                 // what is already paid on it
+    Money paid;                      // what is already paid on it
     bool locked = false;             // paid on already: the currency stays
     QStringList currencies;          // the clinic's
     QString defaultCurrency;         // the clinic's
@@ -58,12 +59,12 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
 
 struct PaymentOptions
 {
-    double maximum = 0; // the invoice's remaining amount
+    Money maximum; // the invoice's remaining amount
     QString invoiceCurrency;
     QStringList currencies; // the clinic's
 };
 
-using PaymentSubmit = std::function<QCoro::Task<>(double amount, QString currency)>;
+using PaymentSubmit = std::function<QCoro::Task<>(Money amount, QString currency)>;
 
 // Records one payment, in the invoice's currency and at most its remaining amount.
 QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,

@@ -114,7 +114,7 @@ QCoro::Task<> InvoiceSection::editInvoice(Invoice invoice)
     options.total = invoice.totalAmount;
     options.currency = invoice.currency;
     options.paid = invoice.paidAmount;
-    options.locked = invoice.paidAmount > 0;
+    options.locked = invoice.paidAmount > Money();
     co_await openForm(std::move(options), u"/invoices/"_s + QString::number(invoice.id), "PUT");
 }
 
@@ -129,7 +129,8 @@ QCoro::Task<> InvoiceSection::openForm(InvoiceFormOptions options, QString path,
     InvoiceSubmit submit = [api, path, verb](InvoiceDraft draft) -> QCoro::Task<> {
         if (!api)
             throw unreachable();
-        const QJsonObject body{{u"total_amount"_s, draft.total}, {u"currency"_s, draft.currency}};
+        const QJsonObject body{{u"total_amount"_s, draft.total.toJson()},
+                               {u"currency"_s, draft.currency}};
         if (verb == "PUT")
             co_await api->put(path, body);
         else
@@ -145,7 +146,7 @@ QCoro::Task<> InvoiceSection::openForm(InvoiceFormOptions options, QString path,
 
 QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
 {
-    if (invoice.remainingAmount <= 0)
+    if (invoice.remainingAmount <= Money())
         co_return;
     const S s = strings();
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
@@ -156,11 +157,11 @@ QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
     options.maximum = invoice.remainingAmount;
     options.invoiceCurrency = invoice.currency;
     options.currencies = money.currencies();
-    PaymentSubmit submit = [api, path](double amount, QString currency) -> QCoro::Task<> {
+    PaymentSubmit submit = [api, path](Money amount, QString currency) -> QCoro::Task<> {
         if (!api)
             throw unreachable();
         // Today at the moment of sending.
-        const QJsonObject body{{u"amount"_s, amount},
+        const QJsonObject body{{u"amount"_s, amount.toJson()},
                                {u"date"_s, WireFormat::date(QDate::currentDate())},
                                {u"currency"_s, currency}};
         co_await api->post(path, body);

@@ -58,8 +58,8 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
-    const auto money = [&](double value) { return BillingRules::money(s, f.currency, value); };
-    const auto shown = [&](double value) { return BillingRules::moneyShown(s, f.currency, value); };
+    const auto money = [&](Money value) { return moneyText(s, value, f.currency); };
+    const auto shown = [&](Money value) { return moneyShownText(s, value, f.currency); };
     grid->addWidget(metric(DashboardGlyph::income,
                            s(u"income"),
                            money(f.paid),

@@ -13,7 +13,6 @@
 #include "core/widgets/currency_picker.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
-#include "features/billing/billing_rules.h"
 #include "features/billing/invoice_dialogs.h"
 #include "features/labs/lab_rules.h"
 
@@ -156,7 +155,7 @@ void buildFields(ModalDialog *dialog,
     state->cost = new AppField(s(u"labCost"), {.inputHints = Qt::ImhFormattedNumbersOnly}, dialog);
     state->cost->setObjectName(u"labCostField"_s);
     if (options.amount)
-        state->cost->setText(BillingRules::prefill(*options.amount));
+        state->cost->setText(options.amount->fieldText());
     state->cost->setValidator([s](const QString &text) -> std::optional<QString> {
         if (!LabRules::labCost(text))
             return s(u"invalidAmount");
@@ -214,7 +213,7 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
                              return;
                          const bool nameOk = state->name->validate();
                          const bool costOk = state->cost->validate();
-                         const std::optional<double> amount = LabRules::labCost(state->cost->text());
+                         const std::optional<Money> amount = LabRules::labCost(state->cost->text());
                          if (!nameOk || !costOk || !amount)
                              return;
                          LabBillDraft draft;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
+#include "core/models/money.h"
 #include "features/billing/invoice_dialogs.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@ class QWidget;
 struct LabBillDraft
 {
     QString labName; // trimmed
-    double amount = 0;
+    Money amount;
     QString currency;
     QDate date;
 };
@@ -27,7 +28,7 @@ struct LabBillDialogOptions
     QString title; // "addLabBill" or "editLabBill", looked up
     QStringList knownNames;
     std::optional<QString> labName;
-    std::optional<double> amount;
+    std::optional<Money> amount;
     std::optional<QString> currency;
     std::optional<QDate> date; // today when absent
     QStringList currencies;    // the clinic's

@@ -1,7 +1,6 @@
 #include "features/labs/lab_rules.h"
 
 #include "core/models/json_read.h"
-#include "features/billing/billing_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -52,10 +51,10 @@ std::optional<QStringList> labNames(const QJsonValue &reply)
     return names;
 }
 
-std::optional<double> labCost(const QString &text)
+std::optional<Money> labCost(const QString &text)
 {
-    const std::optional<double> value = BillingRules::readNumber(text);
-    if (!value || *value <= 0)
+    const std::optional<Money> value = Money::parse(text);
+    if (!value || *value <= Money())
         return std::nullopt;
     return value;
 }

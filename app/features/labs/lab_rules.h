@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/money.h"
+
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -23,8 +25,7 @@ bool isKnown(const QString &name, const QStringList &known);
 // the reply is not a list.
 std::optional<QStringList> labNames(const QJsonValue &reply);
 
-// The lab cost: a finite number above 0 written with a point ("12,5", "inf" and "1e999" are
-// refused).
-std::optional<double> labCost(const QString &text);
+// The lab cost: an amount above 0 written with a point ("12,5", "inf" and "1e999" are refused).
+std::optional<Money> labCost(const QString &text);
 
 } // namespace LabRules

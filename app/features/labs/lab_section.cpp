@@ -37,7 +37,7 @@ constexpr Glyph deleteGlyph{0xE872};
 QJsonObject billBody(const LabBillDraft &draft)
 {
     return QJsonObject{{u"lab_name"_s, draft.labName},
-                       {u"amount"_s, draft.amount},
+                       {u"amount"_s, draft.amount.toJson()},
                        {u"currency"_s, draft.currency},
                        {u"date"_s, WireFormat::date(draft.date)}};
 }
@@ -155,9 +155,9 @@ QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
             .name()));
     texts->addWidget(date);
     line->addLayout(texts, 1);
-    auto *amount = new StartLabel(BillingRules::moneyShown(s, bill.currency, bill.amount), card);
+    auto *amount = new StartLabel(moneyShownText(s, bill.amount, bill.currency), card);
     amount->setObjectName(u"labBillAmount"_s);
-    amount->setProperty("figure", BillingRules::money(s, bill.currency, bill.amount));
+    amount->setProperty("figure", moneyText(s, bill.amount, bill.currency));
     amount->setFont(AppFont::cairo(15, 800));
     amount->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(BillingRules::red).name()));
     line->addWidget(amount);

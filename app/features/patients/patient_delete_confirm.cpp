@@ -1,11 +1,11 @@
 #include "features/patients/patient_delete_confirm.h"
 
 #include "core/api/api_exception.h"
+#include "core/models/money.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
-#include "core/utils/wire_format.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
@@ -20,34 +20,6 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-std::optional<double> remainingOf(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return value.toDouble();
-    QString text;
-    if (value.isString())
-        text = value.toString();
-    else if (value.isBool())
-        text = value.toBool() ? u"true"_s : u"false"_s;
-    else if (value.isNull())
-        text = u"null"_s;
-    bool ok = false;
-    const double parsed = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return parsed;
-}
-
-// The one money text of the program (2.675 gives 2.68, as everywhere else).
-QString amountText(double amount)
-{
-    return WireFormat::amount(amount);
-}
-
-} // namespace
 
 QString PatientDelete::formatUnpaidTotals(const QJsonArray &totals, bool isAr)
 {
@@ -65,11 +37,11 @@ QString PatientDelete::formatUnpaidTotals(const QJsonArray &totals, bool isAr)
         else if (currencyValue.isBool())
             currency = currencyValue.toBool() ? u"true"_s : u"false"_s;
         currency = currency.trimmed();
-        const std::optional<double> remaining = remainingOf(total.value(u"remaining"));
-        // A non-finite amount ("inf" parses) is no balance anyone owes.
-        if (currency.isEmpty() || !remaining || !std::isfinite(*remaining) || !(*remaining > 0))
+        // An unreadable amount reads as 0: no balance anyone owes.
+        const Money remaining = Money::fromJson(total.value(u"remaining"));
+        if (currency.isEmpty() || remaining <= Money())
             continue;
-        parts.append(amountText(*remaining) + u' ' + currency);
+        parts.append(remaining.text() + u' ' + currency);
     }
     return parts.join(S(isAr)(u"amountsJoiner"));
 }

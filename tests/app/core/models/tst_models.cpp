@@ -1,4 +1,5 @@
 #include "core/models/models.h"
+#include "money_checks.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -209,7 +210,7 @@ void TestModels::nullsAndMissingMembersTakeDefaults()
 
         const Invoice invoice = Invoice::fromJson(object(json));
         QCOMPARE(invoice.currency, u"USD");
-        QCOMPARE(invoice.totalAmount, 0.0);
+        QCOMPARE(invoice.totalAmount, Money());
         QVERIFY(invoice.payments.isEmpty());
 
         QCOMPARE(LookupItem::fromJson(object(json)).audience, u"adult");
@@ -511,14 +512,14 @@ void TestModels::recordedReplies()
     QVERIFY(appointments[1].isCancelled());
 
     const auto invoices = JsonRead::recordList<Invoice>(fixture(u"invoices.json"_s).array());
-    QCOMPARE(invoices[0].totalAmount, 150.5);
+    QCOMPARE(invoices[0].totalAmount, amount(u"150.5"));
     QCOMPARE(invoices[0].payments.size(), 2);
-    QCOMPARE(invoices[0].payments[1].amount, 40.0);
+    QCOMPARE(invoices[0].payments[1].amount, amount(u"40"));
     QCOMPARE(invoices[0].payments[1].date, u"2025-02-15");
-    QCOMPARE(invoices[1].remainingAmount, 1500000.0);
+    QCOMPARE(invoices[1].remainingAmount, amount(u"1500000"));
 
     const auto bills = JsonRead::recordList<LabBill>(fixture(u"lab_bills.json"_s).array());
-    QCOMPARE(bills[0].amount, 85.0);
+    QCOMPARE(bills[0].amount, amount(u"85"));
     QCOMPARE(bills[1].labName, u"Beta Ceramics");
     QCOMPARE(bills[1].date, std::nullopt);
 

@@ -4,6 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/money_config.h"
 #include "features/accounts/accounts_rules.h"
+#include "money_checks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,22 +106,22 @@ void TestAccountsRules::query()
 
 void TestAccountsRules::money_data()
 {
-    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 500.0 << u"500 USD"_s;
-    QTest::newRow("zero") << 0.0 << u"0 USD"_s;
-    QTest::newRow("two decimals") << 500.5 << u"500.50 USD"_s;
-    QTest::newRow("tie away from zero") << 0.125 << u"0.13 USD"_s;
-    QTest::newRow("negative whole keeps decimals") << -500.0 << u"-500.00 USD"_s;
-    QTest::newRow("negative fraction") << -20.25 << u"-20.25 USD"_s;
-    QTest::newRow("no exponent") << 1500000.0 << u"1500000 USD"_s;
+    QTest::newRow("whole") << u"500"_s << u"500 USD"_s;
+    QTest::newRow("zero") << u"0"_s << u"0 USD"_s;
+    QTest::newRow("two decimals") << u"500.5"_s << u"500.50 USD"_s;
+    QTest::newRow("tie away from zero") << u"0.125"_s << u"0.13 USD"_s;
+    QTest::newRow("negative whole keeps decimals") << u"-500"_s << u"-500.00 USD"_s;
+    QTest::newRow("negative fraction") << u"-20.25"_s << u"-20.25 USD"_s;
+    QTest::newRow("no exponent") << u"1500000"_s << u"1500000 USD"_s;
 }
 
 void TestAccountsRules::money()
 {
-    QFETCH(double, value);
+    QFETCH(QString, value);
     QFETCH(QString, text);
-    QCOMPARE(AccountsRules::money(en, value, u"USD"), text);
+    QCOMPARE(moneyText(en, amount(value), u"USD", AccountsRules::moneyStyle), text);
 }
 
 void TestAccountsRules::rows()
@@ -130,16 +131,16 @@ void TestAccountsRules::rows()
         en, object(R"({"date":"2026-12-01","notes":"  ","amount":"12.5","currency":"USD"})"));
     QCOMPARE(income.title, en(u"paymentFrom"));
     QCOMPARE(income.subtitle, u"2026-12-01 · Payment"_s);
-    QCOMPARE(income.amount, 12.5);
+    QCOMPARE(income.amount, amount(u"12.5"));
     income = AccountsRules::incomeLine(en, object(R"({"patient_name":"Lina","notes":"crown"})"));
     QCOMPARE(income.title, u"Lina"_s);
     QCOMPARE(income.subtitle, u"Payment · crown"_s);
-    QCOMPARE(income.amount, 0.0);
+    QCOMPARE(income.amount, Money());
 
     const AccountsRules::Line expense = AccountsRules::expenseLine(
         en, object(R"({"id":4,"name":"Trays","type":"lab","date":"2026-12-03","amount":"x"})"));
     QCOMPARE(expense.subtitle, u"Lab · 2026-12-03"_s);
-    QCOMPARE(expense.amount, 0.0); // unreadable amounts count as 0
+    QCOMPARE(expense.amount, Money()); // unreadable amounts count as 0
     QCOMPARE(expense.deleteId, std::optional<qint64>(4));
 
     const AccountsRules::Line debt
@@ -156,9 +157,9 @@ void TestAccountsRules::rows()
     const QJsonObject data = object(R"({"net_profit":{"USD":-500,"SYP":0},"income":[1]})");
     const QList<AccountsRules::Figure> usd = AccountsRules::boardFigures(data, u"USD");
     QCOMPARE(usd.size(), 5);
-    QCOMPARE(usd.last().value, -500.0);
+    QCOMPARE(usd.last().value, amount(u"-500"));
     QCOMPARE(usd.last().colour, QRgb(0xFFC24545));
-    QCOMPARE(usd.first().value, 0.0); // a member of another shape counts as absent
+    QCOMPARE(usd.first().value, Money()); // a member of another shape counts as absent
     QCOMPARE(AccountsRules::boardFigures(data, u"SYP").last().colour, QRgb(0xFF2E9E5B));
 }
 
@@ -200,8 +201,8 @@ void TestAccountsRules::labGroups()
     QCOMPARE(owed.patients[0].colour, QRgb(0xFFC24545));
     QVERIFY(!owed.patients[0].cost);
     QCOMPARE(owed.patients[1].colour, QRgb(0xFF2E9E5B));
-    QCOMPARE(owed.patients[1].cost, std::optional<double>(5));
-    owed.paid = 10;
+    QCOMPARE(owed.patients[1].cost, std::optional<Money>(amount(u"5")));
+    owed.paid = amount(u"10");
     QCOMPARE(AccountsRules::labStatus(en, owed, false), u"Remaining 30 USD · Paid 10 USD"_s);
 
     const AccountsRules::LabGroup settled = AccountsRules::labGroup(
@@ -219,7 +220,7 @@ void TestAccountsRules::labGroups()
 
 void TestAccountsRules::settlePrefill_data()
 {
-    QTest::addColumn<double>("remaining");
+    QTest::addColumn<double>("remaining"); // as the server sends it
     QTest::addColumn<QString>("text");
     QTest::newRow("whole") << 1250.0 << u"1250"_s;
     QTest::newRow("one decimal") << 80.5 << u"80.50"_s;
@@ -233,9 +234,10 @@ void TestAccountsRules::settlePrefill()
 {
     QFETCH(double, remaining);
     QFETCH(QString, text);
-    QCOMPARE(AccountsRules::settlePrefill(remaining), text);
+    const Money balance = Money::fromJson(remaining);
+    QCOMPARE(balance.fieldText(), text);
     // What is proposed is accepted as it stands.
-    QVERIFY(!AccountsRules::settleAmountError(en, text, remaining));
+    QVERIFY(!AccountsRules::settleAmountError(en, text, balance));
 }
 
 void TestAccountsRules::amountChecks_data()
@@ -247,7 +249,8 @@ void TestAccountsRules::amountChecks_data()
     const QString exceeds = en(u"amountExceedsRemaining");
     // Against a remaining balance of 80.5.
     QTest::newRow("the balance") << u"80.5"_s << QString() << QString();
-    QTest::newRow("within 0.0001 over") << u"80.50005"_s << QString() << QString();
+    QTest::newRow("a ten-thousandth over") << u"80.5001"_s << exceeds << QString();
+    QTest::newRow("a fifth decimal is no amount") << u"80.50005"_s << invalid << invalid;
     QTest::newRow("0.001 over") << u"80.501"_s << exceeds << QString();
     QTest::newRow("spaces") << u" 10 "_s << QString() << QString();
     QTest::newRow("zero") << u"0"_s << invalid << invalid;
@@ -263,7 +266,8 @@ void TestAccountsRules::amountChecks()
     QFETCH(QString, text);
     QFETCH(QString, settleError);
     QFETCH(QString, expenseError);
-    QCOMPARE(AccountsRules::settleAmountError(en, text, 80.5).value_or(QString()), settleError);
+    QCOMPARE(AccountsRules::settleAmountError(en, text, amount(u"80.5")).value_or(QString()),
+             settleError);
     QCOMPARE(AccountsRules::expenseAmountError(en, text).value_or(QString()), expenseError);
 }
 
@@ -282,7 +286,7 @@ void TestAccountsRules::expenseBody()
                                                     {u"date"_s, u"2026-12-01"_s}}));
     draft.type = u" materials "_s;
     QCOMPARE(AccountsRules::expenseBody(draft)->value(u"type"_s).toString(), u"materials"_s);
-    QCOMPARE(AccountsRules::settleBody(80.5, u"USD"_s, QDate(2026, 1, 2)),
+    QCOMPARE(AccountsRules::settleBody(amount(u"80.5"), u"USD"_s, QDate(2026, 1, 2)),
              (QJsonObject{{u"amount"_s, 80.5},
                           {u"currency"_s, u"USD"_s},
                           {u"date"_s, u"2026-01-02"_s}}));

@@ -1,6 +1,7 @@
 // The lab bills tab's rules: the lab-name suggestions, the names of the labs reply and the cost.
 
 #include "features/labs/lab_rules.h"
+#include "money_checks.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -71,22 +72,22 @@ void TestLabRules::labNames()
 void TestLabRules::labCost_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("cost"); // 0: refused
-    QTest::newRow("whole") << u"45"_s << 45.0;
-    QTest::newRow("decimal") << u" 12.5 "_s << 12.5;
-    QTest::newRow("zero") << u"0"_s << 0.0;
-    QTest::newRow("negative") << u"-3"_s << 0.0;
-    QTest::newRow("comma") << u"12,5"_s << 0.0;
-    QTest::newRow("inf") << u"inf"_s << 0.0;
-    QTest::newRow("1e999") << u"1e999"_s << 0.0;
-    QTest::newRow("letters") << u"abc"_s << 0.0;
+    QTest::addColumn<QString>("cost"); // 0: refused
+    QTest::newRow("whole") << u"45"_s << u"45"_s;
+    QTest::newRow("decimal") << u" 12.5 "_s << u"12.5"_s;
+    QTest::newRow("zero") << u"0"_s << u"0"_s;
+    QTest::newRow("negative") << u"-3"_s << u"0"_s;
+    QTest::newRow("comma") << u"12,5"_s << u"0"_s;
+    QTest::newRow("inf") << u"inf"_s << u"0"_s;
+    QTest::newRow("1e999") << u"1e999"_s << u"0"_s;
+    QTest::newRow("letters") << u"abc"_s << u"0"_s;
 }
 
 void TestLabRules::labCost()
 {
     QFETCH(QString, text);
-    QFETCH(double, cost);
-    QCOMPARE(LabRules::labCost(text).value_or(0.0), cost);
+    QFETCH(QString, cost);
+    QCOMPARE(LabRules::labCost(text).value_or(Money()), amount(cost));
 }
 
 QTEST_GUILESS_MAIN(TestLabRules)
