@@ -36,7 +36,7 @@ PayLine payLine(const Invoice &invoice)
     // The percentage of the exact amounts, a half going up: 28.5 paid of 100 is 29 %, which the
     // binary fraction 0.28499999999999998 would round down.
     constexpr qint64 safeLimit = std::numeric_limits<qint64>::max() / 200;
-    const int percent = paid <= safeLimit ? int((paid * 200 + base) / (2 * base))
+    const int percent = base <= safeLimit ? int((paid * 200 + base) / (2 * base))
                                           : int(std::lround(fraction * 100));
     return {fraction, percent};
 }

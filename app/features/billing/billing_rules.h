@@ -15,8 +15,8 @@
 class S;
 
 // The money rules of the patient's invoices tab and account board, free of widgets: the order
-// of the invoices, the paid/remaining bar, the per-currency figures, and the
-// checks and prefills of the invoice and payment dialogs.
+// of the invoices, the paid/remaining bar, the per-currency figures, and the checks of the
+// invoice and payment dialogs.
 namespace BillingRules {
 
 // Owed invoices first, then the larger remaining amount, then the larger id (newest first).
