@@ -41,13 +41,13 @@
 #include "home_feed.h"
 #include "practice_server.h"
 
-#include <QtCore/QCommandLineParser>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QSocketNotifier>
-#include <QtCore/QTextStream>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/qglobal.h>
+#include <QtGlobal>
 
 // Plugins build with hidden symbols; only their registration entry and what the tests reach is
 // exported.

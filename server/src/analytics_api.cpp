@@ -39,8 +39,8 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtCore/QDate>
-#include <QtSql/QSqlQuery>
+#include <QDate>
+#include <QSqlQuery>
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "api_types.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtHttpServer/QHttpServerRequest>
+#include <QHttpServerRequest>
+#include <QRegularExpression>
 
 #include <vector>
 

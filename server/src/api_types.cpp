@@ -1,6 +1,6 @@
 #include "api_types.h"
 
-#include <QtCore/QJsonArray>
+#include <QJsonArray>
 
 using namespace Qt::StringLiterals;
 using MessageLanguage::Message;

@@ -2,14 +2,14 @@
 
 #include "message_language.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QJsonValue>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QUrlQuery>
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtNetwork/QHostAddress>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <functional>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtSql/QSqlQuery>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;

@@ -1,6 +1,6 @@
 #include "attempt_throttle.h"
 
-#include <QtCore/QMutexLocker>
+#include <QMutexLocker>
 
 #include <algorithm>
 

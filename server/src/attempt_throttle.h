@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
-#include <QtCore/QString>
+#include <QHash>
+#include <QMutex>
+#include <QString>
 
 #include <chrono>
 #include <optional>

@@ -9,9 +9,9 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtCore/QStringList>
+#include <QStringList>
 
-#include <QtSql/QSqlQuery>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;

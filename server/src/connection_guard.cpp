@@ -2,10 +2,10 @@
 
 #include "message_language.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QTimer>
-#include <QtNetwork/QTcpSocket>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QHash>
-#include <QtNetwork/QHostAddress>
-#include <QtNetwork/QTcpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <functional>
 

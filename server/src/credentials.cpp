@@ -1,8 +1,8 @@
 #include "credentials.h"
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QRandomGenerator>
-#include <QtNetwork/QPasswordDigestor>
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
 

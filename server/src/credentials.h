@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QString>
 
 // Salted PBKDF2-SHA256 password digests and random bearer tokens, which are kept only as their
 // SHA-256 digest.

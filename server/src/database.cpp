@@ -1,12 +1,12 @@
 #include "database.h"
 
-#include <QtCore/QAtomicInteger>
-#include <QtCore/QScopeGuard>
-#include <QtCore/QStringList>
-#include <QtSql/QSqlDriver>
-#include <QtSql/QSqlError>
-#include <QtSql/QSqlRecord>
-#include <QtSql/QSqlResult>
+#include <QAtomicInteger>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QStringList>
 
 #include <sqlite3.h>
 

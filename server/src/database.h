@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QtCore/QString>
-#include <QtCore/QThread>
-#include <QtCore/QVariant>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlQuery>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QThread>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>

@@ -9,11 +9,11 @@
 #include "money.h"
 #include "records.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QRandomGenerator>
-#include <QtSql/QSqlQuery>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <stdexcept>
 

@@ -4,11 +4,11 @@
 #include "database.h"
 #include "records.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QDateTime>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QStringList>
-#include <QtSql/QSqlQuery>
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 

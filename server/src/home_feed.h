@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QSet>
-#include <QtCore/QString>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
 
 // The home dashboard's feed (ads, news, exchange rates and their three switches), read once from
 // a JSON file of the operator's:

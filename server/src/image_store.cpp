@@ -1,13 +1,13 @@
 #include "image_store.h"
 
-#include <QtCore/QBuffer>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QRandomGenerator>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSaveFile>
-#include <QtGui/QImage>
-#include <QtGui/QImageReader>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 #include <stdexcept>
 

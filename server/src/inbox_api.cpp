@@ -6,8 +6,8 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtSql/QSqlQuery>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;

@@ -2,11 +2,11 @@
 
 #include "api_types.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QJsonArray>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QTime>
-#include <QtCore/QUrlQuery>
+#include <QDate>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTime>
+#include <QUrlQuery>
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 
 #include "message_language.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QList>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 

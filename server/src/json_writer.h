@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QLatin1StringView>
-#include <QtCore/QStringView>
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QStringView>
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "money.h"
 #include "records.h"
 
-#include <QtSql/QSqlQuery>
+#include <QSqlQuery>
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 
 #include "money.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtSql/QSqlQuery>
+#include <QJsonDocument>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;

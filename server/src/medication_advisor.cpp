@@ -2,7 +2,7 @@
 
 #include "message_language.h"
 
-#include <QtCore/QJsonArray>
+#include <QJsonArray>
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "message_language.h"
 
-#include <QtCore/QHash>
+#include <QHash>
 
 using namespace Qt::StringLiterals;
 

@@ -3,11 +3,11 @@
 #include "database.h"
 #include "input_check.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QLocale>
-#include <QtCore/QRegularExpression>
-#include <QtSql/QSqlQuery>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <cmath>
 

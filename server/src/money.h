@@ -2,11 +2,11 @@
 
 #include "message_language.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QJsonValue>
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-#include <QtCore/QVariantList>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 

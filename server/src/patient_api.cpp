@@ -11,9 +11,9 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QRegularExpression>
-#include <QtSql/QSqlQuery>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using Method = QHttpServerRequest::Method;

@@ -6,11 +6,11 @@
 #include "image_store.h"
 #include "server_config.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QThreadPool>
-#include <QtHttpServer/QAbstractHttpServer>
-#include <QtHttpServer/QHttpServerResponse>
-#include <QtNetwork/QHostAddress>
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QHttpServerResponse>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>

@@ -5,11 +5,11 @@
 #include "image_store.h"
 #include "json_writer.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QDateTime>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QTextBoundaryFinder>
-#include <QtSql/QSqlQuery>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QTextBoundaryFinder>
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
-#include <QtCore/QString>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
 
 class Database;
 class JsonWriter;
 class QSqlQuery;
-#include <QtCore/QVariant>
+#include <QVariant>
 
 // The JSON forms of stored records, exactly as the client reads them: ids as integers, texts as
 // strings or null, dates yyyy-MM-dd, times HH:mm.

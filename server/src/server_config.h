@@ -4,8 +4,8 @@
 #include "connection_guard.h"
 #include "credentials.h"
 
-#include <QtCore/QJsonObject>
-#include <QtCore/QString>
+#include <QJsonObject>
+#include <QString>
 
 class Database;
 class HomeFeed;

@@ -7,8 +7,8 @@
 #include "records.h"
 #include "server_config.h"
 
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtSql/QSqlQuery>
+#include <QHttpServerRequest>
+#include <QSqlQuery>
 
 #include <algorithm>
 

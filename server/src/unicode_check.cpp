@@ -1,6 +1,6 @@
 #include "unicode_check.h"
 
-#include <QtCore/QStringDecoder>
+#include <QStringDecoder>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/QByteArray>
+#include <QByteArray>
 
 // Whether a JSON text is valid Unicode throughout: valid UTF-8, and every \u escape of a
 // surrogate part of a whole pair. A lone surrogate would otherwise be fused with whatever

@@ -1,7 +1,7 @@
 #include "practice_server_process.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QRegularExpression>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QtCore/QProcess>
-#include <QtCore/QStringList>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QUrl>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 

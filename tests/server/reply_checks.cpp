@@ -1,8 +1,8 @@
 #include "reply_checks.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtTest/QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -9,9 +9,9 @@
 
 #include "server_fixture.h"
 
-#include <QtCore/QByteArray>
-#include <QtCore/QList>
-#include <QtCore/QString>
+#include <QByteArray>
+#include <QList>
+#include <QString>
 
 #include <utility>
 

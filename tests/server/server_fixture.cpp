@@ -1,16 +1,16 @@
 #include "server_fixture.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QEventLoop>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QTimer>
-#include <QtNetwork/QHttpMultiPart>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QTest>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 

@@ -2,12 +2,12 @@
 
 #include "practice_server.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonObject>
-#include <QtCore/QJsonValue>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QUrlQuery>
-#include <QtNetwork/QNetworkAccessManager>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 // The JSON writer of the long replies: the bytes QJsonDocument writes for the same value.
 #include "json_writer.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtTest/QTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -2,9 +2,9 @@
 #include "medication_advisor.h"
 #include "message_language.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QRegularExpression>
-#include <QtTest/QTest>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

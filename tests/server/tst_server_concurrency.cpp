@@ -4,12 +4,12 @@
 // a write that cannot get the lock in time is told to try again (503 with Retry-After).
 #include "server_fixture.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QJsonDocument>
-#include <QtNetwork/QNetworkReply>
-#include <QtSql/QSqlDatabase>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QTest>
+#include <QDir>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
 
 #include <algorithm>
 

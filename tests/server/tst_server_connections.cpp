@@ -2,9 +2,9 @@
 // client can hold open, and what it cannot smuggle past the size limits.
 #include "server_fixture.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtNetwork/QTcpSocket>
-#include <QtTest/QTest>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -4,10 +4,10 @@
 #include "reply_checks.h"
 #include "server_fixture.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QRegularExpression>
-#include <QtTest/QTest>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <optional>
 #include <utility>

@@ -2,9 +2,9 @@
 // when no caller still reads it.
 #include "database.h"
 
-#include <QtCore/QTemporaryDir>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QTest>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

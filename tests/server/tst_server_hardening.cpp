@@ -1,12 +1,12 @@
 // What the practice server refuses to a client that guesses, replays, smuggles or mangles.
 #include "server_fixture.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QJsonArray>
-#include <QtCore/QRegularExpression>
-#include <QtNetwork/QNetworkReply>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QTest>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

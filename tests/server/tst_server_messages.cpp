@@ -6,12 +6,12 @@
 
 #include "message_language.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
-#include <QtNetwork/QTcpSocket>
-#include <QtTest/QTest>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTcpSocket>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using MessageLanguage::Message;

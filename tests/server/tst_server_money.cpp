@@ -7,14 +7,14 @@
 #include "home_feed.h"
 #include "money.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
-#include <QtNetwork/QNetworkReply>
-#include <QtTest/QTest>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <algorithm>
 

@@ -4,13 +4,13 @@
 #include "practice_server_process.h"
 #include "server_fixture.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
-#include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QTest>
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -5,10 +5,10 @@
 #include "credentials.h"
 #include "records.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QJsonDocument>
-#include <QtSql/QSqlQuery>
-#include <QtTest/QTest>
+#include <QDate>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

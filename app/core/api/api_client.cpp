@@ -17,7 +17,7 @@
 #include <QLocale>
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 

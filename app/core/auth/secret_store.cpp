@@ -3,7 +3,7 @@
 #include <QCoroSignal>
 #include <QLibrary>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrentRun>
 
 #include <qt6keychain/keychain.h>
 

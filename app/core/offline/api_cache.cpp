@@ -12,7 +12,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>

@@ -15,7 +15,7 @@
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrentRun>
 #include <QtMath>
 
 #include <optional>

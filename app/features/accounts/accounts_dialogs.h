@@ -4,7 +4,7 @@
 #include "features/accounts/accounts_rules.h"
 #include "features/billing/invoice_dialogs.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QDate>
 #include <QString>
 #include <QStringList>

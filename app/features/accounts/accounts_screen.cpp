@@ -20,7 +20,7 @@
 #include "features/home/dashboard_glyphs.h"
 #include "features/shell/list_page.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

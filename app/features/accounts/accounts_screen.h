@@ -5,7 +5,7 @@
 #include "core/state/data_refresh.h"
 #include "features/accounts/accounts_rules.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>

@@ -22,7 +22,7 @@
 #include "features/home/dashboard_tile.h"
 #include "features/shell/list_page.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/money.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QStringList>

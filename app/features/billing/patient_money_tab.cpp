@@ -12,7 +12,7 @@
 #include "features/billing/patient_account_board.h"
 #include "features/home/dashboard_tile.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QVBoxLayout>
 

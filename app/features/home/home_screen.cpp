@@ -19,8 +19,8 @@
 #include "features/notifications/notification_bell.h"
 #include "features/shell/shell_layout.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

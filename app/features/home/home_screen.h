@@ -4,7 +4,7 @@
 #include "core/state/data_refresh.h"
 #include "features/home/home_rules.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "core/models/money.h"
 #include "features/billing/invoice_dialogs.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "features/treatments/image_files_picker.h"
 
-#include <engine/channels.h>
-#include <engine/engine_context.h>
-#include <engine/messenger.h>
-#include <lookup/lookup.h>
+#include "engine/channels.h"
+#include "engine/engine_context.h"
+#include "engine/messenger.h"
+#include "lookup/lookup.h"
 
 #include <QVariantMap>
 

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QStringList>
 
 class QObject;

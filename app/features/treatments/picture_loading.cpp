@@ -3,12 +3,12 @@
 #include "core/api/api_client.h"
 #include "core/widgets/media_picture.h"
 
-#include <lookup/lookup.h>
+#include "lookup/lookup.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 

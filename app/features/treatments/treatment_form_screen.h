@@ -5,7 +5,7 @@
 #include "core/models/treatment.h"
 #include "features/treatments/treatment_form_rules.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include <QCoro/QCoroSignal>
+#include <QCoroSignal>
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/treatment_image.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QList>
 #include <QStringList>
 #include <QWidget>

@@ -27,8 +27,8 @@
 #include "features/treatments/treatment_images_row.h"
 #include "features/treatments/treatments_tab_rules.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QAction>
 #include <QHBoxLayout>

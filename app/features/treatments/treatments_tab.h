@@ -4,7 +4,7 @@
 #include "core/models/treatment.h"
 #include "features/treatments/tooth_catalog.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtCore/qglobal.h>
+#include <QtGlobal>
 
 #if defined(QUILLARA_ENGINE_BUILD)
 #define QUILLARA_ENGINE_EXPORT Q_DECL_EXPORT

@@ -13,7 +13,7 @@
 #include "features/home/home_screen.h"
 #include "features/home/news_section.h"
 
-#include <router/router.h>
+#include "router/router.h"
 
 #include <QLabel>
 #include <QTest>

@@ -26,8 +26,8 @@
 #include "loopback_http_server.h"
 #include "router/router.h"
 
-#include <lookup/lookup.h>
-#include <router/router.h>
+#include "lookup/lookup.h"
+#include "router/router.h"
 
 #include <QAccessible>
 #include <QCoroTask>
