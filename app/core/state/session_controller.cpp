@@ -300,7 +300,7 @@ QCoro::Task<std::optional<SecretStore::ReadResult>> readWithin(
     wake.setSingleShot(true);
     QObject::connect(&wake, &QTimer::timeout, [pending] { pending->wakeUp(); });
     wake.start(limit);
-    runRead(store, std::move(key), pending);
+    startTask(runRead(store, std::move(key), pending), "secret store read");
     if (!pending->result) {
         QFuture<void> ready = pending->ready.future();
         co_await ready;
@@ -416,7 +416,7 @@ QCoro::Task<> SessionController::restoreToken()
         if (!self->m_user->clinics.isEmpty() && !self->m_currentClinic)
             self->setCurrentClinic(self->m_user->clinics.first());
         Q_EMIT self->changed();
-        self->refreshFromNetwork();
+        startTask(self->refreshFromNetwork(), "session refresh");
     };
     const std::optional<SecretStore::ReadResult> stored = co_await readWithin(m_secrets.get(),
                                                                               tokenSecretKey(),

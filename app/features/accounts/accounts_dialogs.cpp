@@ -1,5 +1,6 @@
 #include "features/accounts/accounts_dialogs.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/utils/validators.h"
@@ -69,7 +70,7 @@ AppField *dateField(ModalDialog *dialog, const S &s, std::shared_ptr<QDate> date
     field->setValidator(
         [s](const QString &text) { return FieldValidators::required(text, s(u"required")); });
     QObject::connect(field, &AppField::tapped, dialog, [dialog, field, date] {
-        pickInto(dialog, field, date);
+        startTask(pickInto(dialog, field, date), "dialog date picker");
     });
     return field;
 }

@@ -229,7 +229,7 @@ void AccountsScreen::rebuildToolbar()
     filters.append(periodBox);
 
     auto *toolbar = new PageToolbar({.addLabel = s(u"addExpense"),
-                                     .onAdd = [this] { addExpense(); },
+                                     .onAdd = [this] { startTask(addExpense(), "add expense"); },
                                      .search = nullptr,
                                      .filters = filters,
                                      .trailing = buildRangeRow()});
@@ -260,10 +260,14 @@ QWidget *AccountsScreen::buildRangeRow()
     row->setSpacing(12);
     m_fromButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
     m_fromButton->setObjectName(u"fromButton"_s);
-    connect(m_fromButton, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::From); });
+    connect(m_fromButton, &QAbstractButton::clicked, this, [this] {
+        startTask(pickDay(RangeEnd::From), "accounts range picker");
+    });
     m_toButton = new OutlineBtn(QString(), AppIconKind::Calendar, m_rangeRow);
     m_toButton->setObjectName(u"toButton"_s);
-    connect(m_toButton, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::To); });
+    connect(m_toButton, &QAbstractButton::clicked, this, [this] {
+        startTask(pickDay(RangeEnd::To), "accounts range picker");
+    });
     row->addWidget(m_fromButton);
     row->addWidget(m_toButton);
     row->addStretch(1);
@@ -338,7 +342,9 @@ QList<QWidget *> AccountsScreen::lines(const S &s, QLatin1StringView member)
             const AccountsRules::Line row = AccountsRules::expenseLine(s, item);
             std::function<void()> onDelete;
             if (row.deleteId)
-                onDelete = [this, id = *row.deleteId] { deleteExpense(id); };
+                onDelete = [this, id = *row.deleteId] {
+                    startTask(deleteExpense(id), "expense deletion");
+                };
             rows.append(
                 AccountsSections::line(s, DashboardGlyph::expenses, row, onDelete, m_content));
         } else {
@@ -365,7 +371,7 @@ QWidget *AccountsScreen::labSection(const S &s)
             m_expanded = AccountsRules::toggled(m_expanded, key);
         });
         connect(view, &LabGroupView::settle, this, [this](const AccountsRules::LabGroup &g) {
-            settleLab(g);
+            startTask(settleLab(g), "lab settlement");
         });
         rows.append(view);
     }

@@ -271,11 +271,15 @@ QWidget *AnalyticsScreen::buildToolbar()
 {
     auto *from = new DateFilterChip(nullptr);
     from->setObjectName(u"fromChip"_s);
-    connect(from, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::From); });
+    connect(from, &QAbstractButton::clicked, this, [this] {
+        startTask(pickDay(RangeEnd::From), "analytics range picker");
+    });
     m_fromChip = from;
     auto *to = new DateFilterChip(nullptr);
     to->setObjectName(u"toChip"_s);
-    connect(to, &QAbstractButton::clicked, this, [this] { pickDay(RangeEnd::To); });
+    connect(to, &QAbstractButton::clicked, this, [this] {
+        startTask(pickDay(RangeEnd::To), "analytics range picker");
+    });
     m_toChip = to;
     auto *toolbar = new PageToolbar({.filters = {from, to}});
     toolbar->setObjectName(u"analyticsToolbar"_s);

@@ -1,5 +1,6 @@
 #include "features/appointments/appointment_filter_dialog.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -101,7 +102,7 @@ void addDateRow(ModalDialog *dialog,
     clearRow->addStretch(1);
     column->addLayout(clearRow);
     QObject::connect(dateButton, &QAbstractButton::clicked, dialog, [=] {
-        pickDraftDate(dateButton, draft, selectedDay, showDate);
+        startTask(pickDraftDate(dateButton, draft, selectedDay, showDate), "filter date picker");
     });
     QObject::connect(clearDate, &QAbstractButton::clicked, dialog, [draft, showDate] {
         draft->date.reset();

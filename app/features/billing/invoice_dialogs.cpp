@@ -1,6 +1,7 @@
 #include "features/billing/invoice_dialogs.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/widgets/app_buttons.h"
@@ -123,8 +124,9 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
         if (!value)
             return;
         const InvoiceDraft draft{*value, picker->currency()};
-        submitMoneyDialog(
-            dialog, [submit, draft]() { return submit(draft); }, s(u"mayHaveBeenSaved"));
+        startTask(submitMoneyDialog(
+                      dialog, [submit, draft]() { return submit(draft); }, s(u"mayHaveBeenSaved")),
+                  "money dialog save");
     });
     QObject::connect(total->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();
@@ -178,10 +180,11 @@ QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
             showAppFlash(dialog, s(u"invalidAmount"));
             return;
         }
-        submitMoneyDialog(
-            dialog,
-            [submit, value, currency]() { return submit(*value, currency); },
-            s(u"mayHaveBeenSaved"));
+        startTask(submitMoneyDialog(
+                      dialog,
+                      [submit, value, currency]() { return submit(*value, currency); },
+                      s(u"mayHaveBeenSaved")),
+                  "money dialog save");
     });
     QObject::connect(amount->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();

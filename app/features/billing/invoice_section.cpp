@@ -1,5 +1,6 @@
 #include "features/billing/invoice_section.h"
 
+#include "core/api/start_task.h"
 #include "core/network/http_client.h"
 #include "core/utils/money_config.h"
 #include "core/utils/owner_guard.h"
@@ -28,7 +29,7 @@ InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
          .groupName = u"invoiceGroup"_s,
          .groupTitleWeight = 700,
          .loadName = "invoices load"},
-        [this] { addInvoice(); },
+        [this] { startTask(addInvoice(), "add invoice"); },
         parent)
 {
     setObjectName(u"InvoiceSection"_s);
@@ -90,11 +91,12 @@ QWidget *InvoiceSection::group(const S &s, const QString &currency, QWidget *par
         return nullptr;
     const Group made = currencyGroup(s, currency, parent);
     for (const Invoice &invoice : shown)
-        made.column->addWidget(makeInvoiceCard(s,
-                                               invoice,
-                                               {[this, invoice] { editInvoice(invoice); },
-                                                [this, invoice] { addPayment(invoice); }},
-                                               made.box));
+        made.column->addWidget(
+            makeInvoiceCard(s,
+                            invoice,
+                            {[this, invoice] { startTask(editInvoice(invoice), "invoice edit"); },
+                             [this, invoice] { startTask(addPayment(invoice), "add payment"); }},
+                            made.box));
     return made.box;
 }
 

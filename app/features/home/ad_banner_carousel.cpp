@@ -1,6 +1,7 @@
 #include "features/home/ad_banner_carousel.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/models/json_read.h"
 #include "core/network/external_link.h"
 #include "core/network/http_client.h"
@@ -427,7 +428,7 @@ void AdBannerCarousel::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (count > 0)
-            open(m_ads.value(m_index));
+            startTask(open(m_ads.value(m_index)), "ad open");
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -490,7 +491,7 @@ bool AdBannerCarousel::handlePointer(QEvent *event)
         m_pressAt.reset();
         if (!m_dragging) {
             if (!m_ads.isEmpty())
-                open(m_ads.value(m_index));
+                startTask(open(m_ads.value(m_index)), "ad open");
             return true;
         }
         // A short drag still turns the page it was heading for.

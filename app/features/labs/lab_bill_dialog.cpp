@@ -1,6 +1,7 @@
 #include "features/labs/lab_bill_dialog.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -96,7 +97,7 @@ protected:
         const bool key = event->type() == QEvent::KeyPress
                          && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space);
         if ((click || key) && m_dialog && !m_dialog->isSaving()) {
-            pick();
+            startTask(pick(), "lab bill date picker");
             return key;
         }
         return QObject::eventFilter(watched, event);
@@ -221,10 +222,11 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
                          draft.amount = *amount;
                          draft.currency = state->picker->currency();
                          draft.date = state->date;
-                         submitMoneyDialog(
-                             dialog,
-                             [submit, draft]() { return submit(draft); },
-                             state->maybeSavedText);
+                         startTask(submitMoneyDialog(
+                                       dialog,
+                                       [submit, draft]() { return submit(draft); },
+                                       state->maybeSavedText),
+                                   "lab bill save");
                      });
     const int result = co_await dialog->exec();
     co_return moneyDialogOutcome(result);

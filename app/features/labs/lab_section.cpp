@@ -55,7 +55,7 @@ LabSection::LabSection(qint64 patientId, QWidget *parent)
          .groupName = u"labGroup"_s,
          .groupTitleWeight = 800,
          .loadName = "lab bills load"},
-        [this] { addBill(); },
+        [this] { startTask(addBill(), "add lab bill"); },
         parent)
 {
     setObjectName(u"LabSection"_s);

@@ -1,5 +1,6 @@
 #include "features/patients/patient_appointments_filter_dialog.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_palette.h"
 #include "core/utils/owner_guard.h"
 #include "core/utils/wire_format.h"
@@ -72,7 +73,7 @@ void addDayChoice(ModalDialog *dialog, const std::shared_ptr<Draft> &draft, cons
     };
     showDay();
     QObject::connect(button, &QAbstractButton::clicked, dialog, [draft, showDay, button] {
-        pickDay(button, draft, showDay);
+        startTask(pickDay(button, draft, showDay), "filter day picker");
     });
     dialog->contentLayout()->addSpacing(6);
     dialog->contentLayout()->addWidget(heading(s(u"date"), dialog));

@@ -34,6 +34,7 @@
 #include "features/treatments/treatment_images_row.h"
 #include "features/treatments/treatments_tab_rules.h"
 
+#include "core/api/start_task.h"
 #include "lookup/lookup.h"
 #include "router/router.h"
 
@@ -291,13 +292,15 @@ TreatmentFormScreen::TreatmentFormScreen(qint64 patientId,
     scroll->viewport()->setAutoFillBackground(false);
     m_status = new LoadStatus(scroll, this);
     m_status->setObjectName(u"treatmentFormStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { loadHistory(); });
+    connect(m_status, &LoadStatus::retry, this, [this] {
+        startTask(loadHistory(), "treatment history load");
+    });
     page->addWidget(m_status, 1);
 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
-    loadHistory();
+    startTask(loadHistory(), "treatment history load");
 }
 
 TreatmentFormScreen::~TreatmentFormScreen() = default;
@@ -351,15 +354,17 @@ QWidget *TreatmentFormScreen::buildFields()
     });
     m_date = new AppField(QString(), {.readOnly = true}, column);
     m_date->setObjectName(u"dateField"_s);
-    connect(m_date, &AppField::tapped, this, [this] { pickTreatmentDate(); });
+    connect(m_date, &AppField::tapped, this, [this] {
+        startTask(pickTreatmentDate(), "treatment date picker");
+    });
     m_statusLabel = new QLabel(column);
     m_statusLabel->setFont(AppFont::cairo(14, 700));
     setTextRole(m_statusLabel, TextRole::Body);
     m_statusChoice = new StatusChoice(column);
     m_statusChoice->onChosen = [this](const QString &value) { m_draft.status = value; };
     m_teeth = new TeethField(column);
-    m_teeth->onOpen = [this] { openTeeth(); };
-    m_teeth->onChip = [this](const QString &tooth) { editCanal(tooth); };
+    m_teeth->onOpen = [this] { startTask(openTeeth(), "tooth selection"); };
+    m_teeth->onChip = [this](const QString &tooth) { startTask(editCanal(tooth), "canal length"); };
     m_notes = new AppField(QString(), {.maxLines = 3}, column);
     m_notes->setObjectName(u"notesField"_s);
     connect(m_notes, &AppField::textChanged, this, [this](const QString &text) {
@@ -371,7 +376,9 @@ QWidget *TreatmentFormScreen::buildFields()
     m_images = new TreatmentImagesRow({}, column);
     m_save = new GoldButton(QString(), column);
     m_save->setObjectName(u"saveButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] {
+        startTask(save(), "treatment save");
+    });
     for (QWidget *field : std::initializer_list<QWidget *>{m_type,
                                                            m_date,
                                                            m_statusLabel,
@@ -457,8 +464,10 @@ void TreatmentFormScreen::refreshImages()
     options.remote = m_remoteImages;
     options.local = m_newImages;
     if (m_ready && !m_saving) {
-        options.onAdd = [this] { pickImages(); };
-        options.onDeleteRemote = [this](const TreatmentImage &image) { deleteRemote(image); };
+        options.onAdd = [this] { startTask(pickImages(), "treatment image pick"); };
+        options.onDeleteRemote = [this](const TreatmentImage &image) {
+            startTask(deleteRemote(image), "treatment image deletion");
+        };
         options.onRemoveLocal = [this](int index) {
             if (index >= 0 && index < m_newImages.size()) {
                 m_newImages.removeAt(index);

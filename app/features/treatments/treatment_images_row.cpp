@@ -1,5 +1,6 @@
 #include "features/treatments/treatment_images_row.h"
 
+#include "core/api/start_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/utils/owner_guard.h"
@@ -261,7 +262,8 @@ void TreatmentImagesRow::rebuild()
         const QString name = s(u"images") + u' ' + QString::number(i + 1);
         auto *tile = new ImageTile(all.at(i), local, name, m_items->parentWidget());
         connect(tile, &QAbstractButton::clicked, this, [this, i] {
-            showTreatmentImagesViewer(this, int(i), sources(), m_options.strings);
+            startTask(showTreatmentImagesViewer(this, int(i), sources(), m_options.strings),
+                      "image viewer");
         });
         if (!local && m_options.onDeleteRemote) {
             tile->setDeleteAction(s(u"delete"), [this, image = m_options.remote.at(i)] {

@@ -369,7 +369,9 @@ QWidget *TreatmentsTab::makeCard(const Treatment &treatment, const S &s, QWidget
         options.baseUrl = PictureLoading::serverBaseOf(this);
         options.remote = treatment.images;
         if (!m_uploadingId)
-            options.onAdd = [this, treatment] { addImages(treatment); };
+            options.onAdd = [this, treatment] {
+                startTask(addImages(treatment), "treatment image upload");
+            };
         options.busy = m_uploadingId == treatment.id;
         card->contentLayout()->addWidget(new TreatmentImagesRow(std::move(options), card));
         new CardBorder(ToothCatalog::typeColor(treatment.type), card);
