@@ -1,25 +1,8 @@
 #include "core/network/json_body.h"
 
+#include "core/models/json_read.h"
+
 #include <algorithm>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-
-// One value's compact JSON text; QJsonDocument writes only objects and arrays, so a scalar is
-// written inside an array and taken out again.
-QByteArray valueText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    if (value.isArray())
-        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
-}
-
-} // namespace
 
 JsonBody::JsonBody(const QJsonObject &object)
 {
@@ -61,9 +44,9 @@ QByteArray JsonBody::toJson() const
     for (const auto &[key, value] : m_members) {
         if (text.size() > 1)
             text += ',';
-        text += valueText(QJsonValue(key));
+        text += JsonRead::jsonText(QJsonValue(key));
         text += ':';
-        text += valueText(value);
+        text += JsonRead::jsonText(value);
     }
     text += '}';
     return text;

@@ -1,5 +1,6 @@
 #include "features/treatments/canal_catalog.h"
 
+#include "core/models/json_read.h"
 #include "features/treatments/tooth_catalog.h"
 
 #include <QJsonArray>
@@ -76,9 +77,8 @@ QString memberText(const QJsonValue &v)
     case QJsonValue::Bool:
         return v.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(JsonRead::jsonText(v));
     default:
         return {};
     }
