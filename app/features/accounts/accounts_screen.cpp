@@ -48,6 +48,22 @@ QString periodKey(AccountsRules::Period period)
     return u"customRange"_s;
 }
 
+// The dialogs' requests. Their values are parameters, so they live in the coroutine's own frame.
+QCoro::Task<> deleteExpenseAt(QPointer<HttpClient> api, QString path)
+{
+    if (!api)
+        throw unreachable();
+    co_await api->deleteResource(path);
+}
+
+QCoro::Task<> sendSettlement(
+    QPointer<HttpClient> api, QString path, QString currency, Money amount, QDate date)
+{
+    if (!api)
+        throw unreachable();
+    co_await api->post(path, AccountsRules::settleBody(amount, currency, date));
+}
+
 } // namespace
 
 AccountsScreen::AccountsScreen(QWidget *parent)
@@ -433,11 +449,7 @@ QCoro::Task<> AccountsScreen::deleteExpense(qint64 id)
 {
     QPointer<HttpClient> api = m_api;
     const QString path = u"/expenses/"_s + QString::number(id);
-    auto confirm = [api, path]() -> QCoro::Task<> {
-        if (!api)
-            throw unreachable();
-        co_await api->deleteResource(path);
-    };
+    auto confirm = [api, path] { return deleteExpenseAt(api, path); };
     const OwnerGuard guard(this);
     const DialogOutcome outcome = co_await showDeleteExpenseDialog(this, strings(), confirm);
     if (guard && outcome != DialogOutcome::Cancelled)
@@ -456,10 +468,8 @@ QCoro::Task<> AccountsScreen::settleLab(AccountsRules::LabGroup group)
     QPointer<HttpClient> api = m_api;
     const QString path = u"/labs/"_s + QString::number(*group.labId) + u"/payments"_s;
     const QString currency = group.currency;
-    SettleSubmit submit = [api, path, currency](Money amount, QDate date) -> QCoro::Task<> {
-        if (!api)
-            throw unreachable();
-        co_await api->post(path, AccountsRules::settleBody(amount, currency, date));
+    SettleSubmit submit = [api, path, currency](Money amount, QDate date) {
+        return sendSettlement(api, path, currency, amount, date);
     };
     const OwnerGuard guard(this);
     SettleLabOptions options{group.name, group.remaining, group.currency};

@@ -18,6 +18,37 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The dialogs' requests. Their values are parameters, so they live in the coroutine's own frame.
+QCoro::Task<> sendInvoice(QPointer<HttpClient> api,
+                          QString path,
+                          QByteArray verb,
+                          InvoiceDraft draft)
+{
+    if (!api)
+        throw unreachable();
+    const QJsonObject body{{u"total_amount"_s, draft.total.toJson()},
+                           {u"currency"_s, draft.currency}};
+    if (verb == "PUT")
+        co_await api->put(path, body);
+    else
+        co_await api->post(path, body);
+}
+
+QCoro::Task<> sendPayment(QPointer<HttpClient> api, QString path, Money amount, QString currency)
+{
+    if (!api)
+        throw unreachable();
+    // Today at the moment of sending.
+    const QJsonObject body{{u"amount"_s, amount.toJson()},
+                           {u"date"_s, WireFormat::date(QDate::currentDate())},
+                           {u"currency"_s, currency}};
+    co_await api->post(path, body);
+}
+
+} // namespace
+
 InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
     : PatientMoneyTab(
         patientId,
@@ -128,15 +159,8 @@ QCoro::Task<> InvoiceSection::openForm(InvoiceFormOptions options, QString path,
     options.defaultCurrency = money.defaultCurrency();
     QPointer<HttpClient> api = m_api;
     const OwnerGuard guard(this);
-    InvoiceSubmit submit = [api, path, verb](InvoiceDraft draft) -> QCoro::Task<> {
-        if (!api)
-            throw unreachable();
-        const QJsonObject body{{u"total_amount"_s, draft.total.toJson()},
-                               {u"currency"_s, draft.currency}};
-        if (verb == "PUT")
-            co_await api->put(path, body);
-        else
-            co_await api->post(path, body);
+    InvoiceSubmit submit = [api, path, verb](InvoiceDraft draft) {
+        return sendInvoice(api, path, verb, std::move(draft));
     };
     const DialogOutcome outcome = co_await showInvoiceFormDialog(this,
                                                                  s,
@@ -159,14 +183,8 @@ QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
     options.maximum = invoice.remainingAmount;
     options.invoiceCurrency = invoice.currency;
     options.currencies = money.currencies();
-    PaymentSubmit submit = [api, path](Money amount, QString currency) -> QCoro::Task<> {
-        if (!api)
-            throw unreachable();
-        // Today at the moment of sending.
-        const QJsonObject body{{u"amount"_s, amount.toJson()},
-                               {u"date"_s, WireFormat::date(QDate::currentDate())},
-                               {u"currency"_s, currency}};
-        co_await api->post(path, body);
+    PaymentSubmit submit = [api, path](Money amount, QString currency) {
+        return sendPayment(api, path, amount, std::move(currency));
     };
     const DialogOutcome outcome = co_await showAddPaymentDialog(this,
                                                                 s,

@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,6 +43,24 @@ QJsonObject billBody(const LabBillDraft &draft)
                        {u"amount"_s, draft.amount.toJson()},
                        {u"currency"_s, draft.currency},
                        {u"date"_s, WireFormat::date(draft.date)}};
+}
+
+// Sends one bill of the dialog and, once it is stored, gives its lab's name to `sent`. Its values
+// are parameters, so they live in the coroutine's own frame.
+QCoro::Task<> sendBill(QPointer<HttpClient> api,
+                       QString path,
+                       QByteArray verb,
+                       LabBillDraft draft,
+                       std::shared_ptr<std::optional<QString>> sent)
+{
+    if (!api)
+        throw unreachable();
+    const QJsonObject body = billBody(draft);
+    if (verb == "PUT")
+        co_await api->put(path, body);
+    else
+        co_await api->post(path, body);
+    *sent = draft.labName;
 }
 
 } // namespace
@@ -233,19 +254,18 @@ QCoro::Task<DialogOutcome> LabSection::openDialog(QString title, std::optional<L
         verb = "PUT";
     }
     QPointer<HttpClient> api = m_api;
-    QPointer<LabSection> self(this);
-    LabBillSubmit submit = [api, self, path, verb](LabBillDraft draft) -> QCoro::Task<> {
-        if (!api)
-            throw unreachable();
-        const QJsonObject body = billBody(draft);
-        if (verb == "PUT")
-            co_await api->put(path, body);
-        else
-            co_await api->post(path, body);
-        if (self && !LabRules::isKnown(draft.labName, self->m_knownNames))
-            self->m_knownNames.append(draft.labName);
+    // The lab of a stored bill is known from then on, even when the names are not read again.
+    auto sent = std::make_shared<std::optional<QString>>();
+    LabBillSubmit submit = [api, path, verb, sent](LabBillDraft draft) {
+        return sendBill(api, path, verb, std::move(draft), sent);
     };
-    co_return co_await showLabBillDialog(this, strings(), std::move(options), std::move(submit));
+    const DialogOutcome outcome = co_await showLabBillDialog(this,
+                                                             strings(),
+                                                             std::move(options),
+                                                             std::move(submit));
+    if (guard && *sent && !LabRules::isKnown(**sent, m_knownNames))
+        m_knownNames.append(**sent);
+    co_return outcome;
 }
 
 QCoro::Task<> LabSection::deleteBill(LabBill bill)

@@ -712,7 +712,7 @@ QCoro::Task<> TreatmentFormScreen::save()
 
 // The treatment, then each new image. Throws ApiException; returns early (without throwing) when
 // the page went away. A POST whose reply holds no id leaves the page: the treatment may exist.
-QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 &id)
+QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 id)
 {
     const OwnerGuard guard(this);
     if (!m_api)

@@ -73,7 +73,7 @@ private:
     S strings() const;
     QCoro::Task<> loadHistory();
     QCoro::Task<> save();
-    QCoro::Task<> saveRequests(qint64 &id);
+    QCoro::Task<> saveRequests(qint64 id);
     QCoro::Task<> openTeeth();
     QCoro::Task<> editCanal(QString tooth);
     QCoro::Task<> pickImages();
