@@ -3,6 +3,8 @@
 # One executable per unit, registered with CTest and run on the offscreen platform.
 # KEYRING marks tests that talk to the real secret store: scripts/test runs CTest inside a D-Bus
 # session with an unlocked keyring; elsewhere those tests skip themselves.
+# A test named *_gallery or tst_gallery renders pictures to look at and is labelled `gallery`, so
+# that `ctest -LE gallery` runs the fast set.
 function(quillara_add_test name)
     cmake_parse_arguments(ARG "KEYRING" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -21,6 +23,9 @@ function(quillara_add_test name)
     set(labels unit)
     if(ARG_KEYRING)
         list(APPEND labels keyring)
+    endif()
+    if(name MATCHES "(^tst|_)gallery$")
+        list(APPEND labels gallery)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
