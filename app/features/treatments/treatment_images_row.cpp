@@ -11,8 +11,7 @@
 #include "features/treatments/treatments_tab_rules.h"
 
 #include <algorithm>
-
-#include <QCoroSignal>
+#include <coroutine>
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -628,6 +627,21 @@ private:
     QToolButton *m_next = nullptr;
 };
 
+// Resumes the coroutine when `object` is destroyed. QCoro's signal wait delivers the signal
+// through the object's own event queue, which goes with the object, so a wait for `destroyed`
+// never ended and its coroutine frame was never freed.
+struct UntilDestroyed
+{
+    QObject *object = nullptr;
+
+    bool await_ready() const noexcept { return object == nullptr; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QObject::connect(object, &QObject::destroyed, object, [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
 
 QCoro::Task<> showTreatmentImagesViewer(QWidget *context, int index, QStringList sources, S strings)
@@ -637,5 +651,5 @@ QCoro::Task<> showTreatmentImagesViewer(QWidget *context, int index, QStringList
     auto *viewer = new TreatmentImagesViewer(context->window(), std::move(sources), index, strings);
     // The viewer goes with the page that opened it.
     QObject::connect(context, &QObject::destroyed, viewer, &QWidget::close);
-    co_await qCoro(viewer, &QObject::destroyed);
+    co_await UntilDestroyed{viewer};
 }

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void cardMenuOpensAtItsButton();
     void imagesComeOnlyFromWebAddressesWithoutTheToken();
     void viewerPages();
+    void viewerTaskEnds_data();
+    void viewerTaskEnds();
 };
 
 void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
@@ -377,6 +381,34 @@ void TestTreatmentPages::viewerPages()
     QPointer<QWidget> open(viewer);
     QTest::keyClick(viewer, Qt::Key_Escape);
     QTRY_VERIFY(!open);
+}
+
+void TestTreatmentPages::viewerTaskEnds_data()
+{
+    QTest::addColumn<bool>("closeViewer");
+    QTest::newRow("viewer closed") << true;
+    QTest::newRow("page gone") << false;
+}
+
+// The wait for the viewer ends when it goes, however it goes: a wait that never ended kept its
+// coroutine frame for ever.
+void TestTreatmentPages::viewerTaskEnds()
+{
+    QFETCH(bool, closeViewer);
+    QTemporaryDir dir;
+    auto window = std::make_unique<QWidget>();
+    window->resize(480, 360);
+    auto *page = new QWidget(window.get());
+    window->show();
+    QCoro::Task<> shown = showTreatmentImagesViewer(page, 0, imageFiles(dir, 1), S(false));
+    auto *viewer = window->findChild<QWidget *>(u"treatmentImagesViewer"_s);
+    QVERIFY(viewer);
+    QVERIFY(!shown.isReady());
+    if (closeViewer)
+        viewer->close();
+    else
+        delete page;
+    QTRY_VERIFY(shown.isReady());
 }
 
 QTEST_MAIN(TestTreatmentPages)
