@@ -50,12 +50,13 @@ struct PageHost : LoopbackClient
     ~PageHost() { window.reset(); }
     Q_DISABLE_COPY_MOVE(PageHost)
 
-    // A new, empty window in the session's direction with the lookup on it; the widget made with
-    // it as parent goes in with showInWindow().
+    // A new, empty window in the session's language with the lookup on it; the widget made with
+    // it as parent goes in with showInWindow(). As in the program, the direction is the whole
+    // application's: a widget made without a parent and placed later starts in it too.
     QWidget *newWindow(int width, int height)
     {
+        TestUi::setLanguage(session.arabic);
         window = std::make_unique<QWidget>();
-        window->setLayoutDirection(session.arabic ? Qt::RightToLeft : Qt::LeftToRight);
         lookup.installOn(window.get());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
