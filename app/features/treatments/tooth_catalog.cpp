@@ -12,11 +12,14 @@ struct Keyword
     QStringView english;
     QStringView arabic;
     QRgb color;
+    // The Arabic keyword is a whole word rather than a stem: «لب» (pulp) and its adjective
+    // «لبي»/«لبية», but not «لبني» (primary) or «لبن».
+    bool arabicWhole = false;
 };
 
-// Checked in this order; the first keyword found in "<english> <arabic>" decides.
+// Checked in this order; the first keyword that begins a word of "<english> <arabic>" decides.
 constexpr std::array<Keyword, 8> keywords = {{
-    {u"endo", u"لب", 0xFFC24545},
+    {u"endo", u"لب", 0xFFC24545, true},
     {u"extract", u"قلع", 0xFF7A3E8C},
     {u"ortho", u"تقويم", 0xFF2E7D9E},
     {u"clean", u"تنظيف", 0xFF2E9E5B},
@@ -25,6 +28,57 @@ constexpr std::array<Keyword, 8> keywords = {{
     {u"prost", u"تركيب", 0xFF8B6914},
     {u"white", u"تبييض", 0xFF4C8DDE},
 }};
+
+// The words of a type name: runs of letters, digits and combining marks (Arabic vowel signs).
+QList<QStringView> wordsOf(QStringView text)
+{
+    QList<QStringView> words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inWord = i < text.size() && (text[i].isLetterOrNumber() || text[i].isMark());
+        if (inWord && start < 0)
+            start = i;
+        else if (!inWord && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
+        }
+    }
+    return words;
+}
+
+// A word with an Arabic article or a one-letter conjunction or preposition in front of it:
+// «القلع», «وحشوة», «للتبييض».
+constexpr std::array<QStringView, 10> arabicPrefixes
+    = {u"وال", u"بال", u"فال", u"كال", u"ال", u"لل", u"و", u"ب", u"ف", u"ل"};
+
+bool startsWord(QStringView word, QStringView stem, bool whole)
+{
+    if (!word.startsWith(stem))
+        return false;
+    if (!whole)
+        return true;
+    const QStringView rest = word.sliced(stem.size());
+    return rest.isEmpty() || rest == u"ي" || rest == u"ية" || rest == u"يه";
+}
+
+bool matchesWord(QStringView word, QStringView stem, bool whole)
+{
+    if (startsWord(word, stem, whole))
+        return true;
+    for (QStringView prefix : arabicPrefixes) {
+        if (word.size() > prefix.size() && word.startsWith(prefix)
+            && startsWord(word.sliced(prefix.size()), stem, whole))
+            return true;
+    }
+    return false;
+}
+
+bool holdsKeyword(const QList<QStringView> &words, const Keyword &k)
+{
+    return std::ranges::any_of(words, [&k](QStringView word) {
+        return word.startsWith(k.english) || matchesWord(word, k.arabic, k.arabicWhole);
+    });
+}
 
 void paintTeeth(ToothColorMap &map, const Treatment &treatment)
 {
@@ -79,10 +133,12 @@ QColor ToothCatalog::typeColor(const std::optional<LookupItem> &type)
 {
     if (!type)
         return QColor::fromRgba(palette().first());
-    // Lower-casing touches Latin letters only; the Arabic keywords are matched as they are.
+    // Lower-casing touches Latin letters only; the Arabic keywords are matched as they are. A
+    // keyword counts only at the start of a word, so «تلبيس» (crown) is not «لب» (pulp).
     const QString text = (type->nameEn.value_or(QString()) + u' ' + type->nameAr).toLower();
+    const QList<QStringView> words = wordsOf(text);
     for (const Keyword &k : keywords) {
-        if (text.contains(k.english) || text.contains(k.arabic))
+        if (holdsKeyword(words, k))
             return QColor::fromRgba(k.color);
     }
     const qint64 n = palette().size();

@@ -102,6 +102,22 @@ void TestToothCatalog::typeColor_data()
                                << QRgb(0xFF4C8DDE);
     QTest::newRow("Cleaning") << true << u"Cleaning"_s << QString() << qint64(1)
                               << QRgb(0xFF2E9E5B);
+    // Keywords are words: «لب» (pulp) is not the start of «تلبيس» (crown) or «لبني» (primary).
+    QTest::newRow("crown «تلبيس» is not pulp")
+        << true << u"Crown"_s << u"تلبيس"_s << qint64(3) << QRgb(0xFF2E9E5B);
+    QTest::newRow("primary extraction «قلع سن لبني»")
+        << true << u"Primary tooth extraction"_s << u"قلع سن لبني"_s << qint64(3)
+        << QRgb(0xFF7A3E8C);
+    QTest::newRow("Arabic only, «قلع سن لبني»")
+        << true << QString() << u"قلع سن لبني"_s << qint64(3) << QRgb(0xFF7A3E8C);
+    QTest::newRow("«معالجة لبية» is pulp")
+        << true << QString() << u"معالجة لبية"_s << qint64(3) << QRgb(0xFFC24545);
+    QTest::newRow("«علاج اللب» is pulp")
+        << true << QString() << u"علاج اللب"_s << qint64(3) << QRgb(0xFFC24545);
+    QTest::newRow("«الأسنان اللبنية» is not pulp")
+        << true << QString() << u"تنظيف الأسنان اللبنية"_s << qint64(3) << QRgb(0xFF2E9E5B);
+    QTest::newRow("«للتبييض» after a preposition")
+        << true << QString() << u"جلسة للتبييض"_s << qint64(3) << QRgb(0xFF4C8DDE);
     QTest::newRow("no keyword, id 9")
         << true << u"Consultation"_s << u"استشارة"_s << qint64(9) << QRgb(0xFF7A3E8C);
     QTest::newRow("no keyword, id 8")
