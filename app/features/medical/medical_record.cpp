@@ -201,15 +201,23 @@ std::optional<LookupItem> findHealthProblem(const QList<LookupItem> &types, cons
 
 // --- the medication check's alert ------------------------------------------------------------
 
+namespace {
+// Mid grey: readable on the alert in both themes.
+constexpr QRgb unknownRisk = 0xFF7D8682;
+} // namespace
+
 QColor MedicationAlertContent::riskColor(const QString &risk)
 {
-    if (risk == u"high")
+    // The server may write a risk in any case; one this client does not know (or none) is
+    // shown in a neutral grey, never in a colour that could read as "safe".
+    const QString level = risk.trimmed().toLower();
+    if (level == u"high")
         return QColor::fromRgba(AppPalette::red);
-    if (risk == u"medium")
+    if (level == u"medium")
         return QColor::fromRgba(0xFFE0A526);
-    if (risk == u"low")
+    if (level == u"low")
         return QColor::fromRgba(AppPalette::darkGold);
-    return QColor::fromRgba(0xFF2E9E5B);
+    return QColor::fromRgba(unknownRisk);
 }
 
 MedicationAlertContent MedicationAlertContent::fromReply(const QJsonObject &reply, const S &s)

@@ -86,8 +86,8 @@ struct MedicationAlertContent
     QStringList sources; // the first five findings, "source — title\nsnippet"
     QString citations;   // only without findings: the non-empty citations, one per line
 
-    // The colour of a risk: "high" red, "medium" amber, "low" dark gold, anything else green; the
-    // comparison is exact.
+    // The colour of a risk: "high" red, "medium" amber, "low" dark gold, whatever the case; a risk
+    // that is missing or unknown is a neutral grey.
     static QColor riskColor(const QString &risk);
     static MedicationAlertContent fromReply(const QJsonObject &reply, const S &s);
 };

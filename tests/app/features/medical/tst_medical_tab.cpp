@@ -242,8 +242,10 @@ void TestMedicalTab::riskColor_data()
     QTest::newRow("high") << u"high"_s << QColor(0xC2, 0x45, 0x45);
     QTest::newRow("medium") << u"medium"_s << QColor(0xE0, 0xA5, 0x26);
     QTest::newRow("low") << u"low"_s << QColor(0x8B, 0x69, 0x14);
-    QTest::newRow("High: the comparison is exact") << u"High"_s << QColor(0x2E, 0x9E, 0x5B);
-    QTest::newRow("missing") << u""_s << QColor(0x2E, 0x9E, 0x5B);
+    QTest::newRow("High: case does not matter") << u"High"_s << QColor(0xC2, 0x45, 0x45);
+    QTest::newRow("MEDIUM") << u"MEDIUM"_s << QColor(0xE0, 0xA5, 0x26);
+    QTest::newRow("unknown risk is neutral") << u"critical"_s << QColor(0x7D, 0x86, 0x82);
+    QTest::newRow("missing is neutral") << u""_s << QColor(0x7D, 0x86, 0x82);
 }
 
 void TestMedicalTab::riskColor()
