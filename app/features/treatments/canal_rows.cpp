@@ -1,6 +1,9 @@
 #include "features/treatments/canal_rows.h"
 
+#include "core/utils/phone_countries.h"
+
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -42,6 +45,26 @@ CanalRowState extra(const QList<CanalRowState> &rows)
     return row;
 }
 
+std::optional<QString> plainLength(QStringView text)
+{
+    // Digits typed in Arabic script count as their ASCII forms, the Arabic decimal separator
+    // as a point; what is stored is ASCII.
+    QString plain = PhoneCountries::toAsciiDigits(text.trimmed());
+    plain.replace(u'\u066B', u'.');
+    static const QRegularExpression decimal(u"^(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$"_s);
+    if (!decimal.match(plain).hasMatch())
+        return std::nullopt;
+    // "1,000" is a thousand written with a grouping comma, not 1 mm: refused rather than guessed.
+    static const QRegularExpression grouped(u"^[0-9]+,[0-9]{3}$"_s);
+    if (grouped.match(plain).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double mm = QLocale::c().toDouble(QString(plain).replace(u',', u'.'), &ok);
+    if (!ok || !std::isfinite(mm) || mm <= 0)
+        return std::nullopt;
+    return plain;
+}
+
 SaveOutcome save(const QList<CanalRowState> &rows, const S &strings)
 {
     QList<CanalEntry> entries;
@@ -50,13 +73,14 @@ SaveOutcome save(const QList<CanalRowState> &rows, const S &strings)
         const QString l = row.length.trimmed();
         if (!row.entry.isCatalog && n.isEmpty() && !l.isEmpty())
             return {strings(u"canalNameRequired"), {}};
+        QString length;
         if (!l.isEmpty()) {
-            bool ok = false;
-            const double mm = QLocale::c().toDouble(QString(l).replace(u',', u'.'), &ok);
-            if (!ok || !std::isfinite(mm) || mm <= 0)
+            const std::optional<QString> plain = plainLength(l);
+            if (!plain)
                 return {row.displayName(strings.isAr()) + u": "_s + strings(u"invalidCanal"), {}};
+            length = *plain;
         }
-        entries.append({row.entry.code, n, l, row.entry.isCatalog, row.entry.defaultName});
+        entries.append({row.entry.code, n, length, row.entry.isCatalog, row.entry.defaultName});
     }
     return {std::nullopt, CanalCatalog::encodeEntries(entries)};
 }

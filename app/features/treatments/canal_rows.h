@@ -35,8 +35,14 @@ struct SaveOutcome
     std::optional<QString> error; // the first failing row's message; the dialog stays open
     QString value;                // else the text to store, possibly empty
 };
-// An extra canal with a length needs a name; a length, with "," read as ".", must be a finite
-// number above zero. The length is stored as typed (trimmed): 12,5 stays 12,5.
+// A working length as the dentist may type it: a plain decimal above zero, digits with at most one
+// decimal point or comma (no sign, exponent or thousands separator: "1,000" is refused, not read
+// as 1). Arabic-Indic digits and the
+// Arabic decimal separator are accepted and given back in ASCII; a comma stays a comma. None when
+// the text is not such a length.
+std::optional<QString> plainLength(QStringView text);
+// An extra canal with a length needs a name; a length must be a plainLength, and is stored as
+// plainLength gives it back: 12,5 stays 12,5.
 SaveOutcome save(const QList<CanalRowState> &rows, const S &strings);
 
 } // namespace CanalRows

@@ -108,13 +108,31 @@ void TestCanalLengthDialog::saveRules_data()
         r.length = l;
         return r;
     };
-    for (const QString &bad : {u"0"_s, u"-3"_s, u"abc"_s, u"1e999"_s, u"1,2,3"_s})
+    for (const QString &bad : {u"0"_s,
+                               u"-3"_s,
+                               u"abc"_s,
+                               u"1e999"_s,
+                               u"1,2,3"_s,
+                               u"1e3"_s,
+                               u"+4"_s,
+                               u"1,000"_s,
+                               u"1,000.5"_s,
+                               u"0x10"_s,
+                               u"inf"_s,
+                               u"12 5"_s,
+                               u"٠"_s})
         QTest::addRow("refused %s", qPrintable(bad))
             << QList<CanalRowState>{withLength(mb, bad)}
             << u"MB — Mesiobuccal: Enter a valid length"_s << QString();
     QTest::newRow("a comma is kept as typed")
         << QList<CanalRowState>{withLength(mb, u" 12,5 "_s)} << QString()
         << u"[{\"code\":\"MB\",\"name\":\"Mesiobuccal\",\"length\":\"12,5\"}]"_s;
+    QTest::newRow("Arabic-Indic digits and separator are stored in ASCII")
+        << QList<CanalRowState>{withLength(mb, u"٢١٫٥"_s)} << QString()
+        << u"[{\"code\":\"MB\",\"name\":\"Mesiobuccal\",\"length\":\"21.5\"}]"_s;
+    QTest::newRow("Eastern Arabic-Indic digits with a comma")
+        << QList<CanalRowState>{withLength(mb, u"۱۹,۵"_s)} << QString()
+        << u"[{\"code\":\"MB\",\"name\":\"Mesiobuccal\",\"length\":\"19,5\"}]"_s;
     QTest::newRow("no upper limit")
         << QList<CanalRowState>{withLength(mb, u"250"_s)} << QString()
         << u"[{\"code\":\"MB\",\"name\":\"Mesiobuccal\",\"length\":\"250\"}]"_s;
