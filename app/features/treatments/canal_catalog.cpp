@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -111,6 +112,26 @@ std::optional<QList<CanalEntry>> fromJsonArray(const QString &text)
     return entries;
 }
 
+// Whether a bare older value is a length at all ("12.5", "12,5"); anything else is not read as
+// the length of a canal.
+bool readsAsLength(const QString &text)
+{
+    bool ok = false;
+    const double mm = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+    return ok && std::isfinite(mm);
+}
+
+// Whether a trimmed value cannot be read in any form: a broken JSON array, or a bare text that is
+// not a length ("not json at all"). Such a value is shown as unreadable, never as a canal.
+bool unreadable(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.startsWith(u'['))
+        return !fromJsonArray(text).has_value();
+    return !text.contains(u':') && !text.contains(u'|') && !readsAsLength(text);
+}
+
 QList<CanalEntry> fromOlderForms(const QString &text)
 {
     if (!text.contains(u':') && !text.contains(u'|'))
@@ -200,11 +221,16 @@ QList<CanalEntry> CanalCatalog::decodeEntries(const QString &value)
     const QString text = value.trimmed();
     if (text.isEmpty())
         return {};
-    if (text.startsWith(u'[')) {
-        if (auto entries = fromJsonArray(text))
-            return *entries;
-    }
+    if (text.startsWith(u'['))
+        return fromJsonArray(text).value_or(QList<CanalEntry>()); // broken: no canal made up
+    if (unreadable(text))
+        return {};
     return fromOlderForms(text);
+}
+
+bool CanalCatalog::isUnreadable(const QString &value)
+{
+    return unreadable(value.trimmed());
 }
 
 QMap<QString, QString> CanalCatalog::decode(const QString &value)
@@ -271,6 +297,8 @@ QString CanalCatalog::encodeEntries(const QList<CanalEntry> &entries)
 
 QString CanalCatalog::format(const QString &value, bool isAr, const QString &sep)
 {
+    if (isUnreadable(value))
+        return isAr ? u"قيمة غير مقروءة"_s : u"Unreadable value"_s;
     QStringList texts;
     for (const CanalEntry &e : decodeEntries(value)) {
         const QString length = e.length.trimmed();

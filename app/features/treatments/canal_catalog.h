@@ -41,15 +41,20 @@ public:
 
     static QList<CanalUnit> forTooth(int number);
 
-    // The canals stored in `value`, in stored order; a broken value never fails.
+    // The canals stored in `value`, in stored order; a broken value never fails. An unreadable
+    // value gives no canals.
     static QList<CanalEntry> decodeEntries(const QString &value);
+    // A value that is neither empty nor readable: a broken JSON array, or a bare text that is not
+    // a length.
+    static bool isUnreadable(const QString &value);
     // Canal key (its code, or its name without one) to length, for canals with a length.
     static QMap<QString, QString> decode(const QString &value);
     // The tooth's catalog canals filled from `value`, then the value's extra canals.
     static QList<CanalEntry> entriesForTooth(int number, const QString &value, bool isAr);
     // The text to store; "" when nothing is worth keeping.
     static QString encodeEntries(const QList<CanalEntry> &entries);
-    // "MB — Mesiobuccal 21 mm · ML 20.5 mm"; "" when no canal has a length.
+    // "MB — Mesiobuccal 21 mm · ML 20.5 mm"; "" when no canal has a length; "Unreadable value"
+    // for an unreadable value.
     static QString format(const QString &value,
                           bool isAr,
                           const QString &sep = QStringLiteral(" · "));

@@ -56,8 +56,8 @@ QList<TreatmentTooth> teethWithCanals(const Treatment &treatment)
         const bool measured = std::any_of(canals.cbegin(), canals.cend(), [](const QString &l) {
             return !l.trimmed().isEmpty();
         });
-        if (measured)
-            teeth.append(tooth);
+        if (measured || CanalCatalog::isUnreadable(*tooth.canalLength))
+            teeth.append(tooth); // an unreadable value is shown as such, not hidden
     }
     std::stable_sort(teeth.begin(), teeth.end(), [](const auto &a, const auto &b) {
         return a.toothNumber.toInt() < b.toothNumber.toInt();

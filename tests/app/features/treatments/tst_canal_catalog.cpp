@@ -92,7 +92,11 @@ void TestCanalCatalog::decodeEntries_data()
     QTest::newRow("array of nothing usable") << u"[1, \"x\", {}, {\"code\": null}]"_s << QString();
     QTest::newRow("older A: a bare length") << u" 12.5 "_s << u"C//12.5"_s;
     QTest::newRow("older B: pairs") << u"MB:21|ML: 20.5 |junk| :4"_s << u"MB//21;ML//20.5"_s;
-    QTest::newRow("broken JSON read by the older rules") << u"[21"_s << u"C//[21"_s;
+    QTest::newRow("broken JSON makes up no canal") << u"[21"_s << QString();
+    QTest::newRow("a bare text that is no length makes up no canal")
+        << u"not json at all"_s << QString();
+    QTest::newRow("a deep bracket makes up no canal") << QString(100000, u'[') << QString();
+    QTest::newRow("older A: a comma length") << u"12,5"_s << u"C//12,5"_s;
     QTest::newRow("current form") << u"[{\"code\":\"MB\",\"name\":\"Mesial\",\"length\":\"21\"}]"_s
                                   << u"MB/Mesial/21"_s;
     QTest::newRow("numbers become text, all trimmed")
@@ -222,6 +226,10 @@ void TestCanalCatalog::format_data()
            "{\"code\":\"DB\",\"name\":\"x\",\"length\":\"\"}]"_s
         << false << QString() << u"MB — Mesiobuccal 21 mm · Lateral 19 mm"_s;
     QTest::newRow("on lines") << u"MB:21|ML:20"_s << true << u"\n"_s << u"MB 21 مم\nML 20 مم"_s;
+    QTest::newRow("unreadable, English")
+        << u"not json at all"_s << false << QString() << u"Unreadable value"_s;
+    QTest::newRow("unreadable deep bracket, Arabic")
+        << QString(100000, u'[') << true << QString() << u"قيمة غير مقروءة"_s;
     QTest::newRow("no length anywhere") << u"[{\"code\":\"MB\",\"name\":\"x\",\"length\":\"\"}]"_s
                                         << false << QString() << QString();
 }

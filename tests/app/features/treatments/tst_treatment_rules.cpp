@@ -185,11 +185,13 @@ void TestTreatmentRules::teethWithCanalsSkipsUnmeasured()
     t.teeth = {{u"26"_s, u"[{\"code\":\"MB\",\"name\":\"MB\",\"length\":\"21\"}]"_s},
                {u"11"_s, u"[{\"code\":\"C\",\"name\":\"C\",\"length\":\"  \"}]"_s},
                {u"14"_s, u"19.5"_s},
-               {u"16"_s, std::nullopt}};
+               {u"16"_s, std::nullopt},
+               {u"21"_s, u"not json at all"_s}}; // unreadable: listed, to be shown as such
     const QList<TreatmentTooth> teeth = TreatmentsTabRules::teethWithCanals(t);
-    QCOMPARE(teeth.size(), 2);
+    QCOMPARE(teeth.size(), 3);
     QCOMPARE(teeth.at(0).toothNumber, u"14"_s);
-    QCOMPARE(teeth.at(1).toothNumber, u"26"_s);
+    QCOMPARE(teeth.at(1).toothNumber, u"21"_s);
+    QCOMPARE(teeth.at(2).toothNumber, u"26"_s);
     QCOMPARE(TreatmentsTabRules::statusKey(u"planned"_s), u"inProgress"_s);
 }
 
