@@ -711,7 +711,8 @@ QCoro::Task<> TreatmentFormScreen::save()
 }
 
 // The treatment, then each new image. Throws ApiException; returns early (without throwing) when
-// the page went away. A POST whose reply holds no id leaves the page: the treatment may exist.
+// the page went away. A POST whose reply holds no id leaves the page: the treatment may exist. A
+// PUT whose reply holds no id fails: the form stays, its images not sent.
 QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 id)
 {
     const OwnerGuard guard(this);
@@ -735,9 +736,16 @@ QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 id)
         setProperty("treatmentId", id);
         retranslate();
     } else {
-        co_await m_api->put(u"/treatments/"_s + QString::number(id), body);
+        const QJsonValue reply = co_await m_api->put(u"/treatments/"_s + QString::number(id), body);
         if (!guard)
             co_return;
+        // The images go to the treatment the reply names; a reply that names none is a failure.
+        const std::optional<qint64> updated = TreatmentFormRules::replyId(reply);
+        if (!updated)
+            throw ApiException(ApiText::unexpectedReply.toString(),
+                               std::nullopt,
+                               ApiText::formatCode.toString());
+        id = *updated;
     }
     while (!m_newImages.isEmpty()) {
         co_await m_api->upload(u"/treatments/"_s + QString::number(id) + u"/images"_s,

@@ -64,6 +64,7 @@ class TestTreatmentPages final : public QObject
 private Q_SLOTS:
     void retryAfterAFailedUploadSendsOnlyWhatIsLeft();
     void postWithoutIdIsNotPostedAgain();
+    void putWithoutIdFails();
     void editWaitsForItsRecord_data();
     void editWaitsForItsRecord();
     void storedImageDeletion_data();
@@ -141,6 +142,29 @@ void TestTreatmentPages::postWithoutIdIsNotPostedAgain()
     QCOMPARE(h.sentSince(before).count(u"POST /patients/5/treatments"_s), 1);
     QVERIFY(!h.sentSince(before).contains(u"POST /treatments/42/images"_s));
     QCOMPARE(h.flashMessage(), S(false)(u"treatmentMaybeSaved"));
+}
+
+void TestTreatmentPages::putWithoutIdFails()
+{
+    TreatmentPagesHarness h;
+    QJsonObject record = patientJson(5, u"Rana Haddad"_s, {}, 30);
+    record.insert(u"treatments"_s,
+                  QJsonArray{treatmentJson(7, u"2026-02-03"_s, crown, {toothJson(u"26"_s)})});
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record));
+    h.openRoutes({u"/patients/5/treatments/7/edit"_s});
+    auto *form = h.page<TreatmentFormScreen>();
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    form->addImages(imageFiles(h.dir, 1));
+    h.server.on("PUT", u"/treatments/7"_s, ScriptedReply::json(200, QJsonObject{{u"ok"_s, true}}));
+    const qsizetype before = h.server.requestCount();
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isSaving(), 5000);
+    // Not a success: the form stays with its image, which went nowhere.
+    QCOMPARE(writes(h.sentSince(before)), QStringList{u"PUT /treatments/7"_s});
+    QCOMPARE(h.page<TreatmentFormScreen>(), form);
+    QCOMPARE(h.flashMessage(), ApiText::unexpectedReply.toString());
+    QCOMPARE(form->newImages().size(), 1);
 }
 
 void TestTreatmentPages::editWaitsForItsRecord_data()
