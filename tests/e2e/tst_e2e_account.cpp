@@ -5,6 +5,10 @@
 #include "page_probes.h"
 
 #include "core/state/session_controller.h"
+#include "core/widgets/app_flash.h"
+#include "router/router.h"
+
+#include <QCoroTask>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +49,9 @@ private Q_SLOTS:
     void settingsThemeIsStored();
     void profileNameIsStored();
     void supportMessageIsStored();
+    void passwordRecoveryIsRecorded();
+    // Last: a new password signs out every other session, the shared reader's among them.
+    void passwordChangeThenSignInWithIt();
 };
 
 void TestE2eAccount::clinicsListAndAdd()
@@ -175,6 +182,59 @@ void TestE2eAccount::supportMessageIsStored()
                       u"The receipt printer is stuck"_s,
                       practice.clinicId()}),
         15000);
+}
+
+void TestE2eAccount::passwordRecoveryIsRecorded()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QCoro::waitFor(program.app()->session()->logout());
+    QTRY_COMPARE_WITH_TIMEOUT(program.app()->router()->path(), u"/login"_s, 15000);
+    QWidget *page = program.open(u"/forgot"_s, u"ForgotPasswordScreen"_s);
+    QVERIFY(page);
+    QVERIFY(typeInto(page, u"identifierEmail"_s, u"Front.Desk@Example.org"_s));
+    clickShown(page->findChild<QWidget *>(u"sendResetButton"_s));
+    // The address as the server keeps it, trimmed and in small letters, for no account.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        practice.row(u"SELECT identifier, user_id IS NULL FROM password_reset_requests "
+                     "ORDER BY id DESC"_s),
+        (QVariantList{u"front.desk@example.org"_s, 1}),
+        15000);
+    // (The home page's last request, cut off by the signing out, may flash before it.)
+    const auto said = [&program] {
+        const AppFlash *flash = AppFlash::current(program.app());
+        return flash && flash->kind() == FlashKind::Success ? flash->message() : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(said(), u"If the account exists, a reset link will be sent"_s, 15000);
+}
+
+void TestE2eAccount::passwordChangeThenSignInWithIt()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    const QString newPassword = u"Harbour-Lights 42"_s;
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *page = program.open(u"/profile"_s, u"ProfileScreen"_s);
+    QVERIFY(page);
+    QVERIFY(typeInto(page, u"currentPasswordField"_s, PracticeServerProcess::demoPassword()));
+    QVERIFY(typeInto(page, u"newPasswordField"_s, newPassword));
+    QVERIFY(typeInto(page, u"confirmPasswordField"_s, newPassword));
+    clickShown(page->findChild<QWidget *>(u"changePasswordButton"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(AppFlash::current(program.app()), 15000);
+    QCOMPARE(AppFlash::current(program.app())->kind(), FlashKind::Success);
+
+    // The old password is refused now, and the new one, as typed, signs in again.
+    practice.send("POST",
+                  u"/auth/login"_s,
+                  {{u"email"_s, PracticeServerProcess::demoEmail()},
+                   {u"password"_s, PracticeServerProcess::demoPassword()}});
+    QCOMPARE(practice.lastStatus(), 422);
+    SessionController *session = program.app()->session();
+    QCoro::waitFor(session->logout());
+    QTRY_COMPARE_WITH_TIMEOUT(program.app()->router()->path(), u"/login"_s, 15000);
+    QCoro::waitFor(session->login(PracticeServerProcess::demoEmail(), newPassword, std::nullopt));
+    QTRY_COMPARE_WITH_TIMEOUT(program.app()->router()->path(), u"/home"_s, 15000);
 }
 
 QTEST_MAIN(TestE2eAccount)
