@@ -5,6 +5,7 @@
 #include "page_probes.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QJsonArray>
@@ -55,6 +56,7 @@ private Q_SLOTS:
 
     void patientFileShowsAndTakesAPayment_data();
     void patientFileShowsAndTakesAPayment();
+    void labBillAndInvoiceDialogsStoreAsTyped();
     void patientFormListAndDeletion();
     void medicalHistoryAndMedicationCheck();
 };
@@ -159,6 +161,86 @@ void TestE2ePatients::patientFileShowsAndTakesAPayment()
                               QStringList{u"Pearl Lab"_s},
                               15000);
     QCOMPARE(labelTexts(file, u"labBillAmount"_s), QStringList{u"60.50 "_s + usd});
+}
+
+void TestE2ePatients::labBillAndInvoiceDialogsStoreAsTyped()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const qint64 patient = practice
+                               .send("POST",
+                                     u"/patients"_s,
+                                     {{u"name"_s, u"Samir Haddad"_s},
+                                      {u"phone"_s, u"+963933111222"_s},
+                                      {u"age"_s, 51},
+                                      {u"gender"_s, u"male"_s}})[u"id"_s]
+                               .toInteger();
+    QVERIFY(patient > 0);
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *file = program.open(u"/patients/%1"_s.arg(patient), u"PatientFileScreen"_s);
+    QVERIFY(file);
+
+    // A lab bill typed into its dialog.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_lab"_s));
+    QWidget *addBill = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(file, u"addLabBillButton"_s).isEmpty()
+                                 && (addBill = visibleNamed(file, u"addLabBillButton"_s).first()),
+                             15000);
+    clickShown(addBill);
+    QPointer<ModalDialog> dialog = waitForModal(program.app(), u"labBillDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(typeInto(dialog, u"labNameField"_s, u"Cedar Crown Lab"_s));
+    QVERIFY(typeInto(dialog, u"labCostField"_s, u"125.75"_s));
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"labBillName"_s),
+                              QStringList{u"Cedar Crown Lab"_s},
+                              15000);
+    QCOMPARE(labelTexts(file, u"labBillAmount"_s), QStringList{u"125.75 USD"_s});
+    const QJsonArray bills = practice.get(u"/patients/%1/lab-bills"_s.arg(patient)).toArray();
+    QCOMPARE(bills.size(), 1);
+    QCOMPARE(bills.at(0)[u"lab_name"_s], QJsonValue(u"Cedar Crown Lab"_s));
+    QCOMPARE(bills.at(0)[u"amount"_s], QJsonValue(125.75));
+    QCOMPARE(bills.at(0)[u"currency"_s], QJsonValue(u"USD"_s));
+    QCOMPARE(bills.at(0)[u"date"_s], QJsonValue(today));
+
+    // An invoice added, then its total edited.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_billing"_s));
+    QWidget *addInvoice = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(file, u"addInvoiceButton"_s).isEmpty()
+                                 && (addInvoice = visibleNamed(file, u"addInvoiceButton"_s).first()),
+                             15000);
+    clickShown(addInvoice);
+    dialog = waitForModal(program.app(), u"invoiceFormDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(typeInto(dialog, u"invoiceTotalField"_s, u"480.5"_s));
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"invoiceTotal"_s),
+                              QStringList{u"480.50 USD"_s},
+                              15000);
+    QJsonArray invoices = practice.get(u"/patients/%1/invoices"_s.arg(patient)).toArray();
+    QCOMPARE(invoices.size(), 1);
+    QCOMPARE(invoices.at(0)[u"total_amount"_s], QJsonValue(480.5));
+    QCOMPARE(invoices.at(0)[u"currency"_s], QJsonValue(u"USD"_s));
+
+    const QList<QWidget *> cards = visibleNamed(file, u"invoiceCard"_s);
+    QCOMPARE(cards.size(), 1);
+    QAction *edit = cardMenuAction(cards.first(),
+                                   u"invoiceMenuButton"_s,
+                                   u"invoiceMenu"_s,
+                                   u"editInvoiceAction"_s);
+    QVERIFY(edit);
+    edit->trigger();
+    dialog = waitForModal(program.app(), u"invoiceFormDialog"_s);
+    QVERIFY(dialog);
+    QVERIFY(typeInto(dialog, u"invoiceTotalField"_s, u"512.25"_s));
+    clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"invoiceTotal"_s),
+                              QStringList{u"512.25 USD"_s},
+                              15000);
+    invoices = practice.get(u"/patients/%1/invoices"_s.arg(patient)).toArray();
+    QCOMPARE(invoices.size(), 1);
+    QCOMPARE(invoices.at(0)[u"total_amount"_s], QJsonValue(512.25));
 }
 
 void TestE2ePatients::patientFormListAndDeletion()
