@@ -16,9 +16,19 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A label's text without the direction marks that keep numbers in their order.
+QString plain(QString text)
+{
+    for (const char16_t mark : {u'\u200e', u'\u200f', u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        text.remove(QChar(mark));
+    return text;
+}
 
 QString day(QDate date)
 {
@@ -50,6 +60,7 @@ private Q_SLOTS:
     void appointmentsNameTheirPatients();
     void appointmentFormBooksWhatWasChosen();
     void analyticsShowsTheServersFigures();
+    void homeShowsTheServersFiguresAndFeed();
 };
 
 void TestE2ePractice::accountsSettleALabAndAddAnExpense_data()
@@ -286,6 +297,51 @@ void TestE2ePractice::analyticsShowsTheServersFigures()
              QString::number(figures[u"treatments"_s][u"total"_s].toInteger()));
     QCOMPARE(tile(u"patientsTile"_s),
              QString::number(figures[u"patients"_s][u"total"_s].toInteger()));
+}
+
+void TestE2ePractice::homeShowsTheServersFiguresAndFeed()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QWidget *home = program.shown(u"HomeScreen"_s);
+    QVERIFY(home);
+    const QJsonValue figures = practice.get(u"/analytics"_s);
+    const QJsonValue feed = practice.get(u"/home"_s);
+    QVERIFY(figures.isObject());
+    QVERIFY(feed.isObject());
+
+    // Each tile's figure, by the group and member of the reply it shows.
+    const auto tileValue = [home](const QString &tile) {
+        const QList<QWidget *> tiles = visibleNamed(home, u"statTile_"_s + tile);
+        auto *label = tiles.isEmpty() ? nullptr
+                                      : tiles.first()->findChild<QLabel *>(u"tileValue"_s);
+        return label ? plain(label->text()) : QString();
+    };
+    const QList<std::array<QString, 3>> tiles{
+        {u"patients"_s, u"patients"_s, u"total"_s},
+        {u"treatments"_s, u"treatments"_s, u"total"_s},
+        {u"appointments"_s, u"appointments"_s, u"total"_s},
+        {u"newPatients"_s, u"patients"_s, u"new"_s},
+    };
+    for (const auto &[tile, group, member] : tiles) {
+        const QJsonValue value = figures[group][member];
+        QVERIFY2(value.isDouble(), qPrintable(group + u'.' + member));
+        QTRY_COMPARE_WITH_TIMEOUT(tileValue(tile), QString::number(value.toInteger()), 15000);
+    }
+    QVERIFY(figures[u"patients"_s][u"total"_s].toInteger() > 0);
+
+    // The feed's news in its order, and the first ad.
+    QVERIFY(feed[u"news_enabled"_s].toBool());
+    QStringList news;
+    for (const QJsonValue &item : feed[u"news"_s].toArray())
+        news.append(item[u"title"_s].toString());
+    QVERIFY(!news.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(accessibleNames(home, u"newsCard"_s), news, 15000);
+    if (feed[u"ads_enabled"_s].toBool() && !feed[u"ads"_s].toArray().isEmpty()) {
+        QCOMPARE(accessibleNames(home, u"adBannerCarousel"_s),
+                 QStringList{feed[u"ads"_s][0][u"title"_s].toString()});
+    }
 }
 
 QTEST_MAIN(TestE2ePractice)
