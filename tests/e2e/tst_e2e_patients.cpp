@@ -4,13 +4,20 @@
 #include "e2e_practice.h"
 #include "page_probes.h"
 
+#include "features/treatments/image_files_picker.h"
+#include "features/treatments/tooth_glyph.h"
+#include "lookup/lookup.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +48,15 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+// Hands the form the files a user would pick in the system's dialog.
+class FakeImagePicker final : public ImageFilesPicker
+{
+public:
+    QStringList next;
+
+    QCoro::Task<QStringList> pickImages(S) override { co_return next; }
+};
+
 } // namespace
 
 class TestE2ePatients final : public QObject
@@ -57,6 +73,7 @@ private Q_SLOTS:
     void patientFileShowsAndTakesAPayment_data();
     void patientFileShowsAndTakesAPayment();
     void labBillAndInvoiceDialogsStoreAsTyped();
+    void treatmentChartAndForm();
     void patientFormListAndDeletion();
     void medicalHistoryAndMedicationCheck();
 };
@@ -241,6 +258,137 @@ void TestE2ePatients::labBillAndInvoiceDialogsStoreAsTyped()
     invoices = practice.get(u"/patients/%1/invoices"_s.arg(patient)).toArray();
     QCOMPARE(invoices.size(), 1);
     QCOMPARE(invoices.at(0)[u"total_amount"_s], QJsonValue(512.25));
+}
+
+void TestE2ePatients::treatmentChartAndForm()
+{
+    E2ePractice &practice = E2ePractice::shared();
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const qint64 patient = practice
+                               .send("POST",
+                                     u"/patients"_s,
+                                     {{u"name"_s, u"Lina Aswad"_s},
+                                      {u"phone"_s, u"+963944555666"_s},
+                                      {u"age"_s, 40},
+                                      {u"gender"_s, u"female"_s}})[u"id"_s]
+                               .toInteger();
+    QVERIFY(patient > 0);
+    QJsonValue type;
+    for (const QJsonValue &candidate : practice.get(u"/lookups/treatment-types"_s).toArray()) {
+        if (candidate[u"audience"_s].toString() != u"child")
+            type = candidate;
+    }
+    QVERIFY(type.isObject());
+    practice.send("POST",
+                  u"/patients/%1/treatments"_s.arg(patient),
+                  {{u"treatment_type_id"_s, type[u"id"_s]},
+                   {u"date"_s, today},
+                   {u"status"_s, u"completed"_s},
+                   {u"teeth"_s,
+                    QJsonArray{QJsonObject{{u"tooth_number"_s, u"26"_s}},
+                               QJsonObject{{u"tooth_number"_s, u"47"_s}}}}});
+    QCOMPARE(practice.lastStatus(), 201);
+
+    E2eProgram program(practice, u"en"_s);
+    QVERIFY(program.signedIn());
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath(u"bitewing.png"_s);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+    FakeImagePicker picker;
+    picker.next = {picture};
+    program.app()->lookup()->publish<ImageFilesPicker>(&picker);
+    QWidget *file = program.open(u"/patients/%1"_s.arg(patient), u"PatientFileScreen"_s);
+    QVERIFY(file);
+
+    // The chart tints the teeth the server holds treated, and only those.
+    clickShown(file->findChild<QAbstractButton *>(u"tab_treatments"_s));
+    const auto tinted = [file] {
+        QStringList teeth;
+        for (QWidget *chart : visibleNamed(file, u"historyChart"_s)) {
+            for (auto *tooth : chart->findChildren<ToothGlyph *>()) {
+                if (tooth->options().color)
+                    teeth.append(QString::number(tooth->options().number));
+            }
+        }
+        teeth.sort();
+        teeth.removeDuplicates();
+        return teeth;
+    };
+    QStringList held;
+    for (const QJsonValue &treatment :
+         practice.get(u"/patients/%1"_s.arg(patient))[u"treatments"_s].toArray()) {
+        for (const QJsonValue &tooth : treatment[u"teeth"_s].toArray())
+            held.append(tooth[u"tooth_number"_s].toString());
+    }
+    QCOMPARE(sorted(held), (QStringList{u"26"_s, u"47"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(tinted(), sorted(held), 15000);
+
+    // A treatment with a tooth, its canal length and a picture, as the form is filled in.
+    QWidget *add = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleNamed(file, u"addTreatmentButton"_s).isEmpty()
+                                 && (add = visibleNamed(file, u"addTreatmentButton"_s).first()),
+                             15000);
+    clickShown(add);
+    QWidget *form = program.shown(u"TreatmentFormScreen"_s);
+    QVERIFY(form);
+    auto *typeBox = form->findChild<QWidget *>(u"typeField"_s)->findChild<QComboBox *>();
+    QVERIFY(typeBox);
+    QTRY_VERIFY_WITH_TIMEOUT(typeBox->isEnabled() && typeBox->count() > 0, 15000);
+    typeBox->setFocus();
+    QTest::keyClicks(typeBox, type[u"name_en"_s].toString());
+    QCOMPARE(typeBox->currentText(), type[u"name_en"_s].toString());
+
+    clickShown(form->findChild<QWidget *>(u"teethCard"_s));
+    QPointer<ModalDialog> sheet = waitForTopmostDialog(program.app(), 5000);
+    QVERIFY(sheet);
+    QWidget *chart = sheet->findChild<QWidget *>(u"toothPickerChart"_s);
+    QVERIFY(chart);
+    QWidget *tooth = chart->findChild<QWidget *>(u"tooth_11"_s);
+    QVERIFY(tooth);
+    tooth->setFocus();
+    QTest::keyClick(tooth, Qt::Key_Space);
+    clickShown(sheet->findChild<QWidget *>(u"toothPickerSave"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(form, u"toothChip"_s).size(), 1, 5000);
+
+    clickShown(visibleNamed(form, u"toothChip"_s).first());
+    QPointer<ModalDialog> canal = waitForTopmostDialog(program.app(), 5000);
+    QVERIFY(canal);
+    QWidget *row = canal->findChild<QWidget *>(u"canalRow_C"_s);
+    QVERIFY(row);
+    QVERIFY(typeInto(row, u"canalLength"_s, u"21.5"_s));
+    clickShown(canal->findChild<QWidget *>(u"canalSave"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!canal || !canal->isVisible(), 5000);
+
+    clickShown(form->findChild<QWidget *>(u"treatmentImageAdd"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(visibleNamed(form, u"treatmentImageTile"_s).size(), 1, 5000);
+    QVERIFY(typeInto(form, u"notesField"_s, u"Pulp exposed, dressed"_s));
+    clickShown(form->findChild<QWidget *>(u"saveButton"_s));
+    QVERIFY(program.shown(u"PatientFileScreen"_s));
+
+    const auto madeTreatment = [&practice, patient] {
+        for (const QJsonValue &treatment :
+             practice.get(u"/patients/%1"_s.arg(patient))[u"treatments"_s].toArray()) {
+            if (treatment[u"notes"_s].toString() == u"Pulp exposed, dressed")
+                return treatment.toObject();
+        }
+        return QJsonObject();
+    };
+    QJsonObject made;
+    QTRY_VERIFY_WITH_TIMEOUT(!(made = madeTreatment()).isEmpty(), 15000);
+    QCOMPARE(made[u"teeth"_s].toArray().size(), 1);
+    QCOMPARE(made[u"teeth"_s][0][u"tooth_number"_s], QJsonValue(u"11"_s));
+    QCOMPARE(made[u"teeth"_s][0][u"canal_length"_s],
+             QJsonValue(u"[{\"code\":\"C\",\"name\":\"Single canal\",\"length\":\"21.5\"}]"_s));
+    QCOMPARE(made[u"date"_s], QJsonValue(today));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        practice
+            .row(u"SELECT count(*), min(mime_type) FROM treatment_images WHERE treatment_id = ?"_s,
+                 {made[u"id"_s].toInteger()}),
+        (QVariantList{1, u"image/png"_s}),
+        15000);
+    QTRY_COMPARE_WITH_TIMEOUT(tinted(), (QStringList{u"11"_s, u"26"_s, u"47"_s}), 15000);
 }
 
 void TestE2ePatients::patientFormListAndDeletion()
