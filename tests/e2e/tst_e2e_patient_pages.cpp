@@ -1,7 +1,7 @@
 // The patient file, its appointments and medical history tabs and the patient form against the
 // real local practice server with the demo practice: what the pages read and send is what the
 // server answers and accepts.
-#include "../app/features/patients/patient_pages_harness.h"
+#include "patient_pages_harness.h"
 
 #include "core/widgets/app_field.h"
 #include "core/widgets/load_status.h"

@@ -17,8 +17,8 @@
 #include "features/accounts/accounts_dialogs.h"
 #include "features/accounts/accounts_sections.h"
 #include "features/analytics/analytics_rules.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/shell/list_page.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/list_page.h"
 
 #include "lookup/lookup.h"
 

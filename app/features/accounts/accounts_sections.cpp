@@ -7,8 +7,8 @@
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
 #include "features/billing/billing_rules.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/dashboard_tile.h"
 
 #include <QEvent>
 #include <QGridLayout>

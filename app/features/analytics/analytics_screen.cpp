@@ -18,9 +18,9 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "data/server_reads.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_tile.h"
-#include "features/shell/list_page.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/dashboard_tile.h"
+#include "features/common/list_page.h"
 
 #include "lookup/lookup.h"
 

@@ -12,7 +12,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/appointments/appointment_glyphs.h"
-#include "features/shell/filter_dialog_parts.h"
+#include "features/common/filter_dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -18,8 +18,8 @@
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
 #include "features/appointments/appointment_glyphs.h"
-#include "features/appointments/choice_field.h"
-#include "features/shell/shell_layout.h"
+#include "features/common/choice_field.h"
+#include "features/common/shell_layout.h"
 
 #include "lookup/lookup.h"
 #include "router/router.h"

@@ -21,7 +21,7 @@
 #include "features/appointments/appointment_filter_dialog.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/appointments/appointment_rows.h"
-#include "features/shell/list_page.h"
+#include "features/common/list_page.h"
 
 #include "lookup/lookup.h"
 #include "router/router.h"

@@ -13,7 +13,7 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/session_view.h"
-#include "features/auth/account_forms.h"
+#include "features/common/account_forms.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/account_forms.h"
+#include "features/common/account_forms.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/auth/account_forms.h"
 #include "features/auth/auth_form_page.h"
+#include "features/common/account_forms.h"
 
 #include <QCoroTask>
 

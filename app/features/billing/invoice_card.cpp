@@ -10,8 +10,8 @@
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/billing/billing_rules.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/dashboard_tile.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "core/utils/money_config.h"
 #include "core/widgets/soft_card.h"
 #include "features/billing/billing_rules.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/dashboard_tile.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>

@@ -10,7 +10,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/session_view.h"
 #include "features/billing/patient_account_board.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_tile.h"
 
 #include "lookup/lookup.h"
 

@@ -9,7 +9,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/soft_card.h"
-#include "features/home/dashboard_glyphs.h"
+#include "features/common/dashboard_glyphs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -15,8 +15,8 @@
 #include "core/widgets/soft_card.h"
 #include "data/server_reads.h"
 #include "features/billing/billing_rules.h"
-#include "features/home/dashboard_glyphs.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_glyphs.h"
+#include "features/common/dashboard_tile.h"
 #include "features/labs/lab_bill_dialog.h"
 #include "features/labs/lab_rules.h"
 

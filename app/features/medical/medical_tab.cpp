@@ -19,8 +19,8 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
-#include "features/patients/patient_glyphs.h"
-#include "features/patients/patient_page_parts.h"
+#include "features/common/patient_glyphs.h"
+#include "features/common/patient_page_parts.h"
 
 #include "lookup/lookup.h"
 

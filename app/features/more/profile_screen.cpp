@@ -20,10 +20,10 @@
 #include "core/widgets/phone_field.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
-#include "features/auth/account_forms.h"
+#include "features/common/account_forms.h"
+#include "features/common/shell_layout.h"
 #include "features/more/more_requests.h"
 #include "features/more/more_widgets_p.h"
-#include "features/shell/shell_layout.h"
 
 #include "lookup/lookup.h"
 

@@ -7,8 +7,8 @@
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
+#include "features/common/shell_layout.h"
 #include "features/more/more_widgets_p.h"
-#include "features/shell/shell_layout.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -9,8 +9,8 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
-#include "features/patients/patient_page_parts.h"
-#include "features/shell/filter_dialog_parts.h"
+#include "features/common/filter_dialog_parts.h"
+#include "features/common/patient_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -22,10 +22,10 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
+#include "features/common/patient_glyphs.h"
+#include "features/common/patient_page_parts.h"
 #include "features/patients/patient_appointments_filter_dialog.h"
 #include "features/patients/patient_file_screen.h"
-#include "features/patients/patient_glyphs.h"
-#include "features/patients/patient_page_parts.h"
 
 #include "lookup/lookup.h"
 #include "router/router.h"

@@ -8,7 +8,7 @@
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
-#include "features/patients/patient_page_parts.h"
+#include "features/common/patient_page_parts.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "features/billing/invoice_section.h"
+#include "features/common/patient_page_parts.h"
 #include "features/labs/lab_section.h"
 #include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
-#include "features/patients/patient_page_parts.h"
 #include "features/treatments/treatments_tab.h"
 
 #include <QPointer>

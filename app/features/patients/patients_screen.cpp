@@ -20,11 +20,11 @@
 #include "core/widgets/record_deletion.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
+#include "features/common/list_page.h"
+#include "features/common/patient_page_parts.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_delete_confirm.h"
 #include "features/patients/patient_filter_dialog.h"
-#include "features/patients/patient_page_parts.h"
-#include "features/shell/list_page.h"
 #include "lookup/lookup.h"
 #include "router/router.h"
 

@@ -6,9 +6,9 @@
 #include "core/models/patient.h"
 #include "core/state/data_refresh.h"
 #include "data/server_reads.h"
+#include "features/common/list_page.h"
 #include "features/patients/patient_card.h"
 #include "features/patients/patient_filters.h"
-#include "features/shell/list_page.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shell/shell_layout.h"
+#include "features/common/shell_layout.h"
 
 #include <QPointer>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "features/analytics/analytics_screen.h"
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_tile.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/state_blocks.h"
 #include "core/widgets/status_badge.h"
-#include "features/appointments/choice_field.h"
+#include "features/common/choice_field.h"
 
 #include "menu_checks.h"
 

@@ -10,10 +10,10 @@
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/phone_field.h"
 #include "features/auth/account_fields.h"
-#include "features/auth/account_forms.h"
 #include "features/auth/complete_profile_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/register_screen.h"
+#include "features/common/account_forms.h"
 #include "ui_setup.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/soft_card.h"
+#include "features/common/shell_layout.h"
 #include "features/home/home_screen.h"
 #include "features/home/news_section.h"
-#include "features/shell/shell_layout.h"
 
 #include <QTest>
 

@@ -8,8 +8,8 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/soft_card.h"
+#include "features/common/dashboard_tile.h"
 #include "features/home/ad_banner_carousel.h"
-#include "features/home/dashboard_tile.h"
 #include "features/home/home_screen.h"
 #include "features/home/news_section.h"
 

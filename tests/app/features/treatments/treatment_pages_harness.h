@@ -3,7 +3,7 @@
 // The treatments tab and the treatment form in a window with a router, against the loopback
 // server: the patient pages' harness with the treatment routes and a fake image picker.
 
-#include "../patients/patient_pages_harness.h"
+#include "patient_pages_harness.h"
 
 #include "features/treatments/image_files_picker.h"
 #include "features/treatments/treatment_form_screen.h"

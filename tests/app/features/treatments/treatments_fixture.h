@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../core/widgets/ui_fixture.h"
+#include "ui_fixture.h"
 
 #include "core/models/lookup_item.h"
 #include "core/models/treatment.h"

@@ -1,4 +1,4 @@
-#include "features/shell/shell_layout.h"
+#include "features/common/shell_layout.h"
 
 ShellLayout::ShellLayout(QWidget *parent)
     : DesktopLayoutScope(parent)

@@ -1,9 +1,9 @@
-#include "features/home/dashboard_tile.h"
+#include "features/common/dashboard_tile.h"
 
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/soft_card.h"
-#include "features/home/dashboard_glyphs.h"
+#include "features/common/dashboard_glyphs.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/shell/list_page.h"
+#include "features/common/list_page.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
@@ -6,7 +6,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/glyph_icon.h"
-#include "features/shell/shell_layout.h"
+#include "features/common/shell_layout.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

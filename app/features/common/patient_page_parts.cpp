@@ -1,4 +1,4 @@
-#include "features/patients/patient_page_parts.h"
+#include "features/common/patient_page_parts.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/session_view.h"

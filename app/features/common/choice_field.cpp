@@ -1,4 +1,4 @@
-#include "features/appointments/choice_field.h"
+#include "features/common/choice_field.h"
 
 #include "core/theme/app_theme.h"
 

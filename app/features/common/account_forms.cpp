@@ -1,4 +1,4 @@
-#include "features/auth/account_forms.h"
+#include "features/common/account_forms.h"
 
 #include "core/utils/wire_format.h"
 

@@ -1,4 +1,4 @@
-#include "features/shell/filter_dialog_parts.h"
+#include "features/common/filter_dialog_parts.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_layer.h"
