@@ -22,10 +22,10 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
+#include "features/common/patient_file_context.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
 #include "features/patients/patient_appointments_filter_dialog.h"
-#include "features/patients/patient_file_screen.h"
 
 #include "lookup/lookup.h"
 #include "router/router.h"
@@ -61,12 +61,12 @@ AppChip *filterChip(const QString &label,
 
 } // namespace
 
-PatientAppointmentsTab::PatientAppointmentsTab(PatientFileScreen *file, QWidget *parent)
+PatientAppointmentsTab::PatientAppointmentsTab(PatientFileContext *file, QWidget *parent)
     : QWidget(parent)
     , m_file(file)
 {
     setObjectName(u"AppointmentsTab"_s);
-    m_session = SessionView::of(parent ? parent : static_cast<QWidget *>(file));
+    m_session = SessionView::of(parent ? static_cast<QObject *>(parent) : file);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -112,7 +112,7 @@ PatientAppointmentsTab::PatientAppointmentsTab(PatientFileScreen *file, QWidget 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     if (m_file)
-        connect(m_file, &PatientFileScreen::patientChanged, this, [this] { rebuild(); });
+        connect(m_file, &PatientFileContext::patientChanged, this, [this] { rebuild(); });
     retranslate();
 }
 

@@ -13,7 +13,7 @@ class FlowLayout;
 class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
-class PatientFileScreen;
+class PatientFileContext;
 class SessionView;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,7 +28,7 @@ class PatientAppointmentsTab final : public QWidget
     Q_DISABLE_COPY_MOVE(PatientAppointmentsTab)
 
 public:
-    explicit PatientAppointmentsTab(PatientFileScreen *file, QWidget *parent = nullptr);
+    explicit PatientAppointmentsTab(PatientFileContext *file, QWidget *parent = nullptr);
     ~PatientAppointmentsTab() override;
 
     const PatientAppointmentFilters &filters() const { return m_filters; }
@@ -57,7 +57,7 @@ private:
     void openMenu(const Appointment &appointment, class QToolButton *button);
     void changeFilters(PatientAppointmentFilters filters);
 
-    QPointer<PatientFileScreen> m_file;
+    QPointer<PatientFileContext> m_file;
     QPointer<SessionView> m_session;
     PatientAppointmentFilters m_filters;
     QList<Appointment> m_appointments;

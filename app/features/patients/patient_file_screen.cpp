@@ -15,6 +15,7 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/state_blocks.h"
 #include "data/server_reads.h"
+#include "features/common/patient_file_context.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
 #include "features/common/shell_layout.h"
@@ -246,6 +247,12 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     const QWidget *context = parent ? parent : this;
     m_api = published<HttpClient>(context);
     m_session = SessionView::of(context);
+    m_context = new PatientFileContext(
+        m_patientId, [this] { reload(); }, this);
+    connect(this,
+            &PatientFileScreen::patientChanged,
+            m_context,
+            &PatientFileContext::patientChanged);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -380,6 +387,7 @@ QCoro::Task<> PatientFileScreen::load(bool silent)
     const bool replaced = loaded.value.has_value();
     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_patient, m_error))
         showAppFlash(this, *flash);
+    m_context->setPatient(m_patient);
     m_loading = false;
     if (m_patient && m_pages->count() > 0 && replaced)
         Q_EMIT patientChanged();
@@ -401,8 +409,8 @@ void PatientFileScreen::refreshBody()
 void PatientFileScreen::buildTabPages()
 {
     const int selected = m_tabBar->current();
-    m_pages->addWidget(PatientFileTabs::treatments(this, m_pages));
-    m_pages->addWidget(PatientFileTabs::appointments(this, m_pages));
+    m_pages->addWidget(PatientFileTabs::treatments(m_context, m_pages));
+    m_pages->addWidget(PatientFileTabs::appointments(m_context, m_pages));
     m_pages->addWidget(PatientFileTabs::invoices(m_patientId, m_pages));
     m_pages->addWidget(PatientFileTabs::lab(m_patientId, m_pages));
     m_pages->addWidget(PatientFileTabs::medical(this, m_patientId, genderOf(*m_patient), m_pages));

@@ -14,6 +14,7 @@
 
 class HttpClient;
 class LoadStatus;
+class PatientFileContext;
 class SessionView;
 class QLabel;
 class QStackedWidget;
@@ -82,6 +83,8 @@ private:
 
     qint64 m_patientId = 0;
     std::optional<QJsonObject> m_patient;
+    // What the treatments and appointments tabs see of this file.
+    PatientFileContext *m_context = nullptr;
     bool m_loading = true;
     std::optional<ApiException> m_error;
 

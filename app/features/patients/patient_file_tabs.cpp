@@ -16,12 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace PatientFileTabs {
 
-QWidget *treatments(PatientFileScreen *file, QWidget *parent)
+QWidget *treatments(PatientFileContext *file, QWidget *parent)
 {
     return new TreatmentsTab(file, parent);
 }
 
-QWidget *appointments(PatientFileScreen *file, QWidget *parent)
+QWidget *appointments(PatientFileContext *file, QWidget *parent)
 {
     return new PatientAppointmentsTab(file, parent);
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class PatientFileContext;
 class PatientFileScreen;
 class QWidget;
 
@@ -13,10 +14,11 @@ class QWidget;
 // section in is one line in its factory.
 namespace PatientFileTabs {
 
-// The treatments and appointments tabs work on the record the file loaded: they read
-// file->patient(), follow file's patientChanged signal, and ask for file->reload() after a change.
-QWidget *treatments(PatientFileScreen *file, QWidget *parent);
-QWidget *appointments(PatientFileScreen *file, QWidget *parent);
+// The treatments and appointments tabs work on the record the file loaded, through the file's
+// context: they read file->patient(), follow its patientChanged signal, and ask for
+// file->reload() after a change.
+QWidget *treatments(PatientFileContext *file, QWidget *parent);
+QWidget *appointments(PatientFileContext *file, QWidget *parent);
 
 // The other sections load their own data from the patient's id.
 QWidget *invoices(qint64 patientId, QWidget *parent);

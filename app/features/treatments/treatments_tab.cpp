@@ -1,5 +1,6 @@
 #include "features/treatments/treatments_tab.h"
 
+#include "core/api/api_exception.h"
 #include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
@@ -17,9 +18,9 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
+#include "features/common/patient_file_context.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
-#include "features/patients/patient_file_screen.h"
 #include "features/treatments/canal_catalog.h"
 #include "features/treatments/image_files_picker.h"
 #include "features/treatments/picture_loading.h"
@@ -126,12 +127,12 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
 
 } // namespace
 
-TreatmentsTab::TreatmentsTab(PatientFileScreen *file, QWidget *parent)
+TreatmentsTab::TreatmentsTab(PatientFileContext *file, QWidget *parent)
     : QWidget(parent)
     , m_file(file)
 {
     setObjectName(u"TreatmentsTab"_s);
-    m_session = SessionView::of(parent ? parent : static_cast<QWidget *>(file));
+    m_session = SessionView::of(parent ? static_cast<QObject *>(parent) : file);
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -152,7 +153,7 @@ TreatmentsTab::TreatmentsTab(PatientFileScreen *file, QWidget *parent)
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     if (m_file)
-        connect(m_file, &PatientFileScreen::patientChanged, this, [this] { rebuild(); });
+        connect(m_file, &PatientFileContext::patientChanged, this, [this] { rebuild(); });
     retranslate();
 }
 

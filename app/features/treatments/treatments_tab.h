@@ -11,7 +11,7 @@
 #include <optional>
 
 class PageToolbar;
-class PatientFileScreen;
+class PatientFileContext;
 class SessionView;
 class QScrollArea;
 class QToolButton;
@@ -28,7 +28,7 @@ class TreatmentsTab final : public QWidget
     Q_DISABLE_COPY_MOVE(TreatmentsTab)
 
 public:
-    explicit TreatmentsTab(PatientFileScreen *file, QWidget *parent = nullptr);
+    explicit TreatmentsTab(PatientFileContext *file, QWidget *parent = nullptr);
     ~TreatmentsTab() override;
 
     const QList<Treatment> &treatments() const { return m_treatments; }
@@ -54,7 +54,7 @@ private:
     QWidget *makeCanals(const Treatment &treatment, const S &s, QWidget *parent);
     void openMenu(const Treatment &treatment, QToolButton *button);
 
-    QPointer<PatientFileScreen> m_file;
+    QPointer<PatientFileContext> m_file;
     QPointer<SessionView> m_session;
     QList<Treatment> m_treatments;
     std::optional<int> m_age;
