@@ -3,6 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
 #include "core/state/notification_inbox.h" // before the session, which needs it complete
+#include "core/state/public_settings.h"
 #include "core/state/session_controller.h"
 #include "features/accounts/accounts_screen.h"
 #include "features/analytics/analytics_screen.h"
@@ -348,7 +349,7 @@ Router *createRouter(SessionController *session, QWidget *parent)
             if (!session)
                 return snapshot;
             snapshot.ready = session->ready();
-            snapshot.needsUpdate = session->needsUpdate();
+            snapshot.needsUpdate = session->settings().needsUpdate();
             snapshot.signedIn = session->user().has_value();
             snapshot.profileCompleted = snapshot.signedIn && session->user()->profileCompleted;
             snapshot.isAr = session->isAr();

@@ -7,82 +7,26 @@
 #include "core/auth/google_auth_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/token_store.h"
 #include "core/models/json_read.h"
 #include "core/models/model_format_error.h"
 #include "core/offline/api_cache.h"
 #include "core/offline/offline_controller.h"
 #include "core/push/push_service.h"
+#include "core/state/lookup_lists.h"
 #include "core/state/notification_inbox.h"
+#include "core/state/public_settings.h"
 #include "core/utils/owner_guard.h"
 #include "data/repositories/auth_repository_impl.h"
-#include "engine/engine_context.h"
 
-#include <QCoroFuture>
-#include <QCoroSignal>
-#include <QFutureInterface>
 #include <QJsonDocument>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString jsonText(const QJsonValue &value)
-{
-    return QString::fromUtf8(JsonRead::jsonText(value));
-}
-
-// The stored text as a JSON value; null when it is no JSON document.
-QJsonValue parseJson(const QString &text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (document.isObject())
-        return document.object();
-    if (document.isArray())
-        return document.array();
-    return QJsonValue::Null;
-}
-
-// The runs of ASCII digits of a version text, in order.
-QList<QStringView> versionNumbers(QStringView version)
-{
-    QList<QStringView> numbers;
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    qsizetype i = 0;
-    while (i < version.size()) {
-        if (!isDigit(version[i])) {
-            ++i;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < version.size() && isDigit(version[i]))
-            ++i;
-        numbers.append(version.sliced(start, i - start));
-    }
-    return numbers;
-}
-
-// Compares two runs of decimal digits by their value, whatever their length.
-int compareDecimal(QStringView a, QStringView b)
-{
-    const auto stripZeros = [](QStringView digits) {
-        qsizetype first = 0;
-        while (first < digits.size() && digits[first] == u'0')
-            ++first;
-        return digits.sliced(first);
-    };
-    a = stripZeros(a);
-    b = stripZeros(b);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
 
 // Outside the coroutines, like every brace-initialised temporary (the compiler mishandles them
 // inside a coroutine body).
@@ -110,26 +54,15 @@ AppUser placeholderUser(QStringView language)
     return user;
 }
 
-// The public settings the program reads; anything else a server sends is not kept (an
-// oversized or unexpected entry would otherwise be stored and read again at every start).
-QJsonObject knownSettings(const QJsonObject &settings)
+// Without a read cache or a connectivity watch the session still comes up: reads then simply
+// find nothing saved.
+QCoro::Task<> initOfflineQuietly(ApiClient *api)
 {
-    static const QStringList known = {u"app_version"_s,
-                                      u"app_update_url"_s,
-                                      u"ai_enabled"_s,
-                                      u"ads_enabled"_s,
-                                      u"news_enabled"_s,
-                                      u"rates_enabled"_s,
-                                      u"support_phone"_s,
-                                      u"admin_contact_phone"_s};
-    QJsonObject kept;
-    for (const QString &key : known) {
-        const QJsonValue value = settings.value(key);
-        // A text setting is a short line; a longer one is no setting of ours.
-        if (!value.isUndefined() && !(value.isString() && value.toString().size() > 2048))
-            kept.insert(key, value);
+    try {
+        co_await api->initOffline();
+    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
+        logSkipped("the read cache");
     }
-    return kept;
 }
 
 } // namespace
@@ -153,20 +86,30 @@ SessionController::SessionController(ApiClient *api,
     , m_api(api)
     , m_authRepository(authRepository)
     , m_preferences(std::move(preferences))
-    , m_secrets(std::move(secrets))
 {
-    Q_ASSERT(m_api && m_authRepository && m_preferences && m_secrets);
+    Q_ASSERT(m_api && m_authRepository && m_preferences && secrets);
+    m_tokens = new TokenStore(m_api, m_preferences.get(), std::move(secrets), this);
+    m_settings = new PublicSettings(m_api, m_preferences.get(), this);
+    m_lookups = new LookupLists(m_api, m_preferences.get(), this);
     // Any signed-in request answered 401 ends the session as the start-up check does.
     connect(m_api, &ApiClient::sessionRejected, this, [this] {
         startTask(endRejectedSession(), "ending a rejected session");
     });
+    // A store that answered too late for the start still signs the user in.
+    connect(m_tokens, &TokenStore::arrivedLate, this, [this] {
+        restoreSessionCache(m_preferences->integer(PreferenceKeys::clinicId));
+        signInRestoredSession();
+        Q_EMIT changed();
+        startTask(refreshFromNetwork(), "session refresh");
+    });
 }
 
-SessionController::~SessionController() = default;
-
-QString SessionController::tokenSecretKey()
+// The session's parts go before the preferences they keep their data in.
+SessionController::~SessionController()
 {
-    return PreferenceKeys::token.toString();
+    delete m_lookups;
+    delete m_settings;
+    delete m_tokens;
 }
 
 // ---- queries ------------------------------------------------------------------------------
@@ -180,136 +123,7 @@ MoneyConfig SessionController::money() const
                                              m_currentClinic->singleCurrency);
 }
 
-bool SessionController::serviceOn(QStringView key) const
-{
-    const auto it = m_publicSettings.constFind(key);
-    if (it == m_publicSettings.constEnd())
-        return true;
-    const QJsonValue value = *it;
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() == 1.0;
-    if (value.isString())
-        return value.toString() == u"1";
-    return false;
-}
-
-QString SessionController::requiredVersion() const
-{
-    return JsonRead::asText(m_publicSettings.value(u"app_version"_s)).value_or(QString()).trimmed();
-}
-
-QString SessionController::updateUrl() const
-{
-    return JsonRead::asText(m_publicSettings.value(u"app_update_url"_s))
-        .value_or(QString())
-        .trimmed();
-}
-
-bool SessionController::needsUpdate() const
-{
-    const OfflineController *offline = m_api->offline();
-    if (offline && offline->isOffline())
-        return false;
-    const QString required = requiredVersion();
-    return !required.isEmpty() && compareVersions(m_appVersion, required) < 0;
-}
-
-QList<LookupItem> SessionController::treatmentTypesForAge(std::optional<int> age) const
-{
-    QList<LookupItem> matching;
-    std::copy_if(m_treatmentTypes.cbegin(),
-                 m_treatmentTypes.cend(),
-                 std::back_inserter(matching),
-                 [age](const LookupItem &item) { return item.matchesAge(age); });
-    return matching;
-}
-
-int SessionController::compareVersions(QStringView a, QStringView b)
-{
-    const QList<QStringView> left = versionNumbers(a);
-    const QList<QStringView> right = versionNumbers(b);
-    const qsizetype length = std::max(left.size(), right.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        const QStringView x = i < left.size() ? left[i] : QStringView(u"0");
-        const QStringView y = i < right.size() ? right[i] : QStringView(u"0");
-        if (const int order = compareDecimal(x, y); order != 0)
-            return order;
-    }
-    return 0;
-}
-
 // ---- start-up -----------------------------------------------------------------------------
-
-namespace {
-
-// How long start-up waits for the secret store (a locked or absent keyring may never answer).
-constexpr std::chrono::milliseconds secretStoreWait{2000};
-
-// Without a read cache or a connectivity watch the session still comes up: reads then simply
-// find nothing saved.
-QCoro::Task<> initOfflineQuietly(ApiClient *api)
-{
-    // Without a read cache the session still comes up; reads then simply find nothing saved.
-    try {
-        co_await api->initOffline();
-    } catch (const std::exception &) { // the cache's ApiException or the connectivity watch's
-        logSkipped("the read cache");
-    }
-}
-
-struct PendingRead
-{
-    std::optional<SecretStore::ReadResult> result;
-    bool gaveUp = false;
-    std::function<void(SecretStore::ReadResult)> late;
-    // Finished by the answer or by the time limit, whichever comes first. (A future rather than
-    // the timer's own signal: QCoro binds that private signal's tag to a null reference.)
-    QFutureInterface<void> ready;
-
-    void wakeUp()
-    {
-        if (!ready.isFinished())
-            ready.reportFinished();
-    }
-};
-
-QCoro::Task<> runRead(SecretStore *store, QString key, std::shared_ptr<PendingRead> pending)
-{
-    SecretStore::ReadResult result = co_await store->read(std::move(key));
-    if (pending->gaveUp) {
-        pending->late(std::move(result));
-        co_return;
-    }
-    pending->result = std::move(result);
-    pending->wakeUp();
-}
-
-// The store's answer within `limit`, or nothing; an answer after that goes to `late`.
-QCoro::Task<std::optional<SecretStore::ReadResult>> readWithin(
-    SecretStore *store,
-    QString key,
-    std::chrono::milliseconds limit,
-    std::function<void(SecretStore::ReadResult)> late)
-{
-    auto pending = std::make_shared<PendingRead>();
-    pending->late = std::move(late);
-    pending->ready.reportStarted();
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, [pending] { pending->wakeUp(); });
-    wake.start(limit);
-    startTask(runRead(store, std::move(key), pending), "secret store read");
-    if (!pending->result) {
-        QFuture<void> ready = pending->ready.future();
-        co_await ready;
-    }
-    pending->gaveUp = !pending->result;
-    co_return pending->result;
-}
-
-} // namespace
 
 QCoro::Task<> SessionController::bootstrap()
 {
@@ -342,14 +156,9 @@ QCoro::Task<> SessionController::restoreLocalSession()
     m_api->loadBaseUrl(*m_preferences);
     // The connectivity check and the secret-store read below run at the same time.
     QCoro::Task<> offlineReady = initOfflineQuietly(m_api);
+    m_settings->readAppVersion();
 
-    if (const EngineContext *context = EngineContext::current()) {
-        const QString version = context->programVersion().trimmed();
-        if (!version.isEmpty())
-            m_appVersion = version;
-    }
-
-    co_await restoreToken();
+    co_await m_tokens->restore();
     if (!guard)
         co_return;
     co_await offlineReady;
@@ -382,62 +191,26 @@ QCoro::Task<> SessionController::restoreLocalSession()
         if (!guard)
             co_return;
     }
+    signInRestoredSession();
+}
+
+// The restored session stands even with nothing known of its user.
+void SessionController::signInRestoredSession()
+{
     if (!m_user)
         m_user = placeholderUser(m_language);
     if (!m_user->clinics.isEmpty() && !m_currentClinic)
         setCurrentClinic(m_user->clinics.first());
 }
 
-QCoro::Task<> SessionController::restoreToken()
-{
-    const OwnerGuard guard(this);
-    // An earlier version kept the token in the preferences in clear: take it as it is, and move
-    // it to the secret store. When the store cannot take it, it stays where it was rather than
-    // signing the user out.
-    if (const auto legacy = m_preferences->text(PreferenceKeys::token)) {
-        m_api->setToken(*legacy);
-        bool moved = true;
-        if (!legacy->isEmpty())
-            moved = co_await m_secrets->write(tokenSecretKey(), *legacy);
-        if (guard && moved)
-            m_preferences->remove(PreferenceKeys::token);
-        co_return;
-    }
-
-    // A store that does not answer in time leaves the start signed out; its answer, when it
-    // comes, still signs the user in unless someone has signed in meanwhile.
-    const auto late = [self = QPointer(this)](SecretStore::ReadResult result) {
-        if (!self || self->m_api->isAuthenticated() || result.status != SecretStore::Status::Found)
-            return;
-        self->m_api->setToken(result.value);
-        self->restoreSessionCache(self->m_preferences->integer(PreferenceKeys::clinicId));
-        if (!self->m_user)
-            self->m_user = placeholderUser(self->m_language);
-        if (!self->m_user->clinics.isEmpty() && !self->m_currentClinic)
-            self->setCurrentClinic(self->m_user->clinics.first());
-        Q_EMIT self->changed();
-        startTask(self->refreshFromNetwork(), "session refresh");
-    };
-    const std::optional<SecretStore::ReadResult> stored = co_await readWithin(m_secrets.get(),
-                                                                              tokenSecretKey(),
-                                                                              secretStoreWait,
-                                                                              late);
-    if (!guard)
-        co_return;
-    if (stored && stored->status == SecretStore::Status::Found)
-        m_api->setToken(stored->value);
-    else
-        m_api->setToken(std::nullopt);
-}
-
 void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId)
 {
     if (const auto cachedUser = m_preferences->text(PreferenceKeys::cachedUser)) {
         try {
-            const QJsonValue json = parseJson(*cachedUser);
+            const QJsonDocument json = QJsonDocument::fromJson(cachedUser->toUtf8());
             if (!json.isObject())
                 throw ModelFormatError(u"cached_user is not an object"_s);
-            AppUser user = AppUser::fromJson(json.toObject());
+            AppUser user = AppUser::fromJson(json.object());
             // Already what the preferences hold since the sign-in or refresh that cached it.
             m_language = user.language;
             m_themeMode = themeModeFromString(user.theme);
@@ -456,25 +229,8 @@ void SessionController::restoreSessionCache(std::optional<qint64> storedClinicId
         }
     }
 
-    if (const auto cachedSettings = m_preferences->text(PreferenceKeys::cachedSettings)) {
-        const QJsonValue json = parseJson(*cachedSettings);
-        if (json.isObject())
-            m_publicSettings = knownSettings(json.toObject());
-    }
-
-    m_treatmentTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedTreatments));
-    m_lifestyleTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedLifestyle));
-    m_healthProblemTypes = cachedLookups(m_preferences->text(PreferenceKeys::cachedHealth));
-}
-
-QList<LookupItem> SessionController::cachedLookups(const std::optional<QString> &stored)
-{
-    try {
-        return list(parseJson(stored.value_or(u"[]"_s)));
-    } catch (const ModelFormatError &) {
-        logSkipped("a stored lookup list");
-        return {};
-    }
+    m_settings->restore();
+    m_lookups->restore();
 }
 
 QCoro::Task<> SessionController::refreshFromNetwork()
@@ -513,19 +269,11 @@ QCoro::Task<> SessionController::loadPublicSettings()
 {
     const OwnerGuard guard(this);
     const quint64 generation = m_generation;
-    try {
-        const QJsonValue settings = co_await m_api->get(u"/lookups/settings"_s);
-        if (guard && settings.isObject()) {
-            m_publicSettings = knownSettings(settings.toObject());
-            if (generation == m_generation)
-                saveSessionCache();
-        }
-    } catch (const ApiException &) {
-        // The settings known so far stay.
-        logSkipped("the public settings");
-    }
+    const bool came = co_await m_settings->load();
     if (!guard)
         co_return;
+    if (came && generation == m_generation)
+        saveSessionCache();
     Q_EMIT changed();
 }
 
@@ -562,86 +310,18 @@ QCoro::Task<> SessionController::refreshMe()
 
 QCoro::Task<> SessionController::loadLookups()
 {
-    const OwnerGuard guard(this);
     const quint64 generation = m_generation;
-    const auto current = [&] { return guard && generation == m_generation; };
-    try {
-        QList<LookupItem> treatments = list(co_await m_api->get(u"/lookups/treatment-types"_s));
-        if (!current())
-            co_return;
-        m_treatmentTypes = std::move(treatments);
-
-        QList<LookupItem> lifestyle = list(co_await m_api->get(u"/lookups/lifestyle-types"_s));
-        if (!current())
-            co_return;
-        m_lifestyleTypes = std::move(lifestyle);
-
-        QList<LookupItem> health;
-        bool fromMainPath = false;
-        try {
-            health = list(co_await m_api->get(u"/health-problem-types"_s));
-            fromMainPath = true;
-        } catch (const ApiException &) {
-            logSkipped("the health problem types");
-        } catch (const ModelFormatError &) {
-            logSkipped("the health problem types");
-        }
-        if (!current())
-            co_return;
-        if (!fromMainPath) {
-            health = list(co_await m_api->get(u"/lookups/health-problem-types"_s));
-            if (!current())
-                co_return;
-        }
-        m_healthProblemTypes = std::move(health);
-    } catch (const ApiException &) {
-        // The lists not reached keep what they had.
-        logSkipped("the lookup lists");
-    } catch (const ModelFormatError &) {
-        logSkipped("the lookup lists");
-    }
-}
-
-QList<LookupItem> SessionController::list(const QJsonValue &value)
-{
-    QJsonValue items;
-    if (value.isArray())
-        items = value;
-    else if (value.isObject())
-        items = value.toObject().value(u"data"_s);
-    if (items.isNull() || items.isUndefined())
-        return {};
-    if (!items.isArray())
-        throw ModelFormatError(u"lookup list: not a list"_s);
-    return JsonRead::recordList<LookupItem>(items, QLatin1StringView("lookup list"));
-}
-
-QJsonArray SessionController::lookupsJson(const QList<LookupItem> &items)
-{
-    QJsonArray array;
-    for (const LookupItem &item : items)
-        array.append(item.toJson());
-    return array;
+    // The lists are the session's children: when they are still there, so is the session.
+    co_await m_lookups->load([this, generation] { return generation == m_generation; });
 }
 
 void SessionController::saveSessionCache()
 {
     if (m_user)
-        m_preferences->setText(PreferenceKeys::cachedUser, jsonText(m_user->toJson()));
-    if (!m_publicSettings.isEmpty())
-        m_preferences->setText(PreferenceKeys::cachedSettings, jsonText(m_publicSettings));
-    m_preferences->setText(PreferenceKeys::cachedTreatments,
-                           jsonText(lookupsJson(m_treatmentTypes)));
-    m_preferences->setText(PreferenceKeys::cachedLifestyle, jsonText(lookupsJson(m_lifestyleTypes)));
-    m_preferences->setText(PreferenceKeys::cachedHealth,
-                           jsonText(lookupsJson(m_healthProblemTypes)));
-}
-
-void SessionController::removeStoredSession()
-{
-    m_preferences->remove(PreferenceKeys::token);
-    for (const QStringView key : PreferenceKeys::sessionCache)
-        m_preferences->remove(key);
+        m_preferences->setText(PreferenceKeys::cachedUser,
+                               QString::fromUtf8(JsonRead::jsonText(m_user->toJson())));
+    m_settings->save();
+    m_lookups->save();
 }
 
 void SessionController::setCurrentClinic(std::optional<Clinic> clinic)
@@ -707,13 +387,7 @@ QCoro::Task<> SessionController::setLocale(QString code)
 
 void SessionController::upsertHealthType(const LookupItem &item)
 {
-    const bool known = std::any_of(m_healthProblemTypes.cbegin(),
-                                   m_healthProblemTypes.cend(),
-                                   [&item](const LookupItem &existing) {
-                                       return existing.id == item.id;
-                                   });
-    if (!known)
-        m_healthProblemTypes.append(item);
+    m_lookups->upsertHealthType(item);
     saveSessionCache();
     Q_EMIT changed();
 }
@@ -778,21 +452,11 @@ QCoro::Task<> SessionController::persistSession()
     const OwnerGuard guard(this);
     const quint64 generation = m_generation;
 
-    const std::optional<QString> token = m_authRepository->token();
+    const std::optional<QString> token = m_authRepository->takeToken();
     if (token && !token->isEmpty()) {
-        m_api->setToken(token);
-        // When the secret store cannot take it, the sign-in holds for this run only: the token is
-        // never written anywhere in clear.
-        const bool stored = co_await m_secrets->write(tokenSecretKey(), *token);
-        if (!guard)
+        co_await m_tokens->keep(*token);
+        if (!guard || generation != m_generation)
             co_return;
-        m_preferences->remove(PreferenceKeys::token);
-        if (generation != m_generation) {
-            // Signed out while the store was busy: the sign-out's removal may have come first.
-            if (stored)
-                co_await m_secrets->remove(tokenSecretKey());
-            co_return;
-        }
     }
     if (!m_user)
         co_return;
@@ -867,8 +531,9 @@ QCoro::Task<> SessionController::clearLocalSession()
     if (!guard)
         co_return;
 
-    removeStoredSession();
-    co_await m_secrets->remove(tokenSecretKey());
+    for (const QStringView key : PreferenceKeys::sessionCache)
+        m_preferences->remove(key);
+    co_await m_tokens->clear();
     if (!guard)
         co_return;
 
@@ -880,13 +545,10 @@ QCoro::Task<> SessionController::clearLocalSession()
     if (!guard)
         co_return;
 
-    m_api->setToken(std::nullopt);
     m_api->setClinicId(std::nullopt);
     m_user.reset();
     m_currentClinic.reset();
-    m_treatmentTypes.clear();
-    m_lifestyleTypes.clear();
-    m_healthProblemTypes.clear();
+    m_lookups->clear();
     if (m_inbox)
         m_inbox->reset();
     Q_EMIT changed();

@@ -10,8 +10,6 @@
 #include "core/utils/money_config.h"
 
 #include <QCoroTask>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,14 +20,18 @@
 
 class ApiClient;
 class AuthRepositoryImpl;
+class LookupLists;
 class Preferences;
+class PublicSettings;
 class SecretStore;
+class TokenStore;
 
-// The program's session: the signed-in user, the clinic worked in, language and theme, the
-// server's public settings, the lookup lists and the program's version. It keeps the session in
-// the preferences (the bearer token in the secret store) so that a restart, also without a
-// connection, finds the user signed in with the last known data. Every change ends with
-// changed(); the frame and the router's redirect follow it.
+// The program's session: the signed-in user, the clinic worked in, language and theme, and the
+// parts it keeps with them: the server's public settings (PublicSettings), the lookup lists
+// (LookupLists) and the bearer token (TokenStore, its only keeper). It keeps the session in the
+// preferences so that a restart, also without a connection, finds the user signed in with the
+// last known data. Every change, also of its parts, ends with changed(); the frame and the
+// router's redirect follow it.
 //
 // Account operations never navigate: they change the session, and the redirect moves the user.
 // Results of a request that outlives its session (a slow refresh answering after a sign-out or a
@@ -50,10 +52,11 @@ public:
                       QObject *parent = nullptr);
     ~SessionController() override;
 
-    ApiClient *api() const { return m_api; }
     AuthRepositoryImpl *authRepository() const { return m_authRepository; }
     Preferences &preferences() const { return *m_preferences; }
-    SecretStore &secrets() const { return *m_secrets; }
+    const PublicSettings &settings() const { return *m_settings; }
+    const LookupLists &lookups() const { return *m_lookups; }
+    TokenStore &tokenStore() const { return *m_tokens; }
 
     NotificationInbox *inbox() const { return m_inbox; }
     void setInbox(NotificationInbox *inbox) { m_inbox = inbox; }
@@ -64,32 +67,17 @@ public:
     // "ar" or "en".
     const QString &language() const { return m_language; }
     ThemeMode themeMode() const { return m_themeMode; }
-    const QJsonObject &publicSettings() const { return m_publicSettings; }
-    const QList<LookupItem> &treatmentTypes() const { return m_treatmentTypes; }
-    const QList<LookupItem> &lifestyleTypes() const { return m_lifestyleTypes; }
-    const QList<LookupItem> &healthProblemTypes() const { return m_healthProblemTypes; }
     // True once the start-up restore has finished; never false again.
     bool ready() const { return m_ready; }
-    const QString &appVersion() const { return m_appVersion; }
 
     bool isAr() const { return isArabic(m_language); }
     MoneyConfig money() const;
-    // On unless the public settings say otherwise: off for any value but true, 1 and "1".
-    bool serviceOn(QStringView key) const;
-    QString requiredVersion() const;
-    QString updateUrl() const;
-    // The server requires a newer program; only decided while online.
-    bool needsUpdate() const;
-    QList<LookupItem> treatmentTypesForAge(std::optional<int> age) const;
 
     // Start-up: restores the local session, marks the session ready, then refreshes it from the
     // server in the background. Never fails.
     QCoro::Task<> bootstrap();
-    QCoro::Task<> loadPublicSettings();
     // Adopts the server's copy of the user; failures reach the caller.
     QCoro::Task<> refreshMe();
-    // Reloads the three lookup lists; never fails and does not notify.
-    QCoro::Task<> loadLookups();
 
     QCoro::Task<> switchClinic(Clinic clinic);
     QCoro::Task<> setTheme(ThemeMode mode);
@@ -108,47 +96,39 @@ public:
     // Ends signed out only when the server deleted the account; a failure reaches the caller.
     QCoro::Task<> deleteAccount();
 
-    // The name under which the bearer token is kept in the secret store.
-    static QString tokenSecretKey();
-
 Q_SIGNALS:
     void changed();
 
 private:
     QCoro::Task<> restoreLocalSession();
-    QCoro::Task<> restoreToken();
     void restoreSessionCache(std::optional<qint64> storedClinicId);
+    void signInRestoredSession();
     QCoro::Task<> refreshFromNetwork();
+    QCoro::Task<> loadPublicSettings();
+    QCoro::Task<> loadLookups();
     QCoro::Task<> persistSession();
     QCoro::Task<> clearLocalSession();
     QCoro::Task<> endRejectedSession();
     void saveSessionCache();
-    void removeStoredSession();
     void adoptUser(AppUser user);
     void adoptLookOf(const AppUser &user);
     void setCurrentClinic(std::optional<Clinic> clinic);
-    static QList<LookupItem> list(const QJsonValue &value);
-    static QList<LookupItem> cachedLookups(const std::optional<QString> &stored);
-    static QJsonArray lookupsJson(const QList<LookupItem> &items);
-    static int compareVersions(QStringView a, QStringView b);
 
     ApiClient *m_api = nullptr;
     AuthRepositoryImpl *m_authRepository = nullptr;
     std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<SecretStore> m_secrets;
+    // Children of the session, so that they go with it.
+    TokenStore *m_tokens = nullptr;
+    PublicSettings *m_settings = nullptr;
+    LookupLists *m_lookups = nullptr;
     QPointer<NotificationInbox> m_inbox;
 
     std::optional<AppUser> m_user;
     std::optional<Clinic> m_currentClinic;
     QString m_language = QStringLiteral("ar");
     ThemeMode m_themeMode = ThemeMode::Light;
-    QJsonObject m_publicSettings;
-    QList<LookupItem> m_treatmentTypes;
-    QList<LookupItem> m_lifestyleTypes;
-    QList<LookupItem> m_healthProblemTypes;
     bool m_ready = false;
     bool m_endingRejectedSession = false;
-    QString m_appVersion = QStringLiteral("1.0.0");
 
     // Raised at every sign-in and sign-out; a reply asked for under an older one is dropped.
     quint64 m_generation = 0;

@@ -1,7 +1,8 @@
 #include "core/widgets/session_view.h"
 
 #include "core/api/start_task.h"
-#include "core/models/json_read.h"
+#include "core/state/lookup_lists.h"
+#include "core/state/public_settings.h"
 #include "core/state/session_controller.h"
 #include "lookup/lookup.h"
 
@@ -29,7 +30,7 @@ public:
         if (const auto &clinic = m_session->currentClinic())
             v.clinicName = clinic->name;
         v.isAr = m_session->isAr();
-        v.appVersion = m_session->appVersion();
+        v.appVersion = m_session->settings().appVersion();
         return v;
     }
 
@@ -38,28 +39,30 @@ public:
     MoneyConfig money() const override { return m_session->money(); }
     ThemeMode themeMode() const override { return m_session->themeMode(); }
     bool isAr() const override { return m_session->isAr(); }
-    QList<LookupItem> treatmentTypes() const override { return m_session->treatmentTypes(); }
-    QList<LookupItem> lifestyleTypes() const override { return m_session->lifestyleTypes(); }
+    QList<LookupItem> treatmentTypes() const override
+    {
+        return m_session->lookups().treatmentTypes();
+    }
+    QList<LookupItem> lifestyleTypes() const override
+    {
+        return m_session->lookups().lifestyleTypes();
+    }
     QList<LookupItem> healthProblemTypes() const override
     {
-        return m_session->healthProblemTypes();
+        return m_session->lookups().healthProblemTypes();
     }
-    QJsonObject publicSettings() const override { return m_session->publicSettings(); }
-    bool serviceOn(QStringView key) const override { return m_session->serviceOn(key); }
+    QJsonObject publicSettings() const override { return m_session->settings().values(); }
+    bool serviceOn(QStringView key) const override { return m_session->settings().serviceOn(key); }
     void upsertHealthType(const LookupItem &item) override { m_session->upsertHealthType(item); }
 
     UpdateInfo updateInfo() const override
     {
+        const PublicSettings &settings = m_session->settings();
         UpdateInfo info;
-        info.appVersion = m_session->appVersion();
-        info.requiredVersion = m_session->requiredVersion();
-        info.updateUrl = m_session->updateUrl();
-        const QJsonObject &settings = m_session->publicSettings();
-        const QJsonValue support = settings.value(u"support_phone"_s);
-        const QJsonValue phone = support.isUndefined() || support.isNull()
-                                     ? settings.value(u"admin_contact_phone"_s)
-                                     : support;
-        info.supportPhone = JsonRead::asText(phone).value_or(QString());
+        info.appVersion = settings.appVersion();
+        info.requiredVersion = settings.requiredVersion();
+        info.updateUrl = settings.updateUrl();
+        info.supportPhone = settings.supportPhone();
         return info;
     }
 

@@ -1,8 +1,9 @@
 #include "data/repositories/auth_repository_impl.h"
 
 #include "core/api/api_client.h"
-#include "core/api/api_exception.h"
 #include "core/models/model_format_error.h"
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -46,9 +47,9 @@ QJsonObject replyObject(const QJsonValue &reply, const QString &call)
 
 } // namespace
 
-const std::optional<QString> &AuthRepositoryImpl::token() const
+std::optional<QString> AuthRepositoryImpl::takeToken()
 {
-    return m_api->token();
+    return std::exchange(m_token, std::nullopt);
 }
 
 AuthRepositoryImpl::AuthRepositoryImpl(ApiClient *api)
@@ -82,7 +83,7 @@ QCoro::Task<AppUser> AuthRepositoryImpl::authenticate(QString path, JsonBody bod
     AppUser user = AppUser::fromJson(userValue.toObject());
 
     // Only a reply that also carried a readable user may sign anyone in.
-    m_api->setToken(token.isString() ? std::optional<QString>(token.toString()) : std::nullopt);
+    m_token = token.isString() ? std::optional<QString>(token.toString()) : std::nullopt;
     co_return user;
 }
 
@@ -114,22 +115,12 @@ QCoro::Task<> AuthRepositoryImpl::forgotPassword(std::optional<QString> email,
 
 QCoro::Task<> AuthRepositoryImpl::logout()
 {
-    try {
-        co_await m_api->post(u"/auth/logout"_s);
-    } catch (const ApiException &) {
-        forgetToken();
-        throw;
-    }
-    forgetToken();
+    m_token.reset();
+    co_await m_api->post(u"/auth/logout"_s);
 }
 
 QCoro::Task<> AuthRepositoryImpl::deleteAccount()
 {
     co_await m_api->deleteResource(u"/auth/account"_s);
-    forgetToken();
-}
-
-void AuthRepositoryImpl::forgetToken()
-{
-    m_api->setToken(std::nullopt);
+    m_token.reset();
 }

@@ -6,8 +6,9 @@
 
 class ApiClient;
 
-// The account calls over the one server client. A sign-in or registration hands the token it
-// receives to the client at once; sign-out and account deletion take it away again.
+// The account calls over the one server client. The token a sign-in or registration receives is
+// held here until the session takes it (the session's TokenStore alone gives it to the client and
+// keeps it); sign-out and account deletion drop one not yet taken.
 class AuthRepositoryImpl final : public AuthRepository
 {
 public:
@@ -24,15 +25,14 @@ public:
     QCoro::Task<> logout() override;
     QCoro::Task<> deleteAccount() override;
 
-    // The bearer token of the last sign-in or registration; absent after sign-out. The client
-    // holds the one copy (the session stores it in the secret store).
-    const std::optional<QString> &token() const;
+    // The bearer token of the last sign-in or registration, handed over once; absent when the
+    // reply held none, after sign-out and once taken.
+    std::optional<QString> takeToken();
 
     ApiClient *api() const { return m_api; }
 
 private:
     QCoro::Task<AppUser> authenticate(QString path, JsonBody body);
-    void forgetToken();
-
     ApiClient *m_api = nullptr;
+    std::optional<QString> m_token;
 };

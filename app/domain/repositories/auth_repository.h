@@ -27,8 +27,8 @@ public:
     virtual QCoro::Task<AppUser> me() = 0;
     virtual QCoro::Task<> forgotPassword(std::optional<QString> email, std::optional<QString> phone)
         = 0;
-    // Forgets the token whether or not the server could be told, then passes a failure on.
+    // Tells the server; a failure is passed on (the session signs out locally all the same).
     virtual QCoro::Task<> logout() = 0;
-    // Forgets the token only when the server deleted the account.
+    // A failure is passed on; the session then stays signed in.
     virtual QCoro::Task<> deleteAccount() = 0;
 };

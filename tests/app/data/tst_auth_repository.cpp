@@ -34,7 +34,7 @@ private Q_SLOTS:
     void completeProfileReplyShapes_data();
     void completeProfileReplyShapes();
     void passwordResetSendsOnlyWhatIsGiven();
-    void signOutForgetsTokenEvenWhenServerIsUnreachable();
+    void signOutIsSentEvenWhenServerIsUnreachable();
     void failedDeletionKeepsToken();
 };
 
@@ -91,8 +91,10 @@ void TestAuthRepository::signInReplyShapes()
     const AppUser user = QCoro::waitFor(repository.login(u"a@b.co"_s, u"pw"_s, std::nullopt));
     QCOMPARE(user.id, 5);
     QCOMPARE(user.language, u"en"_s);
-    QCOMPARE(repository.token(), std::optional<QString>(u"42|abc"_s));
-    QCOMPARE(fx.api->token(), std::optional<QString>(u"42|abc"_s));
+    // Handed over once, to the session's keeper of the token; the client gets it from there.
+    QCOMPARE(repository.takeToken(), std::optional<QString>(u"42|abc"_s));
+    QVERIFY(!repository.takeToken());
+    QVERIFY(!fx.api->token());
 }
 
 void TestAuthRepository::replyWithoutUserSignsNobodyIn_data()
@@ -114,7 +116,7 @@ void TestAuthRepository::replyWithoutUserSignsNobodyIn()
     AuthRepositoryImpl repository(fx.api.get());
 
     QVERIFY(failsWith<ModelFormatError>(repository.registerAccount(QJsonObject())));
-    QVERIFY(!repository.token());
+    QVERIFY(!repository.takeToken());
     QVERIFY(!fx.api->token());
 }
 
@@ -139,6 +141,7 @@ void TestAuthRepository::completeProfileReplyShapes()
     const AppUser user = QCoro::waitFor(repository.completeProfile(QJsonObject{}));
     QCOMPARE(user, AppUser::fromJson(doctor));
     QCOMPARE(fx.api->token(), std::optional<QString>(u"kept"_s));
+    QVERIFY(!repository.takeToken());
 }
 
 void TestAuthRepository::passwordResetSendsOnlyWhatIsGiven()
@@ -152,7 +155,7 @@ void TestAuthRepository::passwordResetSendsOnlyWhatIsGiven()
     QCOMPARE(bodyOf(fx.server.lastRequest()), (QJsonObject{{u"phone"_s, u"+963911111111"_s}}));
 }
 
-void TestAuthRepository::signOutForgetsTokenEvenWhenServerIsUnreachable()
+void TestAuthRepository::signOutIsSentEvenWhenServerIsUnreachable()
 {
     ClientFixture fx(/*connected*/ false);
     fx.prepareClient();
@@ -166,8 +169,7 @@ void TestAuthRepository::signOutForgetsTokenEvenWhenServerIsUnreachable()
     QVERIFY(failure->isOffline());
     QVERIFY(fx.server.requestCount() >= 1); // attempted even offline
     QCOMPARE(fx.server.lastRequest().path, u"/auth/logout"_s);
-    QVERIFY(!repository.token());
-    QVERIFY(!fx.api->token());
+    QCOMPARE(fx.server.lastRequest().header("authorization"), QByteArray("Bearer t"));
 }
 
 void TestAuthRepository::failedDeletionKeepsToken()
@@ -187,8 +189,7 @@ void TestAuthRepository::failedDeletionKeepsToken()
     QVERIFY(failure);
     QCOMPARE(failure->statusCode(), std::optional<int>(422));
     QCOMPARE(failure->message(), u"unpaid invoices"_s);
-    QCOMPARE(repository.token(), std::optional<QString>(u"t9"_s));
-    QCOMPARE(fx.api->token(), std::optional<QString>(u"t9"_s));
+    QCOMPARE(repository.takeToken(), std::optional<QString>(u"t9"_s));
 }
 
 QTEST_GUILESS_MAIN(TestAuthRepository)

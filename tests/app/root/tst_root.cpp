@@ -4,6 +4,7 @@
 #include "core/api/api_client.h"
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/token_store.h"
 #include "core/l10n/app_strings.h"
 #include "core/network/http_client.h"
 #include "core/offline/api_cache.h"
@@ -58,7 +59,7 @@ public:
         }
         auto secrets = std::make_unique<MemorySecretStore>();
         if (options.storedSession)
-            QVERIFY(QCoro::waitFor(secrets->write(SessionController::tokenSecretKey(), u"t0k"_s)));
+            QVERIFY(QCoro::waitFor(secrets->write(TokenStore::secretKey(), u"t0k"_s)));
 
         QuillaraAppSetup setup;
         setup.makeApi = [this, options] {

@@ -2,7 +2,10 @@
 
 #include "core/auth/preferences.h"
 #include "core/auth/secret_store.h"
+#include "core/auth/token_store.h"
 #include "core/offline/api_cache.h"
+#include "core/state/lookup_lists.h"
+#include "core/state/public_settings.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "engine/app_lifecycle.h"
 #include "engine/engine_context.h"
@@ -80,7 +83,7 @@ struct SessionRig
     {
         if (m_secrets)
             return *m_secrets;
-        return static_cast<MemorySecretStore &>(m_session->secrets());
+        return static_cast<MemorySecretStore &>(m_session->tokenStore().secrets());
     }
 
     void bootstrap() { QCoro::waitFor(session().bootstrap()); }
@@ -146,6 +149,34 @@ private:
     QString m_token;
 };
 
+// A secret store that counts what is asked of it.
+class CountingSecretStore final : public SecretStore
+{
+public:
+    QCoro::Task<ReadResult> read(QString key) override
+    {
+        ++reads;
+        co_return co_await m_store.read(std::move(key));
+    }
+    QCoro::Task<bool> write(QString key, QString value) override
+    {
+        ++writes;
+        co_return co_await m_store.write(std::move(key), std::move(value));
+    }
+    QCoro::Task<bool> remove(QString key) override
+    {
+        ++removals;
+        co_return co_await m_store.remove(std::move(key));
+    }
+
+    int reads = 0;
+    int writes = 0;
+    int removals = 0;
+
+private:
+    MemorySecretStore m_store;
+};
+
 // The engine's context for the length of a test, with the program version it reports.
 struct ProgramVersion
 {
@@ -170,6 +201,7 @@ class TestSessionController final : public QObject
 
 private Q_SLOTS:
     void firstStartIsSignedOut();
+    void startReadsProgramVersionAndSettings();
     void storedTokenOffline_data();
     void storedTokenOffline();
     void cachedUserChoosesLanguageAndClinic_data();
@@ -177,11 +209,6 @@ private Q_SLOTS:
     void backgroundRefreshFailure_data();
     void backgroundRefreshFailure();
     void anyRejectedRequestEndsTheSession();
-    void onlyKnownSettingsAreKept();
-    void needsUpdate_data();
-    void needsUpdate();
-    void serviceOn_data();
-    void serviceOn();
     void signInTakesFirstClinicAndStoresSession();
     void signInWithIncompleteProfileLoadsNoLookups();
     void signInTakesTheAccountsLookAtOnce_data();
@@ -191,6 +218,7 @@ private Q_SLOTS:
     void plainTokenOfEarlierVersionMoves_data();
     void plainTokenOfEarlierVersionMoves();
     void secretStoreThatDoesNotAnswerHoldsNoStart();
+    void tokenWrittenOnceAndClearedOnce();
     void signOutOfflineClearsEverything();
     void unusableCacheFolderNeitherBlocksStartNorSignOut();
     void failedDeletionKeepsSession();
@@ -213,12 +241,24 @@ void TestSessionController::firstStartIsSignedOut()
     QCOMPARE(session.language(), u"ar"_s);
     QVERIFY(session.isAr());
     QCOMPARE(session.themeMode(), ThemeMode::Light);
-    QCOMPARE(session.appVersion(), u"1.0.0"_s);
+    QCOMPARE(session.settings().appVersion(), u"1.0.0"_s);
     QVERIFY(!rig.fx.api->isAuthenticated());
     QVERIFY(changed.count() >= 1);
     QTRY_VERIFY(rig.requested("GET", u"/lookups/settings"_s));
     QTest::qWait(50);
     QVERIFY(!rig.requested("GET", u"/auth/me"_s));
+}
+
+void TestSessionController::startReadsProgramVersionAndSettings()
+{
+    const ProgramVersion version(u"2.0.9"_s);
+    SessionRig rig;
+    rig.scriptServer(QJsonObject{{u"app_version"_s, u"2.1"_s}});
+    QSignalSpy changed(&rig.session(), &SessionController::changed);
+    rig.bootstrap();
+    QCOMPARE(rig.session().settings().appVersion(), u"2.0.9"_s);
+    QTRY_VERIFY(rig.session().settings().needsUpdate());
+    QVERIFY(changed.count() >= 2); // ready, then the settings
 }
 
 void TestSessionController::storedTokenOffline_data()
@@ -300,10 +340,10 @@ void TestSessionController::cachedUserChoosesLanguageAndClinic()
     QVERIFY(session.currentClinic());
     QCOMPARE(session.currentClinic()->id, expectedClinic);
     QCOMPARE(rig.fx.api->clinicId(), std::optional<qint64>(expectedClinic));
-    QCOMPARE(session.treatmentTypes().size(), 2);
-    QCOMPARE(session.treatmentTypesForAge(8).size(), 1);
-    QCOMPARE(session.treatmentTypesForAge(8).first().id, 2);
-    QCOMPARE(session.treatmentTypesForAge(std::nullopt).first().id, 1);
+    QCOMPARE(session.lookups().treatmentTypes().size(), 2);
+    QCOMPARE(session.lookups().treatmentTypesForAge(8).size(), 1);
+    QCOMPARE(session.lookups().treatmentTypesForAge(8).first().id, 2);
+    QCOMPARE(session.lookups().treatmentTypesForAge(std::nullopt).first().id, 1);
 }
 
 void TestSessionController::backgroundRefreshFailure_data()
@@ -374,90 +414,6 @@ void TestSessionController::anyRejectedRequestEndsTheSession()
              1);
 }
 
-void TestSessionController::onlyKnownSettingsAreKept()
-{
-    SessionRig rig;
-    rig.scriptServer(QJsonObject{{u"app_version"_s, u"1.0.0"_s},
-                                 {u"support_phone"_s, u"+963 11 000"_s},
-                                 {u"padding"_s, QString(100000, u'x')},
-                                 {u"admin_contact_phone"_s, QString(5000, u'9')}});
-    rig.bootstrap();
-    QTRY_VERIFY(rig.session().publicSettings().contains(u"support_phone"_s));
-    const QJsonObject settings = rig.session().publicSettings();
-    QVERIFY(!settings.contains(u"padding"_s));
-    QVERIFY(!settings.contains(u"admin_contact_phone"_s));
-    QVERIFY(rig.fx.preferences().text(PreferenceKeys::cachedSettings).value_or(QString()).size()
-            < 200);
-}
-
-void TestSessionController::needsUpdate_data()
-{
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<QJsonValue>("required");
-    QTest::addColumn<bool>("online");
-    QTest::addColumn<bool>("expected");
-
-    QTest::newRow("older, online") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << true << true;
-    QTest::newRow("older, offline") << u"2.0.9"_s << QJsonValue(u"2.1"_s) << false << false;
-    QTest::newRow("equal with trailing zero")
-        << u"2.1.0"_s << QJsonValue(u"2.1"_s) << true << false;
-    QTest::newRow("numbers, not text") << u"1.0.9"_s << QJsonValue(u"1.0.10"_s) << true << true;
-    QTest::newRow("newer") << u"1.0.10"_s << QJsonValue(u" 1.0.9 "_s) << true << false;
-    QTest::newRow("marks around numbers")
-        << u"v1.2-beta"_s << QJsonValue(u"1.2"_s) << true << false;
-    QTest::newRow("digit runs beyond 64 bits")
-        << u"1.99999999999999999999999"_s << QJsonValue(u"1.100000000000000000000000"_s) << true
-        << true;
-    QTest::newRow("leading zeros") << u"1.007"_s << QJsonValue(u"1.7"_s) << true << false;
-    QTest::newRow("number in settings") << u"1.0.0"_s << QJsonValue(2) << true << true;
-    QTest::newRow("nothing required") << u"1.0.0"_s << QJsonValue(u"  "_s) << true << false;
-}
-
-void TestSessionController::needsUpdate()
-{
-    QFETCH(QString, program);
-    QFETCH(QJsonValue, required);
-    QFETCH(bool, online);
-    QFETCH(bool, expected);
-
-    const ProgramVersion version(program);
-    SessionRig rig(online);
-    const QJsonObject settings{{u"app_version"_s, required}};
-    rig.scriptServer(settings);
-    // What an earlier online run left, for the offline start.
-    rig.fx.seedCache(ApiCache::key(u"/lookups/settings", {}, std::nullopt), settings);
-    rig.bootstrap();
-    QCOMPARE(rig.session().appVersion(), program);
-    QTRY_COMPARE(rig.session().publicSettings().value(u"app_version"_s), required);
-    QCOMPARE(rig.session().needsUpdate(), expected);
-}
-
-void TestSessionController::serviceOn_data()
-{
-    QTest::addColumn<QJsonObject>("settings");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("missing") << QJsonObject{{u"ads_enabled"_s, false}} << true;
-    QTest::newRow("true") << QJsonObject{{u"ai_enabled"_s, true}} << true;
-    QTest::newRow("1") << QJsonObject{{u"ai_enabled"_s, 1}} << true;
-    QTest::newRow("\"1\"") << QJsonObject{{u"ai_enabled"_s, u"1"_s}} << true;
-    QTest::newRow("false") << QJsonObject{{u"ai_enabled"_s, false}} << false;
-    QTest::newRow("0") << QJsonObject{{u"ai_enabled"_s, 0}} << false;
-    QTest::newRow("\"0\"") << QJsonObject{{u"ai_enabled"_s, u"0"_s}} << false;
-    QTest::newRow("null") << QJsonObject{{u"ai_enabled"_s, QJsonValue::Null}} << false;
-    QTest::newRow("\"true\"") << QJsonObject{{u"ai_enabled"_s, u"true"_s}} << false;
-}
-
-void TestSessionController::serviceOn()
-{
-    QFETCH(QJsonObject, settings);
-    QFETCH(bool, expected);
-    SessionRig rig;
-    rig.scriptServer(settings);
-    rig.bootstrap();
-    QTRY_VERIFY(!rig.session().publicSettings().isEmpty());
-    QCOMPARE(rig.session().serviceOn(u"ai_enabled"), expected);
-}
-
 void TestSessionController::signInTakesFirstClinicAndStoresSession()
 {
     SessionRig rig;
@@ -481,7 +437,7 @@ void TestSessionController::signInTakesFirstClinicAndStoresSession()
     QCOMPARE(rig.fx.preferences().integer(PreferenceKeys::clinicId), std::optional<qint64>(1));
     QCOMPARE(rig.secrets().value(u"token"_s), std::optional<QString>(u"9|fresh"_s));
     QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"9|fresh"_s));
-    QCOMPARE(session.treatmentTypes().size(), 2);
+    QCOMPARE(session.lookups().treatmentTypes().size(), 2);
     QVERIFY(changed.count() >= 1);
 
     const auto cached = rig.fx.preferences().text(PreferenceKeys::cachedUser);
@@ -622,7 +578,7 @@ void TestSessionController::signOutOfflineClearsEverything()
     QVERIFY(rig.requested("POST", u"/auth/logout"_s));
     QVERIFY(!session.user());
     QVERIFY(!session.currentClinic());
-    QVERIFY(session.treatmentTypes().isEmpty());
+    QVERIFY(session.lookups().treatmentTypes().isEmpty());
     QVERIFY(!rig.fx.api->token());
     QVERIFY(!rig.fx.api->clinicId());
     QVERIFY(!rig.secrets().contains(u"token"_s));
@@ -698,7 +654,7 @@ void TestSessionController::lateReplyOfEndedSessionIsDropped()
 
     QVERIFY(!rig.session().user());
     QVERIFY(!rig.session().currentClinic());
-    QVERIFY(rig.session().treatmentTypes().isEmpty());
+    QVERIFY(rig.session().lookups().treatmentTypes().isEmpty());
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedUser));
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::cachedTreatments));
     QVERIFY(!rig.fx.preferences().contains(PreferenceKeys::clinicId));
@@ -789,6 +745,43 @@ void TestSessionController::secretStoreThatDoesNotAnswerHoldsNoStart()
     gate.start(0);
     QTRY_COMPARE(rig.fx.api->token(), std::optional<QString>(u"late-token"_s));
     QVERIFY(session.user());
+}
+
+// Registration, profile completion and sign-out: the token is written once, when it comes, and
+// removed once; nothing else of the session writes it.
+void TestSessionController::tokenWrittenOnceAndClearedOnce()
+{
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.on("POST",
+                     u"/auth/register"_s,
+                     ScriptedReply::json(201,
+                                         QJsonObject{{u"token"_s, u"4|new"_s},
+                                                     {u"user"_s, user(7, u"ar"_s, false)}}));
+    rig.fx.server.on("POST",
+                     u"/auth/complete-profile"_s,
+                     ScriptedReply::json(200, QJsonObject{{u"user"_s, user(7)}}));
+    rig.fx.server.on("POST", u"/auth/logout"_s, ScriptedReply::json(200, QJsonObject()));
+    auto counting = std::make_unique<CountingSecretStore>();
+    CountingSecretStore *secrets = counting.get();
+    SessionController session(rig.fx.api.get(),
+                              &rig.repository,
+                              std::make_unique<Preferences>(rig.fx.preferencesFile()),
+                              std::move(counting));
+    QCoro::waitFor(session.bootstrap());
+    QCOMPARE(secrets->reads, 1);
+
+    QCoro::waitFor(session.registerAccount(QJsonObject{{u"name"_s, u"Samir"_s}}));
+    QCoro::waitFor(session.completeProfile(QJsonObject{{u"name"_s, u"Samir"_s}}));
+    QCOMPARE(rig.fx.api->token(), std::optional<QString>(u"4|new"_s));
+    QCOMPARE(secrets->writes, 1);
+    QCOMPARE(secrets->removals, 0);
+
+    QCoro::waitFor(session.logout());
+    QVERIFY(!rig.fx.api->token());
+    QCOMPARE(secrets->writes, 1);
+    QCOMPARE(secrets->removals, 1);
+    QCOMPARE(secrets->reads, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSessionController)

@@ -2,7 +2,9 @@
 // over the scripted loopback server.
 #include "auth_fixture.h"
 #include "core/api/api_exception.h"
+#include "core/auth/token_store.h"
 #include "core/offline/api_cache.h"
+#include "core/state/public_settings.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
@@ -275,8 +277,8 @@ private Q_SLOTS:
         QCOMPARE(requestsTo(f.server, "DELETE", u"/auth/account"_s).size(), 1);
         QVERIFY(!f.session()->user());
         QVERIFY(!f.app->api()->token());
-        auto *secrets = dynamic_cast<MemorySecretStore *>(&f.session()->secrets());
-        QVERIFY(secrets && !secrets->contains(SessionController::tokenSecretKey()));
+        auto *secrets = dynamic_cast<MemorySecretStore *>(&f.session()->tokenStore().secrets());
+        QVERIFY(secrets && !secrets->contains(TokenStore::secretKey()));
         QVERIFY(!f.session()->preferences().contains(PreferenceKeys::clinicId));
         QVERIFY(!f.session()->currentClinic());
         QVERIFY(!f.app->api()->clinicId());
@@ -584,7 +586,7 @@ private Q_SLOTS:
         RecordingEngineContext launcher;
         AuthFixture f({.settings = {{u"support_phone"_s, setting}}});
         QTRY_VERIFY(f.session()->ready());
-        QTRY_COMPARE(f.session()->publicSettings().value(u"support_phone"_s).toString(), setting);
+        QTRY_COMPARE(f.session()->settings().values().value(u"support_phone"_s).toString(), setting);
         SupportScreen page;
         QVERIFY(page.titleBar());
         QCOMPARE(page.callButton() != nullptr, offered);
