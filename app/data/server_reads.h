@@ -19,9 +19,9 @@
 // outcome only after it has checked that it still exists.
 //
 //     Fetched<QList<Patient>> loaded = co_await fetch(m_api, u"/patients"_s, options, &read);
-//     if (!guard || serial != m_loadSerial)
+//     if (!guard || !m_load.isNewest(ticket))                  // PageLoad, data/page_load.h
 //         co_return;
-//     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_rows, m_error))
+//     if (const std::optional<ApiException> flash = m_load.take(std::move(loaded), m_rows))
 //         showAppFlash(this, *flash);
 
 // The failure when there is no server client to ask.

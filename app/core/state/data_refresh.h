@@ -26,15 +26,16 @@ private:
     int m_version = 0;
 };
 
-// Mixed into a screen that reloads when the counter moves:
+// Mixed into what reloads when the counter moves (a page holds a PageLoad, data/page_load.h,
+// which is one):
 //
-//     class PatientsScreen final : public QWidget, public ReloadsOnDataChange
+//     class PageLoad final : public ReloadsOnDataChange
 //     {
 //         ...
-//         void onDataChanged() override { load(/*silent*/ true); }
+//         void onDataChanged() override { start(/*silent*/ true); }
 //     };
-//     // once the screen can find the published counter:
-//     listenForDataChanges(dataRefresh, this);
+//     // once the page can find the published counter:
+//     listenForDataChanges(dataRefresh, page);
 //
 // The screen reloads once per change of the counter, and never after it has gone away.
 class ReloadsOnDataChange

@@ -1,14 +1,12 @@
 #include "core/widgets/record_deletion.h"
 
-#include "core/api/api_exception.h"
 #include "core/network/http_client.h"
 #include "core/utils/owner_guard.h"
-#include "core/widgets/app_flash.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/page_writes.h"
+#include "data/server_writes.h"
 
 #include <QWidget>
-
-#include <optional>
 
 QCoro::Task<bool> confirmDeletion(QWidget *page, QString title, QString message, S s)
 {
@@ -26,22 +24,15 @@ QCoro::Task<bool> confirmDeletion(QWidget *page, QString title, QString message,
 QCoro::Task<bool> deleteUnderProgress(QWidget *page, HttpClient *api, QString path, S s)
 {
     const OwnerGuard guard(page);
-    std::optional<ApiException> failure;
+    Submitted sent;
     {
         // Closes on every way out of this block, also when the page goes away meanwhile.
         BlockingProgress progress(page, s(u"deleting"));
-        try {
-            if (!api)
-                throw ApiException::offline(ApiText::cannotConnect.toString());
-            co_await api->deleteResource(std::move(path));
-        } catch (const ApiException &error) {
-            failure = error;
-        }
+        Write write = Write::remove(std::move(path));
+        sent = co_await submit(api, std::move(write));
         if (!guard)
             co_return false;
         progress.close();
     }
-    if (failure)
-        showAppFlash(page, *failure);
-    co_return !failure;
+    co_return reportWrite(page, sent, s) == WriteResult::Saved;
 }

@@ -26,7 +26,7 @@ class QWidget;
 QCoro::Task<bool> confirmDeletion(QWidget *page, QString title, QString message, S s);
 
 // Sends DELETE `path` under the blocking "Deleting" dialog, which closes on every way out. A
-// failure is shown as a flash over `page`; no server client counts as offline. Completes with
-// true when the server deleted the record, and with false when it did not or when `page` went
-// away meanwhile (then nothing of the page is touched).
+// failure is shown over `page` as reportWrite() shows it; no server client counts as offline.
+// Completes with true when the server deleted the record, and with false when it did not, when
+// no answer came, or when `page` went away meanwhile (then nothing of the page is touched).
 QCoro::Task<bool> deleteUnderProgress(QWidget *page, HttpClient *api, QString path, S s);

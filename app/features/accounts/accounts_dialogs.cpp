@@ -123,17 +123,17 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
         if (!value)
             return;
         const QDate day = *date;
-        submitMoneyDialog(
-            dialog, [submit, value, day]() { return submit(*value, day); }, s(u"mayHaveBeenSaved"));
+        saveUnderDialog(
+            dialog, [submit, value, day]() { return submit(*value, day); }, s);
     });
     submitOnEnter(amount, save);
     const int result = co_await dialog->exec();
-    co_return moneyDialogOutcome(result);
+    co_return dialogOutcome(result);
 }
 
 QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
                                                    S s,
-                                                   std::function<QCoro::Task<>()> confirm)
+                                                   std::function<QCoro::Task<Submitted>()> confirm)
 {
     auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 420});
     dialog->setObjectName(u"deleteExpenseDialog"_s);
@@ -141,10 +141,10 @@ QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
     dialog->addMessage(s(u"confirmDeleteExpense"));
     auto *remove = addActions(dialog, s, s(u"delete"), QColor::fromRgba(BillingRules::red));
     QObject::connect(remove, &QAbstractButton::clicked, dialog, [=, confirm = std::move(confirm)] {
-        submitMoneyDialog(dialog, confirm, s(u"mayHaveBeenSaved"));
+        saveUnderDialog(dialog, confirm, s);
     });
     const int result = co_await dialog->exec();
-    co_return moneyDialogOutcome(result);
+    co_return dialogOutcome(result);
 }
 
 QCoro::Task<std::optional<AccountsRules::ExpenseDraft>> showAddExpenseDialog(

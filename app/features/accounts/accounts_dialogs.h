@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
+#include "core/widgets/page_writes.h"
 #include "features/accounts/accounts_rules.h"
-#include "features/billing/invoice_dialogs.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -15,7 +15,7 @@
 class QWidget;
 
 // The three dialogs of the clinic accounts page. The settle and delete dialogs run their
-// request inside (through the page's action, which throws ApiException on failure), cannot be
+// request inside (the page's action sends it through submit(), saveUnderDialog), cannot be
 // closed by a click outside or while busy, and stay open with a flash when the request fails;
 // when it was sent but never answered they say it may have been recorded and close as
 // MaybeSaved. The add-expense dialog only collects the expense: a click outside cancels it and
@@ -28,7 +28,7 @@ struct SettleLabOptions
     QString currency; // the group's, as received
 };
 
-using SettleSubmit = std::function<QCoro::Task<>(Money amount, QDate date)>;
+using SettleSubmit = std::function<QCoro::Task<Submitted>(Money amount, QDate date)>;
 
 QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
                                                S s,
@@ -37,7 +37,7 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
 
 QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
                                                    S s,
-                                                   std::function<QCoro::Task<>()> confirm);
+                                                   std::function<QCoro::Task<Submitted>()> confirm);
 
 struct ExpenseDialogOptions
 {

@@ -12,6 +12,7 @@
 #include "core/widgets/layout_items.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
 #include "features/accounts/accounts_dialogs.h"
@@ -48,22 +49,6 @@ QString periodKey(AccountsRules::Period period)
     return u"customRange"_s;
 }
 
-// The dialogs' requests. Their values are parameters, so they live in the coroutine's own frame.
-QCoro::Task<> deleteExpenseAt(QPointer<HttpClient> api, QString path)
-{
-    if (!api)
-        throw unreachable();
-    co_await api->deleteResource(path);
-}
-
-QCoro::Task<> sendSettlement(
-    QPointer<HttpClient> api, QString path, QString currency, Money amount, QDate date)
-{
-    if (!api)
-        throw unreachable();
-    co_await api->post(path, AccountsRules::settleBody(amount, currency, date));
-}
-
 } // namespace
 
 AccountsScreen::AccountsScreen(QWidget *parent)
@@ -90,12 +75,12 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     m_body->addWidget(m_content);
     m_status = new LoadStatus(m_body, this);
     m_status->setObjectName(u"accountsStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     m_page->addWidget(m_status, 1);
 
     auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
     reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(); });
+    connect(reloadKey, &QShortcut::activated, this, [this] { m_load.start(); });
 
     if (m_session) {
         connect(m_session, &SessionView::changed, this, [this] {
@@ -106,12 +91,12 @@ AccountsScreen::AccountsScreen(QWidget *parent)
             rebuildToolbar();
             rebuildContent();
             if (!kept)
-                startLoad();
+                m_load.start();
         });
     }
     rebuildContent();
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad();
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 AccountsScreen::~AccountsScreen() = default;
@@ -121,11 +106,6 @@ S AccountsScreen::strings() const
     return S(m_session ? m_session->isAr() : true);
 }
 
-void AccountsScreen::onDataChanged()
-{
-    startLoad(LoadKind::Silent);
-}
-
 // --- the period and the filter ---------------------------------------------------------------
 
 void AccountsScreen::applyPeriod(Period period)
@@ -133,7 +113,7 @@ void AccountsScreen::applyPeriod(Period period)
     m_period = period;
     m_range = AccountsRules::applyPeriod(period, QDate::currentDate(), m_range);
     refreshRange();
-    startLoad();
+    m_load.start();
 }
 
 void AccountsScreen::setCurrencyFilter(std::optional<QString> currency)
@@ -141,7 +121,7 @@ void AccountsScreen::setCurrencyFilter(std::optional<QString> currency)
     m_currency = std::move(currency);
     if (auto *box = m_toolbar->findChild<PageFilterDropdown *>(u"currencyDropdown"_s))
         box->setSelected(m_currency.value_or(QString()));
-    startLoad();
+    m_load.start();
 }
 
 QCoro::Task<> AccountsScreen::pickDay(RangeEnd end)
@@ -161,25 +141,17 @@ QCoro::Task<> AccountsScreen::pickDay(RangeEnd end)
                    : AccountsRules::withTo(m_range, *picked);
     m_period = Period::custom;
     refreshRange();
-    startLoad();
+    m_load.start();
 }
 
 // --- loading ---------------------------------------------------------------------------------
 
-void AccountsScreen::startLoad(LoadKind kind)
+QCoro::Task<> AccountsScreen::load(bool silent)
 {
-    startTask(load(kind), "accounts load");
-}
-
-QCoro::Task<> AccountsScreen::load(LoadKind kind)
-{
-    const quint64 serial = ++m_loadSerial;
-    if (kind == LoadKind::Verify)
-        m_verifying = true;
-    if (kind != LoadKind::Silent || !m_data) {
-        m_loading = true;
+    const bool spinner = !silent || !m_data;
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
+    if (spinner)
         refreshStatus();
-    }
     const OwnerGuard guard(this);
     LoadedObject figures = co_await fetchObject(m_api,
                                                 u"/analytics"_s,
@@ -187,11 +159,10 @@ QCoro::Task<> AccountsScreen::load(LoadKind kind)
                                                     AccountsRules::query(m_range, m_currency)));
     // A load for another period or currency has started since: its reply is the one that
     // matches the toolbar.
-    if (!guard || serial != m_loadSerial)
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(figures), m_data, m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(figures), m_data))
         showAppFlash(this, *flash);
-    m_loading = false;
     m_verifying = false;
     rebuildContent();
     Q_EMIT loadFinished();
@@ -200,10 +171,10 @@ QCoro::Task<> AccountsScreen::load(LoadKind kind)
 void AccountsScreen::refreshStatus()
 {
     std::optional<QString> error;
-    if (m_error && !m_data)
-        error = appErrorMessage(*m_error);
+    if (m_load.error() && !m_data)
+        error = appErrorMessage(*m_load.error());
     // While a write that may have been saved is checked, nothing else can be entered.
-    m_status->setState((m_loading && !m_data) || m_verifying, error, false);
+    m_status->setState((m_load.isLoading() && !m_data) || m_verifying, error, false);
     if (m_toolbar && m_toolbar->addButton())
         m_toolbar->addButton()->setEnabled(!m_verifying);
 }
@@ -405,7 +376,9 @@ QWidget *AccountsScreen::labSection(const S &s)
 void AccountsScreen::afterWrite(bool maybeSaved)
 {
     // After a write that may have been saved the spinner stands until the figures show it.
-    startLoad(maybeSaved ? LoadKind::Verify : LoadKind::Normal);
+    if (maybeSaved)
+        m_verifying = true;
+    m_load.start();
 }
 
 QCoro::Task<> AccountsScreen::addExpense()
@@ -425,31 +398,20 @@ QCoro::Task<> AccountsScreen::addExpense()
     const std::optional<QJsonObject> body = AccountsRules::expenseBody(*draft);
     if (!body)
         co_return;
-    QPointer<HttpClient> api = m_api;
-    std::optional<ApiException> failure;
-    try {
-        if (!api)
-            throw unreachable();
-        co_await api->post(u"/expenses"_s, *body);
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    Write write = Write::post(u"/expenses"_s, *body);
+    const Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (failure && !failure->mayHaveBeenSaved()) {
-        showAppFlash(this, *failure);
-        co_return;
-    }
-    if (failure)
-        showAppFlash(this, s(u"mayHaveBeenSaved"), FlashKind::Warning);
-    afterWrite(failure.has_value());
+    const WriteResult result = reportWrite(this, sent, s);
+    if (result != WriteResult::Failed)
+        afterWrite(result == WriteResult::MaybeSaved);
 }
 
 QCoro::Task<> AccountsScreen::deleteExpense(qint64 id)
 {
     QPointer<HttpClient> api = m_api;
     const QString path = u"/expenses/"_s + QString::number(id);
-    auto confirm = [api, path] { return deleteExpenseAt(api, path); };
+    auto confirm = [api, path] { return submit(api, Write::remove(path)); };
     const OwnerGuard guard(this);
     const DialogOutcome outcome = co_await showDeleteExpenseDialog(this, strings(), confirm);
     if (guard && outcome != DialogOutcome::Cancelled)
@@ -468,15 +430,15 @@ QCoro::Task<> AccountsScreen::settleLab(AccountsRules::LabGroup group)
     QPointer<HttpClient> api = m_api;
     const QString path = u"/labs/"_s + QString::number(*group.labId) + u"/payments"_s;
     const QString currency = group.currency;
-    SettleSubmit submit = [api, path, currency](Money amount, QDate date) {
-        return sendSettlement(api, path, currency, amount, date);
+    SettleSubmit send = [api, path, currency](Money amount, QDate date) {
+        return submit(api, Write::post(path, AccountsRules::settleBody(amount, currency, date)));
     };
     const OwnerGuard guard(this);
     SettleLabOptions options{group.name, group.remaining, group.currency};
     const DialogOutcome outcome = co_await showSettleLabDialog(this,
                                                                s,
                                                                std::move(options),
-                                                               std::move(submit));
+                                                               std::move(send));
     if (guard && outcome != DialogOutcome::Cancelled)
         afterWrite(outcome == DialogOutcome::MaybeSaved);
 }

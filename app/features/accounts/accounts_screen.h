@@ -2,7 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "features/accounts/accounts_rules.h"
 
 #include <QCoroTask>
@@ -28,7 +28,7 @@ class SessionView;
 // expenses, laboratory and debts sections, all as the server's "/analytics" gives them; adding
 // and deleting expenses and settling what is owed to a lab. Amounts are never converted between
 // currencies. A failed reload keeps the figures shown and raises a flash. F5 reloads.
-class AccountsScreen final : public QWidget, public ReloadsOnDataChange
+class AccountsScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountsScreen)
@@ -44,7 +44,7 @@ public:
     const std::optional<QString> &currencyFilter() const { return m_currency; }
     const std::optional<QJsonObject> &data() const { return m_data; }
     const QSet<QString> &expandedLabs() const { return m_expanded; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
 
     void applyPeriod(Period period);
     void setCurrencyFilter(std::optional<QString> currency);
@@ -53,16 +53,11 @@ Q_SIGNALS:
     // A load has ended and its outcome is on screen.
     void loadFinished();
 
-protected:
-    void onDataChanged() override;
-
 private:
-    enum class LoadKind { Normal, Silent, Verify };
     enum class RangeEnd { From, To };
 
     S strings() const;
-    void startLoad(LoadKind kind = LoadKind::Normal);
-    QCoro::Task<> load(LoadKind kind);
+    QCoro::Task<> load(bool silent);
     QCoro::Task<> pickDay(RangeEnd end);
     QCoro::Task<> addExpense();
     QCoro::Task<> deleteExpense(qint64 id);
@@ -81,11 +76,10 @@ private:
     AccountsRules::Range m_range;
     std::optional<QString> m_currency;
     std::optional<QJsonObject> m_data;
-    bool m_loading = true;
+    // A write that may have been saved is being checked: nothing else can be entered meanwhile.
     bool m_verifying = false;
-    std::optional<ApiException> m_error;
     QSet<QString> m_expanded;
-    quint64 m_loadSerial = 0;
+    PageLoad m_load{"accounts load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

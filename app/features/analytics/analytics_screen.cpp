@@ -183,12 +183,12 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
 
     m_status = new LoadStatus(m_body, this);
     m_status->setObjectName(u"analyticsStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     page->addWidget(m_status, 1);
 
     auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
     reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(false); });
+    connect(reloadKey, &QShortcut::activated, this, [this] { m_load.start(); });
 
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
@@ -197,8 +197,8 @@ AnalyticsScreen::AnalyticsScreen(QWidget *parent)
     retranslate();
     applyWidth();
 
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad(false);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 AnalyticsScreen::~AnalyticsScreen() = default;
@@ -208,33 +208,21 @@ S AnalyticsScreen::strings() const
     return S(m_session ? m_session->isAr() : true);
 }
 
-void AnalyticsScreen::onDataChanged()
-{
-    startLoad(true);
-}
-
 // --- loading ---------------------------------------------------------------------------------
-
-void AnalyticsScreen::startLoad(bool silent)
-{
-    startTask(load(silent), "analytics load");
-}
 
 QCoro::Task<> AnalyticsScreen::load(bool silent)
 {
-    const quint64 serial = ++m_loadSerial;
-    if (!silent || !m_data) {
-        m_loading = true;
+    const bool spinner = !silent || !m_data;
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
+    if (spinner)
         refreshStatus();
-    }
     const OwnerGuard guard(this);
     LoadedObject figures = co_await fetchObject(m_api, u"/analytics"_s, GetOptions(m_range.query()));
     // A load for another range has started since: its outcome is the one that matches the chips.
-    if (!guard || serial != m_loadSerial)
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(figures), m_data, m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(figures), m_data))
         showAppFlash(this, *flash);
-    m_loading = false;
     rebuildBoards();
     refreshStatus();
     Q_EMIT loadFinished();
@@ -243,9 +231,9 @@ QCoro::Task<> AnalyticsScreen::load(bool silent)
 void AnalyticsScreen::refreshStatus()
 {
     std::optional<QString> error;
-    if (m_error && !m_data)
-        error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, false);
+    if (m_load.error() && !m_data)
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, false);
 }
 
 // --- the range -------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "features/analytics/analytics_rules.h"
 
 #include <QCoroTask>
@@ -27,7 +27,7 @@ class SessionView;
 // 30 days at first), the number of treatments and of patients, and for each currency of the
 // clinic five money figures (income, expenses, lab costs, debts, net profit), never converted
 // between currencies. A failed reload keeps the figures shown and raises a flash. F5 reloads.
-class AnalyticsScreen final : public QWidget, public ReloadsOnDataChange
+class AnalyticsScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AnalyticsScreen)
@@ -38,20 +38,16 @@ public:
 
     const AnalyticsRules::DateRange &range() const { return m_range; }
     const std::optional<QJsonObject> &data() const { return m_data; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
 
 Q_SIGNALS:
     // A load has ended and its outcome is on screen.
     void loadFinished();
 
-protected:
-    void onDataChanged() override;
-
 private:
     enum class RangeEnd { From, To };
 
     S strings() const;
-    void startLoad(bool silent = false);
     QCoro::Task<> load(bool silent);
     QCoro::Task<> pickDay(RangeEnd end);
 
@@ -65,9 +61,7 @@ private:
 
     AnalyticsRules::DateRange m_range;
     std::optional<QJsonObject> m_data;
-    bool m_loading = true;
-    std::optional<ApiException> m_error;
-    quint64 m_loadSerial = 0;
+    PageLoad m_load{"analytics load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

@@ -15,8 +15,10 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/form_width.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
+#include "data/server_writes.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/common/choice_field.h"
 #include "features/common/shell_layout.h"
@@ -382,27 +384,26 @@ QCoro::Task<> AppointmentFormScreen::save()
     }
     setBusy(true);
     const OwnerGuard guard(this);
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        if (m_args.id)
-            co_await m_api->put(appointmentsPath + u'/' + QString::number(*m_args.id),
-                                m_state.body());
-        else
-            co_await m_api->post(appointmentsPath, QJsonValue(m_state.body()));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    Write write = m_args.id ? Write::put(appointmentsPath + u'/' + QString::number(*m_args.id),
+                                         m_state.body())
+                            : Write::post(appointmentsPath, m_state.body());
+    const Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (!failure) {
+    switch (reportWrite(this, sent, s)) {
+    case WriteResult::Saved:
         leave();
         if (guard)
             setBusy(false);
         co_return;
+    case WriteResult::MaybeSaved:
+        // The appointment may be booked: Save stays disabled, and the list, read afresh, shows
+        // it before it could be booked a second time.
+        leave();
+        co_return;
+    case WriteResult::Failed:
+        break;
     }
-    showAppFlash(this, *failure);
     setBusy(false);
     Q_EMIT saveFailed();
 }

@@ -300,8 +300,8 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     arrange();
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad(false);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 AppointmentsScreen::~AppointmentsScreen() = default;
@@ -321,11 +321,6 @@ QLocale AppointmentsScreen::pageLocale() const
     QLocale locale(isAr() ? u"ar"_s : u"en"_s);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
-}
-
-void AppointmentsScreen::onDataChanged()
-{
-    startLoad(true);
 }
 
 void AppointmentsScreen::changeEvent(QEvent *event)
@@ -432,7 +427,7 @@ void AppointmentsScreen::buildBody(QVBoxLayout *column)
     m_listError = new ErrorState(QString(), QString(), listHost);
     m_listError->setObjectName(u"appointmentListError"_s);
     m_listError->setMinimumHeight(emptyBlockHeight);
-    connect(m_listError, &ErrorState::retry, this, [this] { startLoad(false); });
+    connect(m_listError, &ErrorState::retry, this, [this] { m_load.start(); });
     m_listColumn->addWidget(m_listError);
     m_listEmpty = new EmptyState(QString(), listHost);
     m_listEmpty->setObjectName(u"appointmentListEmpty"_s);
@@ -506,7 +501,7 @@ void AppointmentsScreen::refreshToolbar()
 
 void AppointmentsScreen::refreshStatus()
 {
-    m_status->setState(m_loading, std::nullopt, false);
+    m_status->setState(m_load.isLoading(), std::nullopt, false);
 }
 
 void AppointmentsScreen::refreshGrid()
@@ -565,9 +560,9 @@ void AppointmentsScreen::rebuildList()
     m_rowList->show();
 
     // A failed load with nothing held shows the error; else nothing listed shows the empty block.
-    const bool failed = m_error && m_state.appointments.isEmpty();
+    const bool failed = m_load.error() && m_state.appointments.isEmpty();
     if (failed)
-        m_listError->setMessage(appErrorMessage(*m_error));
+        m_listError->setMessage(appErrorMessage(*m_load.error()));
     m_listError->setVisible(failed);
     m_listEmpty->setVisible(!failed && m_groups.isEmpty());
     m_rows->setVisible(!failed && !m_groups.isEmpty());
@@ -637,7 +632,7 @@ void AppointmentsScreen::shiftMonth(int delta)
     refreshToolbar();
     refreshGrid();
     rebuildList();
-    startLoad(false);
+    m_load.start();
 }
 
 void AppointmentsScreen::moveSelection(int days)
@@ -647,25 +642,19 @@ void AppointmentsScreen::moveSelection(int days)
     refreshGrid();
     rebuildList();
     if (monthChanged)
-        startLoad(false);
+        m_load.start();
 }
 
 // --- loading ----------------------------------------------------------------------------------
 
-void AppointmentsScreen::startLoad(bool silent)
-{
-    startTask(load(silent), "appointments load");
-}
-
 QCoro::Task<> AppointmentsScreen::load(bool silent)
 {
-    const quint64 serial = ++m_loadSerial;
+    const bool spinner = !silent || m_state.appointments.isEmpty();
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
     // The spinner takes the grid's place; the keyboard returns to the grid when it is back.
     const bool gridHadFocus = m_grid->hasFocus();
-    if (!silent || m_state.appointments.isEmpty()) {
-        m_loading = true;
+    if (spinner)
         refreshStatus();
-    }
     GetOptions options(m_state.query());
     const OwnerGuard guard(this);
     Fetched<QList<Appointment>> loaded = co_await fetch(m_api,
@@ -673,13 +662,11 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
                                                         std::move(options),
                                                         &AppointmentsReply::read);
     // A newer load has started since: its outcome is the one that matches the month on show.
-    if (!guard || serial != m_loadSerial)
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded),
-                                                              m_state.appointments,
-                                                              m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(loaded),
+                                                              m_state.appointments))
         showAppFlash(this, *flash);
-    m_loading = false;
     refreshGrid();
     rebuildList();
     refreshStatus();
@@ -719,7 +706,7 @@ void AppointmentsScreen::edit(const Appointment &appointment)
     router->push(u"/appointments/"_s + QString::number(appointment.id) + u"/edit"_s,
                  QVariant::fromValue(appointment),
                  this,
-                 [this](const QVariant &) { startLoad(false); });
+                 [this](const QVariant &) { m_load.start(); });
 }
 
 QCoro::Task<> AppointmentsScreen::deleteAppointment(Appointment appointment)

@@ -3,7 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "features/appointments/appointment_rows.h"
 #include "features/appointments/appointments_state.h"
 
@@ -39,7 +39,7 @@ class SoftCard;
 //
 // Loads may overlap (two month steps in a row); only the one started last is applied, so the
 // grid and the list always belong to the month on show.
-class AppointmentsScreen final : public QWidget, public ReloadsOnDataChange
+class AppointmentsScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppointmentsScreen)
@@ -49,14 +49,13 @@ public:
     ~AppointmentsScreen() override;
 
     const AppointmentsState &state() const { return m_state; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
 
 Q_SIGNALS:
     // A load has ended and its outcome is on screen (a dropped, outdated load does not count).
     void loadFinished();
 
 protected:
-    void onDataChanged() override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -65,7 +64,6 @@ private:
     QLocale pageLocale() const;
 
     QCoro::Task<> load(bool silent = false);
-    void startLoad(bool silent = false);
     void shiftMonth(int delta);
     void moveSelection(int days);
     void selectDay(QDate day);
@@ -88,9 +86,7 @@ private:
     void arrange();
 
     AppointmentsState m_state;
-    bool m_loading = true;
-    std::optional<ApiException> m_error;
-    quint64 m_loadSerial = 0;
+    PageLoad m_load{"appointments load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

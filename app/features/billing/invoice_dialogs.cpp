@@ -51,44 +51,7 @@ CurrencyPicker *currencyPicker(const S &s,
     return picker;
 }
 
-constexpr int maybeSavedResult = 2;
-
 } // namespace
-
-QCoro::Task<> submitMoneyDialog(QPointer<ModalDialog> dialog,
-                                std::function<QCoro::Task<>()> send,
-                                QString maybeSavedText)
-{
-    if (!dialog || dialog->isSaving())
-        co_return;
-    dialog->setSaving(true);
-    std::optional<ApiException> failure;
-    try {
-        co_await send();
-    } catch (const ApiException &error) {
-        failure = error;
-    }
-    if (!dialog)
-        co_return;
-    if (!failure) {
-        dialog->accept();
-        co_return;
-    }
-    if (failure->mayHaveBeenSaved()) {
-        showAppFlash(dialog, maybeSavedText, FlashKind::Warning);
-        dialog->done(maybeSavedResult);
-        co_return;
-    }
-    dialog->setSaving(false);
-    showAppFlash(dialog, *failure);
-}
-
-DialogOutcome moneyDialogOutcome(int result)
-{
-    if (result == ModalDialog::Accepted)
-        return DialogOutcome::Saved;
-    return result == maybeSavedResult ? DialogOutcome::MaybeSaved : DialogOutcome::Cancelled;
-}
 
 QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
                                                  S s,
@@ -124,13 +87,13 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
         if (!value)
             return;
         const InvoiceDraft draft{*value, picker->currency()};
-        startTask(submitMoneyDialog(
-                      dialog, [submit, draft]() { return submit(draft); }, s(u"mayHaveBeenSaved")),
+        startTask(saveUnderDialog(
+                      dialog, [submit, draft]() { return submit(draft); }, s),
                   "money dialog save");
     });
     QObject::connect(total->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();
-    co_return moneyDialogOutcome(result);
+    co_return dialogOutcome(result);
 }
 
 QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
@@ -180,13 +143,11 @@ QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
             showAppFlash(dialog, s(u"invalidAmount"));
             return;
         }
-        startTask(submitMoneyDialog(
-                      dialog,
-                      [submit, value, currency]() { return submit(*value, currency); },
-                      s(u"mayHaveBeenSaved")),
+        startTask(saveUnderDialog(
+                      dialog, [submit, value, currency]() { return submit(*value, currency); }, s),
                   "money dialog save");
     });
     QObject::connect(amount->lineEdit(), &QLineEdit::returnPressed, save, &QAbstractButton::click);
     const int result = co_await dialog->exec();
-    co_return moneyDialogOutcome(result);
+    co_return dialogOutcome(result);
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
+#include "data/server_writes.h"
 #include "features/billing/billing_rules.h"
 #include "features/billing/invoice_card.h"
 
@@ -17,37 +18,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The dialogs' requests. Their values are parameters, so they live in the coroutine's own frame.
-QCoro::Task<> sendInvoice(QPointer<HttpClient> api,
-                          QString path,
-                          QByteArray verb,
-                          InvoiceDraft draft)
-{
-    if (!api)
-        throw unreachable();
-    const QJsonObject body{{u"total_amount"_s, draft.total.toJson()},
-                           {u"currency"_s, draft.currency}};
-    if (verb == "PUT")
-        co_await api->put(path, body);
-    else
-        co_await api->post(path, body);
-}
-
-QCoro::Task<> sendPayment(QPointer<HttpClient> api, QString path, Money amount, QString currency)
-{
-    if (!api)
-        throw unreachable();
-    // Today at the moment of sending.
-    const QJsonObject body{{u"amount"_s, amount.toJson()},
-                           {u"date"_s, WireFormat::date(QDate::currentDate())},
-                           {u"currency"_s, currency}};
-    co_await api->post(path, body);
-}
-
-} // namespace
 
 InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
     : PatientMoneyTab(
@@ -73,11 +43,10 @@ InvoiceSection::~InvoiceSection() = default;
 
 QCoro::Task<> InvoiceSection::load(bool silent)
 {
-    const quint64 serial = ++m_loadSerial;
-    if (!silent || m_invoices.isEmpty()) {
-        m_loading = true;
+    const bool spinner = !silent || m_invoices.isEmpty();
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
+    if (spinner)
         refreshStatus();
-    }
     const OwnerGuard guard(this);
     Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, patientPath(u"/invoices"));
     if (!guard)
@@ -91,15 +60,13 @@ QCoro::Task<> InvoiceSection::load(bool silent)
             co_return;
         labBills = std::move(bills.value);
     }
-    if (serial != m_loadSerial)
+    if (!m_load.isNewest(ticket))
         co_return;
     if (invoices.value)
         invoices.value = BillingRules::displayOrder(std::move(*invoices.value));
     if (labBills)
         m_labBills = std::move(*labBills);
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(invoices),
-                                                              m_invoices,
-                                                              m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(invoices), m_invoices))
         showAppFlash(this, *flash);
     finishLoad();
 }
@@ -108,9 +75,9 @@ void InvoiceSection::refreshStatus()
 {
     const bool nothing = m_invoices.isEmpty() && m_labBills.isEmpty();
     std::optional<QString> error;
-    if (m_error && nothing)
-        error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, nothing);
+    if (m_load.error() && nothing)
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, nothing);
 }
 
 // --- building --------------------------------------------------------------------------------
@@ -159,13 +126,15 @@ QCoro::Task<> InvoiceSection::openForm(InvoiceFormOptions options, QString path,
     options.defaultCurrency = money.defaultCurrency();
     QPointer<HttpClient> api = m_api;
     const OwnerGuard guard(this);
-    InvoiceSubmit submit = [api, path, verb](InvoiceDraft draft) {
-        return sendInvoice(api, path, verb, std::move(draft));
+    InvoiceSubmit send = [api, path, verb](InvoiceDraft draft) {
+        const QJsonObject body{{u"total_amount"_s, draft.total.toJson()},
+                               {u"currency"_s, draft.currency}};
+        return submit(api, verb == "PUT" ? Write::put(path, body) : Write::post(path, body));
     };
     const DialogOutcome outcome = co_await showInvoiceFormDialog(this,
                                                                  s,
                                                                  std::move(options),
-                                                                 std::move(submit));
+                                                                 std::move(send));
     if (guard && outcome != DialogOutcome::Cancelled)
         co_await load(outcome == DialogOutcome::Saved);
 }
@@ -183,13 +152,17 @@ QCoro::Task<> InvoiceSection::addPayment(Invoice invoice)
     options.maximum = invoice.remainingAmount;
     options.invoiceCurrency = invoice.currency;
     options.currencies = money.currencies();
-    PaymentSubmit submit = [api, path](Money amount, QString currency) {
-        return sendPayment(api, path, amount, std::move(currency));
+    PaymentSubmit send = [api, path](Money amount, const QString &currency) {
+        // Today at the moment of sending.
+        const QJsonObject body{{u"amount"_s, amount.toJson()},
+                               {u"date"_s, WireFormat::date(QDate::currentDate())},
+                               {u"currency"_s, currency}};
+        return submit(api, Write::post(path, body));
     };
     const DialogOutcome outcome = co_await showAddPaymentDialog(this,
                                                                 s,
                                                                 std::move(options),
-                                                                std::move(submit));
+                                                                std::move(send));
     // After an unanswered payment the spinner stands until the list shows what was saved.
     if (guard && outcome != DialogOutcome::Cancelled)
         co_await load(outcome == DialogOutcome::Saved);

@@ -27,6 +27,4 @@ private:
 
     QWidget *group(const S &s, const QString &currency, QWidget *parent) override;
     void refreshStatus() override;
-
-    quint64 m_loadSerial = 0;
 };

@@ -1,6 +1,5 @@
 #include "features/billing/patient_money_tab.h"
 
-#include "core/api/start_task.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
@@ -29,6 +28,7 @@ PatientMoneyTab::PatientMoneyTab(qint64 patientId,
                                  std::function<void()> onAdd,
                                  QWidget *parent)
     : QWidget(parent)
+    , m_load(frame.loadName, [this](bool silent) { return load(silent); })
     , m_patientId(patientId)
     , m_frame(std::move(frame))
 {
@@ -59,12 +59,12 @@ PatientMoneyTab::PatientMoneyTab(qint64 patientId,
         m_status->setEmptyIcon(std::nullopt);
     else
         m_status->setEmptyPicture(m_frame.emptyPicture);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     page->addWidget(m_status, 1);
 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { rebuild(); });
-    listenForDataChanges(published<DataRefresh>(context), this);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
 }
 
 PatientMoneyTab::~PatientMoneyTab() = default;
@@ -72,7 +72,7 @@ PatientMoneyTab::~PatientMoneyTab() = default;
 void PatientMoneyTab::start()
 {
     rebuild();
-    startLoad(false);
+    m_load.start();
 }
 
 S PatientMoneyTab::strings() const
@@ -85,19 +85,8 @@ QString PatientMoneyTab::patientPath(QStringView tail) const
     return u"/patients/"_s + QString::number(m_patientId) + tail;
 }
 
-void PatientMoneyTab::onDataChanged()
-{
-    startLoad(true);
-}
-
-void PatientMoneyTab::startLoad(bool silent)
-{
-    startTask(load(silent), m_frame.loadName);
-}
-
 void PatientMoneyTab::finishLoad()
 {
-    m_loading = false;
     rebuild();
     Q_EMIT loadFinished();
 }

@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/invoice.h"
 #include "core/models/lab_bill.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -26,7 +26,7 @@ class QVBoxLayout;
 // status around them, and the bookkeeping of their loads (a retry from the error panel, a
 // silent reload when data changes, a rebuild when the session's language or clinic changes).
 // Each tab reads the patient's invoices and lab bills in its own order, and makes its own cards.
-class PatientMoneyTab : public QWidget, public ReloadsOnDataChange
+class PatientMoneyTab : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PatientMoneyTab)
@@ -37,7 +37,7 @@ public:
     qint64 patientId() const { return m_patientId; }
     const QList<Invoice> &invoices() const { return m_invoices; }
     const QList<LabBill> &labBills() const { return m_labBills; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
 
 Q_SIGNALS:
     // A load has ended and its outcome is on screen.
@@ -71,8 +71,7 @@ protected:
     S strings() const;
     // "/patients/<id>" followed by `tail`.
     QString patientPath(QStringView tail) const;
-    void startLoad(bool silent = false);
-    // The end of a load: the spinner goes and the outcome is built.
+    // The end of the newest load, once its outcome is taken: the outcome is built.
     void finishLoad();
     void rebuild();
     Group currencyGroup(const S &s, const QString &currency, QWidget *parent) const;
@@ -88,17 +87,15 @@ protected:
         return shown;
     }
 
+    // Begins with m_load.begin() and applies its outcome only while it is the newest.
     virtual QCoro::Task<> load(bool silent) = 0;
     // The group of a currency, or none when the tab has nothing in it.
     virtual QWidget *group(const S &s, const QString &currency, QWidget *parent) = 0;
     virtual void refreshStatus() = 0;
 
-    void onDataChanged() override;
-
     QList<Invoice> m_invoices;
     QList<LabBill> m_labBills;
-    bool m_loading = true;
-    std::optional<ApiException> m_error;
+    PageLoad m_load;
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

@@ -128,13 +128,13 @@ HomeScreen::HomeScreen(QWidget *parent)
 
     m_status = new LoadStatus(m_body, this);
     m_status->setObjectName(u"homeStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     page->addWidget(m_status, 1);
 
     // Pull-to-refresh has no drag on a desktop: F5 reloads, with the spinner.
     auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
     reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(false); });
+    connect(reloadKey, &QShortcut::activated, this, [this] { m_load.start(); });
 
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrangeStats(); });
@@ -148,8 +148,8 @@ HomeScreen::HomeScreen(QWidget *parent)
     arrangeStats();
     rebuildContent();
 
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad(false);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 HomeScreen::~HomeScreen() = default;
@@ -165,21 +165,12 @@ bool HomeScreen::flag(QStringView key) const
     return HomeRules::flag(value, m_session ? m_session->serviceOn(key) : true);
 }
 
-void HomeScreen::onDataChanged()
-{
-    startLoad(true);
-}
-
 // --- loading ---------------------------------------------------------------------------------
-
-void HomeScreen::startLoad(bool silent)
-{
-    startTask(load(silent), "home load");
-}
 
 QCoro::Task<> HomeScreen::load(bool silent)
 {
-    const quint64 serial = ++m_loadSerial;
+    // The spinner and the failure to show are the state's own (HomeRules::State).
+    const PageLoad::Ticket ticket = m_load.begin(false);
     m_state.begin(silent);
     refreshStatus();
     const OwnerGuard guard(this);
@@ -188,8 +179,9 @@ QCoro::Task<> HomeScreen::load(bool silent)
         co_return;
     // The feed is asked for whatever the figures gave.
     const HomeRules::Reply home = co_await fetchReply(m_api, u"/home"_s);
-    if (!guard || serial != m_loadSerial)
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
+    m_load.end();
     const std::optional<ApiException> flash = m_state.finish(analytics, home);
     rebuildContent();
     if (flash)

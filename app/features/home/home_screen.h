@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "features/home/home_rules.h"
 
 #include <QCoroTask>
@@ -25,7 +25,7 @@ class SessionView;
 // carousel, exchange rates, news), each section behind its switch. It reads "/analytics" for the
 // figures and "/home" for the feed, one after the other; a failure keeps what was shown and
 // raises one flash, and only a first load without figures shows the error panel. F5 reloads.
-class HomeScreen final : public QWidget, public ReloadsOnDataChange
+class HomeScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeScreen)
@@ -44,12 +44,8 @@ Q_SIGNALS:
     // A load has ended and its outcome is on screen.
     void loadFinished();
 
-protected:
-    void onDataChanged() override;
-
 private:
     S strings() const;
-    void startLoad(bool silent = false);
     QCoro::Task<> load(bool silent);
 
     QWidget *buildAppBar();
@@ -65,7 +61,7 @@ private:
     void tapStat(int order);
 
     HomeRules::LoadState m_state;
-    quint64 m_loadSerial = 0;
+    PageLoad m_load{"home load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

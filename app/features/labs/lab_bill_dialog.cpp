@@ -14,6 +14,7 @@
 #include "core/widgets/currency_picker.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
+#include "features/billing/billing_rules.h"
 #include "features/billing/invoice_dialogs.h"
 #include "features/labs/lab_rules.h"
 
@@ -42,7 +43,6 @@ struct LabDialogState
     CurrencyPicker *picker = nullptr;
     QWidget *suggestions = nullptr;
     QVBoxLayout *suggestionRows = nullptr;
-    QString maybeSavedText;
 };
 
 // The saved names that match what is typed, as rows under the name field.
@@ -184,7 +184,6 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
     dialog->setTitle(options.title);
     auto state = std::make_shared<LabDialogState>();
     state->known = options.knownNames;
-    state->maybeSavedText = s(u"mayHaveBeenSaved");
     buildFields(dialog, s, options, state);
     auto *caption = new QLabel(s(u"currency"), dialog);
     caption->setTextFormat(Qt::PlainText);
@@ -209,7 +208,7 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
     QObject::connect(save,
                      &QAbstractButton::clicked,
                      dialog,
-                     [dialog, state, submit = std::move(submit)] {
+                     [dialog, state, s, submit = std::move(submit)] {
                          if (dialog->isSaving())
                              return;
                          const bool nameOk = state->name->validate();
@@ -222,12 +221,10 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
                          draft.amount = *amount;
                          draft.currency = state->picker->currency();
                          draft.date = state->date;
-                         startTask(submitMoneyDialog(
-                                       dialog,
-                                       [submit, draft]() { return submit(draft); },
-                                       state->maybeSavedText),
+                         startTask(saveUnderDialog(
+                                       dialog, [submit, draft]() { return submit(draft); }, s),
                                    "lab bill save");
                      });
     const int result = co_await dialog->exec();
-    co_return moneyDialogOutcome(result);
+    co_return dialogOutcome(result);
 }

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/models/money.h"
-#include "features/billing/invoice_dialogs.h"
+#include "core/widgets/page_writes.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -35,11 +35,11 @@ struct LabBillDialogOptions
     QString defaultCurrency;   // the clinic's
 };
 
-using LabBillSubmit = std::function<QCoro::Task<>(LabBillDraft draft)>;
+using LabBillSubmit = std::function<QCoro::Task<Submitted>(LabBillDraft draft)>;
 
 // Adds or changes a lab bill: the lab's name with the saved names offered while typing, the
-// cost, the date and the currency. The submit action sends the request and throws ApiException
-// on failure; a failure is flashed and the dialog stays open with its input.
+// cost, the date and the currency. The submit action sends the request (submit()); the dialog
+// saves under itself (saveUnderDialog): a failure is flashed and it stays open with its input.
 QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
                                              S s,
                                              LabBillDialogOptions options,

@@ -14,6 +14,7 @@
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "data/server_reads.h"
+#include "data/server_writes.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
 #include "features/common/dashboard_tile.h"
@@ -45,24 +46,6 @@ QJsonObject billBody(const LabBillDraft &draft)
                        {u"date"_s, WireFormat::date(draft.date)}};
 }
 
-// Sends one bill of the dialog and, once it is stored, gives its lab's name to `sent`. Its values
-// are parameters, so they live in the coroutine's own frame.
-QCoro::Task<> sendBill(QPointer<HttpClient> api,
-                       QString path,
-                       QByteArray verb,
-                       LabBillDraft draft,
-                       std::shared_ptr<std::optional<QString>> sent)
-{
-    if (!api)
-        throw unreachable();
-    const QJsonObject body = billBody(draft);
-    if (verb == "PUT")
-        co_await api->put(path, body);
-    else
-        co_await api->post(path, body);
-    *sent = draft.labName;
-}
-
 } // namespace
 
 LabSection::LabSection(qint64 patientId, QWidget *parent)
@@ -89,25 +72,26 @@ LabSection::~LabSection() = default;
 
 QCoro::Task<> LabSection::load(bool silent)
 {
-    if (!silent) {
-        m_loading = true;
+    const PageLoad::Ticket ticket = m_load.begin(!silent);
+    if (!silent)
         refreshStatus();
-    }
     const OwnerGuard guard(this);
     Loaded<LabBill> bills = co_await fetchRecords<LabBill>(m_api, patientPath(u"/lab-bills"));
     if (!guard)
         co_return;
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(bills), m_labBills, m_error))
-        showAppFlash(this, *flash);
     // The invoices feed only the board; without them it keeps the ones it had.
     Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, patientPath(u"/invoices"));
     if (!guard)
         co_return;
+    co_await loadNames();
+    // A newer load has started since (a deletion's, say): an older list could bring a deleted
+    // bill back.
+    if (!guard || !m_load.isNewest(ticket))
+        co_return;
+    if (const std::optional<ApiException> flash = m_load.take(std::move(bills), m_labBills))
+        showAppFlash(this, *flash);
     if (invoices.value)
         m_invoices = std::move(*invoices.value);
-    co_await loadNames();
-    if (!guard)
-        co_return;
     finishLoad();
 }
 
@@ -129,9 +113,9 @@ QCoro::Task<> LabSection::loadNames()
 void LabSection::refreshStatus()
 {
     std::optional<QString> error;
-    if (m_error && m_labBills.isEmpty())
-        error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, m_labBills.isEmpty() && m_invoices.isEmpty());
+    if (m_load.error() && m_labBills.isEmpty())
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, m_labBills.isEmpty() && m_invoices.isEmpty());
 }
 
 // --- building --------------------------------------------------------------------------------
@@ -244,28 +228,43 @@ QCoro::Task<DialogOutcome> LabSection::openDialog(QString title, std::optional<L
     options.currencies = money.currencies();
     options.defaultCurrency = money.defaultCurrency();
     QString path = patientPath(u"/lab-bills");
-    QByteArray verb = "POST";
+    bool editing = false;
     if (bill) {
         options.labName = bill->labName;
         options.amount = bill->amount;
         options.currency = bill->currency;
         options.date = WireFormat::parseDate(bill->date.value_or(QString()));
         path = u"/lab-bills/"_s + QString::number(bill->id);
-        verb = "PUT";
+        editing = true;
     }
     QPointer<HttpClient> api = m_api;
     // The lab of a stored bill is known from then on, even when the names are not read again.
-    auto sent = std::make_shared<std::optional<QString>>();
-    LabBillSubmit submit = [api, path, verb, sent](LabBillDraft draft) {
-        return sendBill(api, path, verb, std::move(draft), sent);
+    auto stored = std::make_shared<std::optional<QString>>();
+    LabBillSubmit send = [api, stored, path, editing](const LabBillDraft &draft) {
+        const QJsonObject body = billBody(draft);
+        return sendBill(api,
+                        editing ? Write::put(path, body) : Write::post(path, body),
+                        draft.labName,
+                        stored);
     };
     const DialogOutcome outcome = co_await showLabBillDialog(this,
                                                              strings(),
                                                              std::move(options),
-                                                             std::move(submit));
-    if (guard && *sent && !LabRules::isKnown(**sent, m_knownNames))
-        m_knownNames.append(**sent);
+                                                             std::move(send));
+    if (guard && *stored && !LabRules::isKnown(**stored, m_knownNames))
+        m_knownNames.append(**stored);
     co_return outcome;
+}
+
+QCoro::Task<Submitted> LabSection::sendBill(QPointer<HttpClient> api,
+                                            Write write,
+                                            QString labName,
+                                            std::shared_ptr<std::optional<QString>> stored)
+{
+    Submitted sent = co_await submit(std::move(api), std::move(write));
+    if (sent.saved())
+        *stored = std::move(labName);
+    co_return sent;
 }
 
 QCoro::Task<> LabSection::deleteBill(LabBill bill)
@@ -281,21 +280,11 @@ QCoro::Task<> LabSection::deleteBill(LabBill bill)
     const bool confirmed = co_await confirmAction(this, std::move(confirm));
     if (!guard || !confirmed)
         co_return;
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw unreachable();
-        co_await m_api->deleteResource(u"/lab-bills/"_s + QString::number(bill.id));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    Write write = Write::remove(u"/lab-bills/"_s + QString::number(bill.id));
+    const Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (failure) {
-        showAppFlash(this, *failure);
-        // Sent but not answered: the bill may be gone; the list shows what the server holds.
-        if (!failure->mayHaveBeenSaved())
-            co_return;
-    }
-    co_await load(false);
+    // Sent but not answered: the bill may be gone; the list shows what the server holds.
+    if (reportWrite(this, sent, s) != WriteResult::Failed)
+        co_await load(false);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "features/billing/invoice_dialogs.h"
+#include "core/widgets/page_writes.h"
 #include "features/billing/patient_money_tab.h"
 
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 
 // The lab tab of the patient file: the patient's account board, then the patient's lab bills
 // grouped by the clinic's currencies, with adding, editing and deleting; the dialog offers the
@@ -28,6 +31,11 @@ private:
     QCoro::Task<> editBill(LabBill bill);
     QCoro::Task<> deleteBill(LabBill bill);
     QCoro::Task<DialogOutcome> openDialog(QString title, std::optional<LabBill> bill);
+    // Sends a bill; once it is stored, its lab's name goes to `stored`.
+    static QCoro::Task<Submitted> sendBill(QPointer<HttpClient> api,
+                                           Write write,
+                                           QString labName,
+                                           std::shared_ptr<std::optional<QString>> stored);
 
     QWidget *group(const S &s, const QString &currency, QWidget *parent) override;
     QWidget *billCard(const S &s, const LabBill &bill, QWidget *parent);

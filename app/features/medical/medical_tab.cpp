@@ -17,6 +17,7 @@
 #include "core/widgets/form_width.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
 #include "features/common/patient_glyphs.h"
@@ -666,20 +667,13 @@ QCoro::Task<> MedicalTab::save()
     refreshBusy();
     const QJsonObject body = m_record.saveBody();
     const OwnerGuard guard(this);
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        co_await m_api->put(u"/patients/"_s + QString::number(m_patientId) + u"/medical-record"_s,
-                            body);
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    Write write = Write::put(u"/patients/"_s + QString::number(m_patientId) + u"/medical-record"_s,
+                             body);
+    const Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (failure)
-        showAppFlash(this, *failure);
-    else
+    // A record sent twice is the same record, so Save comes back even when no answer came.
+    if (reportWrite(this, sent, s) == WriteResult::Saved)
         showAppSuccess(this, s(u"save"));
     m_saving = false;
     refreshBusy();

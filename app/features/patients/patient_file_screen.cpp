@@ -271,14 +271,14 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     m_pages->setObjectName(u"patientFilePages"_s);
     m_status = new LoadStatus(m_pages, this);
     m_status->setObjectName(u"patientFileStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     page->addWidget(m_status, 1);
 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad(false);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 PatientFileScreen::~PatientFileScreen() = default;
@@ -305,12 +305,7 @@ QWidget *PatientFileScreen::tabPage(int index) const
 
 void PatientFileScreen::reload()
 {
-    startLoad(false);
-}
-
-void PatientFileScreen::onDataChanged()
-{
-    startLoad(true);
+    m_load.start();
 }
 
 void PatientFileScreen::buildHeader()
@@ -365,15 +360,11 @@ void PatientFileScreen::retranslate()
 
 // --- loading ---------------------------------------------------------------------------------
 
-void PatientFileScreen::startLoad(bool silent)
-{
-    startTask(load(silent), "patient file load");
-}
-
 QCoro::Task<> PatientFileScreen::load(bool silent)
 {
-    if (!silent || !m_patient) {
-        m_loading = true;
+    const bool spinner = !silent || !m_patient;
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
+    if (spinner) {
         dropTabPages();
         refreshBody();
     }
@@ -382,13 +373,13 @@ QCoro::Task<> PatientFileScreen::load(bool silent)
                                                  u"/patients/"_s + QString::number(m_patientId),
                                                  {},
                                                  &readRecord);
-    if (!guard)
+    // A newer load has started since (a reload after an edit, say): its reply is the newer one.
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
     const bool replaced = loaded.value.has_value();
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_patient, m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(loaded), m_patient))
         showAppFlash(this, *flash);
     m_context->setPatient(m_patient);
-    m_loading = false;
     if (m_patient && m_pages->count() > 0 && replaced)
         Q_EMIT patientChanged();
     refreshBody();
@@ -398,12 +389,12 @@ QCoro::Task<> PatientFileScreen::load(bool silent)
 void PatientFileScreen::refreshBody()
 {
     m_title->setText(m_patient ? m_patient->value(u"name").toString() : QString());
-    if (!m_loading && m_patient && m_pages->count() == 0)
+    if (!m_load.isLoading() && m_patient && m_pages->count() == 0)
         buildTabPages();
     std::optional<QString> error;
-    if (m_error && !m_patient)
-        error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, !m_patient);
+    if (m_load.error() && !m_patient)
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, !m_patient);
 }
 
 void PatientFileScreen::buildTabPages()
@@ -440,7 +431,7 @@ void PatientFileScreen::editPatient()
     router->push(u"/patients/"_s + QString::number(m_patientId) + u"/edit"_s,
                  {},
                  this,
-                 [this](const QVariant &) { startLoad(true); });
+                 [this](const QVariant &) { m_load.start(true); });
 }
 
 void PatientFileScreen::openMenu()

@@ -2,7 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/l10n/app_strings.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -30,7 +30,7 @@ class TabBar;
 // load their own data. Every successful write elsewhere reloads it silently, and the tab pages
 // keep their state; a reload a tab asks for shows the spinner and builds the pages afresh. The
 // selected tab stays in both cases.
-class PatientFileScreen final : public QWidget, public ReloadsOnDataChange
+class PatientFileScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PatientFileScreen)
@@ -45,8 +45,8 @@ public:
     // The record of the last successful load: the patient's fields with its "treatments" and
     // "appointments" lists.
     const std::optional<QJsonObject> &patient() const { return m_patient; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<ApiException> &lastError() const { return m_error; }
+    bool isLoading() const { return m_load.isLoading(); }
+    const std::optional<ApiException> &lastError() const { return m_load.error(); }
 
     int currentTab() const;
     void setCurrentTab(int index);
@@ -64,12 +64,8 @@ Q_SIGNALS:
     // A load has replaced the record while the tab pages stayed (a silent reload).
     void patientChanged();
 
-protected:
-    void onDataChanged() override;
-
 private:
     QCoro::Task<> load(bool silent = false);
-    void startLoad(bool silent);
     QCoro::Task<> deletePatient();
     void editPatient();
     void openMenu();
@@ -85,8 +81,7 @@ private:
     std::optional<QJsonObject> m_patient;
     // What the treatments and appointments tabs see of this file.
     PatientFileContext *m_context = nullptr;
-    bool m_loading = true;
-    std::optional<ApiException> m_error;
+    PageLoad m_load{"patient file load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

@@ -16,6 +16,7 @@
 #include "core/widgets/form_width.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/session_view.h"
 #include "features/common/patient_glyphs.h"
@@ -433,26 +434,23 @@ QCoro::Task<> PatientFormScreen::save()
     const QJsonObject body = PatientForm::body(values, m_phone->text(), m_phone->e164());
 
     const OwnerGuard guard(this);
-    std::optional<ApiException> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        if (m_patientId)
-            co_await m_api->put(u"/patients/"_s + QString::number(*m_patientId), body);
-        else
-            co_await m_api->post(u"/patients"_s, QJsonValue(body));
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    Write write = m_patientId ? Write::put(u"/patients/"_s + QString::number(*m_patientId), body)
+                              : Write::post(u"/patients"_s, body);
+    const Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (failure)
-        showAppFlash(this, *failure);
+    // Sent and not answered: saving again could add the patient twice, so the list is shown.
+    const WriteResult result = reportWrite(this, sent, strings());
+    if (result == WriteResult::MaybeSaved) {
+        Q_EMIT saveFinished();
+        goToList();
+        co_return;
+    }
     m_saving = false;
     m_save->setBusy(false);
     refreshStatus();
     Q_EMIT saveFinished();
-    if (!failure)
+    if (result == WriteResult::Saved)
         goToList();
 }
 

@@ -104,7 +104,7 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     // Pull-to-refresh has no drag on a desktop: F5 and the refresh button do the same.
     auto *reloadKey = new QShortcut(QKeySequence::Refresh, this);
     reloadKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] { startLoad(false); });
+    connect(reloadKey, &QShortcut::activated, this, [this] { m_load.start(); });
 
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
@@ -123,8 +123,8 @@ PatientsScreen::PatientsScreen(QWidget *parent)
     retranslate();
     applyWidth();
 
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startLoad(false);
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 PatientsScreen::~PatientsScreen() = default;
@@ -139,7 +139,7 @@ void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
     m_search->setFixedHeight(40);
     m_search->addAction(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20),
                         QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { startLoad(false); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_load.start(); });
 
     m_filterButton = ListPage::filterButton();
     connect(m_filterButton, &QAbstractButton::clicked, this, [this] {
@@ -148,7 +148,7 @@ void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
 
     auto *refresh = iconButton(u"refreshButton"_s, QIcon(), QString(), nullptr);
     refresh->setFixedSize(40, 40);
-    connect(refresh, &QAbstractButton::clicked, this, [this] { startLoad(false); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { m_load.start(); });
     m_refreshButton = refresh;
 
     m_toolbar = new PageToolbar({.addLabel = strings()(u"addPatient"),
@@ -182,7 +182,7 @@ void PatientsScreen::buildList(QWidget *body, QVBoxLayout *column)
 
     m_status = new LoadStatus(m_list, body);
     m_status->setObjectName(u"patientsStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] { startLoad(false); });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     column->addWidget(m_status, 1);
 }
 
@@ -220,11 +220,6 @@ std::optional<QString> PatientsScreen::whatsAppLink(const std::optional<QString>
     return host + u'/' + digits;
 }
 
-void PatientsScreen::onDataChanged()
-{
-    startLoad(true);
-}
-
 void PatientsScreen::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LayoutDirectionChange)
@@ -234,18 +229,12 @@ void PatientsScreen::changeEvent(QEvent *event)
 
 // --- loading ---------------------------------------------------------------------------------
 
-void PatientsScreen::startLoad(bool silent)
-{
-    startTask(load(silent), "patients load");
-}
-
 QCoro::Task<> PatientsScreen::load(bool silent)
 {
-    const quint64 serial = ++m_loadSerial;
-    if (!silent || m_patients.isEmpty()) {
-        m_loading = true;
+    const bool spinner = !silent || m_patients.isEmpty();
+    const PageLoad::Ticket ticket = m_load.begin(spinner);
+    if (spinner)
         refreshStatus();
-    }
     GetOptions options(m_filters.query(m_search->text()));
 
     const OwnerGuard guard(this);
@@ -256,7 +245,7 @@ QCoro::Task<> PatientsScreen::load(bool silent)
     if (!guard)
         co_return;
     // A newer load has started since: its outcome is the one that matches the page.
-    if (serial != m_loadSerial)
+    if (!m_load.isNewest(ticket))
         co_return;
     showLoaded(std::move(loaded));
 }
@@ -264,13 +253,10 @@ QCoro::Task<> PatientsScreen::load(bool silent)
 void PatientsScreen::showLoaded(Fetched<QList<Patient>> loaded)
 {
     const bool replaced = loaded.value.has_value();
-    if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded),
-                                                              m_patients,
-                                                              m_error))
+    if (const std::optional<ApiException> flash = m_load.take(std::move(loaded), m_patients))
         showAppFlash(this, *flash);
     if (replaced)
         rebuildCards();
-    m_loading = false;
     refreshStatus();
     Q_EMIT loadFinished();
 }
@@ -278,9 +264,9 @@ void PatientsScreen::showLoaded(Fetched<QList<Patient>> loaded)
 void PatientsScreen::refreshStatus()
 {
     std::optional<QString> error;
-    if (m_error && m_patients.isEmpty())
-        error = appErrorMessage(*m_error);
-    m_status->setState(m_loading, error, m_patients.isEmpty());
+    if (m_load.error() && m_patients.isEmpty())
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, m_patients.isEmpty());
 }
 
 // --- filters ---------------------------------------------------------------------------------
@@ -303,7 +289,7 @@ void PatientsScreen::clearFilters()
     m_filters = PatientFilters();
     rebuildChips();
     refreshFilterButton();
-    startLoad(false);
+    m_load.start();
 }
 
 void PatientsScreen::rebuildChips()
@@ -331,7 +317,7 @@ void PatientsScreen::rebuildChips()
                     [this] {
                         rebuildChips();
                         refreshFilterButton();
-                        startLoad(false);
+                        m_load.start();
                     },
                     Qt::QueuedConnection);
             },
@@ -357,7 +343,7 @@ void PatientsScreen::add()
     Router *router = Router::of(this);
     if (!router)
         return;
-    router->push(u"/patients/new"_s, {}, this, [this](const QVariant &) { startLoad(false); });
+    router->push(u"/patients/new"_s, {}, this, [this](const QVariant &) { m_load.start(); });
 }
 
 void PatientsScreen::edit(const Patient &patient)
@@ -368,7 +354,7 @@ void PatientsScreen::edit(const Patient &patient)
     router->push(u"/patients/"_s + QString::number(patient.id) + u"/edit"_s,
                  {},
                  this,
-                 [this](const QVariant &) { startLoad(true); });
+                 [this](const QVariant &) { m_load.start(true); });
 }
 
 void PatientsScreen::openPatient(const Patient &patient)
@@ -377,7 +363,7 @@ void PatientsScreen::openPatient(const Patient &patient)
     if (!router)
         return;
     router->push(u"/patients/"_s + QString::number(patient.id), {}, this, [this](const QVariant &) {
-        startLoad(true);
+        m_load.start(true);
     });
 }
 

@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/lookup_item.h"
 #include "core/models/patient.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "data/server_reads.h"
 #include "features/common/list_page.h"
 #include "features/patients/patient_card.h"
@@ -37,7 +37,7 @@ class RecycledList;
 // Every successful write elsewhere reloads it silently. Loads may overlap (a search while a
 // reload runs); only the one started last is applied, so the rows always match the search box
 // and the chips.
-class PatientsScreen final : public QWidget, public ReloadsOnDataChange
+class PatientsScreen final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PatientsScreen)
@@ -48,7 +48,7 @@ public:
 
     const QList<Patient> &patients() const { return m_patients; }
     const PatientFilters &filters() const { return m_filters; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
 
     // The link a card's buttons open for a stored phone, or nothing when it holds no digits.
     static std::optional<QString> telLink(const std::optional<QString> &phone);
@@ -59,7 +59,6 @@ Q_SIGNALS:
     void loadFinished();
 
 protected:
-    void onDataChanged() override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -71,7 +70,6 @@ private:
     void buildList(QWidget *body, QVBoxLayout *column);
 
     QCoro::Task<> load(bool silent = false);
-    void startLoad(bool silent = false);
     void showLoaded(Fetched<QList<Patient>> loaded);
     QCoro::Task<> openFilters();
     void clearFilters();
@@ -90,9 +88,7 @@ private:
 
     PatientFilters m_filters;
     QList<Patient> m_patients;
-    bool m_loading = true;
-    std::optional<ApiException> m_error;
-    quint64 m_loadSerial = 0;
+    PageLoad m_load{"patients load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

@@ -19,6 +19,7 @@
 #include "core/widgets/form_width.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "features/common/choice_field.h"
@@ -660,18 +661,14 @@ QCoro::Task<> TreatmentFormScreen::deleteRemote(TreatmentImage image)
                                                     s);
     if (!confirmed || !guard)
         co_return;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        co_await m_api->deleteResource(u"/treatment-images/"_s + QString::number(image.id));
-        if (!guard)
-            co_return;
-        m_remoteImages.removeIf([&image](const TreatmentImage &i) { return i.id == image.id; });
-        refreshImages();
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    }
+    Write write = Write::remove(u"/treatment-images/"_s + QString::number(image.id));
+    const Submitted sent = co_await submit(m_api, std::move(write));
+    if (!guard || reportWrite(this, sent, s) == WriteResult::Failed)
+        co_return;
+    // Deleted, or perhaps: the picture goes from the form either way, and the patient file
+    // shows what the server holds.
+    m_remoteImages.removeIf([&image](const TreatmentImage &i) { return i.id == image.id; });
+    refreshImages();
 }
 
 // --- saving ----------------------------------------------------------------------------------
@@ -684,51 +681,45 @@ QCoro::Task<> TreatmentFormScreen::save()
         co_return;
     const OwnerGuard guard(this);
     setSaving(true);
-    std::optional<ApiException> failure;
     qint64 id = m_treatmentId.value_or(0);
-    try {
-        co_await saveRequests(id);
-    } catch (const ApiException &error) {
-        failure = error;
-    }
+    const Submitted sent = co_await saveRequests(id);
     if (!guard)
         co_return;
-    if (m_outcomeUnknown) {
+    if (m_outcomeUnknown || sent.result() == WriteResult::MaybeSaved) {
         // Posting again could make a second treatment: the patient file is read again instead.
         showAppFlash(this, strings()(u"treatmentMaybeSaved"), FlashKind::Warning);
         Q_EMIT saveFinished();
         leave();
         co_return;
     }
-    if (!failure) {
+    if (sent.saved()) {
         Q_EMIT saveFinished();
         leave();
         co_return;
     }
-    showAppFlash(this, *failure);
+    showAppFlash(this, *sent.failure);
     setSaving(false);
     Q_EMIT saveFinished();
 }
 
-// The treatment, then each new image. Throws ApiException; returns early (without throwing) when
-// the page went away. A POST whose reply holds no id leaves the page: the treatment may exist. A
-// PUT whose reply holds no id fails: the form stays, its images not sent.
-QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 id)
+// The treatment, then each new image; the first write that does not succeed ends it and is
+// given back. Ends early when the page went away. A POST whose reply holds no id leaves the
+// page: the treatment may exist. A PUT whose reply holds no id fails: the form stays, its images
+// not sent.
+QCoro::Task<Submitted> TreatmentFormScreen::saveRequests(qint64 &id)
 {
     const OwnerGuard guard(this);
-    if (!m_api)
-        throw ApiException::offline(ApiText::cannotConnect.toString());
     const QJsonObject body = TreatmentFormRules::body(m_draft);
     if (!m_treatmentId) {
-        const QJsonValue reply = co_await m_api->post(u"/patients/"_s + QString::number(m_patientId)
-                                                          + u"/treatments"_s,
-                                                      body);
-        if (!guard)
-            co_return;
-        const std::optional<qint64> created = TreatmentFormRules::replyId(reply);
+        Write write = Write::post(u"/patients/"_s + QString::number(m_patientId) + u"/treatments"_s,
+                                  body);
+        const Submitted sent = co_await submit(m_api, std::move(write));
+        if (!guard || !sent.saved())
+            co_return sent;
+        const std::optional<qint64> created = TreatmentFormRules::replyId(*sent.reply);
         if (!created) {
             m_outcomeUnknown = true;
-            co_return;
+            co_return sent;
         }
         // From here on the form edits what it made: a retry never makes a second treatment.
         m_treatmentId = created;
@@ -736,24 +727,31 @@ QCoro::Task<> TreatmentFormScreen::saveRequests(qint64 id)
         setProperty("treatmentId", id);
         retranslate();
     } else {
-        const QJsonValue reply = co_await m_api->put(u"/treatments/"_s + QString::number(id), body);
-        if (!guard)
-            co_return;
+        Write write = Write::put(u"/treatments/"_s + QString::number(id), body);
+        const Submitted sent = co_await submit(m_api, std::move(write));
+        if (!guard || !sent.saved())
+            co_return sent;
         // The images go to the treatment the reply names; a reply that names none is a failure.
-        const std::optional<qint64> updated = TreatmentFormRules::replyId(reply);
-        if (!updated)
-            throw ApiException(ApiText::unexpectedReply.toString(),
-                               std::nullopt,
-                               ApiText::formatCode.toString());
+        const std::optional<qint64> updated = TreatmentFormRules::replyId(
+            sent.reply.value_or(QJsonValue()));
+        if (!updated) {
+            Submitted refused;
+            refused.failure = ApiException(ApiText::unexpectedReply.toString(),
+                                           std::nullopt,
+                                           ApiText::formatCode.toString());
+            co_return refused;
+        }
         id = *updated;
     }
     while (!m_newImages.isEmpty()) {
-        co_await m_api->upload(u"/treatments/"_s + QString::number(id) + u"/images"_s,
-                               m_newImages.first());
-        if (!guard)
-            co_return;
+        Write write = Write::upload(u"/treatments/"_s + QString::number(id) + u"/images"_s,
+                                    m_newImages.first());
+        const Submitted sent = co_await submit(m_api, std::move(write));
+        if (!guard || !sent.saved())
+            co_return sent;
         // Uploaded: a retry sends only the rest.
         m_newImages.removeFirst();
         refreshImages();
     }
+    co_return Submitted();
 }

@@ -3,6 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/models/lookup_item.h"
 #include "core/models/treatment.h"
+#include "data/server_writes.h"
 #include "features/treatments/treatment_form_rules.h"
 
 #include <QCoroTask>
@@ -73,7 +74,7 @@ private:
     S strings() const;
     QCoro::Task<> loadHistory();
     QCoro::Task<> save();
-    QCoro::Task<> saveRequests(qint64 id);
+    QCoro::Task<Submitted> saveRequests(qint64 &id);
     QCoro::Task<> openTeeth();
     QCoro::Task<> editCanal(QString tooth);
     QCoro::Task<> pickImages();

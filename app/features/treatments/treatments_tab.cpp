@@ -14,6 +14,7 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/record_deletion.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
@@ -498,25 +499,20 @@ QCoro::Task<> TreatmentsTab::addImages(Treatment treatment)
         co_return;
     m_uploadingId = treatment.id;
     rebuild();
-    std::optional<ApiException> failure;
-    try {
-        HttpClient *api = published<HttpClient>(this);
-        if (!api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        for (const QString &path : paths) {
-            co_await api->upload(u"/treatments/"_s + QString::number(treatment.id) + u"/images"_s,
-                                 path);
-            if (!guard)
-                co_return;
-        }
-    } catch (const ApiException &error) {
-        failure = error;
+    const QPointer<HttpClient> api = published<HttpClient>(this);
+    const QString target = u"/treatments/"_s + QString::number(treatment.id) + u"/images"_s;
+    // One file after the other; a failure stops the rest, and what went up stays.
+    Submitted sent;
+    for (const QString &path : paths) {
+        Write write = Write::upload(target, path);
+        sent = co_await submit(api, std::move(write));
+        if (!guard)
+            co_return;
+        if (!sent.saved())
+            break;
     }
-    if (!guard)
-        co_return;
     m_uploadingId.reset();
-    if (failure) {
-        showAppFlash(this, *failure);
+    if (reportWrite(this, sent, strings()) == WriteResult::Failed) {
         rebuild();
         co_return;
     }

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void addAndEditLeadToTheForm();
     void formBooksAndGoesToTheList();
     void formRefusesThePastAndKeepsInputOnFailure();
+    void unansweredSaveLeavesAndBooksOnce();
     void formShowsAPatientBeyondTheFirstHundred();
 };
 
@@ -502,6 +505,38 @@ void TestAppointmentsScreen::formRefusesThePastAndKeepsInputOnFailure()
     QVERIFY(!h.form->isBusy());
     QCOMPARE(notes->text(), u"Call first"_s);
     QCOMPARE(AppFlash::current(h.window.get())->message(), u"The slot is taken."_s);
+}
+
+void TestAppointmentsScreen::unansweredSaveLeavesAndBooksOnce()
+{
+    AppointmentsHarness h;
+    h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+    h.server.on("GET",
+                u"/patients"_s,
+                ScriptedReply::json(200,
+                                    QJsonArray{QJsonObject{{u"id"_s, 6}, {u"name"_s, u"Rana"_s}}}));
+    h.server.on("POST", u"/appointments"_s, ScriptedReply::silence());
+    AppointmentFormArgs args;
+    args.patientId = 6;
+    args.date = WireFormat::date(today.addDays(1));
+    args.time = u"10:30"_s;
+    QVERIFY(h.openForm(args));
+    h.router->go(u"/appointments/new"_s);
+    auto *save = h.form->findChild<QAbstractButton *>(u"saveButton"_s);
+    save->click();
+    // The booking may exist: the form says so and goes to the list, which reads it afresh.
+    QTRY_COMPARE(h.router->location(), u"/appointments"_s);
+    QVERIFY(AppFlash::current(h.window.get()));
+    QCOMPARE(AppFlash::current(h.window.get())->message(), S(false)(u"mayHaveBeenSaved"));
+    // Save stays off: neither a press nor Enter books it a second time.
+    QVERIFY(h.form->isBusy());
+    save->click();
+    QTest::keyClick(h.form, Qt::Key_Return);
+    QTest::qWait(50);
+    const auto posts = std::count_if(h.server.requests().cbegin(),
+                                     h.server.requests().cend(),
+                                     [](const RecordedRequest &r) { return r.method == "POST"; });
+    QCOMPARE(posts, 1);
 }
 
 void TestAppointmentsScreen::formShowsAPatientBeyondTheFirstHundred()

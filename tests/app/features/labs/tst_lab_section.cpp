@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void failedReloadKeepsTheBills();
     void addBillWithSuggestions();
     void editAndDelete();
+    void olderLoadFinishingLastIsDropped();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
 };
@@ -228,6 +230,38 @@ void TestLabSection::editAndDelete()
     const qsizetype before = f.h.countRequests("GET", u"/patients/9/lab-bills"_s);
     QTRY_COMPARE(f.h.countRequests("DELETE", u"/lab-bills/1"_s), 1);
     QTRY_VERIFY(f.h.countRequests("GET", u"/patients/9/lab-bills"_s) > before); // reloaded
+}
+
+void TestLabSection::olderLoadFinishingLastIsDropped()
+{
+    Fixture f;
+    QVERIFY(f.open());
+    QVERIFY(f.card(1));
+    QJsonArray afterDeletion = demoBills();
+    afterDeletion.removeFirst();
+    // The first reload is slow and still lists bill 1; the one after it, started later, comes
+    // back first without it. The names tell when the slow one has run to its end.
+    f.h.server.once("GET",
+                    u"/patients/9/lab-bills"_s,
+                    ScriptedReply::json(200, demoBills()).after(std::chrono::milliseconds(400)));
+    f.h.server.once("GET", u"/patients/9/lab-bills"_s, ScriptedReply::json(200, afterDeletion));
+    f.h.server.once("GET",
+                    u"/labs"_s,
+                    ScriptedReply::json(200, QJsonArray{QJsonObject{{u"name"_s, u"Orion"_s}}}));
+    f.h.server.once("GET",
+                    u"/labs"_s,
+                    ScriptedReply::json(200, QJsonArray{QJsonObject{{u"name"_s, u"Late Lab"_s}}}));
+    const qsizetype before = f.h.server.requestCount();
+    f.h.refresh.bump();
+    QVERIFY(f.h.server.waitForRequests(before + 1));
+    QSignalSpy loaded(f.section, &LabSection::loadFinished);
+    f.h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!f.card(1));
+    QTRY_COMPARE(f.section->knownNames(), (QStringList{u"Late Lab"_s}));
+    QVERIFY(!f.card(1));
+    QCOMPARE(f.section->bills().size(), 3);
+    QCOMPARE(loaded.size(), 1);
 }
 
 void TestLabSection::cardMenuOpensAtItsButton_data()
