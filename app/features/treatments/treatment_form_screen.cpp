@@ -681,8 +681,7 @@ QCoro::Task<> TreatmentFormScreen::save()
         co_return;
     const OwnerGuard guard(this);
     setSaving(true);
-    qint64 id = m_treatmentId.value_or(0);
-    const Submitted sent = co_await saveRequests(id);
+    const Submitted sent = co_await saveRequests(m_treatmentId.value_or(0));
     if (!guard)
         co_return;
     if (m_outcomeUnknown || sent.result() == WriteResult::MaybeSaved) {
@@ -706,7 +705,7 @@ QCoro::Task<> TreatmentFormScreen::save()
 // given back. Ends early when the page went away. A POST whose reply holds no id leaves the
 // page: the treatment may exist. A PUT whose reply holds no id fails: the form stays, its images
 // not sent.
-QCoro::Task<Submitted> TreatmentFormScreen::saveRequests(qint64 &id)
+QCoro::Task<Submitted> TreatmentFormScreen::saveRequests(qint64 id)
 {
     const OwnerGuard guard(this);
     const QJsonObject body = TreatmentFormRules::body(m_draft);

@@ -74,7 +74,7 @@ private:
     S strings() const;
     QCoro::Task<> loadHistory();
     QCoro::Task<> save();
-    QCoro::Task<Submitted> saveRequests(qint64 &id);
+    QCoro::Task<Submitted> saveRequests(qint64 id);
     QCoro::Task<> openTeeth();
     QCoro::Task<> editCanal(QString tooth);
     QCoro::Task<> pickImages();
