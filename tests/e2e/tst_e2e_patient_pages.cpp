@@ -75,6 +75,7 @@ void TestE2ePatientPages::fileTabsAndFormAgainstTheServer()
     QVERIFY(file->patient());
     QCOMPARE(file->findChild<QLabel *>(u"patientFileTitle"_s)->text(),
              rows.first().toObject().value(u"name").toString());
+    file->setCurrentTab(PatientFileScreen::Appointments);
     auto *appointments = qobject_cast<PatientAppointmentsTab *>(
         file->tabPage(PatientFileScreen::Appointments));
     qsizetype shown = 0;
@@ -83,6 +84,7 @@ void TestE2ePatientPages::fileTabsAndFormAgainstTheServer()
     QCOMPARE(shown, file->patient()->value(u"appointments").toArray().size());
 
     // The medical history: a medication added and saved comes back from the server.
+    file->setCurrentTab(PatientFileScreen::Medical);
     auto *medical = qobject_cast<MedicalTab *>(file->tabPage(PatientFileScreen::Medical));
     QVERIFY(medical);
     QTRY_VERIFY_WITH_TIMEOUT(!medical->isLoading(), 10000);

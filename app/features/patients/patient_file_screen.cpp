@@ -261,8 +261,10 @@ PatientFileScreen::PatientFileScreen(qint64 patientId, QWidget *parent)
     page->addWidget(m_header);
     m_tabBar = new PatientFileParts::TabBar(
         [this](int index) {
-            if (m_pages && index < m_pages->count())
+            if (m_pages && index < m_pages->count()) {
+                openTabPage(index);
                 m_pages->setCurrentIndex(index);
+            }
         },
         this);
     page->addWidget(m_tabBar);
@@ -300,7 +302,9 @@ void PatientFileScreen::setCurrentTab(int index)
 
 QWidget *PatientFileScreen::tabPage(int index) const
 {
-    return index >= 0 && index < m_pages->count() ? m_pages->widget(index) : nullptr;
+    if (index < 0 || index >= m_pages->count())
+        return nullptr;
+    return m_tabPages.at(size_t(index));
 }
 
 void PatientFileScreen::reload()
@@ -399,19 +403,55 @@ void PatientFileScreen::refreshBody()
 
 void PatientFileScreen::buildTabPages()
 {
+    // One empty slot per tab; a tab's page is made the first time it is opened, so a file shows
+    // after one section is built, and the sections nobody opens send no request.
     const int selected = m_tabBar->current();
-    m_pages->addWidget(PatientFileTabs::treatments(m_context, m_pages));
-    m_pages->addWidget(PatientFileTabs::appointments(m_context, m_pages));
-    m_pages->addWidget(PatientFileTabs::invoices(m_patientId, m_pages));
-    m_pages->addWidget(PatientFileTabs::lab(m_patientId, m_pages));
-    m_pages->addWidget(PatientFileTabs::medical(this, m_patientId, genderOf(*m_patient), m_pages));
+    for (int index = 0; index < TabCount; ++index) {
+        auto *slot = new QWidget(m_pages);
+        slot->setObjectName(u"patientFileTabSlot"_s);
+        auto *layout = new QVBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        m_pages->addWidget(slot);
+    }
+    openTabPage(selected);
     m_pages->setCurrentIndex(selected);
+}
+
+void PatientFileScreen::openTabPage(int index)
+{
+    QWidget *slot = m_pages->widget(index);
+    if (!slot || !m_patient || m_tabPages.at(size_t(index)))
+        return;
+    QWidget *page = nullptr;
+    switch (Tab(index)) {
+    case Treatments:
+        page = PatientFileTabs::treatments(m_context, slot);
+        break;
+    case Appointments:
+        page = PatientFileTabs::appointments(m_context, slot);
+        break;
+    case Billing:
+        page = PatientFileTabs::invoices(m_patientId, slot);
+        break;
+    case Lab:
+        page = PatientFileTabs::lab(m_patientId, slot);
+        break;
+    case Medical:
+        page = PatientFileTabs::medical(this, m_patientId, genderOf(*m_patient), slot);
+        break;
+    case TabCount:
+        return;
+    }
+    slot->layout()->addWidget(page);
+    m_tabPages.at(size_t(index)) = page;
 }
 
 void PatientFileScreen::dropTabPages()
 {
     // A tab's own action may have led here (its reload after a deletion): the pages go from the
     // event loop, once that action has returned.
+    m_tabPages = {};
     while (m_pages->count() > 0) {
         QWidget *page = m_pages->widget(0);
         m_pages->removeWidget(page);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class HttpClient;
@@ -27,7 +28,7 @@ class TabBar;
 // The page of one patient ("/patients/:id"): the name in the header with the edit and delete
 // actions, and five tabs (treatments, appointments, billing, lab, medical history). It loads the
 // patient's record once and hands it to the treatments and appointments tabs; the other sections
-// load their own data. Every successful write elsewhere reloads it silently, and the tab pages
+// load their own data. A tab's page is built the first time the tab is opened. Every successful write elsewhere reloads it silently, and the tab pages
 // keep their state; a reload a tab asks for shows the spinner and builds the pages afresh. The
 // selected tab stays in both cases.
 class PatientFileScreen final : public QWidget
@@ -50,7 +51,7 @@ public:
 
     int currentTab() const;
     void setCurrentTab(int index);
-    // The page of a tab while the tabs are shown, else null.
+    // The page of a tab while the tabs are shown and that tab has been opened, else null.
     QWidget *tabPage(int index) const;
 
     // The reload a tab asks for after a change of its own: with the spinner, pages built afresh.
@@ -73,6 +74,7 @@ private:
 
     void buildHeader();
     void buildTabPages();
+    void openTabPage(int index);
     void dropTabPages();
     void refreshBody();
     void retranslate();
@@ -94,4 +96,6 @@ private:
     PatientFileParts::TabBar *m_tabBar = nullptr;
     LoadStatus *m_status = nullptr;
     QStackedWidget *m_pages = nullptr;
+    // The page in each tab's slot, once that tab has been opened.
+    std::array<QPointer<QWidget>, TabCount> m_tabPages;
 };

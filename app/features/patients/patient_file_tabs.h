@@ -8,8 +8,9 @@ class PatientFileContext;
 class PatientFileScreen;
 class QWidget;
 
-// The pages behind the patient file's five tabs, in tab order. The file builds them once it has
-// the patient's record, and again after every reload a tab asks for (a page then starts afresh).
+// The pages behind the patient file's five tabs, in tab order. The file builds each once it has
+// the patient's record and the tab is opened, and again after every reload a tab asks for (a page
+// then starts afresh).
 // A section that is not part of the program yet shows a page with its name; putting the real
 // section in is one line in its factory.
 namespace PatientFileTabs {

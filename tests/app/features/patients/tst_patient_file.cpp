@@ -51,6 +51,8 @@ class TestPatientFile final : public QObject
 
 private Q_SLOTS:
     void loadShowsHeaderAndTabs();
+    void tabsAreBuiltWhenOpened_data();
+    void tabsAreBuiltWhenOpened();
     void firstFailureShowsPanelThenRetry();
     void silentReloadKeepsTabPages();
     void tabReloadBuildsPagesAfreshOnTheSameTab();
@@ -79,10 +81,66 @@ void TestPatientFile::loadShowsHeaderAndTabs()
              QStringList(
                  {u"Treatments"_s, u"Appointments"_s, u"Billing"_s, u"Lab"_s, u"Medical history"_s}));
     QCOMPARE(file->currentTab(), int(PatientFileScreen::Treatments));
+    file->setCurrentTab(PatientFileScreen::Appointments);
     auto *tab = qobject_cast<PatientAppointmentsTab *>(
         file->tabPage(PatientFileScreen::Appointments));
     QVERIFY(tab);
     QCOMPARE(tab->findChildren<QWidget *>(u"appointmentCard"_s).size(), 2);
+}
+
+void TestPatientFile::tabsAreBuiltWhenOpened_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("appointments") << int(PatientFileScreen::Appointments)
+                                  << u"PatientAppointmentsTab"_s << QString();
+    QTest::newRow("billing") << int(PatientFileScreen::Billing) << u"InvoiceSection"_s
+                             << u"/patients/5/invoices"_s;
+    QTest::newRow("lab") << int(PatientFileScreen::Lab) << u"LabSection"_s
+                         << u"/patients/5/lab-bills"_s;
+    QTest::newRow("medical") << int(PatientFileScreen::Medical) << u"MedicalTab"_s
+                             << u"/patients/5/medical-record"_s;
+}
+
+void TestPatientFile::tabsAreBuiltWhenOpened()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, className);
+    QFETCH(QString, request);
+    PatientPagesHarness h;
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, record()));
+    const auto pagesOf = [](PatientFileScreen *file) {
+        QStringList built;
+        for (int index = 0; index < PatientFileScreen::TabCount; ++index) {
+            if (QWidget *page = file->tabPage(index))
+                built.append(QString::fromLatin1(page->metaObject()->className()));
+        }
+        return built;
+    };
+    const auto paths = [&h] {
+        QStringList sent;
+        for (const RecordedRequest &r : h.server.requests())
+            sent.append(r.path);
+        return sent;
+    };
+    PatientFileScreen *file = h.openFile(5);
+    QTest::qWait(50);
+    // Only the tab on show is built, and the others ask the server for nothing.
+    QCOMPARE(pagesOf(file), QStringList({u"TreatmentsTab"_s}));
+    QCOMPARE(paths(), QStringList({u"/patients/5"_s}));
+
+    file->setCurrentTab(tab);
+    QCOMPARE(pagesOf(file), QStringList({u"TreatmentsTab"_s, className}));
+    QCOMPARE(file->tabPage(tab)->isVisible(), true);
+    if (!request.isEmpty())
+        QTRY_VERIFY(paths().contains(request));
+
+    // A reload the tab asks for builds again only the tab on show.
+    file->reload();
+    QVERIFY(waitForLoad(file));
+    QCOMPARE(pagesOf(file), QStringList({className}));
+    QCOMPARE(file->currentTab(), tab);
 }
 
 void TestPatientFile::firstFailureShowsPanelThenRetry()
