@@ -1,7 +1,9 @@
 // The shared long list (RecycledList) with card rows against the floor: a QListView over a string
-// model whose delegate paints the same cards, only the rows in view. For 2,000 rows it times, in milliseconds (median of
-// the runs, offscreen): the rows handed over and laid out, one full repaint, and one scroll step
-// (the bar moved by a step and the view painted).
+// model whose delegate paints the same cards, only the rows in view. For 2,000 rows it times, in
+// milliseconds (median of the runs, offscreen): the rows handed over, laid out and painted; one
+// full repaint; one scroll step as drawn (the bar moved by a step and the next frame drawn: what
+// Qt repaints of the window); and the same step with the whole viewport repainted. The floor's
+// delegate is counted: a figure of the floor that painted no row stops the run.
 //
 //   recycled_list_bench [runs]
 
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -147,32 +150,60 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// The frame Qt draws next: the pending layouts, then the pending paints of the window.
+void drawFrame()
+{
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
 struct Figures
 {
     double laidOut = 0;
     double repaint = 0;
     double scroll = 0;
+    double scrollWhole = 0;
 };
 
-// Times the three steps on a shown scroll area; `fill` hands the rows over.
-Figures measure(QAbstractScrollArea *area, const std::function<void()> &fill, int runs)
+// Times the steps on a shown scroll area; `empty` takes the rows away (not timed), `fill` hands
+// them over. With `count`, each step must have painted rows through it.
+Figures measure(QAbstractScrollArea *area,
+                const std::function<void()> &empty,
+                const std::function<void()> &fill,
+                int runs,
+                const int *count = nullptr)
 {
-    std::vector<double> laidOut, repaint, scroll;
+    std::vector<double> laidOut, repaint, scroll, scrollWhole;
+    const auto step = [&](std::vector<double> &into, const std::function<void()> &run) {
+        const int before = count ? *count : 0;
+        into.push_back(timed(run));
+        if (count && *count == before) {
+            std::fprintf(stderr, "the floor painted nothing\n");
+            std::exit(1);
+        }
+    };
+    QScrollBar *bar = area->verticalScrollBar();
     for (int run = 0; run < runs; ++run) {
-        // Handed over, laid out and painted once: a list view lays its rows out when it paints.
-        laidOut.push_back(timed([&] {
+        empty();
+        drawFrame();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Handed over, laid out and painted once.
+        step(laidOut, [&] {
             fill();
             settle();
             area->viewport()->repaint();
-        }));
-        repaint.push_back(timed([&] { area->viewport()->repaint(); }));
-        QScrollBar *bar = area->verticalScrollBar();
-        scroll.push_back(timed([&] {
-            bar->setValue(bar->value() + bar->singleStep());
+        });
+        step(repaint, [&] { area->viewport()->repaint(); });
+        step(scroll, [&] {
+            bar->setValue(bar->value() + 40);
+            drawFrame();
+        });
+        step(scrollWhole, [&] {
+            bar->setValue(bar->value() + 40);
             area->viewport()->repaint();
-        }));
+        });
     }
-    return {median(laidOut), median(repaint), median(scroll)};
+    return {median(laidOut), median(repaint), median(scroll), median(scrollWhole)};
 }
 
 } // namespace
@@ -199,11 +230,20 @@ int main(int argc, char **argv)
     QStringListModel model;
     view->setModel(&model);
     view->setUniformItemSizes(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setItemDelegate(new CardDelegate(view));
     floorWindow.resize(1280, 820);
     expose(&floorWindow);
+    // A list view lays its rows out on a timer after a reset, before it paints: here at once.
     const Figures floor = measure(
-        view, [&] { model.setStringList(names); }, runs);
+        view,
+        [&] { model.setStringList({}); },
+        [&] {
+            model.setStringList(names);
+            view->doItemsLayout();
+        },
+        runs,
+        &painted);
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -218,7 +258,7 @@ int main(int argc, char **argv)
     window.resize(1280, 820);
     expose(&window);
     const Figures ours = measure(
-        list, [&] { list->setCount(rows); }, runs);
+        list, [&] { list->setCount(0); }, [&] { list->setCount(rows); }, runs);
 
     std::printf("%d rows, median of %d runs, ms   %12s %12s %8s\n",
                 rows,
@@ -231,6 +271,7 @@ int main(int argc, char **argv)
     };
     line("rows handed over, laid out, painted", ours.laidOut, floor.laidOut);
     line("one full repaint", ours.repaint, floor.repaint);
-    line("one scroll step", ours.scroll, floor.scroll);
+    line("one scroll step, as drawn", ours.scroll, floor.scroll);
+    line("one scroll step, viewport repainted", ours.scrollWhole, floor.scrollWhole);
     return 0;
 }
