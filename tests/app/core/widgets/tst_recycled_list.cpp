@@ -439,6 +439,25 @@ private Q_SLOTS:
         QCOMPARE(feed.shownTop(u"i120"_s), 0);
     }
 
+    // A reload that brings the scroll bar narrows the rows: their heights are asked again.
+    void theScrollBarNarrowsTheRows()
+    {
+        Feed feed({{false, u"a"_s}});
+        QVERIFY(!feed.list->verticalScrollBar()->isVisible());
+        const int wide = feed.list->viewport()->width();
+        // One line as wide as the rows without the bar: two lines with it.
+        feed.items = sections(300, wide / 10);
+        for (Item &item : feed.items)
+            item.chars = wide / 10;
+        feed.list->setCount(int(feed.items.size()));
+        QTRY_VERIFY(feed.list->verticalScrollBar()->isVisible());
+        const int narrow = feed.list->viewport()->width();
+        QVERIFY(narrow < wide);
+        QWidget *row = feed.row(u"i1"_s);
+        QCOMPARE(row->width(), narrow);
+        QCOMPARE(row->height(), Feed::height(feed.items[size_t(feed.indexOf(u"i1"_s))], narrow));
+    }
+
     // With an estimate, only the rows made are measured; their true heights replace the guess
     // without moving what is in view.
     void estimatesGiveWayToTrueHeights()
