@@ -2,6 +2,7 @@
 
 #include "core/models/json_read.h"
 #include "core/network/http_client.h"
+#include "data/server_writes.h"
 
 #include <QJsonObject>
 
@@ -30,14 +31,9 @@ QString notePath(qint64 id)
 
 QCoro::Task<std::optional<ApiException>> markRead(QPointer<HttpClient> api, qint64 id)
 {
-    try {
-        if (!api)
-            throw unreachable();
-        co_await api->post(notePath(id));
-    } catch (const ApiException &error) {
-        co_return error;
-    }
-    co_return std::nullopt;
+    Write write = Write::post(notePath(id));
+    const Submitted sent = co_await submit(std::move(api), std::move(write));
+    co_return sent.failure;
 }
 
 } // namespace NotificationList
