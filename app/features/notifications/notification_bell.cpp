@@ -15,6 +15,7 @@
 #include "core/widgets/glyph_icon.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
 #include "features/notifications/notification_list.h"
 #include "lookup/lookup.h"
@@ -23,9 +24,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyle>
 #include <QTextLayout>
 #include <QToolButton>
@@ -107,6 +108,7 @@ constexpr Glyph envelopeOpen{0xF2B6, GlyphFont::Regular}; // icon font: open env
 
 // The dialog shows the most recent notifications only.
 constexpr int dialogLength = 12;
+constexpr int rowSpacing = 8;
 
 // The dialog's width: 420 on windows wider than 520, else the window's width less 40.
 int dialogWidthFor(int windowWidth)
@@ -119,20 +121,48 @@ int dialogWidthFor(int windowWidth)
 class NoteRow final : public QAbstractButton
 {
 public:
-    NoteRow(AppNote note, QWidget *parent)
+    explicit NoteRow(QWidget *parent)
         : QAbstractButton(parent)
-        , m_note(std::move(note))
     {
-        setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
-        setProperty("noteId", m_note.id);
-        setProperty("read", m_note.isRead());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(m_note.title);
-        setAccessibleDescription(m_note.body);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+    }
+
+    void setNote(AppNote note)
+    {
+        m_note = std::move(note);
+        setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
+        setProperty("noteId", m_note.id);
+        setProperty("read", m_note.isRead());
+        setAccessibleName(m_note.title);
+        setAccessibleDescription(m_note.body);
+        update();
+    }
+
+    // The row's height for `note` when `width` wide.
+    static int heightFor(const AppNote &note, int width, Qt::LayoutDirection direction)
+    {
+        const qreal textWidth = width - textStart() - 14 - (note.isRead() ? 0 : 20);
+        const qreal title = paintParagraph(nullptr,
+                                           note.title,
+                                           titleFont(),
+                                           QRectF(0, 0, textWidth, 1e6),
+                                           1.35,
+                                           2,
+                                           direction,
+                                           {});
+        const qreal body = paintParagraph(nullptr,
+                                          note.body,
+                                          bodyFont(),
+                                          QRectF(0, 0, textWidth, 1e6),
+                                          1.35,
+                                          3,
+                                          direction,
+                                          {});
+        return qCeil(std::max<qreal>(12 + title + (body > 0 ? 2 + body : 0) + 12, 56));
     }
 
     const AppNote &note() const { return m_note; }
@@ -140,28 +170,21 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const qreal textWidth = width - textStart() - 14 - (m_note.isRead() ? 0 : 20);
-        const qreal title = paintParagraph(nullptr,
-                                           m_note.title,
-                                           titleFont(),
-                                           QRectF(0, 0, textWidth, 1e6),
-                                           1.35,
-                                           2,
-                                           layoutDirection(),
-                                           {});
-        const qreal body = paintParagraph(nullptr,
-                                          m_note.body,
-                                          bodyFont(),
-                                          QRectF(0, 0, textWidth, 1e6),
-                                          1.35,
-                                          3,
-                                          layoutDirection(),
-                                          {});
-        return qCeil(std::max<qreal>(12 + title + (body > 0 ? 2 + body : 0) + 12, 56));
+        return heightFor(m_note, width, layoutDirection());
     }
     QSize sizeHint() const override { return {360, heightForWidth(360)}; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter marks the row read, as Space and a click do.
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         const bool dark = AppColors::isDark(this);
@@ -286,20 +309,9 @@ public:
                 this,
                 &NotificationsDialog::applyLook);
 
-        m_list = new QWidget;
-        m_rows = new QVBoxLayout(m_list);
-        m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(8);
-        m_rows->addStretch(1);
-        m_scroll = new QScrollArea;
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        m_scroll->setWidget(m_list);
-        m_list->setAutoFillBackground(false);
+        buildList();
 
-        m_status = new LoadStatus(m_scroll, this);
+        m_status = new LoadStatus(m_list, this);
         m_status->setObjectName(u"notificationsStatus"_s);
         m_status->setEmptyMessage(m_s(u"empty"));
         m_status->setEmptyIcon(AppIconKind::Bell);
@@ -373,7 +385,7 @@ private:
         // A failure with rows shown keeps them and says nothing.
         takeOutcome(std::move(loaded), m_notes, m_error);
         if (replaced)
-            fillRows();
+            m_list->setCount(int(m_notes.size()));
         m_loading = false;
         showState();
     }
@@ -401,22 +413,28 @@ private:
         co_await load(true);
     }
 
-    void fillRows()
+    // Rows made as they are shown and bound again on every load: a silent reload of the same
+    // notifications leaves the rows, the scroll position and the focus as they were.
+    void buildList()
     {
-        while (m_rows->count() > 1) {
-            QLayoutItem *item = m_rows->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-        int index = 0;
-        for (const AppNote &note : std::as_const(m_notes)) {
-            auto *row = new NoteRow(note, m_list);
-            const qint64 id = note.id;
-            connect(row, &QAbstractButton::clicked, this, [this, id] {
-                startTask(markOne(id), "marking a notification read");
-            });
-            m_rows->insertWidget(index++, row);
-        }
+        m_list = new RecycledList(
+            {.make = {[this](QWidget *parent) -> QWidget * {
+                 auto *row = new NoteRow(parent);
+                 connect(row, &QAbstractButton::clicked, this, [this, row] {
+                     startTask(markOne(row->note().id), "marking a notification read");
+                 });
+                 return row;
+             }},
+             .bind = [this](QWidget *row,
+                            int index) { static_cast<NoteRow *>(row)->setNote(m_notes.at(index)); },
+             .height =
+                 [this](int index, int width) {
+                     return NoteRow::heightFor(m_notes.at(index), width, layoutDirection());
+                 },
+             .key = [this](int index) { return QString::number(m_notes.at(index).id); }},
+            this);
+        m_list->setObjectName(u"notificationsList"_s);
+        m_list->setSpacing(rowSpacing);
     }
 
     void showState()
@@ -433,9 +451,9 @@ private:
         int wanted = 160;
         if (m_status->shown() == LoadStatus::Shown::Content) {
             const int width = std::max(200, this->width() - 48);
-            wanted = m_list->layout()->heightForWidth(width);
-            if (wanted < 0)
-                wanted = m_list->sizeHint().height();
+            wanted = -rowSpacing;
+            for (const AppNote &note : std::as_const(m_notes))
+                wanted += NoteRow::heightFor(note, width, layoutDirection()) + rowSpacing;
         } else if (m_status->shown() == LoadStatus::Shown::Error) {
             wanted = m_status->errorState()->sizeHint().height();
         }
@@ -453,9 +471,7 @@ private:
     QWidget *m_divider = nullptr;
     QToolButton *m_close = nullptr;
     LoadStatus *m_status = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    RecycledList *m_list = nullptr;
 };
 
 } // namespace

@@ -12,15 +12,16 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_title_bar.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "data/server_reads.h"
 #include "features/notifications/notification_list.h"
 #include "lookup/lookup.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,38 +35,87 @@ constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
 constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
 
 // One notification's card: a bell while unread, an open envelope once read; the title over the
-// body. Every row of the list is built here.
-SoftCard *noteCard(const AppNote &note, QWidget *parent)
+// body. Made empty and bound to a notification as the list scrolls to it.
+class NoteCard final : public QWidget
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"noteCard"_s);
-    card->setTappable(true);
-    card->setAccessibleName(note.title);
-    card->setProperty("noteId", note.id);
-    card->setProperty("read", note.isRead());
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    const Glyph glyph = note.isRead() ? envelopeOpenGlyph : bellGlyph;
-    row->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, card), 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    // Text from the server: plain, from the reading side of the interface whatever its script.
-    auto *title = new ParagraphLabel(note.title, card);
-    title->setObjectName(u"noteTitle"_s);
-    title->setFont(AppFont::cairo(15, 700));
-    title->setLineHeight(1.4);
-    title->setTextRole(TextRole::Heading);
-    texts->addWidget(title);
-    auto *body = new ParagraphLabel(note.body, card);
-    body->setObjectName(u"noteBody"_s);
-    body->setFont(AppFont::cairo(13, 400));
-    body->setLineHeight(1.45);
-    body->setTextRole(TextRole::Muted);
-    texts->addWidget(body);
-    row->addLayout(texts, 1);
-    card->contentLayout()->addLayout(row);
-    return card;
-}
+public:
+    explicit NoteCard(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        m_card = new SoftCard(this);
+        m_card->setObjectName(u"noteCard"_s);
+        m_card->setTappable(true);
+        outer->addWidget(m_card);
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        const QColor gold = QColor::fromRgba(AppPalette::gold);
+        m_unreadGlyph = glyphLabel(bellGlyph, gold, 20, m_card);
+        m_readGlyph = glyphLabel(envelopeOpenGlyph, gold, 20, m_card);
+        row->addWidget(m_unreadGlyph, 0, Qt::AlignTop);
+        row->addWidget(m_readGlyph, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        // Text from the server: plain, from the reading side of the interface whatever its script.
+        m_title = new ParagraphLabel(QString(), m_card);
+        m_title->setObjectName(u"noteTitle"_s);
+        m_title->setFont(AppFont::cairo(15, 700));
+        m_title->setLineHeight(1.4);
+        m_title->setTextRole(TextRole::Heading);
+        texts->addWidget(m_title);
+        m_body = new ParagraphLabel(QString(), m_card);
+        m_body->setObjectName(u"noteBody"_s);
+        m_body->setFont(AppFont::cairo(13, 400));
+        m_body->setLineHeight(1.45);
+        m_body->setTextRole(TextRole::Muted);
+        texts->addWidget(m_body);
+        row->addLayout(texts, 1);
+        m_card->contentLayout()->addLayout(row);
+        // Not hidden, so that the layout counts them also in the card that only measures and is
+        // never shown.
+        for (QWidget *part : std::initializer_list<QWidget *>{m_card, m_title, m_body})
+            part->setVisible(true);
+    }
+
+    void bind(const AppNote &note)
+    {
+        m_id = note.id;
+        m_card->setAccessibleName(note.title);
+        m_card->setProperty("noteId", note.id);
+        m_card->setProperty("read", note.isRead());
+        showTexts(note);
+    }
+
+    // What decides the card's height; the card that only measures shows no more.
+    void showTexts(const AppNote &note)
+    {
+        m_unreadGlyph->setVisible(!note.isRead());
+        m_readGlyph->setVisible(note.isRead());
+        m_title->setText(note.title);
+        m_body->setText(note.body);
+    }
+
+    // The height the card takes `width` wide, as it shows now.
+    int heightFor(int width)
+    {
+        for (QLayout *layout : findChildren<QLayout *>())
+            layout->invalidate();
+        layout()->invalidate();
+        return heightForWidth(width);
+    }
+
+    SoftCard *card() const { return m_card; }
+    qint64 noteId() const { return m_id; }
+
+private:
+    SoftCard *m_card = nullptr;
+    QLabel *m_unreadGlyph = nullptr;
+    QLabel *m_readGlyph = nullptr;
+    ParagraphLabel *m_title = nullptr;
+    ParagraphLabel *m_body = nullptr;
+    qint64 m_id = 0;
+};
 
 } // namespace
 
@@ -95,22 +145,9 @@ NotificationsScreen::NotificationsScreen(QWidget *parent)
     });
     page->addWidget(m_bar);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"notificationsScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list = new QWidget;
-    m_list->setObjectName(u"notificationsList"_s);
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(16, 12, 16, 28);
-    m_rows->setSpacing(8);
-    m_rows->addStretch(1);
-    scroll->setWidget(m_list);
-    m_list->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    buildList();
 
-    m_status = new LoadStatus(scroll, this);
+    m_status = new LoadStatus(m_list, this);
     m_status->setEmptyMessage(s(u"empty"));
     m_status->setEmptyIcon(AppIconKind::Bell);
     m_status->setRetryLabel(s(u"retry"));
@@ -131,7 +168,53 @@ NotificationsScreen::~NotificationsScreen()
 
 QList<QWidget *> NotificationsScreen::cards() const
 {
-    return m_list->findChildren<QWidget *>(u"noteCard"_s, Qt::FindDirectChildrenOnly);
+    QList<QWidget *> cards;
+    for (QWidget *row : m_list->rowWidgets())
+        cards.append(static_cast<NoteCard *>(row)->card());
+    return cards;
+}
+
+void NotificationsScreen::buildList()
+{
+    m_list = new RecycledList(
+        {.make = {[this](QWidget *parent) -> QWidget * {
+             auto *card = new NoteCard(parent);
+             connect(card->card(), &SoftCard::tapped, this, [this, card] {
+                 startTask(markRead(card->noteId()), "notifications screen markRead");
+             });
+             return card;
+         }},
+         .bind = [this](QWidget *row,
+                        int index) { static_cast<NoteCard *>(row)->bind(m_notes.at(index)); },
+         .height =
+             [this](int index, int width) {
+                 auto *measure = static_cast<NoteCard *>(m_measure);
+                 measure->showTexts(m_notes.at(index));
+                 return measure->heightFor(width);
+             },
+         // Measuring wrapped text is dear: the cards not yet shown count as one line each.
+         .estimate = [this](int, int width) { return usualCardHeight(width); },
+         .key = [this](int index) { return QString::number(m_notes.at(index).id); }},
+        this);
+    m_list->setObjectName(u"notificationsList"_s);
+    m_list->setMargins(QMargins(16, 12, 16, 28));
+    m_list->setSpacing(8);
+    m_measure = new NoteCard(this);
+    m_measure->hide();
+}
+
+int NotificationsScreen::usualCardHeight(int width)
+{
+    if (width != m_usualWidth) {
+        auto *measure = static_cast<NoteCard *>(m_measure);
+        AppNote usual;
+        usual.title = u"A"_s;
+        usual.body = u"A"_s;
+        measure->showTexts(usual);
+        m_usualHeight = measure->heightFor(width);
+        m_usualWidth = width;
+    }
+    return m_usualHeight;
 }
 
 QCoro::Task<> NotificationsScreen::open()
@@ -148,6 +231,9 @@ QCoro::Task<> NotificationsScreen::open()
 QCoro::Task<> NotificationsScreen::load()
 {
     const OwnerGuard guard(this);
+    // The spinner takes the focus from a card; the card of the same note gets it back.
+    if (const int row = m_list->rowOf(QApplication::focusWidget()); row >= 0)
+        m_focused = m_notes.at(row).id;
     m_loading = true;
     refreshStatus();
     Loaded<AppNote> loaded = co_await NotificationList::fetch(m_api, std::nullopt);
@@ -157,28 +243,25 @@ QCoro::Task<> NotificationsScreen::load()
     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_notes, m_error))
         showAppFlash(this, *flash);
     if (replaced)
-        rebuildCards();
+        m_list->setCount(int(m_notes.size()));
     m_loading = false;
     refreshStatus();
+    showNotes();
     Q_EMIT loadFinished();
 }
 
-void NotificationsScreen::rebuildCards()
+void NotificationsScreen::showNotes()
 {
-    // Later, not now: a rebuild can come from within a card's own tap.
-    for (QWidget *card : cards()) {
-        card->setObjectName(QString());
-        card->hide();
-        card->deleteLater();
-    }
-    int row = 0;
-    for (const AppNote &note : std::as_const(m_notes)) {
-        SoftCard *card = noteCard(note, m_list);
-        const qint64 id = note.id;
-        connect(card, &SoftCard::tapped, this, [this, id] {
-            startTask(markRead(id), "notifications screen markRead");
-        });
-        m_rows->insertWidget(row++, card);
+    const std::optional<qint64> focused = std::exchange(m_focused, std::nullopt);
+    if (!focused || m_status->shown() != LoadStatus::Shown::Content)
+        return;
+    for (qsizetype i = 0; i < m_notes.size(); ++i) {
+        if (m_notes.at(i).id != *focused)
+            continue;
+        m_list->scrollToRow(int(i));
+        if (auto *card = static_cast<NoteCard *>(m_list->rowWidget(int(i))))
+            card->card()->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }
 

@@ -15,14 +15,15 @@ class LoadStatus;
 class NotificationInbox;
 class PageTitleBar;
 class QToolButton;
-class QVBoxLayout;
+class RecycledList;
 
 // The notifications page ("/notifications"): the user's in-app notifications as cards. Opening it
 // tells the inbox, which marks everything read on the server and stops re-reading the unread
 // count; then the list loads (NotificationList, as the bell's dialog reads it). A tap on a card
 // marks that notification read, the title bar's action marks all (through the inbox); each
 // reloads the list. Leaving the page tells the inbox it has closed, which drops
-// the bell's count to zero.
+// the bell's count to zero. The cards are rows of a RecycledList: a reload that brings the same
+// notifications binds the cards on screen again, and the card that had the focus gets it back.
 class NotificationsScreen final : public QWidget
 {
     Q_OBJECT
@@ -38,8 +39,9 @@ public:
     LoadStatus *status() const { return m_status; }
     PageTitleBar *titleBar() const { return m_bar; }
     QToolButton *markAllButton() const { return m_markAll; }
-    // The card of each notification, in list order.
+    // The cards made now (those in view), in list order.
     QList<QWidget *> cards() const;
+    RecycledList *list() const { return m_list; }
 
     QCoro::Task<> load();
     QCoro::Task<> markRead(qint64 id);
@@ -53,16 +55,21 @@ private:
     QCoro::Task<> open();
     // After one of the two markings: a failure shows as a flash, else the list is read again.
     QCoro::Task<> reloadAfterMarking(std::optional<ApiException> failure);
-    void rebuildCards();
+    void buildList();
+    void showNotes();
     void refreshStatus();
+    int usualCardHeight(int width);
 
     QPointer<HttpClient> m_api;
     QPointer<NotificationInbox> m_inbox;
     PageTitleBar *m_bar = nullptr;
     QToolButton *m_markAll = nullptr;
     LoadStatus *m_status = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    RecycledList *m_list = nullptr;
+    QWidget *m_measure = nullptr; // a card never shown, bound to a note to measure its height
+    int m_usualWidth = -1;
+    int m_usualHeight = 0;
+    std::optional<qint64> m_focused; // the note whose card had the focus before a load
     QList<AppNote> m_notes;
     bool m_loading = true;
     std::optional<ApiException> m_error;

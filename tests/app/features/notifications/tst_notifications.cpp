@@ -15,6 +15,7 @@
 #include "page_host.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -90,6 +91,20 @@ QAbstractButton *markAllOf(QWidget *view, bool dialog)
     return view->findChild<QAbstractButton *>(dialog ? u"markAllRead"_s : u"markAllReadButton"_s);
 }
 
+// The rows a view shows, in list order: the page's cards or the dialog's rows.
+QList<QWidget *> rowsOf(QWidget *view)
+{
+    QList<QWidget *> rows;
+    for (QWidget *row : view->findChildren<QWidget *>()) {
+        if (row->property("noteId").isValid() && row->isVisible())
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const QWidget *a, const QWidget *b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    return rows;
+}
+
 } // namespace
 
 class TestNotifications final : public QObject
@@ -103,6 +118,8 @@ private Q_SLOTS:
     void pageAndDialogReadAlike();
     void markAllReadIsTheInboxs_data();
     void markAllReadIsTheInboxs();
+    void keyboardReachesEveryRow_data();
+    void keyboardReachesEveryRow();
 };
 
 void TestNotifications::listReplies_data()
@@ -224,6 +241,62 @@ void TestNotifications::markAllReadIsTheInboxs()
     h.server.on("GET", unreadPath, ScriptedReply::json(200, QJsonObject{{u"count"_s, 2}}));
     QCoro::waitFor(h.inbox.refresh());
     QCOMPARE(h.inbox.unreadCount(), 2);
+}
+
+void TestNotifications::keyboardReachesEveryRow_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("page") << false;
+    QTest::newRow("dialog") << true;
+}
+
+// Tab goes from the mark-all button through every row, by name, and on (in the dialog round to
+// its first control again); Enter on a row marks it read, and the reload that follows keeps the
+// rows as they were and gives the focus back to that row.
+void TestNotifications::keyboardReachesEveryRow()
+{
+    QFETCH(bool, dialog);
+    NotificationsHarness h;
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}));
+    h.server.on("POST", u"/notifications/6/read"_s, ScriptedReply::json(200, QJsonObject{}));
+    QJsonArray notes;
+    for (const qint64 id : {5, 6, 7})
+        notes.append(note(id, QJsonValue()));
+    h.server.on("GET", listPath, ScriptedReply::json(200, notes));
+    QWidget *view = h.open(dialog);
+    QTRY_COMPARE(shownBy(view), u"5 6 7"_s);
+    const QList<QWidget *> rows = rowsOf(view);
+    QCOMPARE(rows.size(), 3);
+
+    QAbstractButton *markAll = markAllOf(view, dialog);
+    markAll->setFocus();
+    QWidget *after = nullptr;
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (dialog && step == 0) {
+            // The dialog's close button comes before the list.
+            QCOMPARE(QApplication::focusWidget()->objectName(), u"closeNotifications"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        if (step < 3) {
+            QCOMPARE(QApplication::focusWidget(), rows.at(step));
+            QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Lab"_s);
+        } else if (step == 3) {
+            after = QApplication::focusWidget();
+        }
+    }
+    QVERIFY(after && !rows.contains(after));
+    if (dialog)
+        QCOMPARE(after, markAll);
+
+    const qsizetype loads = h.requests("GET", listPath);
+    rows.at(1)->setFocus();
+    QTest::keyClick(rows.at(1), Qt::Key_Return);
+    QTRY_COMPARE(h.requests("POST", u"/notifications/6/read"_s), 1);
+    QTRY_COMPARE(h.requests("GET", listPath), loads + 1);
+    QTRY_VERIFY(view->findChild<LoadStatus *>()->shown() == LoadStatus::Shown::Content);
+    QCOMPARE(rowsOf(view), rows);
+    QTRY_COMPARE(QApplication::focusWidget(), rows.at(1));
 }
 
 QTEST_MAIN(TestNotifications)
