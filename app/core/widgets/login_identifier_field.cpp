@@ -109,13 +109,13 @@ void LoginIdentifierField::emailEdited(const QString &text)
         return;
     m_switching = true;
     m_switchedFrom = text;
-    m_controller->applyIncoming(text);
-    m_switchedDigits = m_controller->text();
     const QString ascii = PhoneCountries::toAsciiDigits(text).trimmed();
-    const QString afterPlus = PhoneCountries::digitsOnly(ascii);
-    m_readingDial = ascii.startsWith(u'+') && !PhoneCountries::byDialAtStart(afterPlus);
-    if (m_readingDial)
-        m_controller->setText(afterPlus);
+    // After a "+" the number input reads the dialling code itself, as if typed there.
+    if (ascii.startsWith(u'+'))
+        m_phone->takeTyped(ascii);
+    else
+        m_controller->applyIncoming(text);
+    m_switchedDigits = m_controller->text();
     m_email->setText(QString());
     m_switching = false;
     switchTo(true);
@@ -125,7 +125,8 @@ void LoginIdentifierField::phoneChanged()
 {
     if (!m_phoneMode || m_switching || !m_controller)
         return;
-    if (m_readingDial && readDial())
+    // A dialling code just read leaves no national digit yet: the user types on.
+    if (m_phone->dialCodeJustRead())
         return;
     if (!PhoneCountries::national(m_controller->text()).isEmpty())
         return;
@@ -133,21 +134,6 @@ void LoginIdentifierField::phoneChanged()
     m_controller->setText(QString());
     m_switching = false;
     switchTo(false);
-}
-
-bool LoginIdentifierField::readDial()
-{
-    const QString digits = m_controller->text();
-    if (const std::optional<PhoneCountry> country = PhoneCountries::byDialAtStart(digits)) {
-        m_readingDial = false;
-        m_switching = true;
-        m_controller->setCountry(*country);
-        m_controller->setText(digits.mid(country->dial.size()));
-        m_switching = false;
-        return true;
-    }
-    m_readingDial = PhoneCountries::startsADial(digits);
-    return false;
 }
 
 bool LoginIdentifierField::phoneRawEdit(const QString &raw)

@@ -58,8 +58,6 @@ protected:
 private:
     void emailEdited(const QString &text);
     void phoneChanged();
-    // Takes a dialling code completed by the digits typed so far; true when it did.
-    bool readDial();
     bool phoneRawEdit(const QString &raw);
     void switchTo(bool phoneMode);
     void focusLater();
@@ -76,9 +74,6 @@ private:
     // letter turns the number input back into what the user really typed.
     QString m_switchedFrom;
     QString m_switchedDigits;
-    // Switched on a "+" before a whole dialling code was typed: the digits that follow are
-    // still the code while they match a country of the table.
-    bool m_readingDial = false;
     QVariantAnimation m_resize;
     int m_height = 0;
 };

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -382,8 +383,14 @@ void PhoneField::filterEdit(const QString &raw)
 {
     if (m_rawEditHandler && m_rawEditHandler(raw))
         return;
+    takeTyped(raw);
+}
+
+void PhoneField::takeTyped(const QString &raw)
+{
+    m_dialJustRead = false;
     QString text = raw;
-    int cursor = m_input->cursorPosition();
+    int cursor = raw == m_input->text() ? m_input->cursorPosition() : int(raw.size());
     // First the digit conversion (cursor to the end, as after a paste), then everything that is
     // still no ASCII digit goes, the cursor staying where it was among the digits.
     if (hasNonAsciiDigits(text)) {
@@ -399,27 +406,59 @@ void PhoneField::filterEdit(const QString &raw)
                 ++newCursor;
         }
     }
-    if (digits != raw) {
+    const QString start = text.trimmed();
+    const QString prefix = start.startsWith(u'+')    ? u"+"_s
+                           : start.startsWith(u"00") ? u"00"_s
+                                                     : QString();
+    m_dialPrefix.clear();
+    if (!prefix.isEmpty() && m_controller) {
+        const QString code = prefix == u"00" ? digits.mid(2) : digits;
+        if (const std::optional<PhoneCountry> country = PhoneCountries::byDialAtStart(code)) {
+            m_dialJustRead = true;
+            const QScopedValueRollback applying(m_applying, true);
+            m_controller->setCountry(*country);
+            applyDigits(code.mid(country->dial.size()));
+            m_input->setCursorPosition(int(m_input->text().size()));
+            return;
+        }
+        // Not a code of the table, and none can follow: the digits count as typed.
+        if (code.isEmpty() || PhoneCountries::startsADial(code))
+            m_dialPrefix = prefix;
+        digits = code;
+        newCursor = int(m_dialPrefix.size() + code.size());
+    }
+    const QString shown = m_dialPrefix + digits;
+    if (shown != raw) {
         const QSignalBlocker blocker(m_input);
-        m_input->setText(digits);
+        m_input->setText(shown);
         m_input->setCursorPosition(newCursor);
         updatePlaceholder();
     }
-    if (m_controller) {
-        if (m_controller->text() == digits)
-            emitChanged(); // the input's own state counts as a change, as the field saw one
-        else
-            m_controller->setText(digits);
-    }
+    applyDigits(digits);
+}
+
+void PhoneField::applyDigits(const QString &digits)
+{
+    if (!m_controller)
+        return;
+    const QScopedValueRollback applying(m_applying, true);
+    if (m_controller->text() == digits)
+        emitChanged(); // the input's own state counts as a change, as the field saw one
+    else
+        m_controller->setText(digits);
 }
 
 void PhoneField::syncFromController()
 {
     if (!m_controller)
         return;
-    if (m_input->text() != m_controller->text()) {
+    // A number set from outside (a contact, a stored record) is no dialling code being typed.
+    if (!m_applying)
+        m_dialPrefix.clear();
+    const QString shown = m_dialPrefix + m_controller->text();
+    if (m_input->text() != shown) {
         const QSignalBlocker blocker(m_input);
-        m_input->setText(m_controller->text());
+        m_input->setText(shown);
         m_input->setCursorPosition(int(m_input->text().size()));
         updatePlaceholder();
     }

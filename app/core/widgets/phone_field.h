@@ -64,7 +64,10 @@ struct PhoneFieldOptions
 // A form field for a telephone number whose value is the E.164 text: a country button and a
 // digit-only number input, always laid out left to right (also in Arabic), since a number reads
 // that way. Arabic-Indic and Persian digits become ASCII as they are typed; anything else that
-// is not a digit is dropped. It is checked with the form, not while the user types.
+// is not a digit is dropped. A number typed or pasted with "+" or "00" in front names its
+// country: the digits after it are the dialling code while they are one of the table's or the
+// start of one (the prefix stays in the input meanwhile), then the country button takes it and
+// the rest are the national digits. It is checked with the form, not while the user types.
 class PhoneField final : public FormField
 {
     Q_OBJECT
@@ -91,6 +94,12 @@ public:
     bool isRequired() const { return m_options.isRequired; }
 
     void setRawEditHandler(RawEditHandler handler) { m_rawEditHandler = std::move(handler); }
+    // Text typed elsewhere that belongs here (the sign-in identifier's e-mail box), taken as if
+    // typed into the number input.
+    void takeTyped(const QString &raw);
+    // Whether the last edit completed a dialling code: the country changed and no national digit
+    // is typed yet.
+    bool dialCodeJustRead() const { return m_dialJustRead; }
 
     // Opens the country sheet; a chosen country becomes the controller's.
     QCoro::Task<> pickCountry();
@@ -114,6 +123,7 @@ private:
     class CountryButton;
     class InputFrame;
     void filterEdit(const QString &raw);
+    void applyDigits(const QString &digits);
     void syncFromController();
     void updatePlaceholder();
     void emitChanged();
@@ -127,6 +137,10 @@ private:
     InputFrame *m_frame = nullptr;
     QLineEdit *m_input = nullptr;
     RawEditHandler m_rawEditHandler;
+    // "+" or "00" while the digits after it are still being read as a dialling code.
+    QString m_dialPrefix;
+    bool m_dialJustRead = false;
+    bool m_applying = false;
     bool m_autofocusDone = false;
     bool m_onDarkPane = false;
 };

@@ -177,6 +177,57 @@ private Q_SLOTS:
         QCOMPARE(changed.last().first().toString(), controller.e164());
     }
 
+    // A number typed key by key or pasted with its country in front, in any form's field: "k:"
+    // types, "p:" pastes, "b" is one backspace.
+    void numberInputReadsTheDiallingCode_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("+963 typed")
+            << QStringList{u"k:+963944123456"_s} << u"SY"_s << u"944123456"_s << u"944123456"_s;
+        QTest::newRow("+971 typed")
+            << QStringList{u"k:+971501234567"_s} << u"AE"_s << u"501234567"_s << u"501234567"_s;
+        QTest::newRow("00963 typed")
+            << QStringList{u"k:00963944123456"_s} << u"SY"_s << u"944123456"_s << u"944123456"_s;
+        QTest::newRow("+90 pasted")
+            << QStringList{u"p:+905321234567"_s} << u"TR"_s << u"5321234567"_s << u"5321234567"_s;
+        QTest::newRow("arabic-indic after a plus")
+            << QStringList{u"k:+٩٦٢٧٩١٢٣٤٥٦٧"_s} << u"JO"_s << u"791234567"_s << u"791234567"_s;
+        QTest::newRow("code not finished yet")
+            << QStringList{u"k:+96"_s} << u"SY"_s << u"96"_s << u"+96"_s;
+        QTest::newRow("code taken back")
+            << QStringList{u"k:+96"_s, u"b"_s, u"b"_s, u"b"_s} << u"SY"_s << QString() << QString();
+        QTest::newRow("no such code")
+            << QStringList{u"k:+5551234"_s} << u"SY"_s << u"5551234"_s << u"5551234"_s;
+    }
+
+    void numberInputReadsTheDiallingCode()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QString, iso);
+        QFETCH(QString, digits);
+        QFETCH(QString, shown);
+        Window w;
+        PhoneField *field = w.showPhoneField();
+        field->focusEditor();
+        QTRY_VERIFY(field->numberInput()->hasFocus());
+        for (const QString &step : std::as_const(input)) {
+            if (step.startsWith(u"k:"))
+                typeKeys(step.mid(2));
+            else if (step.startsWith(u"p:"))
+                paste(step.mid(2));
+            else
+                backspace();
+        }
+        QCOMPARE(w.controller.country().iso, iso);
+        QCOMPARE(w.controller.text(), digits);
+        QCOMPARE(field->numberInput()->text(), shown);
+        QCOMPARE(field->countryButton()->accessibleName(),
+                 u"Country +"_s + w.controller.country().dial);
+    }
+
     void validatesWithTheForm_data()
     {
         QTest::addColumn<bool>("required");

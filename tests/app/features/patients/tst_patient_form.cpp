@@ -76,6 +76,7 @@ private Q_SLOTS:
     void validationStopsTheSave_data();
     void validationStopsTheSave();
     void addSendsTheBodyAndReturnsToTheList();
+    void numberTypedWithItsCountryIsSaved();
     void editFillsFromTheRecordAndPutsItBack();
     void editWaitsForTheRecord();
     void addRefusedOffline();
@@ -141,6 +142,21 @@ void TestPatientForm::addSendsTheBodyAndReturnsToTheList()
                                {u"gender"_s, u"female"_s},
                                {u"referring_doctor"_s, QJsonValue::Null}};
     QCOMPARE(lastBody(h), expected);
+}
+
+void TestPatientForm::numberTypedWithItsCountryIsSaved()
+{
+    PatientPagesHarness h;
+    h.server.on("POST", u"/patients"_s, ScriptedReply::json(201, QJsonObject{{u"id"_s, 8}}));
+    PatientFormScreen *form = openForm(h, u"/patients/new"_s);
+    fill(form, u"Rana"_s, u"42"_s, "genderFemale");
+    QLineEdit *number = form->findChild<PhoneField *>(u"phoneField"_s)->numberInput();
+    number->setFocus();
+    for (const QChar c : u"+963944123456"_s)
+        QTest::keyClick(number, char(c.unicode()));
+    saveButton(form)->click();
+    QTRY_COMPARE(h.router->location(), u"/patients"_s);
+    QCOMPARE(lastBody(h).value(u"phone"_s).toString(), u"+963944123456"_s);
 }
 
 void TestPatientForm::editFillsFromTheRecordAndPutsItBack()
