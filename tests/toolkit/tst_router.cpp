@@ -1,8 +1,10 @@
 #include "router/router.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -450,6 +452,24 @@ private Q_SLOTS:
         target->setFocus();
         press();
         QCOMPARE(f.router.location(), u"/support"_s);
+    }
+
+    void backLeavesAnOpenPopupFirst()
+    {
+        Fixture f;
+        f.router.goBranch(1);
+        f.router.push(u"/patients/12"_s);
+        QMenu menu(f.shown());
+        menu.addAction(u"Edit"_s);
+        menu.popup(f.router.mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        // The back keys are the popup's while it is open, whichever window they were sent to.
+        f.router.back();
+        QCOMPARE(f.router.location(), u"/patients/12"_s);
+        menu.close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        f.router.back();
+        QCOMPARE(f.router.location(), u"/patients"_s);
     }
 
     void pageNavigatingWhileBuiltEndsAtItsTarget()

@@ -700,6 +700,10 @@ void Router::pop(const QVariant &result)
 
 void Router::back()
 {
+    // Esc and the other back keys close the topmost popup first (a drop-down's list, a menu): the
+    // page goes only once none is open, whichever window the key was delivered to.
+    if (QApplication::activePopupWidget())
+        return;
     if (!canPop())
         return;
     if (d->config.backAllowed && !d->config.backAllowed(state()))

@@ -105,7 +105,8 @@ private:
 // are in a stack, also under a pushed page or in a branch that is not shown, so they keep their
 // state; shells nested in a shell live as long as that shell.
 //
-// Esc, Alt+Left and the mouse's back button pop the current stack where backAllowed agrees.
+// Esc, Alt+Left and the mouse's back button pop the current stack where backAllowed agrees, and
+// while no popup (a menu, a drop-down's list) is open: that takes the key first.
 class Router final : public QWidget
 {
     Q_OBJECT
@@ -133,7 +134,8 @@ public:
     [[nodiscard]] PushResult pushForResult(const QString &location, const QVariant &extra = {});
     bool canPop() const;
     void pop(const QVariant &result = {});
-    // What the back keys do: pop, unless there is nothing to pop or backAllowed refuses.
+    // What the back keys do: pop, unless a popup is open, there is nothing to pop or backAllowed
+    // refuses.
     void back();
 
     // The branch shown by the branch shell of the current location, or -1 outside of one.

@@ -4,8 +4,10 @@
 
 #include "core/widgets/app_icons.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -24,6 +26,26 @@ public:
     using QComboBox::QComboBox;
 
 protected:
+    // Esc while the list is open closes the list and nothing else, also where the key reaches
+    // the box rather than its list.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && view()->isVisible()
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return QComboBox::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (view()->isVisible() && event->matches(QKeySequence::Cancel)) {
+            hidePopup();
+            event->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         const AppTheme &theme = AppTheme::current();

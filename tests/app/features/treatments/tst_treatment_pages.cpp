@@ -1,7 +1,7 @@
 // The treatment form and the treatments tab against the loopback server: a save that fails
-// half-way and its retry, a reply without an id, the edit form waiting for its record, stored
-// images deleted, the tab's selection and uploads, images fetched only from web addresses and
-// without the session's headers, and the viewer's pages.
+// half-way and its retry, a reply without an id, Esc on the type list, the edit form waiting for
+// its record, stored images deleted, the tab's selection and uploads, images fetched only from
+// web addresses and without the session's headers, and the viewer's pages.
 
 #include "treatment_pages_harness.h"
 
@@ -12,6 +12,8 @@
 #include "menu_checks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -63,6 +65,7 @@ class TestTreatmentPages final : public QObject
 
 private Q_SLOTS:
     void retryAfterAFailedUploadSendsOnlyWhatIsLeft();
+    void escapeOnTheTypeListClosesOnlyTheList();
     void postWithoutIdIsNotPostedAgain();
     void putWithoutIdFails();
     void editWaitsForItsRecord_data();
@@ -120,6 +123,34 @@ void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"PUT /treatments/42"_s, u"POST /treatments/42/images"_s}));
     QCOMPARE(h.router->location(), u"/patients/5"_s);
+}
+
+void TestTreatmentPages::escapeOnTheTypeListClosesOnlyTheList()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    form->setTeeth({u"16"_s});
+    auto *box = form->findChild<QComboBox *>(u"choiceBox"_s);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    QTRY_VERIFY(box->view()->isVisible());
+    // As on a desktop, the list takes the keys while the form's window stays the active one, so
+    // the Esc also reaches the window's own keys.
+    QApplication::setActiveWindow(form->window());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(h.router->location(), u"/patients/5/treatments/new"_s);
+    QCOMPARE(h.page<TreatmentFormScreen>(), form);
+    QCOMPARE(form->draft().teeth.size(), 1);
+    // With the list closed, Esc is the page's again.
+    QApplication::setActiveWindow(form->window());
+    QTest::keyClick(box, Qt::Key_Escape);
+    QTRY_COMPARE(h.router->location(), u"/patients/5"_s);
 }
 
 void TestTreatmentPages::postWithoutIdIsNotPostedAgain()
