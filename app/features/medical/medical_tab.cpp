@@ -262,10 +262,12 @@ void MedicalTab::buildForm(QVBoxLayout *column)
     m_medications.list = &MedicalRecordState::medications;
     m_medications.labelKey = u"medications";
     m_medications.hintKey = u"addMedicationHint";
+    m_medications.buttonKey = u"addMedication";
     buildItemEditor(m_medications, column);
     m_allergies.list = &MedicalRecordState::allergies;
     m_allergies.labelKey = u"allergies";
     m_allergies.hintKey = u"addAllergyHint";
+    m_allergies.buttonKey = u"addAllergy";
     buildItemEditor(m_allergies, column);
     buildLookupSections(column);
     m_notes = new AppField(QString(), {.maxLines = 3}, parent);
@@ -324,6 +326,7 @@ void MedicalTab::buildItemEditor(ItemEditor &editor, QVBoxLayout *column)
     column->addWidget(editor.hint);
     editor.row = buildAddRow(column, [this, &editor] { addItem(editor); });
     editor.row.input->setObjectName(editor.labelKey.toString() + u"Input"_s);
+    editor.row.button->setObjectName(editor.labelKey.toString() + u"Add"_s);
     auto *chips = new QWidget(parent);
     chips->setObjectName(editor.labelKey.toString() + u"Chips"_s);
     editor.chips = new FlowLayout(chips, 8, 8);
@@ -352,6 +355,7 @@ void MedicalTab::buildLookupSections(QVBoxLayout *column)
     column->addWidget(m_healthHint);
     m_healthRow = buildAddRow(column, [this] { startTask(addHealthProblem(), "health problem"); });
     m_healthRow.input->setObjectName(u"healthInput"_s);
+    m_healthRow.button->setObjectName(u"healthAdd"_s);
 }
 
 void MedicalTab::buildCheckBlock(QVBoxLayout *column)
@@ -399,13 +403,15 @@ void MedicalTab::retranslate()
         editor->hint->setText(s(u"listAddHint"));
         editor->row.input->setLabel(s(editor->hintKey));
         editor->row.button->setText(s(u"addItem"));
-        editor->row.button->setAccessibleName(s(u"addItem"));
+        editor->row.button->setToolTip(s(editor->buttonKey));
+        editor->row.button->setAccessibleName(s(editor->buttonKey));
     }
     m_lifestyleLabel->setText(s(u"lifestyle"));
     m_healthLabel->setText(s(u"health"));
     m_healthHint->setText(s(u"listAddHint"));
     m_healthRow.input->setLabel(s(u"addHealthHint"));
-    m_healthRow.button->setAccessibleName(s(u"addItem"));
+    m_healthRow.button->setToolTip(s(u"addHealthProblem"));
+    m_healthRow.button->setAccessibleName(s(u"addHealthProblem"));
     m_notes->setLabel(s(u"notes"));
     m_save->setText(s(u"save"));
     m_save->setAccessibleName(s(u"save"));

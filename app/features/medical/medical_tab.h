@@ -72,6 +72,8 @@ private:
         QStringList MedicalRecordState::*list = nullptr;
         QStringView labelKey;
         QStringView hintKey;
+        // What its button adds, for its tooltip and its accessible name.
+        QStringView buttonKey;
     };
 
     S strings() const;

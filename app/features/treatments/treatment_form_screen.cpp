@@ -17,6 +17,7 @@
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/form_width.h"
+#include "core/widgets/heading_label.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_writes.h"
@@ -313,17 +314,12 @@ S TreatmentFormScreen::strings() const
 
 void TreatmentFormScreen::buildTitle(QVBoxLayout *page)
 {
-    m_title = new QLabel(this);
-    m_title->setObjectName(u"treatmentFormTitle"_s);
-    m_title->setTextFormat(Qt::PlainText);
-    setTextRole(m_title, TextRole::Heading);
     // In the shell the top bar carries the way back, and the title stands over the form.
     m_titleInForm = ShellLayout::inShellOf(parentWidget() ? parentWidget() : this);
-    if (m_titleInForm) {
-        m_title->setFont(AppFont::cairo(20, 800));
+    m_title = new HeadingLabel(m_titleInForm ? 20 : 18, this);
+    m_title->setObjectName(u"treatmentFormTitle"_s);
+    if (m_titleInForm)
         return;
-    }
-    m_title->setFont(AppFont::cairo(18, 700));
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 16, 8);
     auto *back = iconButton(u"backButton"_s,

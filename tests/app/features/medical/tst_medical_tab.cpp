@@ -9,6 +9,7 @@
 #include "features/medical/medical_tab.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void healthProblemAdd_data();
     void healthProblemAdd();
     void saveSendsTheRecordOrAsksForTheMonth();
+    void addButtonsSayWhatTheyAdd_data();
+    void addButtonsSayWhatTheyAdd();
     void checkGuardsAndAlert();
 };
 
@@ -395,6 +398,39 @@ void TestMedicalTab::saveSendsTheRecordOrAsksForTheMonth()
     QCOMPARE(body.value(u"pregnancy_month"_s), QJsonValue(3));
     QCOMPARE(body.value(u"medications"_s), QJsonValue(QJsonArray{u"Folic acid"_s}));
     QCOMPARE(h.flashMessage(), u"Save"_s);
+}
+
+void TestMedicalTab::addButtonsSayWhatTheyAdd_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("English") << false
+                             << QStringList{u"Add medication"_s,
+                                            u"Add allergy"_s,
+                                            u"Add health problem"_s};
+    QTest::newRow("Arabic") << true
+                            << QStringList{u"إضافة دواء"_s,
+                                           u"إضافة حساسية"_s,
+                                           u"إضافة مشكلة صحية"_s};
+}
+
+void TestMedicalTab::addButtonsSayWhatTheyAdd()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QStringList, names);
+    PatientPagesHarness h;
+    h.session.arabic = arabic;
+    MedicalTab *tab = openTab(h, medicalReply({}));
+    const QStringList buttons{u"medicationsAdd"_s, u"allergiesAdd"_s, u"healthAdd"_s};
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        auto *button = tab->findChild<QAbstractButton *>(buttons.at(i));
+        QVERIFY2(button, qPrintable(buttons.at(i)));
+        QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(seen->role(), QAccessible::Button);
+        QCOMPARE(seen->text(QAccessible::Name), names.at(i));
+        QCOMPARE(button->toolTip(), names.at(i));
+        QCOMPARE(button->text(), S(arabic)(u"addItem"));
+    }
 }
 
 void TestMedicalTab::checkGuardsAndAlert()

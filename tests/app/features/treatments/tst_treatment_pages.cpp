@@ -1,7 +1,7 @@
 // The treatment form and the treatments tab against the loopback server: a save that fails
-// half-way and its retry, a reply without an id, Esc on the type list, the edit form waiting for
-// its record, stored images deleted, the tab's selection and uploads, images fetched only from
-// web addresses and without the session's headers, and the viewer's pages.
+// half-way and its retry, a reply without an id, Esc on the type list, the title, the edit form
+// waiting for its record, stored images deleted, the tab's selection and uploads, images fetched
+// only from web addresses and without the session's headers, and the viewer's pages.
 
 #include "treatment_pages_harness.h"
 
@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,6 +67,7 @@ class TestTreatmentPages final : public QObject
 private Q_SLOTS:
     void retryAfterAFailedUploadSendsOnlyWhatIsLeft();
     void escapeOnTheTypeListClosesOnlyTheList();
+    void titleIsAHeading();
     void postWithoutIdIsNotPostedAgain();
     void putWithoutIdFails();
     void editWaitsForItsRecord_data();
@@ -151,6 +153,21 @@ void TestTreatmentPages::escapeOnTheTypeListClosesOnlyTheList()
     QApplication::setActiveWindow(form->window());
     QTest::keyClick(box, Qt::Key_Escape);
     QTRY_COMPARE(h.router->location(), u"/patients/5"_s);
+}
+
+void TestTreatmentPages::titleIsAHeading()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QVERIFY(form);
+    auto *title = form->findChild<QLabel *>(u"treatmentFormTitle"_s);
+    QVERIFY(title);
+    QAccessibleInterface *seen = QAccessible::queryAccessibleInterface(title);
+    QCOMPARE(seen->role(), QAccessible::Heading);
+    QCOMPARE(seen->text(QAccessible::Name), u"New treatment"_s);
+    QVERIFY(title->font().pixelSize() >= 18);
+    QVERIFY(title->font().weight() >= QFont::Bold);
 }
 
 void TestTreatmentPages::postWithoutIdIsNotPostedAgain()
