@@ -20,6 +20,7 @@
 #include "core/widgets/page_writes.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/session_view.h"
+#include "data/server_reads.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
 
@@ -91,6 +92,18 @@ AppChip *choiceChip(const QString &label,
     chip->setChecked(selected);
     QObject::connect(chip, &QAbstractButton::clicked, chip, std::move(action));
     return chip;
+}
+
+// The health-problem type a POST made, or nothing when the reply names none.
+std::optional<LookupItem> createdType(const QJsonValue &reply)
+{
+    if (!reply.isObject())
+        return std::nullopt;
+    try {
+        return LookupItem::fromJson(reply.toObject());
+    } catch (const ModelFormatError &) {
+        return std::nullopt; // told as the unexpected reply it is
+    }
 }
 
 // --- the medication check's alert --------------------------------------------------------------
@@ -626,32 +639,26 @@ QCoro::Task<> MedicalTab::addHealthProblem()
     m_addingHealthProblem = true;
     refreshBusy();
     const OwnerGuard guard(this);
-    std::optional<QString> failure;
+    // A named body: g++ 12 mishandles braced temporaries inside a co_await expression.
+    const QJsonObject body{{u"name_ar"_s, input}};
+    Write write = Write::post(u"/health-problem-types"_s, body);
+    Submitted sent = co_await submit(m_api, std::move(write));
     std::optional<LookupItem> created;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        // A named body: g++ 12 mishandles braced temporaries inside a co_await expression.
-        const QJsonObject body{{u"name_ar"_s, input}};
-        const QJsonValue reply = co_await m_api->post(u"/health-problem-types"_s, body);
-        if (!reply.isObject())
-            throw ModelFormatError(u"health problem: the reply is not a map"_s);
-        created = LookupItem::fromJson(reply.toObject());
-        // The type exists on the server now, whether or not this tab is still shown.
-        if (session)
-            session->upsertHealthType(*created);
-    } catch (const ApiException &error) {
-        failure = appErrorMessage(error);
-    } catch (const ModelFormatError &error) {
-        failure = error.message();
+    if (sent.saved()) {
+        created = createdType(*sent.reply);
+        if (!created)
+            sent.failure = unexpectedReply();
     }
+    // The type exists on the server now, whether or not this tab is still shown.
+    if (created && session)
+        session->upsertHealthType(*created);
     if (!guard)
         co_return;
     if (created) {
         MedicalRecord::select(m_record.healthProblemIds, created->id);
         m_healthRow.input->setText(QString());
-    } else if (failure) {
-        showAppFlash(this, *failure);
+    } else {
+        reportWrite(this, sent, strings());
     }
     m_addingHealthProblem = false;
     rebuild();
@@ -695,28 +702,23 @@ QCoro::Task<> MedicalTab::check()
     m_checking = true;
     refreshBusy();
     const OwnerGuard guard(this);
-    std::optional<QString> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        const QJsonObject body{{u"medication"_s, medication}};
-        const QJsonValue reply = co_await m_api->post(u"/patients/"_s + QString::number(m_patientId)
-                                                          + u"/check-medication"_s,
-                                                      body);
-        if (!guard)
-            co_return;
-        if (!reply.isObject())
-            throw ModelFormatError(u"medication check: the reply is not a map"_s);
-        co_await showMedicationAlert(this, reply.toObject(), s);
-    } catch (const ApiException &error) {
-        failure = appErrorMessage(error);
-    } catch (const ModelFormatError &error) {
-        failure = error.message();
-    }
+    const QJsonObject body{{u"medication"_s, medication}};
+    Write write = Write::post(u"/patients/"_s + QString::number(m_patientId)
+                                  + u"/check-medication"_s,
+                              body);
+    Submitted sent = co_await submit(m_api, std::move(write));
     if (!guard)
         co_return;
-    if (failure)
-        showAppFlash(this, *failure);
+    if (sent.saved() && !sent.reply->isObject())
+        sent.failure = unexpectedReply();
+    if (sent.saved()) {
+        co_await showMedicationAlert(this, sent.reply->toObject(), s);
+        if (!guard)
+            co_return;
+    } else {
+        // A check changes nothing on the server: its failure is told as it is.
+        showAppFlash(this, *sent.failure);
+    }
     m_checking = false;
     refreshBusy();
     Q_EMIT checkFinished();
