@@ -121,6 +121,36 @@ void MedicalRecordState::read(const QJsonValue &replyValue)
     pregnancyMonth = JsonRead::asInt(record.value(u"pregnancy_month"));
 }
 
+MedicalRecordState MedicalRecordState::fromReply(const QJsonValue &reply)
+{
+    MedicalRecordState state;
+    state.read(reply);
+    return state;
+}
+
+MedicalRecordState MedicalRecordState::merged(const MedicalRecordState &base,
+                                              const MedicalRecordState &edited,
+                                              const MedicalRecordState &fresh)
+{
+    MedicalRecordState shown = fresh;
+    const auto keep = [&](auto MedicalRecordState::*part) {
+        if (edited.*part != base.*part)
+            shown.*part = edited.*part;
+    };
+    keep(&MedicalRecordState::notes);
+    keep(&MedicalRecordState::medications);
+    keep(&MedicalRecordState::allergies);
+    keep(&MedicalRecordState::lifestyleIds);
+    keep(&MedicalRecordState::healthProblemIds);
+    if (edited.maritalStatus != base.maritalStatus || edited.maternityStatus != base.maternityStatus
+        || edited.pregnancyMonth != base.pregnancyMonth) {
+        shown.maritalStatus = edited.maritalStatus;
+        shown.maternityStatus = edited.maternityStatus;
+        shown.pregnancyMonth = edited.pregnancyMonth;
+    }
+    return shown;
+}
+
 namespace MedicalRecord {
 
 QStringList asItems(const QJsonValue &items, const QJsonValue &older)

@@ -47,6 +47,19 @@ struct MedicalRecordState
     // ModelFormatError when the reply, its "record" or its "patient" is not a map; parts filled
     // before that keep their new values. A reply without a patient gender keeps the one given.
     void read(const QJsonValue &reply);
+    // The record a read of `reply` gives (see read()); without a patient gender the state has
+    // none either.
+    static MedicalRecordState fromReply(const QJsonValue &reply);
+
+    // What a reload shows while edits are not saved: each part the user changed since `base` (the
+    // record as last read or saved) keeps the user's value from `edited`, every other part takes
+    // `fresh`'s. The women's answers go together, since each rule reads the others. The patient's
+    // gender and age are the server's.
+    static MedicalRecordState merged(const MedicalRecordState &base,
+                                     const MedicalRecordState &edited,
+                                     const MedicalRecordState &fresh);
+
+    friend bool operator==(const MedicalRecordState &, const MedicalRecordState &) = default;
 };
 
 namespace MedicalRecord {

@@ -238,17 +238,15 @@ MedicalTab::MedicalTab(qint64 patientId, std::optional<QString> gender, QWidget 
     scroll->setWidget(new FormWidth(form, formMaxWidth));
     m_status = new LoadStatus(scroll, this);
     m_status->setObjectName(u"medicalStatus"_s);
-    connect(m_status, &LoadStatus::retry, this, [this] {
-        startTask(load(), "medical history load");
-    });
+    connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     page->addWidget(m_status);
 
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     showState();
-    listenForDataChanges(published<DataRefresh>(context), this);
-    startTask(load(), "medical history load");
+    m_load.reloadOnDataChange(published<DataRefresh>(context), this);
+    m_load.start();
 }
 
 MedicalTab::~MedicalTab() = default;
@@ -256,11 +254,6 @@ MedicalTab::~MedicalTab() = default;
 S MedicalTab::strings() const
 {
     return stringsOf(m_session);
-}
-
-void MedicalTab::onDataChanged()
-{
-    startTask(load(), "medical history load");
 }
 
 void MedicalTab::buildForm(QVBoxLayout *column)
@@ -461,7 +454,10 @@ void MedicalTab::refreshBusy()
 
 void MedicalTab::showState()
 {
-    m_status->setState(m_loading, m_error, false);
+    std::optional<QString> error;
+    if (m_load.error())
+        error = appErrorMessage(*m_load.error());
+    m_status->setState(m_load.isLoading(), error, false);
 }
 
 void MedicalTab::rebuild()
@@ -588,28 +584,31 @@ void MedicalTab::rebuildLookupChips(FlowLayout *chips,
 
 // --- loading, editing and saving -------------------------------------------------------------
 
-QCoro::Task<> MedicalTab::load()
+QCoro::Task<> MedicalTab::load(bool /*silent*/)
 {
+    // Only the first load shows the spinner; later ones (a retry, a data change) replace the
+    // form in place.
+    const PageLoad::Ticket ticket = m_load.begin(!m_base);
     const OwnerGuard guard(this);
-    std::optional<QString> failure;
-    try {
-        if (!m_api)
-            throw ApiException::offline(ApiText::cannotConnect.toString());
-        const QJsonValue reply = co_await m_api->get(u"/patients/"_s + QString::number(m_patientId)
-                                                     + u"/medical-record"_s);
-        if (!guard)
-            co_return;
-        m_record.read(reply);
-    } catch (const ApiException &error) {
-        failure = appErrorMessage(error);
-    } catch (const ModelFormatError &error) {
-        failure = error.message();
-    }
-    if (!guard)
+    Fetched<MedicalRecordState> loaded = co_await fetch(m_api,
+                                                        u"/patients/"_s
+                                                            + QString::number(m_patientId)
+                                                            + u"/medical-record"_s,
+                                                        {},
+                                                        &MedicalRecordState::fromReply);
+    if (!guard || !m_load.isNewest(ticket))
         co_return;
-    m_error = failure;
-    m_loading = false;
-    m_notes->setText(m_record.notes);
+    if (loaded.value) {
+        // Without a gender of its own the record keeps the one the file gave.
+        if (!loaded.value->gender)
+            loaded.value->gender = m_record.gender;
+        m_record = m_base ? MedicalRecordState::merged(*m_base, m_record, *loaded.value)
+                          : *loaded.value;
+        if (m_notes->text() != m_record.notes)
+            m_notes->setText(m_record.notes);
+    }
+    // A failure shows the panel, also over a form that was shown; its edits wait for the retry.
+    m_load.take(std::move(loaded), m_base);
     rebuild();
     showState();
     Q_EMIT loadFinished();
@@ -678,7 +677,8 @@ QCoro::Task<> MedicalTab::save()
     }
     m_saving = true;
     refreshBusy();
-    const QJsonObject body = m_record.saveBody();
+    const MedicalRecordState sending = m_record;
+    const QJsonObject body = sending.saveBody();
     const OwnerGuard guard(this);
     Write write = Write::put(u"/patients/"_s + QString::number(m_patientId) + u"/medical-record"_s,
                              body);
@@ -686,8 +686,12 @@ QCoro::Task<> MedicalTab::save()
     if (!guard)
         co_return;
     // A record sent twice is the same record, so Save comes back even when no answer came.
-    if (reportWrite(this, sent, s) == WriteResult::Saved)
+    if (reportWrite(this, sent, s) == WriteResult::Saved) {
+        // What was sent is what the server holds now: the reload the write brings shows what
+        // the dentist changes after this, and the server's copy of the rest.
+        m_base = sending;
         showAppSuccess(this, s(u"save"));
+    }
     m_saving = false;
     refreshBusy();
     Q_EMIT saveFinished();

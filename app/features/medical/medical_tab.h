@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/l10n/app_strings.h"
-#include "core/state/data_refresh.h"
+#include "data/page_load.h"
 #include "features/medical/medical_record.h"
 
 #include <QCoroTask>
@@ -30,8 +30,9 @@ class QVBoxLayout;
 // while the server offers it, the medication check asks the server whether a drug is safe for
 // this patient and shows its answer in an alert.
 //
-// Every write elsewhere reloads the record in place (edits not yet saved are replaced).
-class MedicalTab final : public QWidget, public ReloadsOnDataChange
+// Every write elsewhere reloads the record in place; what the dentist has changed and not saved
+// yet stays as it is, every other part shows what the server holds.
+class MedicalTab final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MedicalTab)
@@ -42,7 +43,7 @@ public:
     ~MedicalTab() override;
 
     const MedicalRecordState &record() const { return m_record; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_load.isLoading(); }
     bool isChecking() const { return m_checking; }
 
 Q_SIGNALS:
@@ -50,9 +51,6 @@ Q_SIGNALS:
     void saveFinished();
     void healthProblemAdded();
     void checkFinished();
-
-protected:
-    void onDataChanged() override;
 
 private:
     // A text field beside an "Add" button; while busy both are disabled and the button spins.
@@ -77,7 +75,7 @@ private:
     };
 
     S strings() const;
-    QCoro::Task<> load();
+    QCoro::Task<> load(bool silent);
     QCoro::Task<> save();
     QCoro::Task<> addHealthProblem();
     QCoro::Task<> check();
@@ -100,11 +98,12 @@ private:
 
     qint64 m_patientId = 0;
     MedicalRecordState m_record;
-    bool m_loading = true;
+    // The record as last read or saved: a reload keeps every part that differs from it.
+    std::optional<MedicalRecordState> m_base;
+    PageLoad m_load{"medical history load", [this](bool silent) { return load(silent); }};
     bool m_saving = false;
     bool m_checking = false;
     bool m_addingHealthProblem = false;
-    std::optional<QString> m_error;
 
     QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void healthProblemAdd_data();
     void healthProblemAdd();
     void saveSendsTheRecordOrAsksForTheMonth();
+    void reloadKeepsWhatIsNotSaved();
     void addButtonsSayWhatTheyAdd_data();
     void addButtonsSayWhatTheyAdd();
     void checkGuardsAndAlert();
@@ -398,6 +399,53 @@ void TestMedicalTab::saveSendsTheRecordOrAsksForTheMonth()
     QCOMPARE(body.value(u"pregnancy_month"_s), QJsonValue(3));
     QCOMPARE(body.value(u"medications"_s), QJsonValue(QJsonArray{u"Folic acid"_s}));
     QCOMPARE(h.flashMessage(), u"Save"_s);
+}
+
+void TestMedicalTab::reloadKeepsWhatIsNotSaved()
+{
+    PatientPagesHarness h;
+    h.server.on("PUT", u"/patients/5/medical-record"_s, ScriptedReply::json(200, QJsonObject{}));
+    MedicalTab *tab = openTab(h,
+                              medicalReply({{u"medication_items"_s, QJsonArray{u"Aspirin"_s}},
+                                            {u"notes"_s, u"Stable"_s}},
+                                           {{u"gender"_s, u"female"_s}, {u"age"_s, 40}}));
+    // Typed, not saved yet.
+    auto *notes = tab->findChild<AppField *>(u"notesField"_s);
+    notes->setText(u"Stable, asks for sedation"_s);
+    auto *medication = tab->findChild<AppField *>(u"medicationsInput"_s);
+    medication->setText(u"Warfarin"_s);
+    QTest::keyClick(medication->lineEdit(), Qt::Key_Return);
+    tab->findChild<AppChip *>(u"marriedFemale"_s)->click();
+
+    // Another write reloads the record, whose allergies changed meanwhile.
+    h.server.on("GET",
+                u"/patients/5/medical-record"_s,
+                ScriptedReply::json(200,
+                                    medicalReply({{u"medication_items"_s, QJsonArray{u"Aspirin"_s}},
+                                                  {u"allergy_items"_s, QJsonArray{u"Penicillin"_s}},
+                                                  {u"notes"_s, u"Stable"_s}},
+                                                 {{u"gender"_s, u"female"_s}, {u"age"_s, 40}})));
+    QSignalSpy loaded(tab, &MedicalTab::loadFinished);
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(notes->text(), u"Stable, asks for sedation"_s);
+    QCOMPARE(tab->record().medications, (QStringList{u"Aspirin"_s, u"Warfarin"_s}));
+    QCOMPARE(tab->record().maritalStatus, std::optional<QString>(u"married"_s));
+    QCOMPARE(tab->record().allergies, QStringList{u"Penicillin"_s});
+
+    // Once saved, the server's copy shows again on the next reload.
+    QSignalSpy saved(tab, &MedicalTab::saveFinished);
+    tab->findChild<QAbstractButton *>(u"saveMedicalButton"_s)->click();
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(lastBody(h).value(u"notes"_s), QJsonValue(u"Stable, asks for sedation"_s));
+    h.server.on("GET",
+                u"/patients/5/medical-record"_s,
+                ScriptedReply::json(200, medicalReply({{u"notes"_s, u"Reviewed"_s}})));
+    loaded.clear();
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(notes->text(), u"Reviewed"_s);
+    QVERIFY(tab->record().medications.isEmpty());
 }
 
 void TestMedicalTab::addButtonsSayWhatTheyAdd_data()
