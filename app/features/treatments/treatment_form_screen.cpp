@@ -373,9 +373,7 @@ QWidget *TreatmentFormScreen::buildFields()
     m_images = new TreatmentImagesRow({}, column);
     m_save = new GoldButton(QString(), column);
     m_save->setObjectName(u"saveButton"_s);
-    connect(m_save, &QAbstractButton::clicked, this, [this] {
-        startTask(save(), "treatment save");
-    });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
     for (QWidget *field : std::initializer_list<QWidget *>{m_type,
                                                            m_date,
                                                            m_statusLabel,
@@ -669,84 +667,69 @@ QCoro::Task<> TreatmentFormScreen::deleteRemote(TreatmentImage image)
 
 // --- saving ----------------------------------------------------------------------------------
 
-QCoro::Task<> TreatmentFormScreen::save()
+void TreatmentFormScreen::save()
 {
     if (m_saving || !m_ready)
-        co_return;
+        return;
     if (!m_form->validate())
-        co_return;
-    const OwnerGuard guard(this);
+        return;
     setSaving(true);
-    const Submitted sent = co_await saveRequests(m_treatmentId.value_or(0));
-    if (!guard)
-        co_return;
-    if (m_outcomeUnknown || sent.result() == WriteResult::MaybeSaved) {
+    const QJsonObject body = TreatmentFormRules::body(m_draft);
+    TreatmentUpload::Job job;
+    if (m_treatmentId) {
+        job.treatment = Write::put(u"/treatments/"_s + QString::number(*m_treatmentId), body);
+        job.treatmentId = *m_treatmentId;
+    } else {
+        job.treatment = Write::post(u"/patients/"_s + QString::number(m_patientId)
+                                        + u"/treatments"_s,
+                                    body);
+        job.creates = true;
+    }
+    job.pictures = m_newImages;
+    // The requests belong to the upload, not to this page: leaving now drops none of them.
+    TreatmentUpload *upload = TreatmentUpload::make(m_api, std::move(job), this, strings());
+    connect(upload, &TreatmentUpload::written, this, &TreatmentFormScreen::treatmentWritten);
+    connect(upload, &TreatmentUpload::pictureUploaded, this, &TreatmentFormScreen::pictureUploaded);
+    connect(upload, &TreatmentUpload::finished, this, &TreatmentFormScreen::saveEnded);
+    upload->start();
+}
+
+void TreatmentFormScreen::treatmentWritten(qint64 id)
+{
+    if (m_treatmentId)
+        return;
+    // From here on the form edits what it made: a retry never makes a second treatment.
+    m_treatmentId = id;
+    setProperty("treatmentId", id);
+    retranslate();
+}
+
+void TreatmentFormScreen::pictureUploaded(const QString &path,
+                                          const std::optional<TreatmentImage> &image)
+{
+    // Uploaded: a retry sends only the rest, and the picture stays in the strip as a stored one.
+    if (const qsizetype at = m_newImages.indexOf(path); at >= 0)
+        m_newImages.removeAt(at);
+    if (image)
+        m_remoteImages.append(*image);
+    refreshImages();
+}
+
+void TreatmentFormScreen::saveEnded(const TreatmentUpload::Outcome &outcome)
+{
+    if (outcome.createdWithoutId || outcome.sent.result() == WriteResult::MaybeSaved) {
         // Posting again could make a second treatment: the patient file is read again instead.
         showAppFlash(this, strings()(u"treatmentMaybeSaved"), FlashKind::Warning);
         Q_EMIT saveFinished();
         leave();
-        co_return;
+        return;
     }
-    if (sent.saved()) {
+    if (outcome.sent.saved()) {
         Q_EMIT saveFinished();
         leave();
-        co_return;
+        return;
     }
-    showAppFlash(this, *sent.failure);
+    showAppFlash(this, *outcome.sent.failure);
     setSaving(false);
     Q_EMIT saveFinished();
-}
-
-// The treatment, then each new image; the first write that does not succeed ends it and is
-// given back. Ends early when the page went away. A POST whose reply holds no id leaves the
-// page: the treatment may exist. A PUT whose reply holds no id fails: the form stays, its images
-// not sent.
-QCoro::Task<Submitted> TreatmentFormScreen::saveRequests(qint64 id)
-{
-    const OwnerGuard guard(this);
-    const QJsonObject body = TreatmentFormRules::body(m_draft);
-    if (!m_treatmentId) {
-        Write write = Write::post(u"/patients/"_s + QString::number(m_patientId) + u"/treatments"_s,
-                                  body);
-        const Submitted sent = co_await submit(m_api, std::move(write));
-        if (!guard || !sent.saved())
-            co_return sent;
-        const std::optional<qint64> created = TreatmentFormRules::replyId(*sent.reply);
-        if (!created) {
-            m_outcomeUnknown = true;
-            co_return sent;
-        }
-        // From here on the form edits what it made: a retry never makes a second treatment.
-        m_treatmentId = created;
-        id = *created;
-        setProperty("treatmentId", id);
-        retranslate();
-    } else {
-        Write write = Write::put(u"/treatments/"_s + QString::number(id), body);
-        const Submitted sent = co_await submit(m_api, std::move(write));
-        if (!guard || !sent.saved())
-            co_return sent;
-        // The images go to the treatment the reply names; a reply that names none is a failure.
-        const std::optional<qint64> updated = TreatmentFormRules::replyId(
-            sent.reply.value_or(QJsonValue()));
-        if (!updated) {
-            Submitted refused;
-            refused.failure = ApiException(ApiText::unexpectedReply.toString(),
-                                           std::nullopt,
-                                           ApiText::formatCode.toString());
-            co_return refused;
-        }
-        id = *updated;
-    }
-    while (!m_newImages.isEmpty()) {
-        Write write = Write::upload(u"/treatments/"_s + QString::number(id) + u"/images"_s,
-                                    m_newImages.first());
-        const Submitted sent = co_await submit(m_api, std::move(write));
-        if (!guard || !sent.saved())
-            co_return sent;
-        // Uploaded: a retry sends only the rest.
-        m_newImages.removeFirst();
-        refreshImages();
-    }
-    co_return Submitted();
 }

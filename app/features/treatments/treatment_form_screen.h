@@ -5,6 +5,7 @@
 #include "core/models/treatment.h"
 #include "data/server_writes.h"
 #include "features/treatments/treatment_form_rules.h"
+#include "features/treatments/treatment_upload.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -37,7 +38,8 @@ class TeethField;
 // In edit mode the fields stay disabled until the record has loaded and holds the treatment; a
 // failed load shows the error with a retry. Once a new treatment has been written the form edits
 // it, so a Save after a failed upload sends the treatment to its id and only the images not
-// uploaded yet.
+// uploaded yet; those that went up join the stored ones. Save's requests go on to their end when
+// the form is left meanwhile (TreatmentUpload).
 class TreatmentFormScreen final : public QWidget
 {
     Q_OBJECT
@@ -73,8 +75,10 @@ Q_SIGNALS:
 private:
     S strings() const;
     QCoro::Task<> loadHistory();
-    QCoro::Task<> save();
-    QCoro::Task<Submitted> saveRequests(qint64 id);
+    void save();
+    void treatmentWritten(qint64 id);
+    void pictureUploaded(const QString &path, const std::optional<TreatmentImage> &image);
+    void saveEnded(const TreatmentUpload::Outcome &outcome);
     QCoro::Task<> openTeeth();
     QCoro::Task<> editCanal(QString tooth);
     QCoro::Task<> pickImages();
@@ -104,8 +108,6 @@ private:
     bool m_filled = false;
     bool m_saving = false;
     bool m_titleInForm = false;
-    // A POST was answered without an id: the treatment may exist, so nothing is posted again.
-    bool m_outcomeUnknown = false;
     std::optional<QString> m_loadError;
 
     QPointer<HttpClient> m_api;

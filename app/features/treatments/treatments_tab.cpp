@@ -27,6 +27,7 @@
 #include "features/treatments/picture_loading.h"
 #include "features/treatments/tooth_chart.h"
 #include "features/treatments/treatment_images_row.h"
+#include "features/treatments/treatment_upload.h"
 #include "features/treatments/treatments_tab_rules.h"
 
 #include "lookup/lookup.h"
@@ -200,6 +201,7 @@ void TreatmentsTab::rebuild()
             m_treatments.clear();
         }
     }
+    followRunningUpload();
     const S s = strings();
     auto *column = new QWidget;
     column->setObjectName(u"treatmentList"_s);
@@ -497,25 +499,48 @@ QCoro::Task<> TreatmentsTab::addImages(Treatment treatment)
     const QStringList paths = co_await ImageFilesPicker::of(this)->pickImages(strings());
     if (!guard || paths.isEmpty() || m_uploadingId)
         co_return;
+    TreatmentUpload::Job job;
+    job.treatmentId = treatment.id;
+    job.pictures = paths;
+    // One file after the other; a failure stops the rest, and what went up stays. The upload
+    // goes on when the file is left or reloaded meanwhile.
+    TreatmentUpload *upload = TreatmentUpload::make(published<HttpClient>(this),
+                                                    std::move(job),
+                                                    this,
+                                                    strings());
+    connect(upload, &TreatmentUpload::finished, this, [this](const TreatmentUpload::Outcome &end) {
+        m_uploadingId.reset();
+        if (reportWrite(this, end.sent, strings()) == WriteResult::Failed) {
+            rebuild();
+            return;
+        }
+        // The reload makes the tab again: nothing of it is touched after this.
+        reloadFile();
+    });
     m_uploadingId = treatment.id;
-    rebuild();
-    const QPointer<HttpClient> api = published<HttpClient>(this);
-    const QString target = u"/treatments/"_s + QString::number(treatment.id) + u"/images"_s;
-    // One file after the other; a failure stops the rest, and what went up stays.
-    Submitted sent;
-    for (const QString &path : paths) {
-        Write write = Write::upload(target, path);
-        sent = co_await submit(api, std::move(write));
-        if (!guard)
-            co_return;
-        if (!sent.saved())
-            break;
-    }
-    m_uploadingId.reset();
-    if (reportWrite(this, sent, strings()) == WriteResult::Failed) {
+    upload->start();
+    if (m_uploadingId)
         rebuild();
-        co_return;
+}
+
+// An upload that a tab of this file started before it was made again (the file reloaded) still
+// runs: the strip shows it busy until it ends, and no second one starts meanwhile.
+void TreatmentsTab::followRunningUpload()
+{
+    if (m_uploadingId)
+        return;
+    const HttpClient *api = published<HttpClient>(this);
+    for (const Treatment &treatment : std::as_const(m_treatments)) {
+        TreatmentUpload *upload = TreatmentUpload::running(api, treatment.id);
+        if (!upload)
+            continue;
+        m_uploadingId = treatment.id;
+        connect(upload, &TreatmentUpload::finished, this, [this] {
+            m_uploadingId.reset();
+            // The rebuilt card may be the one that reported: from the event loop.
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
+        });
+        return;
     }
-    // The reload makes the tab again: nothing of it is touched after this.
-    reloadFile();
 }

@@ -45,6 +45,7 @@ private:
     QCoro::Task<> remove(Treatment treatment);
     QCoro::Task<> addImages(Treatment treatment);
     void reloadFile();
+    void followRunningUpload();
 
     void rebuild();
     void retranslate();

@@ -1,7 +1,8 @@
 // The treatment form and the treatments tab against the loopback server: a save that fails
-// half-way and its retry, a reply without an id, Esc on the type list, the title, the edit form
-// waiting for its record, stored images deleted, the tab's selection and uploads, images fetched
-// only from web addresses and without the session's headers, and the viewer's pages.
+// half-way and its retry, a save or an upload that goes on when its page is left, a reply
+// without an id, Esc on the type list, the title, the edit form waiting for its record, stored
+// images deleted, the tab's selection and uploads, images fetched only from web addresses and
+// without the session's headers, and the viewer's pages.
 
 #include "treatment_pages_harness.h"
 
@@ -67,6 +68,10 @@ class TestTreatmentPages final : public QObject
 private Q_SLOTS:
     void retryAfterAFailedUploadSendsOnlyWhatIsLeft();
     void escapeOnTheTypeListClosesOnlyTheList();
+    void leavingTheFormWhileSavingDropsNothing_data();
+    void leavingTheFormWhileSavingDropsNothing();
+    void leavingTheFileWhileUploadingDropsNothing_data();
+    void leavingTheFileWhileUploadingDropsNothing();
     void titleIsAHeading();
     void postWithoutIdIsNotPostedAgain();
     void putWithoutIdFails();
@@ -97,7 +102,11 @@ void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
     h.server.once("POST",
                   u"/patients/5/treatments"_s,
                   ScriptedReply::json(201, QJsonObject{{u"id"_s, 42}}));
-    h.server.once("POST", u"/treatments/42/images"_s, ScriptedReply::json(201, QJsonObject{}));
+    h.server.once("POST",
+                  u"/treatments/42/images"_s,
+                  ScriptedReply::json(201,
+                                      QJsonObject{{u"id"_s, 90},
+                                                  {u"url"_s, u"/storage/treatments/a.png"_s}}));
     h.server.once("POST",
                   u"/treatments/42/images"_s,
                   ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Disk full"_s}}));
@@ -114,6 +123,10 @@ void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
     QCOMPARE(h.flashMessage(), u"Disk full"_s);
     QCOMPARE(form->treatmentId(), std::optional<qint64>(42));
     QCOMPARE(form->newImages(), QStringList{files.at(1)});
+    // The picture that went up stays in the strip, as a stored one: it is not picked twice.
+    QCOMPARE(form->remoteImages().size(), 1);
+    QCOMPARE(form->remoteImages().first().id, 90);
+    QTRY_COMPARE(tiles(form).size(), 2);
     QVERIFY(!form->isSaving());
 
     h.server.once("PUT", u"/treatments/42"_s, ScriptedReply::json(200, QJsonObject{{u"id"_s, 42}}));
@@ -125,6 +138,106 @@ void TestTreatmentPages::retryAfterAFailedUploadSendsOnlyWhatIsLeft()
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"PUT /treatments/42"_s, u"POST /treatments/42/images"_s}));
     QCOMPARE(h.router->location(), u"/patients/5"_s);
+}
+
+void TestTreatmentPages::leavingTheFormWhileSavingDropsNothing_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("lastFails");
+    QTest::newRow("Esc") << u"esc"_s << false;
+    QTest::newRow("back arrow") << u"arrow"_s << false;
+    QTest::newRow("another page") << u"go"_s << false;
+    QTest::newRow("Esc, the last upload fails") << u"esc"_s << true;
+}
+
+void TestTreatmentPages::leavingTheFormWhileSavingDropsNothing()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, lastFails);
+    TreatmentPagesHarness h;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    form->setTypeId(1);
+    form->setTeeth({u"16"_s});
+    form->addImages(imageFiles(h.dir, 3));
+    h.server.once("POST",
+                  u"/patients/5/treatments"_s,
+                  ScriptedReply::json(201, QJsonObject{{u"id"_s, 42}}));
+    const auto later = std::chrono::milliseconds(150);
+    const ScriptedReply uploaded = ScriptedReply::json(201, QJsonObject{}).after(later);
+    h.server.once("POST", u"/treatments/42/images"_s, uploaded);
+    h.server.once("POST", u"/treatments/42/images"_s, uploaded);
+    h.server.once("POST",
+                  u"/treatments/42/images"_s,
+                  lastFails ? ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Disk full"_s}})
+                            : uploaded);
+    const qsizetype before = h.server.requestCount();
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(h.sentSince(before).contains(u"POST /treatments/42/images"_s), 5000);
+
+    QPointer<TreatmentFormScreen> alive(form);
+    if (leave == u"esc")
+        QTest::keyClick(form, Qt::Key_Escape);
+    else if (leave == u"arrow")
+        form->findChild<QAbstractButton *>(u"backButton"_s)->click();
+    else
+        h.router->go(u"/patients/5"_s);
+    QTRY_VERIFY(!alive);
+    QCOMPARE(h.router->location(), u"/patients/5"_s);
+
+    // Every picture is sent all the same; a failure after the form has gone is told.
+    QTRY_COMPARE_WITH_TIMEOUT(writes(h.sentSince(before)).count(u"POST /treatments/42/images"_s),
+                              3,
+                              5000);
+    if (lastFails) {
+        QTRY_VERIFY(h.flashMessage().contains(u"Disk full"_s));
+        QVERIFY(h.flashMessage().startsWith(S(false)(u"picturesNotUploaded")));
+    }
+}
+
+void TestTreatmentPages::leavingTheFileWhileUploadingDropsNothing_data()
+{
+    QTest::addColumn<bool>("reloadOnly");
+    QTest::newRow("the file reloaded from another tab") << true;
+    QTest::newRow("the file left") << false;
+}
+
+void TestTreatmentPages::leavingTheFileWhileUploadingDropsNothing()
+{
+    QFETCH(bool, reloadOnly);
+    TreatmentPagesHarness h;
+    h.serveRecord({treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)})});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    tab->setSelectedId(1);
+    TreatmentImagesRow *row = nullptr;
+    QTRY_VERIFY((row = tab->findChild<TreatmentImagesRow *>()) && row->isVisible());
+    h.picker.next = imageFiles(h.dir, 3);
+    h.server.on("POST",
+                u"/treatments/1/images"_s,
+                ScriptedReply::json(201, QJsonObject{}).after(std::chrono::milliseconds(250)));
+    const qsizetype before = h.server.requestCount();
+    row->findChild<QAbstractButton *>(u"treatmentImageAdd"_s)->click();
+    QTRY_VERIFY(h.sentSince(before).contains(u"POST /treatments/1/images"_s));
+
+    QPointer<TreatmentsTab> old(tab);
+    if (reloadOnly)
+        h.loadedFile()->reload();
+    else
+        h.router->go(u"/patients"_s);
+    QTRY_VERIFY(!old);
+    if (reloadOnly) {
+        // The tab made afresh knows the upload still runs: no second one starts meanwhile.
+        TreatmentsTab *fresh = nullptr;
+        QTRY_VERIFY(
+            (fresh = h.loadedFile() ? h.loadedFile()->findChild<TreatmentsTab *>() : nullptr));
+        QTRY_COMPARE(fresh->uploadingId(), std::optional<qint64>(1));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(writes(h.sentSince(before)).count(u"POST /treatments/1/images"_s),
+                              3,
+                              5000);
 }
 
 void TestTreatmentPages::escapeOnTheTypeListClosesOnlyTheList()
