@@ -9,7 +9,7 @@ class QVBoxLayout;
 // A themed card: surface colour, radius 18, no shadow. Put the content in contentLayout() (or
 // setChild()); the default padding is 16 on every side. A tappable card (setTappable(true))
 // emits `tapped` on a click or on Space/Enter, with a ripple clipped to the card.
-class SoftCard final : public QWidget
+class SoftCard : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SoftCard)

@@ -48,169 +48,35 @@ void colour(QLabel *label, QRgb rgb)
     label->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(rgb).name()));
 }
 
-QWidget *header(const S &s, const Invoice &invoice, const std::function<void()> &edit, QWidget *card)
+// One payment: a gold check, its date and its amount.
+QWidget *paymentRow(QWidget *parent)
 {
-    auto *row = new QWidget(card);
+    auto *row = new QWidget(parent);
+    row->setObjectName(u"paymentRow"_s);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    auto *tile = new QLabel(row);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
-                        .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
-    tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
-        AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
-    line->addWidget(tile);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *label = text(s(u"invoiceTotal"), 12, 400, row);
-    setTextRole(label, TextRole::Muted);
-    texts->addWidget(label);
-    auto *total = text(moneyShownText(s, invoice.totalAmount, invoice.currency), 18, 800, row);
-    total->setObjectName(u"invoiceTotal"_s);
-    setTextRole(total, TextRole::Heading);
-    texts->addWidget(total);
-    line->addLayout(texts, 1);
-    const bool settled = invoice.remainingAmount <= Money();
-    auto *badge = new StatusBadge(s(settled ? u"completed" : u"debt"),
-                                  settled ? u"completed"_s : u"debt"_s,
-                                  row);
-    badge->setObjectName(u"invoiceStatus"_s);
-    line->addWidget(badge, 0, Qt::AlignVCenter);
-    auto *more = new QToolButton(row);
-    more->setObjectName(u"invoiceMenuButton"_s);
-    more->setAutoRaise(true);
-    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
-    more->setToolTip(s(u"more"));
-    more->setAccessibleName(s(u"more"));
-    auto *menu = new AppMenu(more);
-    menu->setObjectName(u"invoiceMenu"_s);
-    QAction *editAction = menu->addAction(s(u"edit"));
-    editAction->setObjectName(u"editInvoiceAction"_s);
-    QObject::connect(editAction, &QAction::triggered, row, edit);
-    QObject::connect(more, &QAbstractButton::clicked, menu, [menu, more] {
-        popupAtButton(menu, more, MenuEdge::End);
-    });
-    line->addWidget(more, 0, Qt::AlignVCenter);
+    line->setSpacing(8);
+    auto *check = new QLabel(row);
+    check->setPixmap(appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16)
+                         .pixmap(QSize(16, 16), check->devicePixelRatioF()));
+    line->addWidget(check);
+    auto *date = text(QString(), 13, 400, row);
+    date->setObjectName(u"paymentDate"_s);
+    line->addWidget(date, 1);
+    auto *amount = text(QString(), 13, 700, row);
+    amount->setObjectName(u"paymentAmount"_s);
+    setTextRole(amount, TextRole::Body);
+    line->addWidget(amount);
     return row;
 }
 
-QWidget *legend(const S &s, const Invoice &invoice, QWidget *card)
+QWidget *swatch(QRgb rgb, QWidget *parent)
 {
-    auto *row = new QWidget(card);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    const auto swatch = [row](QRgb rgb) {
-        auto *square = new QWidget(row);
-        square->setFixedSize(8, 8);
-        square->setStyleSheet(
-            u"background: %1; border-radius: 2px;"_s.arg(QColor::fromRgba(rgb).name()));
-        return square;
-    };
-    const auto entry = [&](QRgb rgb, const QString &value) {
-        line->addWidget(swatch(rgb), 0, Qt::AlignVCenter);
-        auto *label = text(value, 12, 700, row);
-        setTextRole(label, TextRole::Muted);
-        line->addWidget(label);
-    };
-    entry(BillingRules::green,
-          s(u"paid") + u' ' + moneyShownText(s, invoice.paidAmount, invoice.currency));
-    line->addStretch(1);
-    entry(BillingRules::red,
-          s(u"remaining") + u' ' + moneyShownText(s, invoice.remainingAmount, invoice.currency));
-    return row;
-}
-
-QWidget *statTile(const QString &label,
-                  const QString &value,
-                  const QString &shownValue,
-                  QRgb rgb,
-                  const QString &name,
-                  QWidget *parent)
-{
-    auto *tile = new QWidget(parent);
-    tile->setObjectName(name);
-    tile->setProperty("figure", value);
-    tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(u"QWidget#%1 { background: %2; border-radius: 12px; }"_s
-                            .arg(name,
-                                 QColor::fromRgba(AppColors::isDark(parent) ? AppPalette::darkField
-                                                                            : AppPalette::sand)
-                                     .name()));
-    auto *column = new QVBoxLayout(tile);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(0);
-    auto *caption = text(label, 12, 400, tile);
-    setTextRole(caption, TextRole::Muted);
-    column->addWidget(caption);
-    auto *shown = text(shownValue, 15, 800, tile);
-    colour(shown, rgb);
-    column->addWidget(shown);
-    return tile;
-}
-
-QWidget *tiles(const S &s, const Invoice &invoice, QWidget *card)
-{
-    auto *row = new QWidget(card);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    const bool settled = invoice.remainingAmount <= Money();
-    line->addWidget(statTile(s(u"paid"),
-                             moneyText(s, invoice.paidAmount, invoice.currency),
-                             moneyShownText(s, invoice.paidAmount, invoice.currency),
-                             BillingRules::green,
-                             u"paidTile"_s,
-                             row),
-                    1);
-    line->addWidget(statTile(s(u"remaining"),
-                             moneyText(s, invoice.remainingAmount, invoice.currency),
-                             moneyShownText(s, invoice.remainingAmount, invoice.currency),
-                             settled ? BillingRules::green : BillingRules::red,
-                             u"remainingTile"_s,
-                             row),
-                    1);
-    return row;
-}
-
-QWidget *payments(const S &s, const Invoice &invoice, QWidget *card)
-{
-    auto *box = new QWidget(card);
-    box->setObjectName(u"invoicePayments"_s);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *divider = new QWidget(box);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: %1;"_s.arg(
-        QColor::fromRgba(AppColors::isDark(card) ? AppPalette::darkLine : AppPalette::lightLine)
-            .name()));
-    column->addWidget(divider);
-    for (const PaymentItem &payment : invoice.payments) {
-        auto *row = new QWidget(box);
-        row->setObjectName(u"paymentRow"_s);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        auto *check = new QLabel(row);
-        check->setPixmap(appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16)
-                             .pixmap(QSize(16, 16), check->devicePixelRatioF()));
-        line->addWidget(check);
-        auto *date = text(ltr(payment.date), 13, 400, row);
-        colour(date, AppColors::isDark(card) ? AppPalette::paleGrey : AppPalette::greyGreen);
-        line->addWidget(date, 1);
-        auto *amount = text(ltr(payment.amount.text()) + u' ' + currencyLabel(s, invoice.currency),
-                            13,
-                            700,
-                            row);
-        amount->setObjectName(u"paymentAmount"_s);
-        setTextRole(amount, TextRole::Body);
-        line->addWidget(amount);
-        column->addWidget(row);
-    }
-    return box;
+    auto *square = new QWidget(parent);
+    square->setFixedSize(8, 8);
+    square->setStyleSheet(
+        u"background: %1; border-radius: 2px;"_s.arg(QColor::fromRgba(rgb).name()));
+    return square;
 }
 
 } // namespace
@@ -226,6 +92,15 @@ PayLineBar::PayLineBar(double fraction, int percent, QWidget *parent)
 }
 
 PayLineBar::~PayLineBar() = default;
+
+void PayLineBar::setLine(double fraction, int percent)
+{
+    if (m_fraction == fraction && m_percent == percent)
+        return;
+    m_fraction = fraction;
+    m_percent = percent;
+    update();
+}
 
 QSize PayLineBar::sizeHint() const
 {
@@ -267,30 +142,228 @@ void PayLineBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
 }
 
+// A figure on a tinted tile: the caption over the value in its colour.
+class InvoiceCard::StatTile final : public QWidget
+{
+public:
+    StatTile(const QString &name, QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(name);
+        setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 8, 12, 8);
+        column->setSpacing(0);
+        m_caption = text(QString(), 12, 400, this);
+        setTextRole(m_caption, TextRole::Muted);
+        column->addWidget(m_caption);
+        m_value = text(QString(), 15, 800, this);
+        column->addWidget(m_value);
+    }
+
+    void bind(const QString &label, const QString &value, const QString &shownValue, QRgb rgb)
+    {
+        setProperty("figure", value);
+        const QString sheet = u"QWidget#%1 { background: %2; border-radius: 12px; }"_s
+                                  .arg(objectName(),
+                                       QColor::fromRgba(AppColors::isDark(parentWidget())
+                                                            ? AppPalette::darkField
+                                                            : AppPalette::sand)
+                                           .name());
+        if (styleSheet() != sheet)
+            setStyleSheet(sheet);
+        m_caption->setText(label);
+        m_value->setText(shownValue);
+        if (m_rgb != rgb) {
+            m_rgb = rgb;
+            colour(m_value, rgb);
+        }
+    }
+
+private:
+    StartLabel *m_caption = nullptr;
+    StartLabel *m_value = nullptr;
+    std::optional<QRgb> m_rgb;
+};
+
+InvoiceCard::InvoiceCard(QWidget *parent)
+    : SoftCard(parent)
+{
+    setObjectName(u"invoiceCard"_s);
+    QVBoxLayout *column = contentLayout();
+    column->setSpacing(10);
+    column->addWidget(buildHeader());
+    m_bar = new PayLineBar(0, 0, this);
+    column->addWidget(m_bar);
+    column->addWidget(buildLegend());
+    auto *tiles = new QWidget(this);
+    auto *tileLine = new QHBoxLayout(tiles);
+    tileLine->setContentsMargins(0, 0, 0, 0);
+    tileLine->setSpacing(10);
+    m_paidTile = new StatTile(u"paidTile"_s, tiles);
+    m_remainingTile = new StatTile(u"remainingTile"_s, tiles);
+    tileLine->addWidget(m_paidTile, 1);
+    tileLine->addWidget(m_remainingTile, 1);
+    column->addWidget(tiles);
+
+    m_payments = new QWidget(this);
+    m_payments->setObjectName(u"invoicePayments"_s);
+    m_paymentColumn = new QVBoxLayout(m_payments);
+    m_paymentColumn->setContentsMargins(0, 0, 0, 0);
+    m_paymentColumn->setSpacing(6);
+    m_divider = new QWidget(m_payments);
+    m_divider->setFixedHeight(1);
+    m_paymentColumn->addWidget(m_divider);
+    column->addWidget(m_payments);
+
+    m_pay = new OutlineBtn(QString(), std::nullopt, this);
+    m_pay->setObjectName(u"addPaymentButton"_s);
+    m_pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
+    connect(m_pay, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.pay)
+            m_actions.pay();
+    });
+    column->addWidget(m_pay, 0, Qt::AlignLeading);
+}
+
+InvoiceCard::~InvoiceCard() = default;
+
+QWidget *InvoiceCard::buildHeader()
+{
+    auto *row = new QWidget(this);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto *tile = new QLabel(row);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
+                        .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
+    tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
+        AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
+    line->addWidget(tile);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_totalCaption = text(QString(), 12, 400, row);
+    setTextRole(m_totalCaption, TextRole::Muted);
+    texts->addWidget(m_totalCaption);
+    m_total = text(QString(), 18, 800, row);
+    m_total->setObjectName(u"invoiceTotal"_s);
+    setTextRole(m_total, TextRole::Heading);
+    texts->addWidget(m_total);
+    line->addLayout(texts, 1);
+    m_badge = new StatusBadge(QString(), u"debt"_s, row);
+    m_badge->setObjectName(u"invoiceStatus"_s);
+    line->addWidget(m_badge, 0, Qt::AlignVCenter);
+    m_more = new QToolButton(row);
+    m_more->setObjectName(u"invoiceMenuButton"_s);
+    m_more->setAutoRaise(true);
+    m_menu = new AppMenu(m_more);
+    m_menu->setObjectName(u"invoiceMenu"_s);
+    m_editAction = m_menu->addAction(QString());
+    m_editAction->setObjectName(u"editInvoiceAction"_s);
+    connect(m_editAction, &QAction::triggered, this, [this] {
+        if (m_actions.edit)
+            m_actions.edit();
+    });
+    connect(m_more, &QAbstractButton::clicked, m_menu, [this] {
+        popupAtButton(m_menu, m_more, MenuEdge::End);
+    });
+    line->addWidget(m_more, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget *InvoiceCard::buildLegend()
+{
+    auto *row = new QWidget(this);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(swatch(BillingRules::green, row), 0, Qt::AlignVCenter);
+    m_paidLegend = text(QString(), 12, 700, row);
+    setTextRole(m_paidLegend, TextRole::Muted);
+    line->addWidget(m_paidLegend);
+    line->addStretch(1);
+    line->addWidget(swatch(BillingRules::red, row), 0, Qt::AlignVCenter);
+    m_remainingLegend = text(QString(), 12, 700, row);
+    setTextRole(m_remainingLegend, TextRole::Muted);
+    line->addWidget(m_remainingLegend);
+    return row;
+}
+
+void InvoiceCard::bind(const S &s, const Invoice &invoice, InvoiceCardActions actions)
+{
+    m_actions = std::move(actions);
+    setProperty("invoiceId", invoice.id);
+    const bool settled = invoice.remainingAmount <= Money();
+    m_totalCaption->setText(s(u"invoiceTotal"));
+    m_total->setText(moneyShownText(s, invoice.totalAmount, invoice.currency));
+    m_badge->setStatus(s(settled ? u"completed" : u"debt"), settled ? u"completed"_s : u"debt"_s);
+    m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
+    m_more->setToolTip(s(u"more"));
+    m_more->setAccessibleName(s(u"more"));
+    m_editAction->setText(s(u"edit"));
+
+    const BillingRules::PayLine payLine = BillingRules::payLine(invoice);
+    m_bar->setLine(payLine.fraction, payLine.percent);
+    m_paidLegend->setText(s(u"paid") + u' '
+                          + moneyShownText(s, invoice.paidAmount, invoice.currency));
+    m_remainingLegend->setText(s(u"remaining") + u' '
+                               + moneyShownText(s, invoice.remainingAmount, invoice.currency));
+    m_paidTile->bind(s(u"paid"),
+                     moneyText(s, invoice.paidAmount, invoice.currency),
+                     moneyShownText(s, invoice.paidAmount, invoice.currency),
+                     BillingRules::green);
+    m_remainingTile->bind(s(u"remaining"),
+                          moneyText(s, invoice.remainingAmount, invoice.currency),
+                          moneyShownText(s, invoice.remainingAmount, invoice.currency),
+                          settled ? BillingRules::green : BillingRules::red);
+    bindPayments(s, invoice);
+
+    m_pay->setText(s(u"addPayment"));
+    m_pay->setAccessibleName(s(u"addPayment"));
+    m_pay->setHidden(settled);
+}
+
+void InvoiceCard::bindPayments(const S &s, const Invoice &invoice)
+{
+    const bool dark = AppColors::isDark(this);
+    m_divider->setStyleSheet(u"background: %1;"_s.arg(
+        QColor::fromRgba(dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
+    // Payment rows hold no control, so they can come and go with the payments.
+    const qsizetype count = invoice.payments.size();
+    while (m_paymentRows.size() > count)
+        delete m_paymentRows.takeLast();
+    while (m_paymentRows.size() < count) {
+        QWidget *row = paymentRow(m_payments);
+        m_paymentColumn->addWidget(row);
+        // Counted by the card's size at once, shown or not yet.
+        row->show();
+        m_paymentRows.append(row);
+    }
+    const QString dateSheet = u"color: %1;"_s.arg(
+        QColor::fromRgba(dark ? AppPalette::paleGrey : AppPalette::greyGreen).name());
+    for (qsizetype index = 0; index < count; ++index) {
+        const PaymentItem &payment = invoice.payments.at(index);
+        QWidget *row = m_paymentRows.at(index);
+        auto *date = row->findChild<QLabel *>(u"paymentDate"_s);
+        date->setText(ltr(payment.date));
+        if (date->styleSheet() != dateSheet)
+            date->setStyleSheet(dateSheet);
+        row->findChild<QLabel *>(u"paymentAmount"_s)
+            ->setText(ltr(payment.amount.text()) + u' ' + currencyLabel(s, invoice.currency));
+    }
+    m_payments->setHidden(count == 0);
+    // The card's layout keeps the size it last read of the box: a box of other rows is read again.
+    m_payments->updateGeometry();
+}
+
 QWidget *makeInvoiceCard(const S &s,
                          const Invoice &invoice,
                          InvoiceCardActions actions,
                          QWidget *parent)
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"invoiceCard"_s);
-    card->setProperty("invoiceId", invoice.id);
-    QVBoxLayout *column = card->contentLayout();
-    column->setSpacing(10);
-    column->addWidget(header(s, invoice, actions.edit, card));
-    const BillingRules::PayLine line = BillingRules::payLine(invoice);
-    column->addWidget(new PayLineBar(line.fraction, line.percent, card));
-    column->addWidget(legend(s, invoice, card));
-    column->addWidget(tiles(s, invoice, card));
-    if (!invoice.payments.isEmpty())
-        column->addWidget(payments(s, invoice, card));
-    if (invoice.remainingAmount > Money()) {
-        auto *pay = new OutlineBtn(s(u"addPayment"), std::nullopt, card);
-        pay->setObjectName(u"addPaymentButton"_s);
-        pay->setAccessibleName(s(u"addPayment"));
-        pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
-        QObject::connect(pay, &QAbstractButton::clicked, card, actions.pay);
-        column->addWidget(pay, 0, Qt::AlignLeading);
-    }
+    auto *card = new InvoiceCard(parent);
+    card->bind(s, invoice, std::move(actions));
     return card;
 }

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/models/invoice.h"
+#include "core/widgets/soft_card.h"
 
 #include <QWidget>
 
@@ -13,6 +14,54 @@ struct InvoiceCardActions
 {
     std::function<void()> edit;
     std::function<void()> pay;
+};
+
+class AppMenu;
+class OutlineBtn;
+class PayLineBar;
+class QAction;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class StatusBadge;
+
+// The card as a row of a list: made once with all its controls, then shown for one invoice after
+// another by bind(). The payment button stays made, hidden while nothing is owed.
+class InvoiceCard final : public SoftCard
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InvoiceCard)
+
+public:
+    explicit InvoiceCard(QWidget *parent = nullptr);
+    ~InvoiceCard() override;
+
+    void bind(const S &s, const Invoice &invoice, InvoiceCardActions actions);
+
+private:
+    class StatTile;
+
+    QWidget *buildHeader();
+    QWidget *buildLegend();
+    void bindPayments(const S &s, const Invoice &invoice);
+
+    InvoiceCardActions m_actions;
+    QLabel *m_totalCaption = nullptr;
+    QLabel *m_total = nullptr;
+    StatusBadge *m_badge = nullptr;
+    QToolButton *m_more = nullptr;
+    AppMenu *m_menu = nullptr;
+    QAction *m_editAction = nullptr;
+    PayLineBar *m_bar = nullptr;
+    QLabel *m_paidLegend = nullptr;
+    QLabel *m_remainingLegend = nullptr;
+    StatTile *m_paidTile = nullptr;
+    StatTile *m_remainingTile = nullptr;
+    QWidget *m_payments = nullptr;
+    QVBoxLayout *m_paymentColumn = nullptr;
+    QWidget *m_divider = nullptr;
+    QList<QWidget *> m_paymentRows;
+    OutlineBtn *m_pay = nullptr;
 };
 
 QWidget *makeInvoiceCard(const S &s,
@@ -31,6 +80,7 @@ public:
     PayLineBar(double fraction, int percent, QWidget *parent = nullptr);
     ~PayLineBar() override;
 
+    void setLine(double fraction, int percent);
     double fraction() const { return m_fraction; }
     int percent() const { return m_percent; }
     QSize sizeHint() const override;

@@ -82,20 +82,36 @@ void InvoiceSection::refreshStatus()
 
 // --- building --------------------------------------------------------------------------------
 
-QWidget *InvoiceSection::group(const S &s, const QString &currency, QWidget *parent)
+QList<int> InvoiceSection::recordsIn(const QString &currency) const
 {
-    const QList<Invoice> shown = inCurrency(m_invoices, currency);
-    if (shown.isEmpty())
-        return nullptr;
-    const Group made = currencyGroup(s, currency, parent);
-    for (const Invoice &invoice : shown)
-        made.column->addWidget(
-            makeInvoiceCard(s,
-                            invoice,
-                            {[this, invoice] { startTask(editInvoice(invoice), "invoice edit"); },
-                             [this, invoice] { startTask(addPayment(invoice), "add payment"); }},
-                            made.box));
-    return made.box;
+    return inCurrency(m_invoices, currency);
+}
+
+QWidget *InvoiceSection::makeCard(QWidget *parent)
+{
+    return new InvoiceCard(parent);
+}
+
+void InvoiceSection::bindCard(QWidget *card, int record, const S &s)
+{
+    const Invoice &invoice = m_invoices.at(record);
+    static_cast<InvoiceCard *>(card)
+        ->bind(s,
+               invoice,
+               {[this, invoice] { startTask(editInvoice(invoice), "invoice edit"); },
+                [this, invoice] { startTask(addPayment(invoice), "add payment"); }});
+}
+
+QString InvoiceSection::keyOf(int record) const
+{
+    return QString::number(m_invoices.at(record).id);
+}
+
+QString InvoiceSection::shapeOf(int record) const
+{
+    const Invoice &invoice = m_invoices.at(record);
+    return QString::number(invoice.payments.size())
+           + (invoice.remainingAmount <= Money() ? u"s"_s : u"o"_s);
 }
 
 // --- the dialogs -----------------------------------------------------------------------------

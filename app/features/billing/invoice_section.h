@@ -25,6 +25,10 @@ private:
     QCoro::Task<> openForm(InvoiceFormOptions options, QString path, QByteArray verb);
     QCoro::Task<> addPayment(Invoice invoice);
 
-    QWidget *group(const S &s, const QString &currency, QWidget *parent) override;
+    QList<int> recordsIn(const QString &currency) const override;
+    QWidget *makeCard(QWidget *parent) override;
+    void bindCard(QWidget *card, int record, const S &s) override;
+    QString keyOf(int record) const override;
+    QString shapeOf(int record) const override;
     void refreshStatus() override;
 };

@@ -7,25 +7,31 @@
 #include "data/page_load.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QMargins>
 #include <QPointer>
 #include <QStringView>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SessionView;
-class DesktopScrollBody;
+class DesktopWidthWatcher;
 class HttpClient;
 class LoadStatus;
 class PageToolbar;
-class QVBoxLayout;
+class RecycledList;
 
 // What the invoices and the lab bills tabs of the patient file share: a toolbar with the add
 // button, the patient's account board above one group per currency of the clinic, the load
 // status around them, and the bookkeeping of their loads (a retry from the error panel, a
 // silent reload when data changes, a rebuild when the session's language or clinic changes).
 // Each tab reads the patient's invoices and lab bills in its own order, and makes its own cards.
+// The board, the groups' titles and the cards are the rows of one recycled list: only the rows
+// on screen are made, however many records the patient has, and a reload that brings the same
+// records binds the rows on screen again.
 class PatientMoneyTab : public QWidget
 {
     Q_OBJECT
@@ -56,13 +62,6 @@ protected:
         int groupTitleWeight = 700;
         const char *loadName = ""; // for the log of a load that fails unexpectedly
     };
-    // A currency's group: its title, then the cards the tab adds to the column.
-    struct Group
-    {
-        QWidget *box = nullptr;
-        QVBoxLayout *column = nullptr;
-    };
-
     PatientMoneyTab(qint64 patientId, Frame frame, std::function<void()> onAdd, QWidget *parent);
 
     // The end of the tab's constructor: builds the content, then starts the first load.
@@ -74,23 +73,30 @@ protected:
     // The end of the newest load, once its outcome is taken: the outcome is built.
     void finishLoad();
     void rebuild();
-    Group currencyGroup(const S &s, const QString &currency, QWidget *parent) const;
 
+    // The indexes of the records in `currency`, in the order the tab lists them.
     template<typename T>
-    static QList<T> inCurrency(const QList<T> &records, const QString &currency)
+    static QList<int> inCurrency(const QList<T> &records, const QString &currency)
     {
-        QList<T> shown;
-        for (const T &record : records) {
-            if (record.currency == currency)
-                shown.append(record);
+        QList<int> shown;
+        for (int index = 0; index < records.size(); ++index) {
+            if (records.at(index).currency == currency)
+                shown.append(index);
         }
         return shown;
     }
 
     // Begins with m_load.begin() and applies its outcome only while it is the newest.
     virtual QCoro::Task<> load(bool silent) = 0;
-    // The group of a currency, or none when the tab has nothing in it.
-    virtual QWidget *group(const S &s, const QString &currency, QWidget *parent) = 0;
+    // The records the tab lists in a currency (indexes into its own list), in order.
+    virtual QList<int> recordsIn(const QString &currency) const = 0;
+    // A card, made once with all its controls, then shown for one record after another.
+    virtual QWidget *makeCard(QWidget *parent) = 0;
+    virtual void bindCard(QWidget *card, int record, const S &s) = 0;
+    // What names the record across reloads ("7"), and what decides its card's height: two
+    // records of one shape have cards of one height at a width.
+    virtual QString keyOf(int record) const = 0;
+    virtual QString shapeOf(int record) const = 0;
     virtual void refreshStatus() = 0;
 
     QList<Invoice> m_invoices;
@@ -102,12 +108,37 @@ protected:
 
     LoadStatus *m_status = nullptr;
 
+    // The list of the board, the titles and the cards.
+    RecycledList *list() const { return m_list; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    enum Kind { Board, Title, Card };
+    struct Row
+    {
+        Kind kind = Card;
+        QString currency; // of a title
+        int record = -1;  // of a card
+    };
+
+    void buildList();
+    void applyWidth();
+    void bindRow(QWidget *row, int index);
+    int rowHeight(int index, int width);
+    int cardHeight(int record, int width);
+    QString rowKey(int index) const;
+
     qint64 m_patientId = 0;
     Frame m_frame;
 
     PageToolbar *m_toolbar = nullptr;
-    DesktopScrollBody *m_body = nullptr;
-    QWidget *m_content = nullptr;
-    QVBoxLayout *m_contentColumn = nullptr;
+    RecycledList *m_list = nullptr;
+    DesktopWidthWatcher *m_watcher = nullptr;
+    std::vector<Row> m_rows;
+    QStringList m_currencies;
+    QMargins m_margins;
+    // A card never shown, bound to measure the height of a shape.
+    QWidget *m_measure = nullptr;
+    QHash<QString, int> m_heights;
 };

@@ -46,6 +46,105 @@ QJsonObject billBody(const LabBillDraft &draft)
                        {u"date"_s, WireFormat::date(draft.date)}};
 }
 
+// One lab bill: a flask on a gold tile, the lab's name over the date, the amount in red and the
+// menu with edit and delete. Made once with all its controls, then shown for one bill after
+// another by bind().
+class LabBillCard final : public SoftCard
+{
+public:
+    explicit LabBillCard(QWidget *parent)
+        : SoftCard(parent)
+    {
+        setObjectName(u"labBillCard"_s);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(12);
+        auto *tile = new QLabel(this);
+        tile->setFixedSize(36, 36);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setPixmap(glyphIcon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
+                            .pixmap(QSize(20, 20), tile->devicePixelRatioF()));
+        tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
+            AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
+        line->addWidget(tile);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        m_name = new StartLabel(QString(), this);
+        m_name->setObjectName(u"labBillName"_s);
+        m_name->setFont(AppFont::cairo(15, 800));
+        setTextRole(m_name, TextRole::Body);
+        texts->addWidget(m_name);
+        m_date = new StartLabel(QString(), this);
+        m_date->setFont(AppFont::cairo(12, 400));
+        texts->addWidget(m_date);
+        line->addLayout(texts, 1);
+        m_amount = new StartLabel(QString(), this);
+        m_amount->setObjectName(u"labBillAmount"_s);
+        m_amount->setFont(AppFont::cairo(15, 800));
+        m_amount->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(BillingRules::red).name()));
+        line->addWidget(m_amount);
+        m_more = new QToolButton(this);
+        m_more->setObjectName(u"labBillMenuButton"_s);
+        m_more->setFixedSize(44, 44);
+        m_more->setAutoRaise(true);
+        m_menu = new AppMenu(m_more);
+        m_menu->setObjectName(u"labBillMenu"_s);
+        m_edit = m_menu->addAction(QString());
+        m_edit->setObjectName(u"editLabBillAction"_s);
+        m_remove = m_menu->addAction(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18),
+                                     QString());
+        m_remove->setObjectName(u"deleteLabBillAction"_s);
+        AppMenu::markDestructive(m_remove);
+        connect(m_edit, &QAction::triggered, this, [this] {
+            if (m_onEdit)
+                m_onEdit();
+        });
+        connect(m_remove, &QAction::triggered, this, [this] {
+            if (m_onDelete)
+                m_onDelete();
+        });
+        connect(m_more, &QAbstractButton::clicked, m_menu, [this] {
+            popupAtButton(m_menu, m_more, MenuEdge::End);
+        });
+        line->addWidget(m_more);
+        contentLayout()->addLayout(line);
+    }
+
+    void bind(const S &s,
+              const LabBill &bill,
+              std::function<void()> onEdit,
+              std::function<void()> onDelete)
+    {
+        m_onEdit = std::move(onEdit);
+        m_onDelete = std::move(onDelete);
+        setProperty("billId", bill.id);
+        m_name->setText(bill.labName);
+        m_date->setText(bill.date.value_or(QString()));
+        const QString dateSheet = u"color: %1;"_s.arg(
+            QColor::fromRgba(AppColors::isDark(this) ? AppPalette::paleGrey : AppPalette::greyGreen)
+                .name());
+        if (m_date->styleSheet() != dateSheet)
+            m_date->setStyleSheet(dateSheet);
+        m_amount->setText(moneyShownText(s, bill.amount, bill.currency));
+        m_amount->setProperty("figure", moneyText(s, bill.amount, bill.currency));
+        m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
+        m_more->setToolTip(s(u"more"));
+        m_more->setAccessibleName(s(u"more"));
+        m_edit->setText(s(u"edit"));
+        m_remove->setText(s(u"delete"));
+    }
+
+private:
+    StartLabel *m_name = nullptr;
+    StartLabel *m_date = nullptr;
+    StartLabel *m_amount = nullptr;
+    QToolButton *m_more = nullptr;
+    AppMenu *m_menu = nullptr;
+    QAction *m_edit = nullptr;
+    QAction *m_remove = nullptr;
+    std::function<void()> m_onEdit;
+    std::function<void()> m_onDelete;
+};
+
 } // namespace
 
 LabSection::LabSection(qint64 patientId, QWidget *parent)
@@ -120,79 +219,35 @@ void LabSection::refreshStatus()
 
 // --- building --------------------------------------------------------------------------------
 
-QWidget *LabSection::group(const S &s, const QString &currency, QWidget *parent)
+QList<int> LabSection::recordsIn(const QString &currency) const
 {
-    const QList<LabBill> shown = inCurrency(m_labBills, currency);
-    if (shown.isEmpty())
-        return nullptr;
-    const Group made = currencyGroup(s, currency, parent);
-    for (const LabBill &bill : shown)
-        made.column->addWidget(billCard(s, bill, made.box));
-    return made.box;
+    return inCurrency(m_labBills, currency);
 }
 
-QWidget *LabSection::billCard(const S &s, const LabBill &bill, QWidget *parent)
+QWidget *LabSection::makeCard(QWidget *parent)
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"labBillCard"_s);
-    card->setProperty("billId", bill.id);
-    auto *line = new QHBoxLayout;
-    line->setSpacing(12);
-    auto *tile = new QLabel(card);
-    tile->setFixedSize(36, 36);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(glyphIcon(flaskGlyph, QColor::fromRgba(AppPalette::darkGold), 20)
-                        .pixmap(QSize(20, 20), tile->devicePixelRatioF()));
-    tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
-        AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
-    line->addWidget(tile);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *name = new StartLabel(bill.labName, card);
-    name->setObjectName(u"labBillName"_s);
-    name->setFont(AppFont::cairo(15, 800));
-    setTextRole(name, TextRole::Body);
-    texts->addWidget(name);
-    auto *date = new StartLabel(bill.date.value_or(QString()), card);
-    date->setFont(AppFont::cairo(12, 400));
-    date->setStyleSheet(u"color: %1;"_s.arg(
-        QColor::fromRgba(AppColors::isDark(card) ? AppPalette::paleGrey : AppPalette::greyGreen)
-            .name()));
-    texts->addWidget(date);
-    line->addLayout(texts, 1);
-    auto *amount = new StartLabel(moneyShownText(s, bill.amount, bill.currency), card);
-    amount->setObjectName(u"labBillAmount"_s);
-    amount->setProperty("figure", moneyText(s, bill.amount, bill.currency));
-    amount->setFont(AppFont::cairo(15, 800));
-    amount->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(BillingRules::red).name()));
-    line->addWidget(amount);
-    auto *more = new QToolButton(card);
-    more->setObjectName(u"labBillMenuButton"_s);
-    more->setFixedSize(44, 44);
-    more->setAutoRaise(true);
-    more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(card), 22));
-    more->setToolTip(s(u"more"));
-    more->setAccessibleName(s(u"more"));
-    auto *menu = new AppMenu(more);
-    menu->setObjectName(u"labBillMenu"_s);
-    QAction *edit = menu->addAction(s(u"edit"));
-    edit->setObjectName(u"editLabBillAction"_s);
-    QAction *remove = menu->addAction(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 18),
-                                      s(u"delete"));
-    remove->setObjectName(u"deleteLabBillAction"_s);
-    AppMenu::markDestructive(remove);
-    connect(edit, &QAction::triggered, this, [this, bill] {
-        startTask(editBill(bill), "lab bill edit");
-    });
-    connect(remove, &QAction::triggered, this, [this, bill] {
-        startTask(deleteBill(bill), "lab bill deletion");
-    });
-    connect(more, &QAbstractButton::clicked, menu, [menu, more] {
-        popupAtButton(menu, more, MenuEdge::End);
-    });
-    line->addWidget(more);
-    card->contentLayout()->addLayout(line);
-    return card;
+    return new LabBillCard(parent);
+}
+
+void LabSection::bindCard(QWidget *card, int record, const S &s)
+{
+    const LabBill &bill = m_labBills.at(record);
+    static_cast<LabBillCard *>(card)->bind(
+        s,
+        bill,
+        [this, bill] { startTask(editBill(bill), "lab bill edit"); },
+        [this, bill] { startTask(deleteBill(bill), "lab bill deletion"); });
+}
+
+QString LabSection::keyOf(int record) const
+{
+    return QString::number(m_labBills.at(record).id);
+}
+
+QString LabSection::shapeOf(int) const
+{
+    // A bill's card is one line of figures whatever it holds.
+    return u"bill"_s;
 }
 
 // --- adding, editing, deleting ---------------------------------------------------------------

@@ -37,8 +37,11 @@ private:
                                            QString labName,
                                            std::shared_ptr<std::optional<QString>> stored);
 
-    QWidget *group(const S &s, const QString &currency, QWidget *parent) override;
-    QWidget *billCard(const S &s, const LabBill &bill, QWidget *parent);
+    QList<int> recordsIn(const QString &currency) const override;
+    QWidget *makeCard(QWidget *parent) override;
+    void bindCard(QWidget *card, int record, const S &s) override;
+    QString keyOf(int record) const override;
+    QString shapeOf(int record) const override;
     void refreshStatus() override;
 
     QStringList m_knownNames;

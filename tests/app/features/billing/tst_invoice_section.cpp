@@ -9,14 +9,18 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/segmented_button.h"
+#include "features/billing/invoice_card.h"
 #include "features/billing/invoice_section.h"
 
 #include "menu_checks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -78,27 +82,27 @@ struct Fixture
 
     bool open()
     {
-        section = h.open<InvoiceSection>(1100, [](QWidget *w) { return new InvoiceSection(9, w); });
+        section = h.open<InvoiceSection>(
+            1100, [](QWidget *w) { return new InvoiceSection(9, w); }, 1800);
         return waitForLoad(section);
     }
 
+    // The cards on show in a currency, in list order (the window holds every row).
     QList<qint64> cardIds(const QString &currency) const
     {
         QList<qint64> ids;
-        for (QWidget *group : section->findChildren<QWidget *>(u"invoiceGroup"_s)) {
-            if (group->property("currency").toString() != currency || group->isHidden())
-                continue;
-            for (QWidget *card : group->findChildren<QWidget *>(u"invoiceCard"_s))
-                ids.append(card->property("invoiceId").toLongLong());
+        for (QWidget *row : section->findChild<RecycledList *>()->rowWidgets()) {
+            if (row->objectName() == u"invoiceCard" && row->property("currency") == currency)
+                ids.append(row->property("invoiceId").toLongLong());
         }
         return ids;
     }
 
     QWidget *card(qint64 id) const
     {
-        for (QWidget *card : section->findChildren<QWidget *>(u"invoiceCard"_s)) {
-            if (card->property("invoiceId").toLongLong() == id && !card->parentWidget()->isHidden())
-                return card;
+        for (QWidget *row : section->findChild<RecycledList *>()->rowWidgets()) {
+            if (row->objectName() == u"invoiceCard" && row->property("invoiceId").toLongLong() == id)
+                return row;
         }
         return nullptr;
     }
@@ -136,6 +140,7 @@ class TestInvoiceSection final : public QObject
 
 private Q_SLOTS:
     void groupsOrderAndBoard();
+    void manyInvoicesAreRowsMadeAsShown();
     void emptyAndLabBillsOnly();
     void failedReloads();
     void addInvoice();
@@ -156,8 +161,9 @@ void TestInvoiceSection::groupsOrderAndBoard()
     QCOMPARE(f.cardIds(u"USD"_s), (QList<qint64>{4, 3, 1}));
     QCOMPARE(f.cardIds(u"SYP"_s), QList<qint64>{2});
     QVERIFY(f.cardIds(u"EUR"_s).isEmpty());
-    QVERIFY(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s));
-    QVERIFY2(!f.card(1)->findChild<QWidget *>(u"addPaymentButton"_s), "nothing owed: no payment");
+    QVERIFY(!f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s)->isHidden());
+    QVERIFY2(f.card(1)->findChild<QWidget *>(u"addPaymentButton"_s)->isHidden(),
+             "nothing owed: no payment");
     QCOMPARE(f.card(1)->findChildren<QWidget *>(u"paymentRow"_s).size(), 1);
 
     const S s(false);
@@ -167,6 +173,81 @@ void TestInvoiceSection::groupsOrderAndBoard()
     QCOMPARE(f.boardFigure(u"USD"_s, u"debtFigure"_s), u"301"_s + usd);
     QCOMPARE(f.boardFigure(u"USD"_s, u"netFigure"_s), u"109.50"_s + usd);
     QCOMPARE(f.boardFigure(u"SYP"_s, u"netFigure"_s), u"0 "_s + currencyLabel(s, u"SYP"));
+}
+
+void TestInvoiceSection::manyInvoicesAreRowsMadeAsShown()
+{
+    // Settled and owed invoices with none to three payments: cards of several heights.
+    QJsonArray invoices;
+    for (int id = 1; id <= 300; ++id) {
+        QJsonArray payments;
+        for (int p = 0; p < id % 4; ++p)
+            payments.append(QJsonObject{{u"id"_s, id * 10 + p},
+                                        {u"amount"_s, 10},
+                                        {u"date"_s, u"2026-11-02"_s}});
+        const double paid = 10.0 * payments.size();
+        const double total = id % 3 ? 40 : paid;
+        invoices.append(invoiceJson(id, total, paid, total - paid, u"USD"_s, payments));
+    }
+    Fixture f(invoices, QJsonArray{});
+    QVERIFY(f.open());
+    auto *list = f.section->findChild<RecycledList *>();
+    QCOMPARE(list->count(), 1 + 1 + 300); // the board, the currency's title, the cards
+    QVERIFY(f.section->findChildren<InvoiceCard *>(u"invoiceCard"_s).size() < 20);
+
+    // The first card on show whose height is not the one it asks for.
+    const auto misfit = [list]() -> QString {
+        for (QWidget *row : list->rowWidgets()) {
+            if (row->objectName() == u"invoiceCard" && row->height() != row->sizeHint().height())
+                return u"invoice %1: %2 high, asks for %3"_s
+                    .arg(row->property("invoiceId").toString())
+                    .arg(row->height())
+                    .arg(row->sizeHint().height());
+        }
+        return QString();
+    };
+    // Every card gets the height it asks for, whatever its payments, as the list scrolls.
+    QVERIFY2(misfit().isEmpty(), qPrintable(misfit()));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    QVERIFY2(misfit().isEmpty(), qPrintable(misfit()));
+
+    // A reload that brings the same invoices keeps the cards on show and the place in the list.
+    QList<QPointer<QWidget>> before;
+    for (QWidget *row : list->rowWidgets())
+        before.append(row);
+    const int scrolled = list->verticalScrollBar()->value();
+    f.h.refresh.bump();
+    QVERIFY(waitForLoad(f.section));
+    QList<QPointer<QWidget>> after;
+    for (QWidget *row : list->rowWidgets())
+        after.append(row);
+    QCOMPARE(after, before);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+
+    // Tab walks the controls of the cards in order, past the window's edge: each one named,
+    // shown and scrolled into view; a settled card offers no payment.
+    list->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    f.section->findChild<QWidget *>(u"addInvoiceButton"_s)->setFocus();
+    int lastRow = 0;
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        const int row = list->rowOf(focused);
+        QVERIFY2(row >= lastRow, qPrintable(focused->objectName()));
+        lastRow = row;
+        QVERIFY(!focused->accessibleName().isEmpty());
+        QVERIFY(focused->isVisible());
+        const QRect shown(focused->mapTo(list->viewport(), QPoint()), focused->size());
+        QVERIFY(list->viewport()->rect().contains(shown));
+        if (focused->objectName() == u"addPaymentButton") {
+            const qint64 id = list->rowWidget(row)->property("invoiceId").toLongLong();
+            QVERIFY(f.section->invoices().at(row - 2).id == id);
+            QVERIFY(f.section->invoices().at(row - 2).remainingAmount > Money());
+        }
+    }
+    QVERIFY2(lastRow > 12, "Tab reaches cards beyond the first screen");
 }
 
 void TestInvoiceSection::emptyAndLabBillsOnly()

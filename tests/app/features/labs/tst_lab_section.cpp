@@ -8,6 +8,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
 #include "features/labs/lab_section.h"
 
 #include "menu_checks.h"
@@ -59,27 +60,27 @@ struct Fixture
 
     bool open()
     {
-        section = h.open<LabSection>(1100, [](QWidget *w) { return new LabSection(9, w); });
+        section = h.open<LabSection>(
+            1100, [](QWidget *w) { return new LabSection(9, w); }, 1800);
         return waitForLoad(section);
     }
 
+    // The cards on show in a currency, in list order (the window holds every row).
     QList<qint64> ids(const QString &currency) const
     {
         QList<qint64> found;
-        for (QWidget *group : section->findChildren<QWidget *>(u"labGroup"_s)) {
-            if (group->property("currency") != currency || group->isHidden())
-                continue;
-            for (QWidget *card : group->findChildren<QWidget *>(u"labBillCard"_s))
-                found.append(card->property("billId").toLongLong());
+        for (QWidget *row : section->findChild<RecycledList *>()->rowWidgets()) {
+            if (row->objectName() == u"labBillCard" && row->property("currency") == currency)
+                found.append(row->property("billId").toLongLong());
         }
         return found;
     }
 
     QWidget *card(qint64 id) const
     {
-        for (QWidget *card : section->findChildren<QWidget *>(u"labBillCard"_s)) {
-            if (card->property("billId").toLongLong() == id && !card->parentWidget()->isHidden())
-                return card;
+        for (QWidget *row : section->findChild<RecycledList *>()->rowWidgets()) {
+            if (row->objectName() == u"labBillCard" && row->property("billId").toLongLong() == id)
+                return row;
         }
         return nullptr;
     }
