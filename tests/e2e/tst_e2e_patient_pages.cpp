@@ -8,6 +8,7 @@
 #include "features/medical/medical_tab.h"
 #include "features/patients/patient_appointments_tab.h"
 #include "features/treatments/treatment_form_screen.h"
+#include "features/treatments/treatment_upload.h"
 #include "practice_server_process.h"
 
 #include <QAbstractButton>
@@ -189,6 +190,7 @@ void TestE2ePatientPages::treatmentFormLeftWhileSavingStoresEveryPicture()
         }
     }
     QCOMPARE(stored, pictures.size());
+    QTRY_VERIFY_WITH_TIMEOUT(!h.api->findChild<TreatmentUpload *>(), 5000);
 }
 
 QTEST_MAIN(TestE2ePatientPages)

@@ -9,6 +9,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/media_picture.h"
 #include "features/treatments/treatment_images_row.h"
+#include "features/treatments/treatment_upload.h"
 
 #include "menu_checks.h"
 
@@ -191,6 +192,8 @@ void TestTreatmentPages::leavingTheFormWhileSavingDropsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(writes(h.sentSince(before)).count(u"POST /treatments/42/images"_s),
                               3,
                               5000);
+    // The upload ends of its own; nothing of it outlives the test.
+    QTRY_VERIFY_WITH_TIMEOUT(!h.api->findChild<TreatmentUpload *>(), 5000);
     if (lastFails) {
         QTRY_VERIFY(h.flashMessage().contains(u"Disk full"_s));
         QVERIFY(h.flashMessage().startsWith(S(false)(u"picturesNotUploaded")));
@@ -238,6 +241,7 @@ void TestTreatmentPages::leavingTheFileWhileUploadingDropsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(writes(h.sentSince(before)).count(u"POST /treatments/1/images"_s),
                               3,
                               5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!h.api->findChild<TreatmentUpload *>(), 5000);
 }
 
 void TestTreatmentPages::escapeOnTheTypeListClosesOnlyTheList()
