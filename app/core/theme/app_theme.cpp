@@ -81,6 +81,7 @@ AppTheme build(bool dark)
 
     t.fields.fill = rgb(dark ? darkField : white);
     t.fields.label = muted;
+    t.fields.floatingLabel = rgb(dark ? paleGold : darkGold);
     t.fields.hint = muted;
     t.fields.border = rgb(dark ? darkFieldLine : lightLine);
     t.fields.focusedBorder = rgb(gold);

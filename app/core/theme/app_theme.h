@@ -119,6 +119,7 @@ struct AppTheme
     {
         QColor fill;
         QColor label;
+        QColor floatingLabel; // the label above the text of a filled field
         QColor hint;
         QColor border;
         QColor focusedBorder;

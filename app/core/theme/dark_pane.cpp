@@ -96,6 +96,7 @@ AppTheme::Fields fields()
     AppTheme::Fields f;
     f.fill = QColor::fromRgba(0xFF14362C);
     f.label = withOpacity(white, 0.72);
+    f.floatingLabel = QColor::fromRgba(paleGold);
     f.hint = withOpacity(white, 0.45);
     f.border = withOpacity(white, 0.10);
     f.focusedBorder = QColor::fromRgba(gold);

@@ -24,6 +24,7 @@ constexpr int fieldHeight = 56;
 constexpr int sidePadding = 14;
 constexpr int multiPadding = 14; // above and below the text of a multi-line field
 constexpr int editorPx = 15;
+constexpr int multiLabelShift = 14; // the floating label's line, less the padding it sits in
 } // namespace
 
 AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state)
@@ -57,7 +58,7 @@ FieldLabels fieldLabels(
     const QString &label, const QString &hint, bool empty, bool focused, bool onDarkPane)
 {
     FieldLabels shown;
-    if (onDarkPane && (focused || !empty)) {
+    if (!empty || (onDarkPane && focused)) {
         shown.floating = label;
         if (empty && focused && !hint.isEmpty()) {
             shown.inlineText = hint;
@@ -73,14 +74,15 @@ FieldLabels fieldLabels(
 void paintFloatingLabel(QPainter &p,
                         const QRect &editorArea,
                         const QString &label,
-                        Qt::Alignment horizontal)
+                        Qt::Alignment horizontal,
+                        const QColor &color)
 {
     const QFont font = AppFont::cairo(12, 700);
     const QFontMetrics fm(font);
     const QRect box(editorArea.left(), 5, editorArea.width(), fm.height());
     p.save();
     p.setFont(font);
-    p.setPen(QColor::fromRgba(AppPalette::paleGold));
+    p.setPen(color);
     p.drawText(box,
                horizontal | Qt::AlignTop | Qt::TextSingleLine,
                fm.elidedText(label, Qt::ElideRight, box.width()));
@@ -116,7 +118,7 @@ protected:
                                                     .enabled = m_field->isEnabled()});
 
         if (!floating.isEmpty())
-            paintFloatingLabel(p, editorRect, floating, Qt::AlignLeading);
+            paintFloatingLabel(p, editorRect, floating, Qt::AlignLeading, f.floatingLabel);
         if (placeholder.isEmpty())
             return;
         const bool isLabel = placeholderIsLabel;
@@ -396,6 +398,18 @@ void AppField::updatePlaceholder()
         const int shift = shown.floating.isEmpty() ? 0 : floatingLabelShift;
         m_row->setContentsMargins(sidePadding, shift, 6, 0);
         m_row->activate();
+    } else {
+        // Several lines start at the top, so they make room for the whole label above them.
+        const int shift = shown.floating.isEmpty() ? 0 : multiLabelShift;
+        if (shift != m_textShift) {
+            m_textShift = shift;
+            m_row->setContentsMargins(sidePadding - 2,
+                                      multiPadding - 4 + shift,
+                                      6,
+                                      multiPadding - 4);
+            fitHeight();
+            m_row->activate();
+        }
     }
     // The label lines up with the editor's text: the editor's area (already in the mirrored
     // coordinates of a right-to-left field) less the editor's own inner margin.
@@ -424,7 +438,8 @@ void AppField::fitHeight()
     lines = qBound(1, lines, m_options.maxLines);
     // The first line fits the 56 of a single-line field; each further one adds a line. Past
     // maxLines the text scrolls.
-    const int margins = 2 * (multiPadding - 4) + 2 * int(m_multi->document()->documentMargin()) + 2;
+    const int margins = 2 * (multiPadding - 4) + 2 * int(m_multi->document()->documentMargin()) + 2
+                        + m_textShift;
     const int height = qMax(fieldHeight, lines * lineHeight + margins);
     m_multi->setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_frame->setFixedHeight(height);

@@ -28,9 +28,9 @@ struct FieldFrameState
 // and returns the field colours it used, for the label and hint drawn on top.
 AppTheme::Fields paintFieldFrame(QPainter &p, const QRect &rect, const FieldFrameState &state);
 
-// What a single-line field shows besides its text. Off the dark sign-in pane the label never
-// floats: it stands in the empty editor, focused or not, and is gone once something is typed. On
-// the pane it floats above the text once the field has content or focus, and the hint stands in
+// What a field shows besides its text. A field that holds text always names itself: its label
+// floats, small, above the text. Off the dark sign-in pane the label of an empty field stands in
+// the editor, focused or not; on the pane it floats with the focus too, and the hint stands in
 // the empty focused editor.
 struct FieldLabels
 {
@@ -40,12 +40,15 @@ struct FieldLabels
 };
 FieldLabels fieldLabels(
     const QString &label, const QString &hint, bool empty, bool focused, bool onDarkPane);
-// The floating label: pale gold, weight 700, along the top of `editorArea`'s column.
+// The floating label: weight 700 in the fields' floating colour, along the top of
+// `editorArea`'s column.
 void paintFloatingLabel(QPainter &p,
                         const QRect &editorArea,
                         const QString &label,
-                        Qt::Alignment horizontal);
-// How far the text moves down under a floating label.
+                        Qt::Alignment horizontal,
+                        const QColor &color);
+// How far the text of a single line moves down under a floating label; a multi-line field's
+// text moves down by the label's own height.
 inline constexpr int floatingLabelShift = 8;
 
 struct AppFieldOptions
@@ -59,9 +62,9 @@ struct AppFieldOptions
     bool enableSuggestions = true;
 };
 
-// The labelled text field of every form. The label sits inside the field at the start and never
-// floats: it shows while the field is empty (the hint takes its place while an empty field has
-// the focus) and stays the field's accessible name. A single-line field is exactly 56 high; a
+// The labelled text field of every form. The label sits inside the empty field at the start and
+// floats above the text once the field holds some, so a filled form still says which field is
+// which; it stays the field's accessible name. A single-line field is exactly 56 high; a
 // multi-line one starts at 56 and grows with its text. The outline turns gold with the focus and
 // red while an error shows (also with the focus).
 //
@@ -138,6 +141,7 @@ private:
     Validator m_validator;
     bool m_hidden = true;
     bool m_onDarkPane = false;
+    int m_textShift = 0; // how far a multi-line text sits lower under the floating label
     Frame *m_frame = nullptr;
     QHBoxLayout *m_row = nullptr;
     QLineEdit *m_line = nullptr;

@@ -261,7 +261,8 @@ protected:
             paintFloatingLabel(p,
                                input->geometry().adjusted(2, 0, -2, 0),
                                floating,
-                               Qt::AlignLeft | Qt::AlignAbsolute);
+                               Qt::AlignLeft | Qt::AlignAbsolute,
+                               f.floatingLabel);
         }
         if (placeholder.isEmpty())
             return;

@@ -61,7 +61,9 @@ void TestAppWidgets::fieldLabelRules_data()
     QTest::newRow("empty") << false << true << false << label << QString();
     QTest::newRow("focused and empty: the label stays")
         << false << true << true << label << QString();
-    QTest::newRow("typed: never floats") << false << false << true << QString() << QString();
+    QTest::newRow("typed: the label floats") << false << false << true << QString() << label;
+    QTest::newRow("filled, not focused: the label floats")
+        << false << false << false << QString() << label;
     QTest::newRow("pane, empty") << true << true << false << label << QString();
     QTest::newRow("pane, focused: floats, hint below") << true << true << true << hint << label;
     QTest::newRow("pane, typed: floats") << true << false << false << QString() << label;
