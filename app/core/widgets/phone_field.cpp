@@ -334,7 +334,9 @@ PhoneField::PhoneField(bool isAr,
     m_frame->input = m_input;
     rowLayout->addWidget(m_frame, 1);
     editorLayout()->addWidget(row);
-    setFocusProxy(m_input);
+    // No focus proxy: Tab takes a field with one as a stop of its own ahead of its children,
+    // and would go from the field before straight to the number, past the country button.
+    // Focus given to the field goes on to the number (focusInEvent).
 
     m_input->setText(controller->text());
     connect(m_input, &QLineEdit::textEdited, this, &PhoneField::filterEdit);
@@ -523,6 +525,12 @@ std::optional<QString> PhoneField::check() const
 void PhoneField::errorStateChanged()
 {
     m_frame->update();
+}
+
+void PhoneField::focusInEvent(QFocusEvent *event)
+{
+    FormField::focusInEvent(event);
+    m_input->setFocus(event->reason());
 }
 
 void PhoneField::showEvent(QShowEvent *event)

@@ -116,6 +116,7 @@ protected:
     std::optional<QString> check() const override;
     void errorStateChanged() override;
     void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
 

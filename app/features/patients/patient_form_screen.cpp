@@ -89,6 +89,12 @@ public:
         m_male->setChecked(gender == u"male");
         m_female->setChecked(gender == u"female");
         m_group.setExclusive(true);
+        // The pair is one Tab stop, the arrows go between its choices; the stop is the chosen
+        // one, as Qt itself keeps it once a choice has had the focus.
+        if (!gender)
+            return;
+        m_male->setFocusPolicy(m_male->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        m_female->setFocusPolicy(m_female->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
     void retranslate(const S &s)
     {
@@ -197,6 +203,8 @@ PatientFormScreen::PatientFormScreen(std::optional<qint64> patientId, QWidget *p
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(u"patientFormScroll"_s);
+    // The page scrolls to the focused field; the frame itself is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -264,6 +272,7 @@ QWidget *PatientFormScreen::buildForm()
     m_phoneSlot = new QVBoxLayout;
     m_phoneSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_phoneSlot);
+    rebuildPhoneField(); // made in its place, so Tab finds it after the name
     m_address = new AppField(QString(), {}, column);
     m_address->setObjectName(u"addressField"_s);
     layout->addWidget(m_address);
@@ -299,13 +308,21 @@ QWidget *PatientFormScreen::buildForm()
                 startTask(save(), "patient save");
             });
     }
-    rebuildPhoneField();
+    makeForm();
     return column;
+}
+
+void PatientFormScreen::makeForm()
+{
+    delete m_form;
+    m_form = new AppForm(this);
+    m_form->addFields({m_name, m_phoneField, m_address, m_age, m_gender, m_referring});
 }
 
 void PatientFormScreen::rebuildPhoneField()
 {
     // The field is made anew from its controller, so it shows the number and country put in.
+    const bool again = m_phoneField;
     if (m_phoneField) {
         m_phoneField->hide();
         m_phoneField->deleteLater();
@@ -321,12 +338,15 @@ void PatientFormScreen::rebuildPhoneField()
         startTask(save(), "patient save");
     });
     m_phoneSlot->addWidget(m_phoneField);
-    delete m_form;
-    m_form = new AppForm(this);
-    m_form->addFields({m_name, m_phoneField, m_address, m_age, m_gender, m_referring});
-    // The tab order follows the page, with the new field in its place.
-    QWidget::setTabOrder(m_name, m_phoneField);
-    QWidget::setTabOrder(m_phoneField, m_address);
+    if (!again)
+        return;
+    makeForm();
+    // Made after the fields below it, it is put back in its place of the tab order: its own two
+    // controls, as the chain links controls (a focus proxy would leave the country button out).
+    QWidget *country = m_phoneField->countryButton();
+    QWidget::setTabOrder(m_name->lineEdit(), country);
+    QWidget::setTabOrder(country, m_phoneField->numberInput());
+    QWidget::setTabOrder(m_phoneField->numberInput(), m_address->lineEdit());
 }
 
 void PatientFormScreen::retranslate()

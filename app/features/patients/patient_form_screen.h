@@ -64,6 +64,7 @@ private:
     void buildAppBar(QVBoxLayout *page);
     QWidget *buildForm();
     void rebuildPhoneField();
+    void makeForm();
     void retranslate();
     void refreshStatus();
     void goToList();

@@ -8,6 +8,7 @@
 #include "features/patients/patient_form_rules.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void contactCandidates();
     void pickContact_data();
     void pickContact();
+    void tabFollowsTheForm_data();
+    void tabFollowsTheForm();
 };
 
 void TestPatientForm::validationStopsTheSave_data()
@@ -323,6 +326,60 @@ void TestPatientForm::pickContact()
         QTRY_COMPARE(form->findChildren<PhoneField *>().size(), 1);
         QCOMPARE(phoneField->value(), expectedPhone);
     }
+}
+
+void TestPatientForm::tabFollowsTheForm_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("stops");
+    const auto fields = [](const QString &gender) {
+        return QStringList{u"Name"_s,
+                           u"Country +963"_s,
+                           u"Phone (optional)"_s,
+                           u"Address (optional)"_s,
+                           u"Age"_s,
+                           gender,
+                           u"Referring doctor (optional)"_s,
+                           u"Save"_s};
+    };
+    // The gender pair is one stop (the arrows go between its two), at the choice made.
+    QTest::newRow("new") << u"/patients/new"_s
+                         << QStringList{u"Back"_s, u"From contacts"_s} + fields(u"Male"_s);
+    // The telephone field is made again once the record is in.
+    QTest::newRow("edit") << u"/patients/5/edit"_s << QStringList{u"Back"_s} + fields(u"Female"_s);
+}
+
+// Tab from the top of the page reaches every control in the order they are shown, each named as
+// a screen reader hears it, and comes round to the first.
+void TestPatientForm::tabFollowsTheForm()
+{
+    QFETCH(QString, location);
+    QFETCH(QStringList, stops);
+    PatientPagesHarness h;
+    h.server.on("GET", u"/patients/5"_s, ScriptedReply::json(200, storedPatient()));
+    PatientFormScreen *form = openForm(h, location);
+    QVERIFY(form && form->isReady());
+    QApplication::setActiveWindow(h.window.get());
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QStringList heard;
+    for (qsizetype i = 0; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : h.window.get(),
+                        Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focused);
+        QVERIFY(a);
+        heard.append(a->text(QAccessible::Name));
+    }
+    QCOMPARE(heard, stops + QStringList{stops.first()});
+    // The arrows go from the gender stop to the other choice (on its right in English).
+    const bool male = stops.contains(u"Male"_s);
+    auto *gender = form->findChild<QRadioButton *>(male ? u"genderMale"_s : u"genderFemale"_s);
+    gender->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(gender, male ? Qt::Key_Right : Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(),
+             form->findChild<QRadioButton *>(male ? u"genderFemale"_s : u"genderMale"_s));
 }
 
 QTEST_MAIN(TestPatientForm)
