@@ -218,6 +218,26 @@ public:
     int heightForWidth(int width) const override { return heightFor(width); }
     QSize sizeHint() const override { return QSize(400, heightFor(400)); }
 
+    // The width the teeth are laid out for: the body's own, or less when the body is shorter
+    // than its width needs (the caller holds the chart to the room it has). The teeth then keep
+    // their proportions and stand centred, whole arches rather than cut ones.
+    int layoutWidth() const
+    {
+        const int full = width();
+        if (full <= 1 || heightFor(full) <= height())
+            return full;
+        // The height grows with the width; below some width the lateral rows stop shrinking,
+        // so the target is what the narrowest layout needs when even that is too tall.
+        const int target = std::max(height(), heightFor(1));
+        int fits = 1;
+        int tooWide = full;
+        while (tooWide - fits > 1) {
+            const int mid = fits + (tooWide - fits) / 2;
+            (heightFor(mid) <= target ? fits : tooWide) = mid;
+        }
+        return fits;
+    }
+
     int heightFor(int width) const
     {
         if (m_view == ToothView::occlusal)
@@ -233,7 +253,15 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
+    void resizeEvent(QResizeEvent *) override
+    {
+        place();
+        // The title stands over the teeth, also when they are laid out narrower.
+        if (auto *chart = qobject_cast<ToothChart *>(parentWidget())) {
+            const int inset = (width() - layoutWidth()) / 2;
+            chart->m_title->setContentsMargins(inset, 0, inset, 0);
+        }
+    }
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -277,10 +305,12 @@ private:
 
     void placeOcclusal()
     {
-        const Geo::OcclusalFit &fit = occlusalFit(width());
+        const int laidOut = layoutWidth();
+        const Geo::OcclusalFit &fit = occlusalFit(laidOut);
+        const QPointF offset = fit.offset + QPointF((width() - laidOut) / 2.0, 0);
         for (int i = 0; i < m_glyphs.size() && i < fit.layout.samples.size(); ++i) {
             const Geo::ArchSample &s = fit.layout.samples[i];
-            const QPointF c = s.center + fit.offset;
+            const QPointF c = s.center + offset;
             m_glyphs[i]->place(QRectF(c.x() - s.size / 2, c.y() - s.size / 2, s.size, s.size),
                                s.angle);
         }
@@ -292,8 +322,10 @@ private:
     void placeLateral()
     {
         const QList<int> &upper = ToothCatalog::jawOrder(m_dentition, true);
-        const Geo::LateralRow up = Geo::lateralRow(width(), upper, true);
-        const Geo::LateralRow low = Geo::lateralRow(width(),
+        const int laidOut = layoutWidth();
+        const qreal left = (width() - laidOut) / 2.0;
+        const Geo::LateralRow up = Geo::lateralRow(laidOut, upper, true);
+        const Geo::LateralRow low = Geo::lateralRow(laidOut,
                                                     ToothCatalog::jawOrder(m_dentition, false),
                                                     false);
         const qreal inset = Geo::lateralOverhang(up);
@@ -302,7 +334,7 @@ private:
         for (int i = 0; i < m_glyphs.size(); ++i) {
             const bool isUpper = i < upper.size();
             const Geo::LateralCell &cell = isUpper ? up.cells[i] : low.cells[i - upper.size()];
-            const QPointF shift(0, isUpper ? inset : lowTop);
+            const QPointF shift(left, isUpper ? inset : lowTop);
             m_glyphs[i]->place(cell.pictureBox.translated(shift), 0);
             m_labels.append({cell.labelBox.translated(shift), cell.number});
         }

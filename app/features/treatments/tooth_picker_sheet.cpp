@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -143,18 +142,18 @@ ToothPickerSheet::ToothPickerSheet(Options options, QWidget *parent)
     column->addWidget(buildHeader());
     m_legend = makeLegend(m_options.types, s, this);
     column->addWidget(m_legend);
-    m_chartBox = new QScrollArea(this);
+    // The chart scales to its box, both arches in sight: nothing to scroll, and nothing of it
+    // hides behind Save.
+    m_chartBox = new QWidget(this);
     m_chartBox->setObjectName(u"toothChartBox"_s);
-    m_chartBox->setFrameShape(QFrame::NoFrame);
-    m_chartBox->setWidgetResizable(true);
-    m_chartBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chartBox->setStyleSheet(u"QScrollArea#toothChartBox { background: transparent; }"_s);
-    m_chartBox->viewport()->setAutoFillBackground(false);
+    auto *box = new QVBoxLayout(m_chartBox);
+    box->setContentsMargins(0, 0, 0, 0);
     m_chart = new ToothChart({.dentition = m_options.dentition}, m_chartBox);
     m_chart->setObjectName(u"toothPickerChart"_s);
     m_chart->setStyleSheet(u"QWidget#toothPickerChart { background: transparent; }"_s);
     m_chart->setAutoFillBackground(false);
-    m_chartBox->setWidget(m_chart);
+    box->addWidget(m_chart);
+    box->addStretch(1);
     column->addWidget(m_chartBox);
     column->addSpacing(4); // 12 with the column's spacing
     auto *save = new GoldButton(s(u"save"), this);
@@ -220,8 +219,11 @@ void ToothPickerSheet::rebuild()
 // The chart's box is 0.64 of the window's height, whatever the chart's own height.
 void ToothPickerSheet::fitChartBox()
 {
-    if (const QWidget *w = window())
-        m_chartBox->setFixedHeight(qRound(w->height() * 0.64));
+    if (const QWidget *w = window()) {
+        const int height = qRound(w->height() * 0.64);
+        m_chartBox->setFixedHeight(height);
+        m_chart->setMaximumHeight(height);
+    }
 }
 
 void ToothPickerSheet::showEvent(QShowEvent *event)

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QScrollArea;
 class ToothChart;
 class QAbstractButton;
 class QVBoxLayout;
@@ -60,7 +59,7 @@ private:
     QList<Treatment> m_others;
     QAbstractButton *m_historyChip = nullptr;
     QWidget *m_legend = nullptr;
-    QScrollArea *m_chartBox = nullptr;
+    QWidget *m_chartBox = nullptr;
     ToothChart *m_chart = nullptr;
 };
 

@@ -34,6 +34,7 @@
 #include "router/router.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -42,6 +43,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace PatientPageParts;
@@ -151,6 +154,7 @@ TreatmentsTab::TreatmentsTab(PatientFileContext *file, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     page->addWidget(m_scroll, 1);
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
@@ -225,10 +229,35 @@ void TreatmentsTab::rebuild()
         old->deleteLater();
     }
     m_scroll->setWidget(clamp);
+    // After the new list's layout, which is what places the chart.
     QMetaObject::invokeMethod(
         m_scroll,
-        [scroll = m_scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); },
+        [this, scrolled] {
+            fitHistoryChart();
+            m_scroll->verticalScrollBar()->setValue(scrolled);
+        },
         Qt::QueuedConnection);
+}
+
+// The history chart is held to the room below its heading in the tab's first screen, so both
+// arches show at once whatever the window; it scales down to that height and keeps its shape.
+void TreatmentsTab::fitHistoryChart()
+{
+    QWidget *content = m_scroll->widget();
+    if (!m_historyChart || !content)
+        return;
+    constexpr int below = 24;     // the card's bottom padding and a little of the page under it
+    constexpr int smallest = 240; // on a very short window the page scrolls instead
+    const int top = m_historyChart->mapTo(content, QPoint(0, 0)).y();
+    m_historyChart->setMaximumHeight(
+        std::max(smallest, m_scroll->viewport()->height() - top - below));
+}
+
+bool TreatmentsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitHistoryChart();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *TreatmentsTab::makeEmpty(const S &s, QWidget *parent)
@@ -300,6 +329,7 @@ QWidget *TreatmentsTab::makeSummary(const S &s, QWidget *parent)
     }());
     // The chart keeps a size that reads at a glance, also on a wide window.
     chart->setMaximumWidth(chartMaxWidth);
+    m_historyChart = chart;
     auto *centred = new QHBoxLayout;
     centred->addStretch(1);
     centred->addWidget(chart, 100);

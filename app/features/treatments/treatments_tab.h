@@ -54,6 +54,8 @@ private:
     QWidget *makeCard(const Treatment &treatment, const S &s, QWidget *parent);
     QWidget *makeCanals(const Treatment &treatment, const S &s, QWidget *parent);
     void openMenu(const Treatment &treatment, QToolButton *button);
+    void fitHistoryChart();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<PatientFileContext> m_file;
     QPointer<SessionView> m_session;
@@ -66,4 +68,5 @@ private:
 
     PageToolbar *m_toolbar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_historyChart;
 };

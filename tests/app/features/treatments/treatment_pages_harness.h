@@ -88,8 +88,11 @@ struct TreatmentPagesHarness : PatientPagesHarness
     }
 
     // The window with the router on `history` (the file, then the form on top, as the tab
-    // pushes it).
-    void openRoutes(const QStringList &history, int width = 1200)
+    // pushes it); with `inShell` framed by the navigation shell, as in the program.
+    void openRoutes(const QStringList &history,
+                    int width = 1200,
+                    int height = 900,
+                    bool inShell = false)
     {
         const QStringList id = {u"id"_s};
         RouterConfig config;
@@ -109,12 +112,20 @@ struct TreatmentPagesHarness : PatientPagesHarness
                                                                p);
                             },
                             {u"id"_s, u"tid"_s}));
-        showRouter(std::move(config), history, width, 900);
+        if (inShell) {
+            std::vector<RouteNode> framed = std::move(config.routes);
+            config.routes.clear();
+            config.routes.push_back(
+                RouteNode::shell([](QWidget *navigator, QWidget *parent)
+                                     -> QWidget * { return new AppShell(navigator, parent); },
+                                 std::move(framed)));
+        }
+        showRouter(std::move(config), history, width, height);
     }
 
-    TreatmentsTab *openTab()
+    TreatmentsTab *openTab(int width = 1200, int height = 900, bool inShell = false)
     {
-        openRoutes({u"/patients/5"_s});
+        openRoutes({u"/patients/5"_s}, width, height, inShell);
         PatientFileScreen *file = loadedFile();
         return file ? file->findChild<TreatmentsTab *>() : nullptr;
     }

@@ -152,13 +152,19 @@ void TestToothGallery::dialogs_data()
     QTest::addColumn<bool>("arabic");
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
-    for (const QString &state :
-         {u"canal"_s, u"canal-error"_s, u"picker-history"_s, u"picker-plain"_s})
+    for (const QString &state : {u"canal"_s,
+                                 u"canal-error"_s,
+                                 u"picker-history"_s,
+                                 u"picker-plain"_s,
+                                 u"picker-1440x900"_s,
+                                 u"picker-900x700"_s})
         for (const bool arabic : {true, false})
             for (const bool dark : {false, true})
                 for (const int width : {1100, 420}) {
                     if (state.startsWith(u"canal") && width < 960 && state != u"canal-error")
                         continue;
+                    if (state.contains(u'x') && width < 960)
+                        continue; // sized by the state
                     const QString name = state + (arabic ? u"-ar"_s : u"-en"_s)
                                          + (dark ? u"-dark"_s : u"-light"_s)
                                          + (width > 960 ? u"-wide"_s : u"-narrow"_s);
@@ -179,7 +185,12 @@ void TestToothGallery::dialogs()
     auto window = std::make_unique<QWidget>();
     window->setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
     window->setAutoFillBackground(true);
-    window->resize(width, 900);
+    if (state == u"picker-1440x900")
+        window->resize(1440, 900);
+    else if (state == u"picker-900x700")
+        window->resize(900, 700);
+    else
+        window->resize(width, 900);
     window->show();
     using TreatmentsFixture::treatment;
     using TreatmentsFixture::type;

@@ -9,7 +9,6 @@
 #include "features/treatments/tooth_picker_sheet.h"
 
 #include <QAbstractButton>
-#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +28,8 @@ private Q_SLOTS:
     void legendName();
     void historyLeavesOutEditedTreatment();
     void historyChipAndLegend();
+    void chartFitsAboveSave_data();
+    void chartFitsAboveSave();
     void savesTapsInOrder();
     void saveWithoutTeethIsEmptyNotNothing();
     void closingGivesNothing_data();
@@ -58,9 +59,11 @@ struct Open
     ModalDialog *dialog = nullptr;
     ToothPickerSheet *sheet = nullptr;
 
-    explicit Open(QStringList selected = {}, QList<LookupItem> types = {filling, endo})
+    explicit Open(QStringList selected = {},
+                  QList<LookupItem> types = {filling, endo},
+                  QSize size = {900, 1000})
     {
-        window->resize(900, 1000);
+        window->resize(size);
         window->show();
         task = run(answer, window.get(), std::move(selected), std::move(types));
         dialog = ModalDialog::topmost(window.get());
@@ -141,8 +144,8 @@ void TestToothPicker::historyChipAndLegend()
     QVERIFY(chip->isChecked() && legend->isVisible());
     QVERIFY(o.sheet->chart()->options().showColors);
     QCOMPARE(o.sheet->chart()->options().selectColor, std::optional(QColor::fromRgba(0xFFC24545)));
-    // The chart's box is 0.64 of the window's height, and scrolls.
-    QCOMPARE(o.sheet->findChild<QScrollArea *>(u"toothChartBox"_s)->height(), 640);
+    // The chart's box is 0.64 of the window's height.
+    QCOMPARE(o.sheet->findChild<QWidget *>(u"toothChartBox"_s)->height(), 640);
     QTest::mouseClick(chip, Qt::LeftButton);
     QVERIFY(!legend->isVisible());
     QVERIFY(o.sheet->chart()->options().colors.isEmpty());
@@ -150,6 +153,52 @@ void TestToothPicker::historyChipAndLegend()
 
     Open none({}, {});
     QVERIFY(!none.sheet->findChild<QWidget *>(u"toothLegend"_s)->isVisible());
+}
+
+void TestToothPicker::chartFitsAboveSave_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("lateral");
+    QTest::newRow("1440x900") << QSize(1440, 900) << false;
+    QTest::newRow("900x700") << QSize(900, 700) << false;
+    QTest::newRow("900x700, side view") << QSize(900, 700) << true;
+}
+
+// Every tooth is in sight inside the chart's box, without the wheel, and a click just below the
+// lowest one is no Save.
+void TestToothPicker::chartFitsAboveSave()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, lateral);
+    Open o({}, {filling, endo}, window);
+    if (lateral)
+        o.sheet->chart()->findChild<QAbstractButton *>(u"lateralViewButton"_s)->click();
+    QApplication::processEvents();
+    const QWidget *box = o.sheet->findChild<QWidget *>(u"toothChartBox"_s);
+    const auto *save = o.sheet->findChild<QWidget *>(u"toothPickerSave"_s);
+    const QRectF room(box->mapTo(o.window.get(), QPoint(0, 0)), box->size());
+    const QRectF saveRect(save->mapTo(o.window.get(), QPoint(0, 0)), save->size());
+    QVERIFY(QRectF(o.window->rect()).contains(saveRect));
+    const QList<ToothGlyph *> teeth = o.sheet->chart()->glyphs();
+    QCOMPARE(teeth.size(), 32);
+    const ToothGlyph *lowest = nullptr;
+    QRectF lowestBox;
+    for (const ToothGlyph *tooth : teeth) {
+        const QRectF inWindow = tooth->box().translated(
+            QPointF(tooth->parentWidget()->mapTo(o.window.get(), QPoint(0, 0))));
+        QVERIFY2(room.adjusted(-1, -1, 1, 1).contains(inWindow), qPrintable(tooth->objectName()));
+        if (!lowest || inWindow.bottom() > lowestBox.bottom()) {
+            lowest = tooth;
+            lowestBox = inWindow;
+        }
+    }
+    const QPoint below(int(lowestBox.center().x()), int(lowestBox.bottom()) + 4);
+    QWidget *target = o.window->childAt(below);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(o.window.get(), below));
+    QTest::qWait(50);
+    QVERIFY(!o.result.has_value());
+    QVERIFY(o.dialog->isVisible());
 }
 
 void TestToothPicker::savesTapsInOrder()

@@ -8,6 +8,8 @@
 
 #include "core/widgets/load_status.h"
 #include "core/widgets/media_picture.h"
+#include "features/treatments/tooth_chart.h"
+#include "features/treatments/tooth_glyph.h"
 #include "features/treatments/treatment_images_row.h"
 #include "features/treatments/treatment_upload.h"
 
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void storedImageDeletion_data();
     void storedImageDeletion();
     void tabSelectsAndUploads();
+    void historyChartShowsBothArches_data();
+    void historyChartShowsBothArches();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
     void imagesComeOnlyFromWebAddressesWithoutTheToken();
@@ -474,6 +479,41 @@ void TestTreatmentPages::tabSelectsAndUploads()
     QTRY_VERIFY_WITH_TIMEOUT(!old, 5000);
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"POST /treatments/1/images"_s, u"POST /treatments/1/images"_s}));
+}
+
+void TestTreatmentPages::historyChartShowsBothArches_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("age");
+    QTest::addColumn<int>("teeth");
+    QTest::newRow("1440x900") << QSize(1440, 900) << 34 << 32;
+    QTest::newRow("900x700") << QSize(900, 700) << 34 << 32;
+    QTest::newRow("900x700, a child") << QSize(900, 700) << 8 << 20;
+}
+
+// In the program's frame, the whole chart is in sight as the tab opens: no tooth below the
+// visible part of the page, none cut at its sides.
+void TestTreatmentPages::historyChartShowsBothArches()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, age);
+    QFETCH(int, teeth);
+    TreatmentPagesHarness h;
+    h.serveRecord({treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)})}, age);
+    TreatmentsTab *tab = h.openTab(window.width(), window.height(), true);
+    QVERIFY(tab);
+    auto *chart = tab->findChild<ToothChart *>(u"historyChart"_s);
+    QVERIFY(chart);
+    auto *viewport = tab->findChild<QScrollArea *>(u"treatmentScroll"_s)->viewport();
+    QTRY_VERIFY(chart->isVisible() && !chart->glyphs().isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(chart->glyphs().size(), teeth);
+    const QRectF seen = QRectF(viewport->rect()).adjusted(-1, -1, 1, 1);
+    for (const ToothGlyph *tooth : chart->glyphs()) {
+        const QPointF body = tooth->parentWidget()->mapTo(viewport, QPoint(0, 0));
+        QVERIFY2(seen.contains(tooth->box().translated(body)), qPrintable(tooth->objectName()));
+    }
+    QVERIFY(chart->width() > 200); // scaled to fit, not shrunk to nothing
 }
 
 void TestTreatmentPages::cardMenuOpensAtItsButton_data()

@@ -59,6 +59,8 @@ void TestTreatmentsGallery::render_data()
 {
     TestUi::addGalleryRows({u"tab-empty"_s,
                             u"tab-selected"_s,
+                            u"tab-shell-1440x900"_s,
+                            u"tab-shell-900x700"_s,
                             u"form-add"_s,
                             u"form-edit"_s,
                             u"form-uploading"_s,
@@ -98,7 +100,11 @@ void TestTreatmentsGallery::render()
         file.open(QIODevice::WriteOnly);
         file.write(pngBytes(QColor(0x4F, 0x9D, 0x69)));
     }
-    if (state.startsWith(u"tab")) {
+    if (state.startsWith(u"tab-shell")) {
+        // The window sizes the chart has to fit, in the program's frame.
+        const bool large = state.endsWith(u"1440x900");
+        QVERIFY(h.openTab(large ? 1440 : 900, large ? 900 : 700, true));
+    } else if (state.startsWith(u"tab")) {
         TreatmentsTab *tab = h.openTab();
         QVERIFY(tab);
         if (state == u"tab-selected")
