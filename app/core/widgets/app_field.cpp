@@ -6,6 +6,7 @@
 #include "core/widgets/app_icons.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -164,6 +165,7 @@ AppField::AppField(const QString &label, const AppFieldOptions &options, QWidget
         m_line->installEventFilter(this);
         m_row->addWidget(m_line, 1);
         connect(m_line, &QLineEdit::textChanged, this, [this](const QString &text) {
+            followTextDirection();
             updatePlaceholder();
             revalidateIfShowingError();
             Q_EMIT textChanged(text);
@@ -380,7 +382,56 @@ void AppField::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::LayoutDirectionChange)
         m_frame->update();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        followTextDirection();
     FormField::changeEvent(event);
+}
+
+namespace {
+
+// Whether a text holds letters of both reading directions ("MB1 — أنسية دهليزية").
+bool mixesDirections(const QString &text)
+{
+    bool leftToRight = false;
+    bool rightToLeft = false;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            leftToRight = true;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            rightToLeft = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return leftToRight && rightToLeft;
+}
+
+} // namespace
+
+// A line edit takes its reading direction from the first letter of its text, so a canal shown as
+// "MB1 — أنسية دهليزية أولى" on an Arabic page read left to right, the code apart from its
+// name. A text of both directions is laid out in the field's direction, as labels are; a text of
+// one direction keeps its own (a Latin name stays left to right), an empty one the field's.
+// The key of the direction is the line edit's one way to be told.
+void AppField::followTextDirection()
+{
+    if (!m_line)
+        return;
+    const QString text = m_line->text();
+    Qt::LayoutDirection direction = layoutDirection();
+    if (!text.isEmpty() && !mixesDirections(text))
+        direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    if (m_textDirection == direction)
+        return;
+    m_textDirection = direction;
+    QKeyEvent key(QEvent::KeyPress,
+                  direction == Qt::RightToLeft ? Qt::Key_Direction_R : Qt::Key_Direction_L,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(m_line, &key);
 }
 
 void AppField::updatePlaceholder()

@@ -132,6 +132,7 @@ protected:
 private:
     class Frame;
     void updatePlaceholder();
+    void followTextDirection();
     void updateEye();
     void fitHeight();
     void followPane();
@@ -142,6 +143,7 @@ private:
     bool m_hidden = true;
     bool m_onDarkPane = false;
     int m_textShift = 0; // how far a multi-line text sits lower under the floating label
+    std::optional<Qt::LayoutDirection> m_textDirection; // of a single line, once told
     Frame *m_frame = nullptr;
     QHBoxLayout *m_row = nullptr;
     QLineEdit *m_line = nullptr;

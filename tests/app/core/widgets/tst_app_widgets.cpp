@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void fieldAndButtonFollowTheDarkSignInPane();
     void fieldLabelRules_data();
     void fieldLabelRules();
+    void fieldTextDirection_data();
+    void fieldTextDirection();
     void formWidthIsNarrowUpTo700();
     void currencyPicker();
     void dateBoundsAreClampedOnBothSides_data();
@@ -84,6 +87,47 @@ void TestAppWidgets::fieldLabelRules()
     QCOMPARE(shown.inlineText, inlineText);
     QCOMPARE(shown.inlineIsLabel, inlineText != u"Without a leading zero");
     QCOMPARE(shown.floating, floating);
+}
+
+void TestAppWidgets::fieldTextDirection_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("page");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("reads");
+    const auto ltr = Qt::LeftToRight;
+    const auto rtl = Qt::RightToLeft;
+    QTest::newRow("a canal's code and name, Arabic page")
+        << rtl << true << u"MB1 — أنسية دهليزية أولى"_s << rtl;
+    QTest::newRow("the same, typed") << rtl << false << u"MB1 — أنسية دهليزية أولى"_s << rtl;
+    QTest::newRow("Latin only, Arabic page: its own")
+        << rtl << false << u"Dr. Sami Khalil"_s << ltr;
+    QTest::newRow("Arabic only, English page: its own") << ltr << false << u"دمشق، المزة"_s << rtl;
+    QTest::newRow("both, English page") << ltr << true << u"C — القناة الوحيدة"_s << ltr;
+}
+
+// Where the start of the text is: at the right when the line reads right to left.
+void TestAppWidgets::fieldTextDirection()
+{
+    QFETCH(Qt::LayoutDirection, page);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, reads);
+    QWidget window;
+    window.setLayoutDirection(page);
+    auto *column = new QVBoxLayout(&window);
+    auto *field = new AppField(u"Canal name"_s, {.readOnly = readOnly}, &window);
+    column->addWidget(field);
+    window.resize(360, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field->setText(text);
+    QLineEdit *line = field->lineEdit();
+    line->setCursorPosition(0);
+    line->repaint(); // which places the text in the line
+    const QRect cursor = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const bool startsRight = cursor.center().x() > line->width() / 2;
+    QCOMPARE(startsRight ? Qt::RightToLeft : Qt::LeftToRight, reads);
 }
 
 void TestAppWidgets::loadStatusPrecedence_data()

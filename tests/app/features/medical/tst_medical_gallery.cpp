@@ -34,19 +34,30 @@ QJsonObject reply(const QString &gender)
             {u"health_problems"_s, QJsonArray{QJsonObject{{u"id"_s, 11}}}}};
 }
 
-QJsonObject alertReply(const QString &risk)
+// Worded in the interface's language, as the server words it, with the drug's Latin name and
+// dose inside the Arabic text.
+QJsonObject alertReply(const QString &risk, bool arabic)
 {
     QJsonArray findings;
     for (int i = 1; i <= 2; ++i)
-        findings.append(QJsonObject{{u"source"_s, u"Drug reference"_s},
-                                    {u"title"_s, u"Warfarin and NSAIDs"_s},
-                                    {u"snippet"_s,
-                                     u"Concurrent use raises the risk of bleeding after "
-                                     u"extraction."_s}});
-    QJsonObject o{{u"title"_s, u"Ibuprofen"_s},
+        findings.append(QJsonObject{
+            {u"source"_s, arabic ? u"مرجع دوائي"_s : u"Drug reference"_s},
+            {u"title"_s, u"Metformin 500 mg"_s},
+            {u"snippet"_s,
+             arabic
+                 ? u"يرفع استعمال Metformin 500 mg مع المادة الظليلة خطر الحماض اللبني."_s
+                 : u"Metformin 500 mg with contrast media raises the risk of lactic acidosis."_s}});
+    QJsonObject o{{u"title"_s,
+                   arabic ? u"فحص الدواء: Metformin 500 mg"_s
+                          : u"Medication check: Metformin 500 mg"_s},
                   {u"message"_s,
-                   u"Ibuprofen with the patient's warfarin increases the bleeding risk."_s},
-                  {u"recommendation"_s, u"Prefer paracetamol for pain relief."_s},
+                   arabic ? u"الدواء Metformin 500 mg من فئة البيغوانيد: عدد التنبيهات لهذا "
+                            u"المريض 1. بناءً على: الجنس: أنثى، Penicillin."_s
+                          : u"Metformin 500 mg is a biguanide: 1 caution(s) for this patient. "
+                            u"Based on: gender female, Penicillin."_s},
+                  {u"recommendation"_s,
+                   arabic ? u"صِفه بحذر: عدّل الجرعة أو المدة، أو اختر بديلاً."_s
+                          : u"Prescribe with caution: adjust the dose or the duration."_s},
                   {u"findings"_s, risk == u"none" ? QJsonArray{} : findings},
                   {u"citations"_s, QJsonArray{u"Local formulary, 2025"_s}}};
     if (risk != u"none")
@@ -113,8 +124,8 @@ void TestMedicalGallery::render()
     if (state.startsWith(u"alert")) {
         h.server.on("POST",
                     u"/patients/5/check-medication"_s,
-                    ScriptedReply::json(200, alertReply(state.mid(6))));
-        tab->findChild<AppField *>(u"checkInput"_s)->setText(u"Ibuprofen"_s);
+                    ScriptedReply::json(200, alertReply(state.mid(6), arabic)));
+        tab->findChild<AppField *>(u"checkInput"_s)->setText(u"Metformin 500 mg"_s);
         tab->findChild<QAbstractButton *>(u"checkButton"_s)->click();
         QVERIFY(waitForModal(h.window.get(), u"medicationAlert"_s));
     }
