@@ -10,7 +10,9 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QPointer>
@@ -31,17 +33,27 @@ inline QPointer<ModalDialog> waitForModal(QWidget *window, const QString &name)
     return nullptr;
 }
 
-// Picks an option of a drop-down through its menu, as a click would; false when there is no
-// drop-down or it has none of that label.
+// Picks an option of a drop-down through its menu, as a screen reader would; false when there is
+// no drop-down, its open menu is not in the accessibility tree or it has none of that label.
 inline bool pickFromDropdown(PageFilterDropdown *box, const QString &label)
 {
     QMenu *menu = box ? box->openMenu() : nullptr;
     if (!menu)
         return false;
-    for (QAction *action : menu->actions()) {
-        if (action->text() == label) {
-            action->trigger();
-            return true;
+    // As a screen reader reaches it: the open menu among the application's children, the entry
+    // among the menu's items, pressed through its action.
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i) {
+        QAccessibleInterface *face = app->child(i);
+        if (!face || face->object() != menu || face->role() != QAccessible::PopupMenu)
+            continue;
+        for (int j = 0; j < face->childCount(); ++j) {
+            QAccessibleInterface *entry = face->child(j);
+            if (entry && entry->role() == QAccessible::MenuItem
+                && entry->text(QAccessible::Name) == label && entry->actionInterface()) {
+                entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                return true;
+            }
         }
     }
     menu->close();

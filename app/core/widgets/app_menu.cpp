@@ -5,18 +5,95 @@
 #include "core/theme/app_palette.h"
 #include "core/widgets/glyph_icon.h"
 
+#include <QAccessible>
+#include <QAccessibleApplication>
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace {
 constexpr char destructiveProperty[] = "quillaraDestructive";
+
+// Qt's application node lists the top-level windows but leaves every popup out, so a screen
+// reader walking down from the application never meets an open menu or its entries. This node
+// lists the open menus as well, after the windows, and while one is open its highlighted entry
+// (or the menu itself) is where the focus is.
+class ApplicationWithMenus final : public QAccessibleApplication
+{
+public:
+    int childCount() const override { return int(roots().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QObjectList all = roots();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index])
+                                                : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(roots().indexOf(child->object())) : -1;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; face && menu->activeAction() && i < face->childCount(); ++i) {
+                QAccessibleInterface *entry = face->child(i);
+                if (entry && entry->object() == menu->activeAction())
+                    return entry;
+            }
+            return face;
+        }
+        return QAccessibleApplication::focusChild();
+    }
+
+private:
+    static QObjectList roots()
+    {
+        QObjectList windows;
+        QObjectList menus;
+        const QWindowList all = QGuiApplication::topLevelWindows();
+        for (QWindow *window : all) {
+            if (window->type() == Qt::Desktop)
+                continue;
+            QAccessibleInterface *root = window->accessibleRoot();
+            QObject *object = root ? root->object() : nullptr;
+            if (!object)
+                continue;
+            if (window->type() != Qt::Popup)
+                windows.append(object);
+            else if (auto *menu = qobject_cast<QMenu *>(object); menu && menu->isVisible())
+                menus.append(object);
+        }
+        return windows + menus;
+    }
+};
+
+QAccessibleInterface *applicationFactory(const QString &, QObject *object)
+{
+    if (object && object == QCoreApplication::instance())
+        return new ApplicationWithMenus;
+    return nullptr;
 }
+
+// Before anything asks for the application's node: Qt keeps the first node it made.
+void installApplicationNode()
+{
+    QAccessible::installFactory(applicationFactory);
+}
+Q_COREAPP_STARTUP_FUNCTION(installApplicationNode)
+} // namespace
 
 AppMenu::AppMenu(QWidget *parent)
     : QMenu(parent)
@@ -63,6 +140,17 @@ void AppMenu::paintEvent(QPaintEvent *event)
     }
 }
 
+void AppMenu::keyPressEvent(QKeyEvent *event)
+{
+    // Qt's styles take Space in a menu only where the platform does; a menu of ours takes it as
+    // it takes Enter, as every other control of the program does.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        return QMenu::keyPressEvent(&enter);
+    }
+    QMenu::keyPressEvent(event);
+}
+
 void AppMenu::markDestructive(QAction *action)
 {
     action->setProperty(destructiveProperty, true);
@@ -98,6 +186,11 @@ void popupAtButton(QMenu *menu, QWidget *button, MenuEdge edge, int gap)
         const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
         left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - size.width()));
     }
+    // A screen reader names the menu after what opened it ("More", "Profile", the drop-down's
+    // label); its entries name themselves.
+    if (menu->accessibleName().isEmpty())
+        menu->setAccessibleName(button->toolTip().isEmpty() ? button->accessibleName()
+                                                            : button->toolTip());
     const QPoint at(left, box.bottom() + 1 + gap);
     // QMenu may take the point as its top right corner when it is laid out right to left; the
     // menu goes where it belongs either way.

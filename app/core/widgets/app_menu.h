@@ -13,7 +13,8 @@ class S;
 enum class MenuEdge { Start, End };
 
 // A Qt menu (screen readers see it and its entries) whose destructive entries are red in their
-// label as well as in their icon.
+// label as well as in their icon. The arrows move, Enter and Space take the highlighted entry,
+// Esc closes.
 //
 //     auto *menu = new AppMenu(button);
 //     AppMenu::markDestructive(menu->addAction(icon, s(u"delete")));
@@ -32,6 +33,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Never shown: it draws the destructive entries with the program's menu rules and a red

@@ -29,6 +29,8 @@
 #include "lookup/lookup.h"
 #include "router/router.h"
 
+#include "menu_checks.h"
+
 #include <QAccessible>
 #include <QCoroTask>
 #include <QJsonArray>
@@ -329,6 +331,9 @@ private Q_SLOTS:
                 names.append(face->child(i)->text(QAccessible::Name));
             QVERIFY2(names.contains(S(false)(u"logout")), qPrintable(names.join(u'|')));
             QVERIFY2(names.contains(S(false)(u"profile")), qPrintable(names.join(u'|')));
+            // And from the application down, as long as it is open.
+            const QString fault = MenuChecks::treeFaultOf(menu, chip->toolTip());
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             menu->setActiveAction(menu->findChild<QAction *>(u"profileMenuLogout"_s));
             QTest::keyClick(menu, Qt::Key_Return);
         }
