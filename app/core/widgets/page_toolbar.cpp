@@ -164,7 +164,6 @@ PageFilterDropdown::PageFilterDropdown(QVariant selected,
 {
     setObjectName(u"pageFilterDropdown"_s);
     setToolTip(title);
-    setAccessibleName(title);
     setFont(AppFont::cairo(13, 700));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -195,7 +194,10 @@ void PageFilterDropdown::setOptions(const QVariantList &options)
 void PageFilterDropdown::refreshText()
 {
     setText(labelOf(m_selected));
-    setAccessibleDescription(text());
+    // Named by what it filters and what it shows, so that a screen reader tells it from the
+    // page's filter button whose label is the same word.
+    const QString title = toolTip();
+    setAccessibleName(title.isEmpty() || title == text() ? text() : title + u": "_s + text());
     updateGeometry();
     update();
 }

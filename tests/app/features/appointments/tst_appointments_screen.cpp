@@ -18,6 +18,7 @@
 #include "menu_checks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -212,6 +213,13 @@ void TestAppointmentsScreen::rangeAndFilterDialog()
 
     auto *filterButton = h.screen->findChild<QAbstractButton *>(u"filterButton"_s);
     QCOMPARE(filterButton->property("filtersActive").toBool(), false);
+    // A screen reader tells the range drop-down from the filter button.
+    const auto nameOf = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    auto *rangeBox = h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s);
+    QVERIFY2(nameOf(rangeBox) != nameOf(filterButton), qPrintable(nameOf(filterButton)));
+    QCOMPARE(nameOf(rangeBox), u"Filter: Month"_s);
     QPointer<ModalDialog> dialog = h.openFilterDialog();
     QVERIFY(dialog);
     QVERIFY(!dialog->findChild<QWidget *>(u"clearFilterDate"_s)->isVisible());
