@@ -91,3 +91,51 @@ inline bool waitForOpenDialog(QWidget *window)
 {
     return waitForTopmostDialog(window, 3000) != nullptr;
 }
+
+// The accessibility node of `object` under the node of `root`, searched depth first; null when
+// a screen reader walking down from `root` never meets it.
+inline QAccessibleInterface *accessibleBelow(QAccessibleInterface *root, const QObject *object)
+{
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        QAccessibleInterface *child = root->child(i);
+        if (!child)
+            continue;
+        if (child->object() == object)
+            return child;
+        if (QAccessibleInterface *found = accessibleBelow(child, object))
+            return found;
+    }
+    return nullptr;
+}
+
+// Empty when an idle edit dialog behaves as a keyboard and a screen reader expect it to: it is a
+// dialog in the window's tree, named by its title; Esc leaves it open while it is saving; and Esc
+// closes it, as cancelled, once it is idle again. Otherwise what is wrong. Closes the dialog.
+inline QString escapeFault(ModalDialog *dialog, const QString &title)
+{
+    if (!dialog)
+        return QStringLiteral("no dialog");
+    QAccessibleInterface *face = accessibleBelow(QAccessible::queryAccessibleInterface(
+                                                     dialog->window()),
+                                                 dialog);
+    if (!face)
+        return QStringLiteral("the dialog is not in the window's accessibility tree");
+    if (face->role() != QAccessible::Dialog || face->text(QAccessible::Name) != title)
+        return QStringLiteral("the dialog is a node of role %1 named \"%2\"")
+            .arg(int(face->role()))
+            .arg(face->text(QAccessible::Name));
+    QPointer<ModalDialog> open(dialog);
+    QWidget *focused = dialog->window()->focusWidget();
+    QWidget *target = focused ? focused : dialog;
+    dialog->setSaving(true);
+    QTest::keyClick(target, Qt::Key_Escape);
+    if (!open || open->isFinished())
+        return QStringLiteral("Esc closed the dialog while it was saving");
+    dialog->setSaving(false);
+    QTest::keyClick(target, Qt::Key_Escape);
+    if (open && !open->isFinished())
+        return QStringLiteral("Esc left the idle dialog open");
+    if (open && open->result() != ModalDialog::Rejected)
+        return QStringLiteral("Esc closed the dialog as accepted");
+    return {};
+}

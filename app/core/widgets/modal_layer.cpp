@@ -7,6 +7,8 @@
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/paragraph_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +34,21 @@ bool isInside(const QWidget *widget, const QWidget *container)
     }
     return false;
 }
+
+// A dialog is a panel inside the window, so Qt would call it a plain client area; screen
+// readers announce a dialog, with its title, when it is one.
+QAccessibleInterface *dialogFactory(const QString &, QObject *object)
+{
+    if (auto *dialog = qobject_cast<ModalDialog *>(object))
+        return new QAccessibleWidget(dialog, QAccessible::Dialog);
+    return nullptr;
+}
+
+void installDialogFactory()
+{
+    QAccessible::installFactory(dialogFactory);
+}
+Q_COREAPP_STARTUP_FUNCTION(installDialogFactory)
 
 bool takesTabFocus(const QWidget *w, const QWidget *panel)
 {
@@ -389,7 +406,8 @@ void ModalDialog::barrierClicked()
 
 void ModalDialog::escapePressed()
 {
-    if (m_options.outsideTap == OutsideTap::Cancel)
+    // reject() refuses while saving.
+    if (m_options.outsideTap == OutsideTap::Cancel || m_options.escapeKey == EscapeKey::Cancel)
         reject();
 }
 

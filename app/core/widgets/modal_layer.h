@@ -15,11 +15,17 @@ class QPushButton;
 class ParagraphLabel;
 class ModalBarrier;
 
-// What a click on the barrier outside a dialog does. Esc does the same: it cancels exactly the
-// dialogs that a click outside cancels.
+// What a click on the barrier outside a dialog does.
 enum class OutsideTap {
     Cancel, // filter dialogs, delete confirmations, the medication alert, bottom sheets
     Ignore, // edit dialogs, confirmations that run their request inside, progress dialogs
+};
+
+// What Esc (and the other back keys) do: by default what a click outside does; an edit dialog
+// that a stray click must not close still closes on Esc while it is not saving.
+enum class EscapeKey {
+    AsOutsideTap,
+    Cancel, // the money dialogs
 };
 
 enum class ModalPlacement { Centre, BottomSheet };
@@ -29,9 +35,11 @@ struct ModalOptions
     OutsideTap outsideTap = OutsideTap::Ignore;
     ModalPlacement placement = ModalPlacement::Centre;
     int maxWidth = 520;
+    EscapeKey escapeKey = EscapeKey::AsOutsideTap;
 };
 
-// A dialog in the window: a barrier darkens the whole window and takes every click and key, and
+// A dialog in the window (a dialog to screen readers, named by its title): a barrier darkens the
+// whole window and takes every click and key, and
 // the panel sits on it, centred (or at the bottom, as a sheet). It belongs to the window, not to
 // the page, so it is not clipped by the page's layout; but it closes, as cancelled, when the
 // widget that opened it (the anchor, normally the page) is destroyed.

@@ -87,7 +87,10 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
                                                SettleLabOptions options,
                                                SettleSubmit submit)
 {
-    auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 460});
+    auto *dialog = new ModalDialog(anchor,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 460,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setObjectName(u"settleLabDialog"_s);
     dialog->setTitle(s(u"settleLab"));
     QVBoxLayout *content = dialog->contentLayout();
@@ -135,7 +138,10 @@ QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
                                                    S s,
                                                    std::function<QCoro::Task<Submitted>()> confirm)
 {
-    auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 420});
+    auto *dialog = new ModalDialog(anchor,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 420,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setObjectName(u"deleteExpenseDialog"_s);
     dialog->setTitle(s(u"deleteExpense"));
     dialog->addMessage(s(u"confirmDeleteExpense"));

@@ -58,7 +58,10 @@ QCoro::Task<DialogOutcome> showInvoiceFormDialog(QWidget *anchor,
                                                  InvoiceFormOptions options,
                                                  InvoiceSubmit submit)
 {
-    auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 460});
+    auto *dialog = new ModalDialog(anchor,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 460,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setObjectName(u"invoiceFormDialog"_s);
     dialog->setTitle(options.title);
     auto *total = new AppField(s(u"invoiceTotal"),
@@ -101,7 +104,10 @@ QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
                                                 PaymentOptions options,
                                                 PaymentSubmit submit)
 {
-    auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 460});
+    auto *dialog = new ModalDialog(anchor,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 460,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setObjectName(u"paymentDialog"_s);
     dialog->setTitle(s(u"addPayment"));
     auto *amount = new AppField(s(u"amount"), {.inputHints = Qt::ImhFormattedNumbersOnly}, dialog);

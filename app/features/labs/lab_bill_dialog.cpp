@@ -179,7 +179,10 @@ QCoro::Task<DialogOutcome> showLabBillDialog(QWidget *anchor,
                                              LabBillDialogOptions options,
                                              LabBillSubmit submit)
 {
-    auto *dialog = new ModalDialog(anchor, {.outsideTap = OutsideTap::Ignore, .maxWidth = 480});
+    auto *dialog = new ModalDialog(anchor,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 480,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setObjectName(u"labBillDialog"_s);
     dialog->setTitle(options.title);
     auto state = std::make_shared<LabDialogState>();

@@ -192,10 +192,16 @@ void TestAccountsScreen::deleteExpense()
     click(f.shown(u"deleteExpenseButton"_s).first());
     ModalDialog *dialog = f.dialog();
     QVERIFY(dialog);
-    // Neither a click outside nor Esc closes it.
+    // A click outside leaves it open; Esc closes it while it is idle, never while it is saving.
     QTest::mouseClick(barrier(f.h.window.get()), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(ModalDialog::topmost(f.h.window.get()), dialog);
+    const QString fault = escapeFault(dialog, en(u"deleteExpense"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QCOMPARE(f.h.countRequests("DELETE", u"/expenses/41"_s), 0);
+    click(f.shown(u"deleteExpenseButton"_s).first());
+    dialog = f.dialog();
+    QVERIFY(dialog);
     const qsizetype reads = f.h.countRequests("GET", u"/analytics"_s);
     click(dialog->findChild<QWidget *>(u"dialogSave"_s));
     QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
@@ -217,6 +223,13 @@ void TestAccountsScreen::settleLab()
     QCOMPARE(amount->text(), u"12.125"_s); // the exact balance, not 12.13
     QTest::mouseClick(barrier(f.h.window.get()), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(ModalDialog::topmost(f.h.window.get()), dialog);
+    const QString fault = escapeFault(dialog, en(u"settleLab"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    click(f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"settleButton"_s));
+    dialog = f.dialog();
+    QVERIFY(dialog);
+    amount = dialog->findChild<AppField *>(u"settleAmountField"_s);
 
     amount->setText(u"12.2"_s);
     click(dialog->findChild<QWidget *>(u"dialogSave"_s));

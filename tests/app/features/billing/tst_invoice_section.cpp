@@ -147,6 +147,8 @@ private Q_SLOTS:
     void editLockedInvoiceKeepsItsCurrency();
     void payment();
     void unansweredPaymentClosesAndReloads();
+    void idleDialogsCloseOnEsc_data();
+    void idleDialogsCloseOnEsc();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
 };
@@ -416,6 +418,29 @@ void TestInvoiceSection::unansweredPaymentClosesAndReloads()
     QVERIFY(loaded.wait(5000));
     QCOMPARE(f.h.countRequests("GET", u"/patients/9/invoices"_s), reads + 1);
     QCOMPARE(f.h.countRequests("POST", u"/invoices/3/payments"_s), 1);
+}
+
+void TestInvoiceSection::idleDialogsCloseOnEsc_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("invoice") << u"addInvoice"_s;
+    QTest::newRow("payment") << u"addPayment"_s;
+}
+
+void TestInvoiceSection::idleDialogsCloseOnEsc()
+{
+    QFETCH(QString, dialog);
+    Fixture f(demoInvoices(), demoBills());
+    QVERIFY(f.open());
+    if (dialog == u"addInvoice")
+        f.section->findChild<PageToolbar *>()->addButton()->click();
+    else
+        qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))
+            ->click();
+    const QString fault = escapeFault(f.dialog(), S(false)(dialog));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QCOMPARE(f.h.countRequests("POST", u"/patients/9/invoices"_s), 0);
 }
 
 void TestInvoiceSection::cardMenuOpensAtItsButton_data()

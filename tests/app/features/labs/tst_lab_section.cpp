@@ -105,6 +105,7 @@ private Q_SLOTS:
     void addBillWithSuggestions();
     void editAndDelete();
     void olderLoadFinishingLastIsDropped();
+    void idleBillDialogClosesOnEsc();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
 };
@@ -263,6 +264,16 @@ void TestLabSection::olderLoadFinishingLastIsDropped()
     QVERIFY(!f.card(1));
     QCOMPARE(f.section->bills().size(), 3);
     QCOMPARE(loaded.size(), 1);
+}
+
+void TestLabSection::idleBillDialogClosesOnEsc()
+{
+    Fixture f;
+    QVERIFY(f.open());
+    f.section->findChild<PageToolbar *>()->addButton()->click();
+    const QString fault = escapeFault(f.dialog(), S(false)(u"addLabBill"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
 }
 
 void TestLabSection::cardMenuOpensAtItsButton_data()
