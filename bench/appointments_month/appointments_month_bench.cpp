@@ -1,35 +1,36 @@
-// The appointments page's cost for one busy month: the bytes of a reply of 600 appointments to the
-// page laid out, listing one day (as a visit starts) and the whole month, next to parsing the same
-// bytes into records alone. The server is a client that answers at once from the bytes (parsing
-// them as the real client does), so the figures hold no network time.
+// The appointments page's cost for one busy month: the bytes of a reply of N appointments (600 in
+// a busy month; also 200, 2,000 and 20,000) to the page listing the whole month, next to parsing
+// the same bytes into records alone. The server is a client that answers from the bytes, so the
+// figures hold no network time. Per size, in milliseconds (median of the runs, offscreen): the
+// first frame (the reply let go on a page shown listing the month without data: parsed, applied,
+// laid out and painted), a reload that brings the same reply (laid out
+// and painted), one scroll step of 40 pixels from the middle of the list (moved and painted),
+// the list scrolled to its end, and the peak memory beside that of a process that only parses.
 //
-//   appointments_month_bench [runs]      (offscreen; median of the runs, in milliseconds)
+//   appointments_month_bench [runs]
 
-#include "core/network/http_client.h"
+#include "support/list_bench.h"
+
 #include "core/state/data_refresh.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/wire_format.h"
-#include "core/widgets/app_assets.h"
 #include "core/widgets/page_toolbar.h"
 #include "features/appointments/appointments_screen.h"
 #include "features/appointments/appointments_state.h"
 
 #include "lookup/lookup.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,10 +38,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int appointmentCount = 600;
+constexpr int scrollStep = 40;
+constexpr int scrollSteps = 15;
 
-// 600 bookings over the current month (about 20 a day), as the server writes them.
-QByteArray busyMonth()
+QDate thisMonth()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 1);
+}
+
+// `count` bookings over the first 28 days of the current month, as the server writes them.
+QByteArray monthOf(int count)
 {
     static const QStringList names = {u"Rana Haddad"_s,
                                       u"سامر الخطيب"_s,
@@ -51,12 +59,11 @@ QByteArray busyMonth()
                                          u"scheduled"_s,
                                          u"rescheduled"_s,
                                          u"cancelled"_s};
-    const QDate today = QDate::currentDate();
-    const QDate first(today.year(), today.month(), 1);
+    const QDate first = thisMonth();
     QJsonArray rows;
-    for (int i = 0; i < appointmentCount; ++i) {
-        const QDate day = first.addDays(i % first.daysInMonth());
-        const QString time = WireFormat::time(QTime(8 + (i / 31) % 10, (i * 7) % 60)) + u":00"_s;
+    for (int i = 0; i < count; ++i) {
+        const QDate day = first.addDays(i % 28);
+        const QString time = WireFormat::time(QTime(8 + (i / 28) % 10, (i * 7) % 60)) + u":00"_s;
         rows.append(QJsonObject{
             {u"id"_s, i + 1},
             {u"date"_s, WireFormat::date(day)},
@@ -81,35 +88,21 @@ QByteArray busyMonth()
     return QJsonDocument(QJsonObject{{u"data"_s, rows}}).toJson(QJsonDocument::Compact);
 }
 
-// Answers every read at once from the bytes it holds, unwrapping the envelope as the server
-// client does.
-class BytesClient final : public HttpClient
+int parseAlone(const QByteArray &bytes, int runs)
 {
-public:
-    QByteArray bytes;
-
-    QCoro::Task<QJsonValue> get(QString, GetOptions) override
-    {
-        co_return QJsonDocument::fromJson(bytes).object().value(u"data");
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<Appointment> read = AppointmentsReply::read(
+            QJsonDocument::fromJson(bytes).object().value(u"data"));
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        if (read.isEmpty())
+            return 1;
     }
-    QCoro::Task<QJsonValue> post(QString, std::optional<QJsonValue>) override { co_return {}; }
-    QCoro::Task<QJsonValue> put(QString, QJsonValue) override { co_return {}; }
-    QCoro::Task<QJsonValue> deleteResource(QString) override { co_return {}; }
-    QCoro::Task<QJsonValue> upload(QString, QString) override { co_return {}; }
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void settleLayouts()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents();
-    }
+    ListBench::put("parse", ListBench::median(times));
+    ListBench::put("peak", ListBench::peakMiB());
+    return 0;
 }
 
 void chooseRange(AppointmentsScreen *screen, const QString &label)
@@ -120,65 +113,24 @@ void chooseRange(AppointmentsScreen *screen, const QString &label)
         if (action->text() == label)
             action->trigger();
     }
-    settleLayouts();
+    menu->close();
+    ListBench::settleLayouts();
 }
 
-// One load of the page from the bytes to the list laid out; the old rows go outside the
-// measurement.
-double timedReload(DataRefresh &refresh)
+double timed(QWidget &window, const std::function<void()> &step)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QElapsedTimer timer;
     timer.start();
-    refresh.bump(); // the client answers at once: the whole load runs inside
-    settleLayouts();
+    step(); // the client answers at once: a whole load runs inside
+    ListBench::settleLayouts();
+    window.repaint();
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Scrolls the list to its end until every row is made; the time it took and the rows made.
-std::pair<double, qsizetype> timedScrollToEnd(AppointmentsScreen *screen)
+int pageRuns(const QByteArray &bytes, int runs)
 {
-    auto *scroll = screen->findChild<QScrollArea *>(u"listScroll"_s);
-    QScrollBar *bar = scroll->verticalScrollBar();
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype made = -1;
-    for (qsizetype now = 0; now != made;) {
-        made = now;
-        bar->setValue(bar->maximum());
-        settleLayouts();
-        now = screen->findChildren<QWidget *>(u"appointmentCard"_s).size();
-    }
-    return {timer.nsecsElapsed() / 1e6, made};
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({u"*.ttf"_s}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
-
-    const QByteArray bytes = busyMonth();
-    std::vector<double> parse;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const QList<Appointment> read = AppointmentsReply::read(
-            QJsonDocument::fromJson(bytes).object().value(u"data"));
-        parse.push_back(timer.nsecsElapsed() / 1e6);
-        if (read.size() != appointmentCount)
-            return 1;
-    }
-
-    BytesClient client;
+    ListBench::BytesClient client;
     client.bytes = bytes;
     DataRefresh refresh;
     Lookup lookup;
@@ -189,48 +141,94 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     window.resize(1280, 820);
-    QElapsedTimer first;
-    first.start();
-    auto *screen = new AppointmentsScreen(&window);
-    layout->addWidget(screen);
     window.show();
-    settleLayouts();
-    const double opened = first.nsecsElapsed() / 1e6;
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    std::vector<double> day;
-    for (int run = 0; run < runs; ++run)
-        day.push_back(timedReload(refresh));
-    chooseRange(screen, u"شهر"_s);
-    std::vector<double> month;
-    std::vector<double> scrolled;
-    qsizetype rows = 0;
+    std::vector<double> first;
+    AppointmentsScreen *screen = nullptr;
     for (int run = 0; run < runs; ++run) {
-        month.push_back(timedReload(refresh));
+        // The page of the run before goes outside the measurement; the new one lists the month
+        // and waits for its reply with the spinner.
+        delete screen;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto [time, made] = timedScrollToEnd(screen);
-        scrolled.push_back(time);
-        rows = made;
+        client.holding = true;
+        screen = new AppointmentsScreen(&window);
+        layout->addWidget(screen);
+        ListBench::settleLayouts();
+        chooseRange(screen, u"شهر"_s);
+        window.repaint();
+        first.push_back(timed(window, [&client] { client.release(); }));
+        if (screen->isLoading() || screen->state().appointments.isEmpty())
+            return 1;
     }
-    if (screen->state().appointments.size() != appointmentCount || rows < appointmentCount) {
-        std::fprintf(stderr, "only %lld rows made\n", qlonglong(rows));
-        return 1;
-    }
+    std::vector<double> reload;
+    for (int run = 0; run < runs; ++run)
+        reload.push_back(timed(window, [&refresh] { refresh.bump(); }));
 
-    const double p = median(parse);
-    std::printf("reply: %d appointments, %lld bytes\n", appointmentCount, qlonglong(bytes.size()));
-    std::printf("%-34s %10.2f ms\n", "parse alone", p);
-    std::printf("%-34s %10.2f ms\n", "page opened (day, first load)", opened);
-    std::printf("%-34s %10.2f ms  ratio %6.1f\n",
-                "reload, day listed",
-                median(day),
-                median(day) / p);
-    std::printf("%-34s %10.2f ms  ratio %6.1f\n",
-                "reload, month listed (first rows)",
-                median(month),
-                median(month) / p);
-    std::printf("%-34s %10.2f ms  (%lld cards)\n",
-                "then scrolled to the end",
-                median(scrolled),
-                qlonglong(rows));
+    auto *list = screen->findChild<QAbstractScrollArea *>(u"listScroll"_s);
+    if (!list)
+        return 1;
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    ListBench::settleLayouts();
+    window.repaint();
+    std::vector<double> scroll;
+    for (int step = 0; step < scrollSteps; ++step) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(bar->value() + scrollStep);
+        list->viewport()->repaint();
+        scroll.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    // To the end of the month, until the list grows no more.
+    const double end = timed(window, [bar] {
+        for (int last = -1; last != bar->maximum();) {
+            last = bar->maximum();
+            bar->setValue(last);
+            ListBench::settleLayouts();
+        }
+    });
+    ListBench::put("first", ListBench::median(first));
+    ListBench::put("reload", ListBench::median(reload));
+    ListBench::put("scroll", ListBench::median(scroll));
+    ListBench::put("end", end);
+    ListBench::put("widgets", double(screen->findChildren<QWidget *>().size()));
+    ListBench::put("peak", ListBench::peakMiB());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ListBench::setUpLook(QUILLARA_SOURCE_DIR);
+    if (const std::optional<ListBench::Child> child = ListBench::childMode(argc, argv)) {
+        const QByteArray bytes = ListBench::readAll(child->file);
+        return child->mode == u"floor" ? parseAlone(bytes, child->runs)
+                                       : pageRuns(bytes, child->runs);
+    }
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    std::printf("appointments page, month listed: N appointments in the month\n");
+    std::vector<ListBench::Size> sizes;
+    for (const int count : {200, 600, 2000, 20000}) {
+        QTemporaryFile file;
+        const QByteArray bytes = monthOf(count);
+        const QString path = ListBench::writeReply(file, bytes);
+        const int sizeRuns = count > 2000 ? std::max(1, runs / 3) : runs;
+        sizes.push_back({count,
+                         bytes.size(),
+                         ListBench::runChild(u"floor"_s, path, runs),
+                         ListBench::runChild(u"page"_s, path, sizeRuns)});
+        if (sizes.back().page.isEmpty())
+            return 1;
+    }
+    ListBench::printTable(sizes);
+    std::printf("scrolled to the end of the month (ms):");
+    for (const ListBench::Size &size : sizes)
+        std::printf("  %d: %.1f", size.rows, size.page.value(u"end"_s));
+    std::printf("\n");
     return 0;
 }
