@@ -207,6 +207,52 @@ LabGroup labGroup(const S &s, const QJsonObject &group)
     return lab;
 }
 
+QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &currencies)
+{
+    QList<Row> rows;
+    for (const QString &currency : currencies) {
+        Row board;
+        board.currency = currency;
+        board.cardTop = board.cardBottom = true;
+        rows.append(board);
+    }
+    const auto section = [&](Section section, QLatin1StringView member) {
+        Row heading;
+        heading.kind = Row::Kind::heading;
+        heading.section = section;
+        heading.cardTop = true;
+        rows.append(heading);
+        const QList<QJsonObject> items = maps(data.value(member));
+        for (const QJsonObject &item : items) {
+            Row row;
+            row.section = section;
+            if (section == Section::labs) {
+                row.kind = Row::Kind::labGroup;
+                row.group = labGroup(s, item);
+            } else {
+                row.kind = Row::Kind::line;
+                row.line = section == Section::income     ? incomeLine(s, item)
+                           : section == Section::expenses ? expenseLine(s, item)
+                                                          : debtLine(s, item);
+            }
+            rows.append(std::move(row));
+        }
+        if (items.isEmpty()) {
+            Row empty;
+            empty.kind = Row::Kind::empty;
+            empty.section = section;
+            rows.append(empty);
+        }
+        rows.last().cardBottom = true;
+    };
+    section(Section::income, "income_items"_L1);
+    section(Section::expenses, "expense_items"_L1);
+    section(Section::labs, "lab_groups"_L1);
+    section(Section::debts, "debt_items"_L1);
+    rows.last().pageEnd = true;
+    return rows;
+}
+
 QString labStatus(const S &s, const LabGroup &group, bool forDisplay)
 {
     if (group.settled)

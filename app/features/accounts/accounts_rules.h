@@ -90,6 +90,7 @@ struct Line
     QString currency;
     QRgb colour = 0;
     std::optional<qint64> deleteId; // expenses with an integer id only
+    friend bool operator==(const Line &, const Line &) = default;
 };
 Line incomeLine(const S &s, const QJsonObject &item);
 Line expenseLine(const S &s, const QJsonObject &item);
@@ -102,6 +103,7 @@ struct LabPatient
     Money remaining;
     QRgb colour = 0;
     std::optional<Money> cost; // the patient's total, shown only when something is paid
+    friend bool operator==(const LabPatient &, const LabPatient &) = default;
 };
 
 // A laboratory group of one lab in one currency.
@@ -116,8 +118,29 @@ struct LabGroup
     bool settled = false;
     std::optional<qint64> labId; // settling needs an integer lab id
     QList<LabPatient> patients;
+    friend bool operator==(const LabGroup &, const LabGroup &) = default;
 };
 LabGroup labGroup(const S &s, const QJsonObject &group);
+// The page's content as one list of rows, top to bottom: a board per shown currency, then the
+// income, expenses, laboratory and debts sections, each a card of a heading and its rows (or its
+// empty message). Every row knows its place in its card, which the list draws piece by piece.
+enum class Section { income, expenses, labs, debts };
+
+struct Row
+{
+    enum class Kind { board, heading, line, labGroup, empty };
+    Kind kind = Kind::board;
+    Section section = Section::income;
+    bool cardTop = false;    // the first row of its card
+    bool cardBottom = false; // the last row of its card
+    bool pageEnd = false;    // the last row of the page: no gap below it
+    QString currency;        // a board's
+    Line line;
+    LabGroup group;
+    friend bool operator==(const Row &, const Row &) = default;
+};
+QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &currencies);
+
 // The status line under the lab's name.
 QString labStatus(const S &s, const LabGroup &group, bool forDisplay);
 // The expanded set after a tap on a group's header.

@@ -13,6 +13,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/page_writes.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "data/server_reads.h"
 #include "features/accounts/accounts_dialogs.h"
@@ -23,8 +24,10 @@
 
 #include "lookup/lookup.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -33,6 +36,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int maxContentWidth = 1120;
+// Room around the column: wide, and narrow.
+constexpr QMargins widePadding{28, 20, 28, 32};
+constexpr QMargins narrowPadding{16, 12, 16, 28};
 
 QString periodKey(AccountsRules::Period period)
 {
@@ -66,14 +72,8 @@ AccountsScreen::AccountsScreen(QWidget *parent)
     m_title = ListPage::addHeading(this, m_page, u"accountsTitle"_s);
     rebuildToolbar();
 
-    m_body = new DesktopScrollBody(maxContentWidth);
-    m_body->setObjectName(u"accountsBody"_s);
-    m_content = new QWidget;
-    m_contentColumn = new QVBoxLayout(m_content);
-    m_contentColumn->setContentsMargins(0, 0, 0, 0);
-    m_contentColumn->setSpacing(16);
-    m_body->addWidget(m_content);
-    m_status = new LoadStatus(m_body, this);
+    buildList();
+    m_status = new LoadStatus(m_list, this);
     m_status->setObjectName(u"accountsStatus"_s);
     connect(m_status, &LoadStatus::retry, this, [this] { m_load.start(); });
     m_page->addWidget(m_status, 1);
@@ -89,6 +89,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
             if (!kept)
                 m_currency.reset();
             rebuildToolbar();
+            m_heights->clear();
             rebuildContent();
             if (!kept)
                 m_load.start();
@@ -278,97 +279,122 @@ void AccountsScreen::refreshRange()
 
 // --- the content -----------------------------------------------------------------------------
 
+void AccountsScreen::buildList()
+{
+    // One maker per kind of row, in the order of AccountsRules::Row::Kind.
+    RecycledList::Rows rows;
+    rows.make = {[](QWidget *parent) -> QWidget * { return new AccountsBoardRow(parent); },
+                 [](QWidget *parent) -> QWidget * { return new AccountsHeadingRow(parent); },
+                 [this](QWidget *parent) -> QWidget * { return makeLine(parent); },
+                 [this](QWidget *parent) -> QWidget * { return makeLabGroup(parent); },
+                 [](QWidget *parent) -> QWidget * { return new AccountsEmptyRow(parent); }};
+    rows.kind = [this](int index) { return int(m_rows.at(index).kind); };
+    rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
+    rows.height = [this](int index, int width) { return rowHeight(index, width); };
+    m_list = new RecycledList(std::move(rows));
+    m_list->setObjectName(u"accountsBody"_s);
+    m_heights = std::make_unique<AccountsRowHeights>(this);
+    m_watcher = new DesktopWidthWatcher(this);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { placeColumn(); });
+    // The viewport's own size: the list's is told before the viewport follows it.
+    m_list->viewport()->installEventFilter(this);
+    placeColumn();
+}
+
+// The column of a page body: at most 1120 wide, centred, padded.
+void AccountsScreen::placeColumn()
+{
+    const bool wide = m_watcher->isWide();
+    const QMargins padding = wide ? widePadding : narrowPadding;
+    const int room = m_list->viewport()->width() - padding.left() - padding.right();
+    const int spare = wide ? std::max(0, room - maxContentWidth) : 0;
+    const QMargins margins(padding.left() + spare / 2,
+                           padding.top(),
+                           padding.right() + spare - spare / 2,
+                           padding.bottom());
+    m_list->setMargins(margins);
+}
+
+bool AccountsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        placeColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget *AccountsScreen::makeLine(QWidget *parent)
+{
+    auto *line = new AccountsLineRow(parent);
+    connect(line, &AccountsLineRow::deleteRequested, this, [this](qint64 id) {
+        startTask(deleteExpense(id), "expense deletion");
+    });
+    return line;
+}
+
+QWidget *AccountsScreen::makeLabGroup(QWidget *parent)
+{
+    auto *group = new LabGroupView(parent);
+    connect(group, &LabGroupView::toggled, this, [this](const QString &key) {
+        m_expanded = AccountsRules::toggled(m_expanded, key);
+        // The group's height changes: the rows are placed again, the view kept where it is.
+        m_list->setCount(int(m_rows.size()));
+    });
+    connect(group, &LabGroupView::settle, this, [this](const AccountsRules::LabGroup &g) {
+        startTask(settleLab(g), "lab settlement");
+    });
+    return group;
+}
+
+void AccountsScreen::bindRow(QWidget *widget, int index)
+{
+    using Kind = AccountsRules::Row::Kind;
+    const AccountsRules::Row &row = m_rows.at(index);
+    const S s = strings();
+    switch (row.kind) {
+    case Kind::board:
+        static_cast<AccountsBoardRow *>(widget)->bind(s, m_shownData, row);
+        break;
+    case Kind::heading:
+        static_cast<AccountsHeadingRow *>(widget)->bind(s, row);
+        break;
+    case Kind::empty:
+        static_cast<AccountsEmptyRow *>(widget)->bind(s, row);
+        break;
+    case Kind::line:
+        static_cast<AccountsLineRow *>(widget)->bind(s, row);
+        break;
+    case Kind::labGroup:
+        static_cast<LabGroupView *>(widget)->bind(s, row, m_expanded.contains(row.group.key));
+        break;
+    }
+}
+
+int AccountsScreen::rowHeight(int index, int width)
+{
+    const AccountsRules::Row &row = m_rows.at(index);
+    const bool open = row.kind == AccountsRules::Row::Kind::labGroup
+                      && m_expanded.contains(row.group.key);
+    return m_heights->height(strings(), m_shownData, row, open, width);
+}
+
 void AccountsScreen::rebuildContent()
 {
     const S s = strings();
     m_status->setRetryLabel(s(u"retry"));
-    discardLayoutItems(m_contentColumn);
     const QJsonObject data = m_data.value_or(QJsonObject());
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
-    for (const QString &currency : AccountsRules::shownCurrencies(money, m_currency))
-        m_contentColumn->addWidget(AccountsSections::summaryBoard(s, data, currency, m_content));
-    using AccountsSections::section;
-    m_contentColumn->addWidget(section(u"incomeSection"_s,
-                                       DashboardGlyph::income,
-                                       s(u"income"),
-                                       lines(s, "income_items"_L1),
-                                       s(u"noIncome"),
-                                       QString(),
-                                       m_content));
-    m_contentColumn->addWidget(section(u"expensesSection"_s,
-                                       DashboardGlyph::expenses,
-                                       s(u"expenses"),
-                                       lines(s, "expense_items"_L1),
-                                       s(u"noExpenses"),
-                                       QString(),
-                                       m_content));
-    m_contentColumn->addWidget(labSection(s));
-    m_contentColumn->addWidget(section(u"debtsSection"_s,
-                                       DashboardGlyph::debts,
-                                       s(u"debts"),
-                                       lines(s, "debt_items"_L1),
-                                       s(u"noDebts"),
-                                       u"assets/svg/accounting.svg"_s,
-                                       m_content));
+    const QStringList currencies = AccountsRules::shownCurrencies(money, m_currency);
+    // The same reply in the same language: the rows on show stay as they are.
+    const bool same = !m_rows.isEmpty() && data == m_shownData && currencies == m_shownCurrencies
+                      && s.isAr() == m_shownArabic;
+    if (!same) {
+        m_rows = AccountsRules::pageRows(s, data, currencies);
+        m_shownData = data;
+        m_shownCurrencies = currencies;
+        m_shownArabic = s.isAr();
+        m_list->setCount(int(m_rows.size()));
+    }
     refreshStatus();
-}
-
-QList<QWidget *> AccountsScreen::lines(const S &s, QLatin1StringView member)
-{
-    QList<QWidget *> rows;
-    const QList<QJsonObject> items = AccountsRules::maps(
-        m_data.value_or(QJsonObject()).value(member));
-    for (const QJsonObject &item : items) {
-        if (member == "income_items"_L1) {
-            rows.append(AccountsSections::line(s,
-                                               DashboardGlyph::income,
-                                               AccountsRules::incomeLine(s, item),
-                                               {},
-                                               m_content));
-        } else if (member == "expense_items"_L1) {
-            const AccountsRules::Line row = AccountsRules::expenseLine(s, item);
-            std::function<void()> onDelete;
-            if (row.deleteId)
-                onDelete = [this, id = *row.deleteId] {
-                    startTask(deleteExpense(id), "expense deletion");
-                };
-            rows.append(
-                AccountsSections::line(s, DashboardGlyph::expenses, row, onDelete, m_content));
-        } else {
-            rows.append(AccountsSections::line(s,
-                                               DashboardGlyph::debts,
-                                               AccountsRules::debtLine(s, item),
-                                               {},
-                                               m_content));
-        }
-    }
-    return rows;
-}
-
-QWidget *AccountsScreen::labSection(const S &s)
-{
-    QList<QWidget *> rows;
-    const QList<QJsonObject> groups = AccountsRules::maps(
-        m_data.value_or(QJsonObject()).value("lab_groups"_L1));
-    for (const QJsonObject &item : groups) {
-        AccountsRules::LabGroup group = AccountsRules::labGroup(s, item);
-        const bool open = m_expanded.contains(group.key);
-        auto *view = new LabGroupView(s, std::move(group), open, m_content);
-        connect(view, &LabGroupView::toggled, this, [this](const QString &key) {
-            m_expanded = AccountsRules::toggled(m_expanded, key);
-        });
-        connect(view, &LabGroupView::settle, this, [this](const AccountsRules::LabGroup &g) {
-            startTask(settleLab(g), "lab settlement");
-        });
-        rows.append(view);
-    }
-    return AccountsSections::section(u"labSection"_s,
-                                     DashboardGlyph::lab,
-                                     s(u"labAccount"),
-                                     rows,
-                                     s(u"noLabs"),
-                                     QString(),
-                                     m_content);
 }
 
 // --- writing ---------------------------------------------------------------------------------

@@ -7,20 +7,25 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QMargins>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class AccountsRowHeights;
 class DesktopClamp;
-class DesktopScrollBody;
+class DesktopWidthWatcher;
 class HttpClient;
 class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
 class QLabel;
 class QVBoxLayout;
+class RecycledList;
 class SessionView;
 
 // The clinic's ledger ("/accounts"): for a period (today, this week from Saturday, this month,
@@ -28,6 +33,9 @@ class SessionView;
 // expenses, laboratory and debts sections, all as the server's "/analytics" gives them; adding
 // and deleting expenses and settling what is owed to a lab. Amounts are never converted between
 // currencies. A failed reload keeps the figures shown and raises a flash. F5 reloads.
+//
+// The boards and the sections are the rows of one recycled list: only the rows in view are made,
+// and a reload that brings the same reply changes nothing on screen.
 class AccountsScreen final : public QWidget
 {
     Q_OBJECT
@@ -53,6 +61,9 @@ Q_SIGNALS:
     // A load has ended and its outcome is on screen.
     void loadFinished();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class RangeEnd { From, To };
 
@@ -67,9 +78,13 @@ private:
     void rebuildToolbar();
     QWidget *buildRangeRow();
     void refreshRange();
+    void buildList();
     void rebuildContent();
-    QList<QWidget *> lines(const S &s, QLatin1StringView member);
-    QWidget *labSection(const S &s);
+    void placeColumn();
+    QWidget *makeLine(QWidget *parent);
+    QWidget *makeLabGroup(QWidget *parent);
+    void bindRow(QWidget *row, int index);
+    int rowHeight(int index, int width);
     void refreshStatus();
 
     Period m_period = Period::month;
@@ -92,7 +107,12 @@ private:
     OutlineBtn *m_fromButton = nullptr;
     OutlineBtn *m_toButton = nullptr;
     LoadStatus *m_status = nullptr;
-    DesktopScrollBody *m_body = nullptr;
-    QWidget *m_content = nullptr;
-    QVBoxLayout *m_contentColumn = nullptr;
+    RecycledList *m_list = nullptr;
+    DesktopWidthWatcher *m_watcher = nullptr;
+    // The rows on show and what they were made from.
+    QList<AccountsRules::Row> m_rows;
+    QJsonObject m_shownData;
+    QStringList m_shownCurrencies;
+    bool m_shownArabic = true;
+    std::unique_ptr<AccountsRowHeights> m_heights;
 };

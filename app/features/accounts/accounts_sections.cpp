@@ -4,20 +4,32 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
-#include "core/widgets/soft_card.h"
+#include "core/widgets/glyph_icon.h"
+#include "core/widgets/layout_items.h"
 #include "core/widgets/state_blocks.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
 #include "features/common/dashboard_tile.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
+using AccountsRules::Row;
+using AccountsRules::Section;
 
 namespace {
 
@@ -28,6 +40,17 @@ constexpr Glyph expandMore{0xE5CF};
 QString colourCss(QRgb colour)
 {
     return u"color: %1;"_s.arg(QColor::fromRgba(colour).name());
+}
+
+// A label's colour from a bind: its style sheet is set again only when the colour changes, since
+// each new sheet polishes the label anew.
+void setColour(QLabel *label, QRgb colour)
+{
+    const QVariant now = label->property("colour");
+    if (now.isValid() && now.toUInt() == colour)
+        return;
+    label->setProperty("colour", colour);
+    label->setStyleSheet(colourCss(colour));
 }
 
 QRgb mutedColour(const QWidget *context)
@@ -42,186 +65,329 @@ StartLabel *text(const QString &value, int size, int weight, QWidget *parent)
     return label;
 }
 
-QWidget *metric(Glyph glyph,
-                const S &s,
-                const AccountsRules::Figure &figure,
-                const QString &currency,
-                QWidget *parent)
+// A gold glyph label whose glyph a bind may change; drawn again only when it does.
+void setGlyph(QLabel *label, Glyph glyph, int size)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(u"accountsMetric"_s);
-    const QString value = moneyText(s, figure.value, currency, AccountsRules::moneyStyle);
-    box->setProperty("member", QString(figure.member));
-    box->setProperty("figure", value);
-    box->setProperty("colour", figure.colour);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
-    auto *caption = text(s(figure.label), 12, 400, box);
-    setTextRole(caption, TextRole::Muted);
-    head->addWidget(caption, 1);
-    column->addLayout(head);
-    auto *shown = text(moneyShownText(s, figure.value, currency, AccountsRules::moneyStyle),
-                       15,
-                       700,
-                       box);
-    shown->setStyleSheet(colourCss(figure.colour));
-    column->addWidget(shown);
-    box->setAccessibleName(s(figure.label) + u": "_s + value);
-    return box;
+    if (label->property("glyph").toUInt() == glyph.codePoint && !label->pixmap().isNull())
+        return;
+    label->setProperty("glyph", glyph.codePoint);
+    label->setPixmap(glyphIcon(glyph, QColor::fromRgba(AppPalette::gold), size)
+                         .pixmap(QSize(size, size), label->devicePixelRatioF()));
+}
+
+QLabel *glyphSlot(int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+Glyph sectionGlyph(Section section)
+{
+    switch (section) {
+    case Section::income:
+        return DashboardGlyph::income;
+    case Section::expenses:
+        return DashboardGlyph::expenses;
+    case Section::labs:
+        return DashboardGlyph::lab;
+    case Section::debts:
+        break;
+    }
+    return DashboardGlyph::debts;
+}
+
+QStringView sectionTitle(Section section)
+{
+    switch (section) {
+    case Section::income:
+        return u"income";
+    case Section::expenses:
+        return u"expenses";
+    case Section::labs:
+        return u"labAccount";
+    case Section::debts:
+        break;
+    }
+    return u"debts";
+}
+
+QStringView emptyMessage(Section section)
+{
+    switch (section) {
+    case Section::income:
+        return u"noIncome";
+    case Section::expenses:
+        return u"noExpenses";
+    case Section::labs:
+        return u"noLabs";
+    case Section::debts:
+        break;
+    }
+    return u"noDebts";
 }
 
 } // namespace
 
-namespace AccountsSections {
+QString AccountsSections::sectionName(Section section)
+{
+    switch (section) {
+    case Section::income:
+        return u"incomeSection"_s;
+    case Section::expenses:
+        return u"expensesSection"_s;
+    case Section::labs:
+        return u"labSection"_s;
+    case Section::debts:
+        break;
+    }
+    return u"debtsSection"_s;
+}
 
-QWidget *summaryBoard(const S &s, const QJsonObject &data, const QString &currency, QWidget *parent)
+// --- a slice of a card -----------------------------------------------------------------------
+
+AccountsRowView::AccountsRowView(QWidget *parent)
+    : QWidget(parent)
+    , m_content(new QVBoxLayout(this))
+{
+    m_content->setSpacing(0);
+}
+
+AccountsRowView::~AccountsRowView() = default;
+
+void AccountsRowView::setSlice(const Row &row)
+{
+    using namespace AccountsSections;
+    m_top = row.cardTop;
+    m_bottom = row.cardBottom;
+    m_gap = row.cardBottom && !row.pageEnd ? cardGap : 0;
+    m_content->setContentsMargins(cardPadding,
+                                  m_top ? cardPadding : rowSpacing,
+                                  cardPadding,
+                                  (m_bottom ? cardPadding : 0) + m_gap);
+    update();
+}
+
+void AccountsRowView::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = AppTheme::current();
+    const qreal radius = theme.cards.radius;
+    const QRectF slice(0, 0, width(), height() - m_gap);
+    // The card's rounded rectangle reaches past the edges that are not its own, and is cut there.
+    QRectF card = slice;
+    if (!m_top)
+        card.setTop(card.top() - 2 * radius);
+    if (!m_bottom)
+        card.setBottom(card.bottom() + 2 * radius);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(slice);
+    QPainterPath shape;
+    shape.addRoundedRect(card, radius, radius);
+    p.fillPath(shape, theme.cards.background);
+}
+
+// --- a summary board -------------------------------------------------------------------------
+
+AccountsBoardRow::AccountsBoardRow(QWidget *parent)
+    : AccountsRowView(parent)
 {
     static constexpr Glyph glyphs[] = {DashboardGlyph::income,
                                        DashboardGlyph::expenses,
                                        DashboardGlyph::lab,
                                        DashboardGlyph::debts,
                                        DashboardGlyph::net};
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"summaryBoard"_s);
-    card->setProperty("currency", currency);
-    auto *title = text(currencySection(s, currency), 16, 700, card);
-    setTextRole(title, TextRole::Heading);
-    card->contentLayout()->addWidget(title);
+    setObjectName(u"summaryBoard"_s);
+    content()->setSpacing(8);
+    m_title = text(QString(), 16, 700, this);
+    setTextRole(m_title, TextRole::Heading);
+    content()->addWidget(m_title);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
-    const QList<AccountsRules::Figure> figures = AccountsRules::boardFigures(data, currency);
-    for (int i = 0; i < figures.size(); ++i) {
+    for (int i = 0; i < 5; ++i) {
+        Metric metric;
+        metric.box = new QWidget(this);
+        metric.box->setObjectName(u"accountsMetric"_s);
+        auto *column = new QVBoxLayout(metric.box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(6);
+        head->addWidget(glyphLabel(glyphs[i], QColor::fromRgba(AppPalette::gold), 18, metric.box));
+        metric.caption = text(QString(), 12, 400, metric.box);
+        setTextRole(metric.caption, TextRole::Muted);
+        head->addWidget(metric.caption, 1);
+        column->addLayout(head);
+        metric.value = text(QString(), 15, 700, metric.box);
+        column->addWidget(metric.value);
         // Income and expenses, lab costs and debts, then the net profit alone.
-        grid->addWidget(metric(glyphs[i], s, figures[i], currency, card),
-                        i / 2,
-                        i % 2,
-                        1,
-                        i < 4 ? 1 : 2);
+        grid->addWidget(metric.box, i / 2, i % 2, 1, i < 4 ? 1 : 2);
+        m_metrics.append(metric);
     }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    card->contentLayout()->addLayout(grid);
-    return card;
+    content()->addLayout(grid);
 }
 
-QWidget *section(const QString &name,
-                 Glyph glyph,
-                 const QString &title,
-                 const QList<QWidget *> &rows,
-                 const QString &emptyMessage,
-                 const QString &emptyPicture,
-                 QWidget *parent)
+AccountsBoardRow::~AccountsBoardRow() = default;
+
+void AccountsBoardRow::bind(const S &s, const QJsonObject &data, const Row &row)
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(name);
-    QVBoxLayout *column = card->contentLayout();
-    column->setSpacing(10);
+    setSlice(row);
+    setProperty("currency", row.currency);
+    m_title->setText(currencySection(s, row.currency));
+    const QList<AccountsRules::Figure> figures = AccountsRules::boardFigures(data, row.currency);
+    for (int i = 0; i < m_metrics.size() && i < figures.size(); ++i) {
+        const AccountsRules::Figure &figure = figures[i];
+        const Metric &metric = m_metrics[i];
+        const QString value = moneyText(s, figure.value, row.currency, AccountsRules::moneyStyle);
+        metric.box->setProperty("member", QString(figure.member));
+        metric.box->setProperty("figure", value);
+        metric.box->setProperty("colour", figure.colour);
+        metric.box->setAccessibleName(s(figure.label) + u": "_s + value);
+        metric.caption->setText(s(figure.label));
+        metric.value->setText(
+            moneyShownText(s, figure.value, row.currency, AccountsRules::moneyStyle));
+        setColour(metric.value, figure.colour);
+    }
+}
+
+// --- a section's heading and its empty message -----------------------------------------------
+
+AccountsHeadingRow::AccountsHeadingRow(QWidget *parent)
+    : AccountsRowView(parent)
+{
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, card));
-    auto *caption = text(title, 16, 800, card);
-    caption->setObjectName(u"sectionTitle"_s);
-    setTextRole(caption, TextRole::Heading);
-    head->addWidget(caption, 1);
-    column->addLayout(head);
-    for (QWidget *row : rows) {
-        row->setParent(card);
-        column->addWidget(row);
-    }
-    if (rows.isEmpty()) {
-        auto *empty = new EmptyState(emptyMessage, card);
-        empty->setObjectName(u"sectionEmpty"_s);
-        if (!emptyPicture.isEmpty())
-            empty->setPicture(emptyPicture);
-        column->addWidget(empty);
-    }
-    return card;
+    m_icon = glyphSlot(22, this);
+    head->addWidget(m_icon);
+    m_title = text(QString(), 16, 800, this);
+    m_title->setObjectName(u"sectionTitle"_s);
+    setTextRole(m_title, TextRole::Heading);
+    head->addWidget(m_title, 1);
+    content()->addLayout(head);
 }
 
-QWidget *line(const S &s,
-              Glyph glyph,
-              const AccountsRules::Line &row,
-              std::function<void()> onDelete,
-              QWidget *parent)
+AccountsHeadingRow::~AccountsHeadingRow() = default;
+
+void AccountsHeadingRow::bind(const S &s, const Row &row)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(u"accountsLine"_s);
-    const QString amount = moneyText(s, row.amount, row.currency, AccountsRules::moneyStyle);
-    box->setProperty("title", row.title);
-    box->setProperty("subtitle", row.subtitle);
-    box->setProperty("amount", amount);
-    auto *layout = new QHBoxLayout(box);
+    setSlice(row);
+    setObjectName(AccountsSections::sectionName(row.section));
+    setGlyph(m_icon, sectionGlyph(row.section), 22);
+    m_title->setText(s(sectionTitle(row.section)));
+    setAccessibleName(m_title->text());
+}
+
+AccountsEmptyRow::AccountsEmptyRow(QWidget *parent)
+    : AccountsRowView(parent)
+{
+    m_empty = new EmptyState(QString(), this);
+    m_empty->setObjectName(u"sectionEmpty"_s);
+    content()->addWidget(m_empty);
+}
+
+AccountsEmptyRow::~AccountsEmptyRow() = default;
+
+void AccountsEmptyRow::bind(const S &s, const Row &row)
+{
+    setSlice(row);
+    setProperty("section", AccountsSections::sectionName(row.section));
+    m_empty->setMessage(s(emptyMessage(row.section)));
+    m_empty->setPicture(row.section == Section::debts ? u"assets/svg/accounting.svg"_s : QString());
+}
+
+// --- a line of income, expenses or debts -----------------------------------------------------
+
+AccountsLineRow::AccountsLineRow(QWidget *parent)
+    : AccountsRowView(parent)
+{
+    setObjectName(u"accountsLine"_s);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    layout->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 20, box));
+    m_icon = glyphSlot(20, this);
+    layout->addWidget(m_icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *title = text(row.title, 14, 700, box);
-    setTextRole(title, TextRole::Body);
-    texts->addWidget(title);
-    auto *subtitle = text(row.shownSubtitle, 12, 400, box);
-    subtitle->setWordWrap(true);
-    setTextRole(subtitle, TextRole::Muted);
-    texts->addWidget(subtitle);
+    m_title = text(QString(), 14, 700, this);
+    setTextRole(m_title, TextRole::Body);
+    texts->addWidget(m_title);
+    m_subtitle = text(QString(), 12, 400, this);
+    m_subtitle->setWordWrap(true);
+    setTextRole(m_subtitle, TextRole::Muted);
+    texts->addWidget(m_subtitle);
     layout->addLayout(texts, 1);
-    auto *shown = text(moneyShownText(s, row.amount, row.currency, AccountsRules::moneyStyle),
-                       14,
-                       800,
-                       box);
-    shown->setStyleSheet(colourCss(row.colour));
-    layout->addWidget(shown);
-    if (onDelete) {
-        auto *remove = new QToolButton(box);
-        remove->setObjectName(u"deleteExpenseButton"_s);
-        remove->setFixedSize(44, 44);
-        remove->setAutoRaise(true);
-        remove->setIcon(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 22));
-        remove->setIconSize(QSize(22, 22));
-        remove->setToolTip(s(u"delete"));
-        remove->setAccessibleName(s(u"delete") + u' ' + row.title);
-        QObject::connect(remove, &QToolButton::clicked, box, std::move(onDelete));
-        layout->addWidget(remove);
-    }
-    box->setAccessibleName(row.title + u", "_s + amount);
-    return box;
+    m_amount = text(QString(), 14, 800, this);
+    layout->addWidget(m_amount);
+    auto *remove = new QToolButton(this);
+    remove->setObjectName(u"deleteExpenseButton"_s);
+    remove->setFixedSize(44, 44);
+    remove->setAutoRaise(true);
+    remove->setIcon(glyphIcon(deleteGlyph, QColor::fromRgba(AppPalette::red), 22));
+    remove->setIconSize(QSize(22, 22));
+    connect(remove, &QToolButton::clicked, this, [this] {
+        if (m_deleteId)
+            Q_EMIT deleteRequested(*m_deleteId);
+    });
+    layout->addWidget(remove);
+    m_delete = remove;
+    content()->addLayout(layout);
 }
 
-} // namespace AccountsSections
+AccountsLineRow::~AccountsLineRow() = default;
+
+void AccountsLineRow::bind(const S &s, const Row &row)
+{
+    setSlice(row);
+    const AccountsRules::Line &line = row.line;
+    const QString amount = moneyText(s, line.amount, line.currency, AccountsRules::moneyStyle);
+    setProperty("section", AccountsSections::sectionName(row.section));
+    setProperty("title", line.title);
+    setProperty("subtitle", line.subtitle);
+    setProperty("amount", amount);
+    setGlyph(m_icon, sectionGlyph(row.section), 20);
+    m_title->setText(line.title);
+    m_subtitle->setText(line.shownSubtitle);
+    m_amount->setText(moneyShownText(s, line.amount, line.currency, AccountsRules::moneyStyle));
+    setColour(m_amount, line.colour);
+    // Deletion only for an expense with an integer id: never by a guessed path.
+    m_deleteId = row.section == Section::expenses ? line.deleteId : std::nullopt;
+    m_delete->setVisible(m_deleteId.has_value());
+    m_delete->setToolTip(s(u"delete"));
+    m_delete->setAccessibleName(s(u"delete") + u' ' + line.title);
+    setAccessibleName(line.title + u", "_s + amount);
+}
 
 // --- a laboratory group ----------------------------------------------------------------------
 
-LabGroupView::LabGroupView(const S &s, AccountsRules::LabGroup group, bool open, QWidget *parent)
-    : QWidget(parent)
-    , m_group(std::move(group))
-    , m_open(open)
+LabGroupView::LabGroupView(QWidget *parent)
+    : AccountsRowView(parent)
 {
     setObjectName(u"labGroup"_s);
-    setProperty("key", m_group.key);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    content()->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-
-    row->addWidget(buildHeader(s), 1);
-    // Settling needs the lab's integer id for its path.
-    if (m_group.labId)
-        row->addWidget(buildSettle(s), 0, Qt::AlignVCenter);
-    column->addLayout(row);
-    m_panel = buildPanel(s);
-    column->addWidget(m_panel);
-    m_panel->setVisible(m_open);
-    refreshChevron();
+    buildHeader();
+    row->addWidget(m_header, 1);
+    buildSettle();
+    row->addWidget(m_settle, 0, Qt::AlignVCenter);
+    content()->addLayout(row);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(u"labGroupPanel"_s);
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(m_panel);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+    content()->addWidget(m_panel);
+    m_panel->hide();
+    refreshLook();
 }
 
 LabGroupView::~LabGroupView() = default;
 
-QWidget *LabGroupView::buildHeader(const S &s)
+void LabGroupView::buildHeader()
 {
     auto *header = new QPushButton(this);
     header->setObjectName(u"labGroupHeader"_s);
@@ -242,37 +408,33 @@ QWidget *LabGroupView::buildHeader(const S &s)
         glyphLabel(DashboardGlyph::lab, QColor::fromRgba(AppPalette::gold), 22, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *name = text(m_group.name, 14, 800, header);
-    setTextRole(name, TextRole::Body);
-    texts->addWidget(name);
-    auto *status = text(AccountsRules::labStatus(s, m_group, true), 12, 600, header);
-    status->setObjectName(u"labGroupStatus"_s);
-    status->setWordWrap(true);
-    status->setStyleSheet(colourCss(m_group.settled ? BillingRules::green : BillingRules::red));
-    texts->addWidget(status);
+    m_name = text(QString(), 14, 800, header);
+    setTextRole(m_name, TextRole::Body);
+    texts->addWidget(m_name);
+    m_status = text(QString(), 12, 600, header);
+    m_status->setObjectName(u"labGroupStatus"_s);
+    m_status->setWordWrap(true);
+    texts->addWidget(m_status);
     inside->addLayout(texts, 1);
     for (QLabel *label : header->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const QString statusText = AccountsRules::labStatus(s, m_group, false);
-    header->setProperty("status", statusText);
-    header->setAccessibleName(m_group.name + u", "_s + statusText);
+    // Enter opens and closes the group, as Space does.
+    header->installEventFilter(this);
     connect(header, &QPushButton::clicked, this, [this] {
-        setOpen(!m_open);
+        m_open = !m_open;
+        refreshLook();
         Q_EMIT toggled(m_group.key);
     });
     m_header = header;
-    return header;
 }
 
-QWidget *LabGroupView::buildSettle(const S &s)
+void LabGroupView::buildSettle()
 {
-    auto *button = new QPushButton(s(u"settle"), this);
+    auto *button = new QPushButton(this);
     button->setObjectName(u"settleButton"_s);
     button->setMinimumSize(72, 44);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(AppFont::cairo(13, 800));
-    button->setEnabled(!m_group.settled);
-    button->setAccessibleName(s(u"settle") + u' ' + m_group.name);
     button->setStyleSheet(
         u"QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
         " padding: 0 16px; } QPushButton:disabled { background: %3; color: %2; }"
@@ -283,53 +445,84 @@ QWidget *LabGroupView::buildSettle(const S &s)
                  QColor::fromRgba(AppPalette::darkGold).name()));
     connect(button, &QPushButton::clicked, this, [this] { Q_EMIT settle(m_group); });
     m_settle = button;
-    return button;
 }
 
-void LabGroupView::setOpen(bool open)
+void LabGroupView::bind(const S &s, const Row &row, bool open)
 {
+    setSlice(row);
+    m_group = row.group;
     m_open = open;
-    m_panel->setVisible(open);
-    refreshChevron();
+    setProperty("key", m_group.key);
+    m_name->setText(m_group.name);
+    m_status->setText(AccountsRules::labStatus(s, m_group, true));
+    setColour(m_status, m_group.settled ? BillingRules::green : BillingRules::red);
+    const QString statusText = AccountsRules::labStatus(s, m_group, false);
+    m_header->setProperty("status", statusText);
+    m_header->setAccessibleName(m_group.name + u", "_s + statusText);
+    // Settling needs the lab's integer id for its path.
+    m_settle->setVisible(m_group.labId.has_value());
+    m_settle->setText(s(u"settle"));
+    m_settle->setEnabled(!m_group.settled);
+    m_settle->setAccessibleName(s(u"settle") + u' ' + m_group.name);
+    fillPanel(s);
+    refreshLook();
 }
 
 void LabGroupView::changeEvent(QEvent *event)
 {
     if (m_chevron
         && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
-        refreshChevron();
+        refreshLook();
     QWidget::changeEvent(event);
 }
 
-void LabGroupView::refreshChevron()
+bool LabGroupView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_header->click();
+            return true;
+        }
+    }
+    return AccountsRowView::eventFilter(watched, event);
+}
+
+void LabGroupView::refreshLook()
 {
     m_chevron->setPixmap(
         glyphIcon(m_open ? expandLess : expandMore, QColor::fromRgba(AppPalette::darkGold), 22)
             .pixmap(QSize(22, 22), devicePixelRatioF()));
     m_header->setProperty("open", m_open);
-}
-
-QWidget *LabGroupView::buildPanel(const S &s)
-{
-    auto *panel = new QWidget(this);
-    panel->setObjectName(u"labGroupPanel"_s);
-    panel->setAttribute(Qt::WA_StyledBackground);
     const bool dark = AppColors::isDark(this);
-    panel->setStyleSheet(
+    if (m_panel->property("dark") == QVariant(dark)) {
+        m_panel->setVisible(m_open);
+        return;
+    }
+    m_panel->setProperty("dark", dark);
+    m_panel->setStyleSheet(
         u"QWidget#labGroupPanel { background: %1; border: 1px solid %2;"
         " border-radius: 12px; }"_s
             .arg(QColor::fromRgba(dark ? AppPalette::darkField : 0xFFF7F4EC).name(),
                  AppPalette::withOpacity(AppPalette::gold, 0.28).name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(6);
+    m_panel->setVisible(m_open);
+}
+
+// The patients are made on every bind of an open group: they are plain text, never a control,
+// and a group holds a handful.
+void LabGroupView::fillPanel(const S &s)
+{
+    auto *column = static_cast<QVBoxLayout *>(m_panel->layout());
+    discardLayoutItems(column);
+    if (!m_open)
+        return;
     if (m_group.patients.isEmpty()) {
-        auto *none = text(s(u"noPatientLabs"), 12, 400, panel);
+        auto *none = text(s(u"noPatientLabs"), 12, 400, m_panel);
         setTextRole(none, TextRole::Muted);
         column->addWidget(none);
     }
     for (const AccountsRules::LabPatient &patient : std::as_const(m_group.patients)) {
-        auto *row = new QWidget(panel);
+        auto *row = new QWidget(m_panel);
         row->setObjectName(u"labPatient"_s);
         const QString remaining = moneyText(s,
                                             patient.remaining,
@@ -368,5 +561,251 @@ QWidget *LabGroupView::buildPanel(const S &s)
         row->setAccessibleName(patient.name + u", "_s + remaining);
         column->addWidget(row);
     }
-    return panel;
+}
+
+// --- heights ---------------------------------------------------------------------------------
+
+namespace {
+
+int advance(const QLabel *label, const QString &text)
+{
+    return label->fontMetrics().horizontalAdvance(text);
+}
+
+// A bound from above on a text's width in a label's font, from the widths of its characters
+// alone: shaping a text costs many times more, and is needed only when the bound leaves it in
+// doubt. Joined and kerned letters are not wider than apart; a margin covers the rest.
+int widthBound(const QLabel *label, const QString &text)
+{
+    struct Widths
+    {
+        QFont font;
+        QFontMetricsF metrics;
+        std::vector<float> of = std::vector<float>(0x10000, -1);
+    };
+    static std::vector<std::unique_ptr<Widths>> fonts;
+    const QFont &font = label->font();
+    auto found = std::find_if(fonts.begin(), fonts.end(), [&font](const auto &widths) {
+        return widths->font == font;
+    });
+    if (found == fonts.end()) {
+        fonts.push_back(std::make_unique<Widths>(Widths{font, QFontMetricsF(font)}));
+        found = fonts.end() - 1;
+    }
+    Widths &widths = **found;
+    qreal sum = 0;
+    for (const QChar c : text) {
+        float &width = widths.of[c.unicode()];
+        if (width < 0)
+            width = float(c.isSurrogate() ? widths.metrics.maxWidth()
+                                          : widths.metrics.horizontalAdvance(c));
+        sum += width;
+    }
+    return int(std::ceil(sum * 1.15)) + 2;
+}
+
+// The room a slice adds around its content.
+int sliceRoom(const Row &row)
+{
+    using namespace AccountsSections;
+    const int gap = row.cardBottom && !row.pageEnd ? cardGap : 0;
+    return (row.cardTop ? cardPadding : rowSpacing) + (row.cardBottom ? cardPadding : 0) + gap;
+}
+
+// A little room for what the sums below leave out (a label's margin, rounding).
+constexpr int slack = 2;
+
+// A text no width holds on one line, in words short enough to wrap anywhere.
+QString tooLong()
+{
+    return u"xxxx "_s.repeated(100);
+}
+
+// Forgets what a layout and those inside it measured: a hidden row bound to other texts tells
+// no layout above its labels.
+void invalidate(QLayout *layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout *inner = layout->itemAt(i)->layout())
+            invalidate(inner);
+    }
+}
+
+// The height of a hidden row at `width`, measured afresh: what the layouts keep of each widget
+// is forgotten (a shown widget would have told them through the event loop).
+int heightAt(QWidget *row, int width)
+{
+    row->ensurePolished();
+    const QList<QWidget *> children = row->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        child->ensurePolished();
+        child->updateGeometry();
+        if (child->layout())
+            invalidate(child->layout());
+    }
+    invalidate(row->layout());
+    return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+}
+
+// Lays a hidden row out at `width` as the list would: a hidden widget lays out none of its
+// children's layouts itself, so each is placed in turn, from the outside in.
+void layOut(QWidget *row, int width)
+{
+    row->layout()->setGeometry(QRect(0, 0, width, heightAt(row, width)));
+    for (QWidget *child : row->findChildren<QWidget *>()) {
+        if (child->layout() && !child->isHidden())
+            child->layout()->setGeometry(child->rect());
+    }
+}
+
+} // namespace
+
+int AccountsLineRow::textRoom(const S &s, bool removable, int width)
+{
+    Row probe;
+    probe.kind = Row::Kind::line;
+    probe.line.shownSubtitle = tooLong();
+    if (removable) {
+        probe.section = Section::expenses;
+        probe.line.deleteId = 1;
+    }
+    bind(s, probe);
+    layOut(this, width);
+    // The amount's label is a little wider than its text.
+    return m_subtitle->width() + m_amount->width() - advance(m_amount, m_amount->text());
+}
+
+bool AccountsLineRow::fits(const S &s, const Row &row, int room) const
+{
+    const AccountsRules::Line &line = row.line;
+    const QString amount = moneyShownText(s, line.amount, line.currency, AccountsRules::moneyStyle);
+    for (const auto width : {widthBound, advance}) {
+        const int texts = std::max(width(m_title, line.title),
+                                   width(m_subtitle, line.shownSubtitle));
+        if (texts + width(m_amount, amount) + slack <= room)
+            return true;
+    }
+    return false;
+}
+
+int LabGroupView::textRoom(const S &s, bool settleable, int width)
+{
+    Row probe;
+    probe.kind = Row::Kind::labGroup;
+    probe.group.name = tooLong().left(1);
+    if (settleable)
+        probe.group.labId = 1;
+    bind(s, probe, false);
+    m_status->setText(tooLong());
+    layOut(this, width);
+    return m_status->width();
+}
+
+bool LabGroupView::fits(const S &s, const Row &row, int room) const
+{
+    const AccountsRules::LabGroup &group = row.group;
+    const QString status = AccountsRules::labStatus(s, group, true);
+    for (const auto width : {widthBound, advance}) {
+        if (std::max(width(m_name, group.name), width(m_status, status)) + slack <= room)
+            return true;
+    }
+    return false;
+}
+
+AccountsRowHeights::AccountsRowHeights(QWidget *host)
+    : m_host(new QWidget(host))
+{
+    m_host->setObjectName(u"accountsRowMeasure"_s);
+    m_host->hide();
+    m_board = new AccountsBoardRow(m_host);
+    m_heading = new AccountsHeadingRow(m_host);
+    m_empty = new AccountsEmptyRow(m_host);
+    m_line = new AccountsLineRow(m_host);
+    m_group = new LabGroupView(m_host);
+}
+
+AccountsRowHeights::~AccountsRowHeights() = default;
+
+int AccountsRowHeights::measure(AccountsRowView *view, int width) const
+{
+    const QMargins margins = view->layout()->contentsMargins();
+    return heightAt(view, width) - margins.top() - margins.bottom();
+}
+
+// The room of a line's texts (variant 0: no delete button, 1: with one) or of a closed group's
+// (2: without a Settle button, 3: with one).
+int AccountsRowHeights::room(const S &s, int variant, int width)
+{
+    const quint64 key = (quint64(variant) << 32) | quint32(width);
+    if (const auto found = m_rooms.constFind(key); found != m_rooms.cend())
+        return *found;
+    const int room = variant < 2 ? m_line->textRoom(s, variant & 1, width)
+                                 : m_group->textRoom(s, variant & 1, width);
+    m_rooms.insert(key, room);
+
+    return room;
+}
+
+int AccountsRowHeights::height(
+    const S &s, const QJsonObject &data, const Row &row, bool open, int width)
+{
+    // The measured rows sit in no card: their slice adds the room between two rows.
+    Row inside = row;
+    inside.cardTop = inside.cardBottom = false;
+    int variant = 0;
+    bool shared = true;
+    switch (row.kind) {
+    case Row::Kind::board:
+        break;
+    case Row::Kind::heading:
+        variant = 1;
+        break;
+    case Row::Kind::empty:
+        variant = row.section == Section::debts ? 3 : 2;
+        break;
+    case Row::Kind::line:
+        // An empty text takes no line.
+        variant = (row.section == Section::expenses && row.line.deleteId ? 5 : 4)
+                  | (row.line.title.isEmpty() ? 8 : 0)
+                  | (row.line.shownSubtitle.isEmpty() ? 16 : 0);
+        shared = m_line->fits(s, row, room(s, variant & 1, width));
+        break;
+    case Row::Kind::labGroup:
+        variant = row.group.labId ? 7 : 6;
+        shared = !open && m_group->fits(s, row, room(s, 2 | (variant & 1), width));
+        break;
+    }
+    const quint64 key = (quint64(variant) << 32) | quint32(width);
+    if (shared) {
+        if (const auto found = m_measured.constFind(key); found != m_measured.cend())
+            return *found + sliceRoom(row);
+    }
+    int content = 0;
+    switch (row.kind) {
+    case Row::Kind::board:
+        m_board->bind(s, data, inside);
+        content = measure(m_board, width);
+        break;
+    case Row::Kind::heading:
+        m_heading->bind(s, inside);
+        content = measure(m_heading, width);
+        break;
+    case Row::Kind::empty:
+        m_empty->bind(s, inside);
+        content = measure(m_empty, width);
+        break;
+    case Row::Kind::line:
+        m_line->bind(s, inside);
+        content = measure(m_line, width);
+        break;
+    case Row::Kind::labGroup:
+        m_group->bind(s, inside, open);
+        content = measure(m_group, width);
+        break;
+    }
+    if (shared)
+        m_measured.insert(key, content);
+
+    return content + sliceRoom(row);
 }

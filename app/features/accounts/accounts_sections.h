@@ -3,57 +3,168 @@
 #include "core/l10n/app_strings.h"
 #include "features/accounts/accounts_rules.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QAbstractButton;
-struct Glyph;
 class QLabel;
+class QVBoxLayout;
+class EmptyState;
+class StartLabel;
 
-// The building blocks of the clinic accounts page: a currency's summary board, the titled
-// section cards, their rows and the laboratory groups. Each row is made from the row model of
-// AccountsRules in one place, so a list view can later take the rows over.
+// The rows of the clinic accounts page, as the page's one list shows them: a currency's summary
+// board, and the pieces of the section cards (a heading, a line of income, expenses or debts, a
+// laboratory group, an empty message). Every row is made once and bound to row after row as
+// the list scrolls: bind() gives it everything it shows. A row draws its own slice of its card
+// (the rounded top on the first row, the rounded bottom on the last) and the gap below a card,
+// so that the cards look whole however the list cuts them.
 namespace AccountsSections {
 
-QWidget *summaryBoard(const S &s, const QJsonObject &data, const QString &currency, QWidget *parent);
+// Room inside a card, between its rows, and between two cards.
+inline constexpr int cardPadding = 16;
+inline constexpr int rowSpacing = 10;
+inline constexpr int cardGap = 16;
 
-// A card with a gold icon and its title, then the rows, or the empty message (and picture) when
-// there are none.
-QWidget *section(const QString &name,
-                 Glyph glyph,
-                 const QString &title,
-                 const QList<QWidget *> &rows,
-                 const QString &emptyMessage,
-                 const QString &emptyPicture,
-                 QWidget *parent);
-
-// One row of the income, expenses or debts section; with `onDelete` a red delete button.
-QWidget *line(const S &s,
-              Glyph glyph,
-              const AccountsRules::Line &row,
-              std::function<void()> onDelete,
-              QWidget *parent);
+// The object name of a section's heading row ("incomeSection", ...), also given to its rows as
+// their "section" property.
+QString sectionName(AccountsRules::Section section);
 
 } // namespace AccountsSections
 
-// A laboratory group: its header (tapped to open or close it) with the Settle button, and, when
-// open, the panel of its patients.
-class LabGroupView final : public QWidget
+// A row's slice of a card: its background, the room around its content, the gap below the card.
+class AccountsRowView : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsRowView)
+
+public:
+    explicit AccountsRowView(QWidget *parent = nullptr);
+    ~AccountsRowView() override;
+
+    // Where the row sits in its card, from the row's own model.
+    void setSlice(const AccountsRules::Row &row);
+
+protected:
+    QVBoxLayout *content() const { return m_content; }
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_content = nullptr;
+    bool m_top = false;
+    bool m_bottom = false;
+    int m_gap = 0;
+};
+
+// A currency's summary board: income and expenses, lab costs and debts, then the net profit.
+class AccountsBoardRow final : public AccountsRowView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsBoardRow)
+
+public:
+    explicit AccountsBoardRow(QWidget *parent = nullptr);
+    ~AccountsBoardRow() override;
+
+    void bind(const S &s, const QJsonObject &data, const AccountsRules::Row &row);
+
+private:
+    struct Metric
+    {
+        QWidget *box = nullptr;
+        QLabel *caption = nullptr;
+        QLabel *value = nullptr;
+    };
+    QLabel *m_title = nullptr;
+    QList<Metric> m_metrics;
+};
+
+// A section's heading: its gold icon and its title.
+class AccountsHeadingRow final : public AccountsRowView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsHeadingRow)
+
+public:
+    explicit AccountsHeadingRow(QWidget *parent = nullptr);
+    ~AccountsHeadingRow() override;
+
+    void bind(const S &s, const AccountsRules::Row &row);
+
+private:
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+};
+
+// A section with no rows: its empty message (and picture).
+class AccountsEmptyRow final : public AccountsRowView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsEmptyRow)
+
+public:
+    explicit AccountsEmptyRow(QWidget *parent = nullptr);
+    ~AccountsEmptyRow() override;
+
+    void bind(const S &s, const AccountsRules::Row &row);
+
+private:
+    EmptyState *m_empty = nullptr;
+};
+
+// One row of the income, expenses or debts section; an expense with an id has a red delete
+// button.
+class AccountsLineRow final : public AccountsRowView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountsLineRow)
+
+public:
+    explicit AccountsLineRow(QWidget *parent = nullptr);
+    ~AccountsLineRow() override;
+
+    void bind(const S &s, const AccountsRules::Row &row);
+    // How wide the row's texts and amount may be, together, at `width` before a text wraps:
+    // measured on this row, which it binds to texts too long for any width.
+    int textRoom(const S &s, bool removable, int width);
+    // Whether the row's texts and amount take at most `room` (measured without laying out).
+    bool fits(const S &s, const AccountsRules::Row &row, int room) const;
+
+Q_SIGNALS:
+    void deleteRequested(qint64 id);
+
+private:
+    QWidget *m_box = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    QLabel *m_amount = nullptr;
+    QAbstractButton *m_delete = nullptr;
+    std::optional<qint64> m_deleteId;
+};
+
+// A laboratory group: its header (clicked, or Enter, to open or close it) with the Settle
+// button, and, when open, the panel of its patients.
+class LabGroupView final : public AccountsRowView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabGroupView)
 
 public:
-    LabGroupView(const S &s, AccountsRules::LabGroup group, bool open, QWidget *parent = nullptr);
+    explicit LabGroupView(QWidget *parent = nullptr);
     ~LabGroupView() override;
+
+    void bind(const S &s, const AccountsRules::Row &row, bool open);
+    // How wide the header's texts may be at `width` before the status wraps, measured on this
+    // group bound to a status too long for any width; and whether a group's texts take at most
+    // `room`.
+    int textRoom(const S &s, bool settleable, int width);
+    bool fits(const S &s, const AccountsRules::Row &row, int room) const;
 
     const AccountsRules::LabGroup &group() const { return m_group; }
     bool isOpen() const { return m_open; }
-    void setOpen(bool open);
     QAbstractButton *header() const { return m_header; }
     QAbstractButton *settleButton() const { return m_settle; }
 
@@ -63,17 +174,57 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildHeader(const S &s);
-    QWidget *buildSettle(const S &s);
-    QWidget *buildPanel(const S &s);
-    void refreshChevron();
+    void buildHeader();
+    void buildSettle();
+    void fillPanel(const S &s);
+    void refreshLook();
 
     AccountsRules::LabGroup m_group;
     bool m_open = false;
+    QWidget *m_box = nullptr;
     QAbstractButton *m_header = nullptr;
     QLabel *m_chevron = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_status = nullptr;
     QAbstractButton *m_settle = nullptr;
     QWidget *m_panel = nullptr;
+};
+
+// The height of each kind of row at a width, from one hidden row of each kind bound in turn.
+// A line or a closed group whose texts fit on one line has the height of any other such row,
+// measured once per width; only rows whose texts wrap are measured one by one.
+class AccountsRowHeights final
+{
+    Q_DISABLE_COPY_MOVE(AccountsRowHeights)
+
+public:
+    // The rows are made hidden under `host`, so that they take its look.
+    explicit AccountsRowHeights(QWidget *host);
+    ~AccountsRowHeights();
+
+    int height(
+        const S &s, const QJsonObject &data, const AccountsRules::Row &row, bool open, int width);
+    // Forgets what was measured: after a change of language or of the theme.
+    void clear()
+    {
+        m_measured.clear();
+        m_rooms.clear();
+    }
+
+private:
+    int measure(AccountsRowView *view, int width) const;
+    int room(const S &s, int variant, int width);
+
+    QWidget *m_host = nullptr;
+    AccountsBoardRow *m_board = nullptr;
+    AccountsHeadingRow *m_heading = nullptr;
+    AccountsEmptyRow *m_empty = nullptr;
+    AccountsLineRow *m_line = nullptr;
+    LabGroupView *m_group = nullptr;
+    // Content heights (without the slice's own room) by kind and width, and the room of texts.
+    QHash<quint64, int> m_measured;
+    QHash<quint64, int> m_rooms;
 };

@@ -6,6 +6,7 @@
 #include "dashboard_harness.h"
 
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/recycled_list.h"
 #include "features/accounts/accounts_screen.h"
 
 #include <QJsonDocument>
@@ -101,7 +102,8 @@ struct AccountsFixture
         h.server.on("GET", u"/analytics"_s, ScriptedReply::json(200, reply));
     }
 
-    bool open(int width = 1100, int height = 900)
+    // Tall enough for every row of the demo reply to be made.
+    bool open(int width = 1100, int height = 2000)
     {
         screen = h.open<AccountsScreen>(
             width, [](QWidget *w) { return new AccountsScreen(w); }, height);
@@ -110,17 +112,25 @@ struct AccountsFixture
 
     ModalDialog *dialog() const { return waitForTopmostDialog(h.window.get()); }
 
-    // Widgets added to a shown page show once their posted show has run.
+    RecycledList *list() const { return screen->findChild<RecycledList *>(u"accountsBody"_s); }
+
+    // The group's row, scrolled into view when it is not made yet. Widgets added to a shown page
+    // show once their posted show has run.
     QWidget *labGroup(const QString &key) const
     {
-        QCoreApplication::processEvents();
-        for (QWidget *group : screen->findChildren<QWidget *>(u"labGroup"_s)) {
-            if (group->property("key").toString() == key && group->isVisibleTo(screen))
-                return group;
+        for (int row = -1; row < list()->count(); ++row) {
+            if (row >= 0)
+                list()->scrollToRow(row);
+            QCoreApplication::processEvents();
+            for (QWidget *group : screen->findChildren<QWidget *>(u"labGroup"_s)) {
+                if (group->property("key").toString() == key && group->isVisibleTo(screen))
+                    return group;
+            }
         }
         return nullptr;
     }
 
+    // The shown widgets of that name, top to bottom (the list's rows are made in any order).
     QList<QWidget *> shown(const QString &name) const
     {
         QCoreApplication::processEvents();
@@ -129,6 +139,9 @@ struct AccountsFixture
             if (w->isVisibleTo(screen))
                 found.append(w);
         }
+        std::stable_sort(found.begin(), found.end(), [this](QWidget *a, QWidget *b) {
+            return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
+        });
         return found;
     }
 

@@ -9,6 +9,7 @@
 #include "core/widgets/page_toolbar.h"
 
 #include <QAbstractButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -67,6 +68,7 @@ void TestAccountsGallery::render()
     } else if (state == u"settle") {
         click(f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"settleButton"_s));
         QVERIFY(f.dialog());
+        f.list()->verticalScrollBar()->setValue(0); // the page as it opened, under the dialog
     } else if (state == u"delete") {
         click(f.shown(u"deleteExpenseButton"_s).first());
         QVERIFY(f.dialog());

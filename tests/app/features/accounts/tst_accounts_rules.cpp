@@ -37,6 +37,7 @@ private Q_SLOTS:
     void money_data();
     void money();
     void rows();
+    void pageRows();
     void pathIds_data();
     void pathIds();
     void labGroups();
@@ -161,6 +162,56 @@ void TestAccountsRules::rows()
     QCOMPARE(usd.last().colour, QRgb(0xFFC24545));
     QCOMPARE(usd.first().value, Money()); // a member of another shape counts as absent
     QCOMPARE(AccountsRules::boardFigures(data, u"SYP").last().colour, QRgb(0xFF2E9E5B));
+}
+
+void TestAccountsRules::pageRows()
+{
+    using Kind = AccountsRules::Row::Kind;
+    using AccountsRules::Section;
+    // Two boards, then each section as one card: its heading, its rows or its empty message.
+    const QList<AccountsRules::Row> rows
+        = AccountsRules::pageRows(en,
+                                  object(R"({"income_items": [{"amount": 5}, 7, {"amount": 6}],
+                   "lab_groups": [{"lab_id": 3, "currency": "USD"}]})"),
+                                  {u"USD"_s, u"SYP"_s});
+    QList<Kind> kinds;
+    for (const AccountsRules::Row &row : rows)
+        kinds.append(row.kind);
+    QCOMPARE(kinds,
+             (QList<Kind>{Kind::board,
+                          Kind::board,
+                          Kind::heading,
+                          Kind::line,
+                          Kind::line,
+                          Kind::heading,
+                          Kind::empty,
+                          Kind::heading,
+                          Kind::labGroup,
+                          Kind::heading,
+                          Kind::empty}));
+    QCOMPARE(rows[1].currency, u"SYP"_s);
+    QCOMPARE(rows[4].line.amount, amount(u"6"));
+    QCOMPARE(rows[6].section, Section::expenses);
+    QCOMPARE(rows[8].group.key, u"3-USD"_s);
+    // Where each row sits in its card; only the last row of the page has no gap below it.
+    QList<std::pair<bool, bool>> places;
+    for (const AccountsRules::Row &row : rows)
+        places.append({row.cardTop, row.cardBottom});
+    QCOMPARE(places,
+             (QList<std::pair<bool, bool>>{{true, true},
+                                           {true, true},
+                                           {true, false},
+                                           {false, false},
+                                           {false, true},
+                                           {true, false},
+                                           {false, true},
+                                           {true, false},
+                                           {false, true},
+                                           {true, false},
+                                           {false, true}}));
+    QCOMPARE(std::count_if(rows.begin(), rows.end(), [](const auto &row) { return row.pageEnd; }),
+             1);
+    QVERIFY(rows.last().pageEnd);
 }
 
 void TestAccountsRules::pathIds_data()

@@ -9,13 +9,17 @@
 #include "core/widgets/currency_picker.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
 #include "features/accounts/accounts_sections.h"
 #include "page_probes.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace {
 
@@ -50,6 +54,9 @@ private Q_SLOTS:
     void singleCurrencyClinic();
     void failedLoads();
     void groupsStayOpenAcrossReloads();
+    void sameReplyReloadsInPlace();
+    void longPeriodMakesOnlyTheRowsInView();
+    void keyboardReachesEveryRow();
     void deleteExpense();
     void settleLab();
     void addExpense();
@@ -116,9 +123,10 @@ void TestAccountsScreen::boardsAndSections()
     QCOMPARE(net->property("colour").toUInt(), 0xFFC24545u);
 
     QStringList subtitles;
-    for (QWidget *line :
-         f.shown(u"expensesSection"_s).first()->findChildren<QWidget *>(u"accountsLine"_s))
-        subtitles.append(line->property("subtitle").toString());
+    for (QWidget *line : f.shown(u"accountsLine"_s)) {
+        if (line->property("section") == u"expensesSection"_s)
+            subtitles.append(line->property("subtitle").toString());
+    }
     QCOMPARE(subtitles, (QStringList{u"rent · 2026-12-01"_s, u"Lab · 2026-12-03"_s, QString()}));
     // Deletion only for an integer id: the third expense's id is text.
     QCOMPARE(f.shown(u"deleteExpenseButton"_s).size(), 2);
@@ -126,7 +134,7 @@ void TestAccountsScreen::boardsAndSections()
     QVERIFY(!qobject_cast<QAbstractButton *>(
                  f.labGroup(u"7-SYP"_s)->findChild<QWidget *>(u"settleButton"_s))
                  ->isEnabled());
-    QVERIFY(f.screen->findChildren<QWidget *>(u"sectionEmpty"_s).isEmpty());
+    QVERIFY(f.shown(u"sectionEmpty"_s).isEmpty());
 }
 
 void TestAccountsScreen::singleCurrencyClinic()
@@ -182,6 +190,113 @@ void TestAccountsScreen::groupsStayOpenAcrossReloads()
         !f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"labGroupPanel"_s)->isVisibleTo(f.screen));
     click(f.labGroup(u"7-USD"_s)->findChild<QWidget *>(u"labGroupHeader"_s));
     QVERIFY(f.screen->expandedLabs().isEmpty());
+}
+
+void TestAccountsScreen::sameReplyReloadsInPlace()
+{
+    AccountsFixture f;
+    QVERIFY(f.open(1100, 900));
+    RecycledList *list = f.list();
+    list->verticalScrollBar()->setValue(150);
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    const int first = list->rowOf(list->rowWidgets().first());
+    QList<QPointer<QWidget>> rows;
+    for (QWidget *row : list->rowWidgets())
+        rows.append(row);
+
+    // The same reply: the same widgets on the same rows, where the user left them.
+    f.h.refresh.bump();
+    QVERIFY(waitForLoad(f.screen));
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(list->rowWidget(first + i), rows[i].data());
+
+    // A changed figure: shown by the rows already made.
+    QJsonObject changed = demoAnalytics();
+    QJsonArray expenses = changed.value(u"expense_items"_s).toArray();
+    QJsonObject rent = expenses[0].toObject();
+    rent.insert(u"amount"_s, 450);
+    expenses[0] = rent;
+    changed.insert(u"expense_items"_s, expenses);
+    f.h.server.on("GET", u"/analytics"_s, ScriptedReply::json(200, changed));
+    f.h.refresh.bump();
+    QVERIFY(waitForLoad(f.screen));
+    QStringList amounts;
+    for (QWidget *line : f.shown(u"accountsLine"_s)) {
+        if (line->property("title") == u"Clinic rent"_s)
+            amounts.append(line->property("amount").toString());
+    }
+    QCOMPARE(amounts, QStringList{u"450 USD"_s});
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(list->rowWidget(first + i), rows[i].data());
+}
+
+void TestAccountsScreen::longPeriodMakesOnlyTheRowsInView()
+{
+    QJsonObject reply = demoAnalytics();
+    QJsonArray income;
+    for (int i = 0; i < 2000; ++i) {
+        income.append(QJsonObject{{u"patient_name"_s, u"Patient %1"_s.arg(i)},
+                                  {u"date"_s, u"2026-12-14"_s},
+                                  {u"amount"_s, 10 + i},
+                                  {u"currency"_s, u"USD"_s}});
+    }
+    reply.insert(u"income_items"_s, income);
+    AccountsFixture f(reply);
+    QVERIFY(f.open(1100, 900));
+    QVERIFY(f.shown(u"accountsLine"_s).size() < 30);
+    QCOMPARE(f.shown(u"accountsLine"_s).first()->property("title"), u"Patient 0"_s);
+
+    // At the end: the debts, still with only the rows in view made.
+    QScrollBar *bar = f.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const QList<QWidget *> lines = f.shown(u"accountsLine"_s);
+    QVERIFY(lines.size() < 30);
+    QCOMPARE(lines.last()->property("title"), u"Omar Saleh"_s);
+    QCOMPARE(lines.last()->property("section"), u"debtsSection"_s);
+    QVERIFY(f.list()->viewport()->rect().contains(
+        lines.last()->mapTo(f.list()->viewport(), QPoint(0, lines.last()->height() - 1))));
+}
+
+// Tab walks every control of every row in order, scrolling each into view; a screen reader
+// reads each row; Enter opens a laboratory group.
+void TestAccountsScreen::keyboardReachesEveryRow()
+{
+    AccountsFixture f;
+    QVERIFY(f.open(1100, 700));
+    QApplication::setActiveWindow(f.h.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.h.window.get()));
+    f.screen->findChild<QWidget *>(u"periodDropdown"_s)->setFocus(Qt::TabFocusReason);
+    const QStringList expected{u"Delete Clinic rent"_s,
+                               u"Delete Impression trays"_s,
+                               u"Orion Dental Lab, Remaining 180 USD · Paid 120 USD"_s,
+                               u"Settle Orion Dental Lab"_s,
+                               u"Orion Dental Lab, This account is fully settled"_s,
+                               u"Sham Ceramics, Remaining 12.13 USD · Lab cost 12.13 USD"_s,
+                               u"Settle Sham Ceramics"_s};
+    QStringList walked;
+    for (int step = 0; step < expected.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && f.list()->isAncestorOf(focus));
+        walked.append(focus->accessibleName());
+        QVERIFY(f.list()->viewport()->rect().contains(
+            QRect(focus->mapTo(f.list()->viewport(), QPoint()), focus->size())));
+    }
+    QCOMPARE(walked, expected);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.screen->expandedLabs(), QSet<QString>{u"9-USD"_s});
+    QVERIFY(f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"labGroupPanel"_s)->isVisibleTo(f.screen));
+
+    for (QWidget *line : f.shown(u"accountsLine"_s)) {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(line);
+        QVERIFY(row);
+        QCOMPARE(row->text(QAccessible::Name),
+                 line->property("title").toString() + u", "_s + line->property("amount").toString());
+    }
 }
 
 void TestAccountsScreen::deleteExpense()
