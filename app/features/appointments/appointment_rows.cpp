@@ -73,69 +73,92 @@ QString AppointmentRows::headingDate(QDate day, const QLocale &locale)
     return locale.toString(day, arabic ? u"ddd، d MMM yyyy"_s : u"ddd, MMM d, yyyy"_s);
 }
 
-QWidget *AppointmentRows::header(const AppointmentGroup &group,
-                                 const AppointmentRowContext &context,
-                                 QWidget *parent)
+AppointmentHeadingRow::AppointmentHeadingRow(QWidget *parent)
+    : QLabel(parent)
 {
-    QLabel *label = line(headingDate(group.day, context.locale),
-                         AppFont::cairo(14, 700),
-                         TextRole::Heading,
-                         30,
-                         parent);
-    label->setObjectName(u"appointmentDateHeader"_s);
-    label->setContentsMargins(4, 6, 4, 0);
-    return label;
+    setObjectName(u"appointmentDateHeader"_s);
+    setTextFormat(Qt::PlainText);
+    setFont(AppFont::cairo(14, 700));
+    // Fixed line heights keep a long list cheap to lay out.
+    setFixedHeight(height);
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setTextRole(this, TextRole::Heading);
+    setContentsMargins(4, 6, 4, 0);
 }
 
-QWidget *AppointmentRows::card(const Appointment &appointment,
-                               const AppointmentRowContext &context,
-                               QWidget *parent)
+AppointmentHeadingRow::~AppointmentHeadingRow() = default;
+
+void AppointmentHeadingRow::bind(const AppointmentGroup &group, const AppointmentRowContext &context)
 {
-    const S s(context.isAr);
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"appointmentCard"_s);
-    card->setProperty("appointmentId", appointment.id);
-    card->setPadding(QMargins(14, 12, 8, 12));
-    const QString name = appointment.patient ? appointment.patient->name : QString();
-    card->setAccessibleName(name + u", "_s + detailLine(appointment, context.isAr));
+    // Lines start at the page's start, also for a name written in the other script.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    setText(AppointmentRows::headingDate(group.day, context.locale));
+}
+
+AppointmentCardRow::AppointmentCardRow(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = new SoftCard(this);
+    m_card->setObjectName(u"appointmentCard"_s);
+    m_card->setPadding(QMargins(14, 12, 8, 12));
+    outer->addWidget(m_card);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new PatientAvatar(name, 44, card), 0, Qt::AlignVCenter);
+    m_avatar = new PatientAvatar(QString(), 44, m_card);
+    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *nameLine = line(name, AppFont::cairo(15, 700), TextRole::Body, 24, card);
-    nameLine->setObjectName(u"appointmentPatient"_s);
-    text->addWidget(nameLine);
-    QLabel *detail = line(detailLine(appointment, context.isAr),
-                          AppFont::cairo(13, 400),
-                          TextRole::Muted,
-                          20,
-                          card);
-    detail->setObjectName(u"appointmentDetail"_s);
-    text->addWidget(detail);
+    m_name = line(QString(), AppFont::cairo(15, 700), TextRole::Body, 24, m_card);
+    m_name->setObjectName(u"appointmentPatient"_s);
+    text->addWidget(m_name);
+    m_detail = line(QString(), AppFont::cairo(13, 400), TextRole::Muted, 20, m_card);
+    m_detail->setObjectName(u"appointmentDetail"_s);
+    text->addWidget(m_detail);
     row->addLayout(text, 1);
 
-    auto *badge = new StatusBadge(s(QString(u"status_"_s + appointment.status)),
-                                  appointment.status,
-                                  card);
-    badge->setObjectName(u"appointmentStatus"_s);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
+    m_status = new StatusBadge(QString(), QString(), m_card);
+    m_status->setObjectName(u"appointmentStatus"_s);
+    row->addWidget(m_status, 0, Qt::AlignVCenter);
 
-    auto *more = new QToolButton(card);
-    more->setObjectName(u"appointmentMenuButton"_s);
-    more->setIcon(context.moreIcon);
-    more->setIconSize(QSize(22, 22));
-    more->setToolTip(s(u"more"));
-    more->setAccessibleName(s(u"more"));
-    more->setAutoRaise(true);
-    more->setCursor(Qt::PointingHandCursor);
-    more->setMinimumSize(44, 44);
-    more->setFocusPolicy(Qt::StrongFocus);
-    QObject::connect(more, &QAbstractButton::clicked, more, [more, appointment, context] {
-        openMenu(more, appointment, context);
+    m_more = new QToolButton(m_card);
+    m_more->setObjectName(u"appointmentMenuButton"_s);
+    m_more->setIconSize(QSize(22, 22));
+    m_more->setAutoRaise(true);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->setMinimumSize(44, 44);
+    m_more->setFocusPolicy(Qt::StrongFocus);
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
+        openMenu(m_more, m_appointment, m_context);
     });
-    row->addWidget(more, 0, Qt::AlignVCenter);
-    card->contentLayout()->addLayout(row);
-    return card;
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
+    m_card->contentLayout()->addLayout(row);
+}
+
+AppointmentCardRow::~AppointmentCardRow() = default;
+
+void AppointmentCardRow::bind(const Appointment &appointment, const AppointmentRowContext &context)
+{
+    m_appointment = appointment;
+    m_context = context;
+    const S s(context.isAr);
+    const QString name = appointment.patient ? appointment.patient->name : QString();
+    const QString detail = AppointmentRows::detailLine(appointment, context.isAr);
+    m_card->setProperty("appointmentId", appointment.id);
+    m_card->setAccessibleName(name + u", "_s + detail);
+    m_avatar->setName(name);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (QLabel *label : {m_name, m_detail})
+        label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute
+                            | Qt::AlignVCenter);
+    m_name->setText(name);
+    m_detail->setText(detail);
+    m_status->setStatus(s(QString(u"status_"_s + appointment.status)), appointment.status);
+    m_more->setIcon(context.moreIcon);
+    m_more->setToolTip(s(u"more"));
+    m_more->setAccessibleName(s(u"more"));
 }

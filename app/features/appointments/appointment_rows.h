@@ -5,16 +5,20 @@
 #include "features/appointments/appointments_state.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QString>
 
 #include <functional>
 
-class QWidget;
+class PatientAvatar;
+class QToolButton;
+class SoftCard;
+class StatusBadge;
 
 // The rows of an appointment list, made in one place: the heading of a date and the card of one
-// appointment. Everything a row shows or does comes in through the context, so a list can make
-// its rows when it needs them and in any container.
+// appointment. Each is made once and bound to row after row as the list scrolls; everything a
+// row shows or does comes in through bind() and the context.
 struct AppointmentRowContext
 {
     bool isAr = true;
@@ -32,8 +36,43 @@ QString detailLine(const Appointment &appointment, bool isAr);
 // A date as the headings write it: weekday, day, short month and year.
 QString headingDate(QDate day, const QLocale &locale);
 
-QWidget *header(const AppointmentGroup &group,
-                const AppointmentRowContext &context,
-                QWidget *parent);
-QWidget *card(const Appointment &appointment, const AppointmentRowContext &context, QWidget *parent);
 } // namespace AppointmentRows
+
+// The heading of a date: weekday, day, short month and year.
+class AppointmentHeadingRow final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppointmentHeadingRow)
+
+public:
+    static constexpr int height = 30;
+
+    explicit AppointmentHeadingRow(QWidget *parent = nullptr);
+    ~AppointmentHeadingRow() override;
+
+    void bind(const AppointmentGroup &group, const AppointmentRowContext &context);
+};
+
+// The card of one appointment: the patient's avatar and name, the time and type, the status and
+// the menu of edit and delete.
+class AppointmentCardRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppointmentCardRow)
+
+public:
+    explicit AppointmentCardRow(QWidget *parent = nullptr);
+    ~AppointmentCardRow() override;
+
+    void bind(const Appointment &appointment, const AppointmentRowContext &context);
+
+private:
+    Appointment m_appointment;
+    AppointmentRowContext m_context;
+    SoftCard *m_card = nullptr;
+    PatientAvatar *m_avatar = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_detail = nullptr;
+    StatusBadge *m_status = nullptr;
+    QToolButton *m_more = nullptr;
+};

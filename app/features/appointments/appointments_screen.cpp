@@ -14,6 +14,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/record_deletion.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/state_blocks.h"
@@ -47,11 +48,10 @@ namespace {
 constexpr int narrowSide = 16;
 constexpr int gridColumnWidth = 360;
 constexpr int gridGap = 24;
-// Rows (headings and cards) made at once: a screenful and more on a rebuild, then a batch
-// whenever the list comes within a screen of its end.
-constexpr int firstRows = 24;
-constexpr int moreRows = 16;
 constexpr int emptyBlockHeight = 280;
+constexpr int rowSpacing = 10;
+// The grid card stands a little further from the list below it than two rows do.
+constexpr int gridGapBelow = 12;
 
 constexpr QRgb selectedFill = 0xFF0B3D2E;
 constexpr QRgb selectedCount = 0xFFF0D890;
@@ -260,6 +260,42 @@ QToolButton *iconButton(const QString &objectName, QWidget *parent)
     return button;
 }
 
+// The month grid in its card.
+SoftCard *gridCard(QWidget *parent)
+{
+    auto *card = new SoftCard(parent);
+    card->setObjectName(u"gridCard"_s);
+    card->setPadding(QMargins(10, 8, 10, 10));
+    card->setChild(new MonthGrid(card));
+    return card;
+}
+
+int gridCardHeight(QDate month, Qt::DayOfWeek firstDay)
+{
+    return 8 + MonthGrid::headerHeight
+           + MonthGridLayout::of(month, firstDay).rows
+                 * (MonthGrid::cellHeight + MonthGrid::spacing)
+           + 10;
+}
+
+// The grid as the first row of the list on a narrow window: a card of its own, since the one
+// beside the list stays in the column it lives in.
+class GridRow final : public QWidget
+{
+public:
+    explicit GridRow(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, gridGapBelow - rowSpacing);
+        card = gridCard(this);
+        column->addWidget(card);
+    }
+    MonthGrid *grid() const { return card->findChild<MonthGrid *>(); }
+
+    SoftCard *card = nullptr;
+};
+
 QScrollArea *plainScroll(const QString &objectName, QWidget *content)
 {
     auto *scroll = new QScrollArea;
@@ -325,9 +361,20 @@ QLocale AppointmentsScreen::pageLocale() const
 
 void AppointmentsScreen::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LayoutDirectionChange && m_rows)
+    if (event->type() == QEvent::LayoutDirectionChange && m_list)
         rebuildList();
     QWidget::changeEvent(event);
+}
+
+// The grid on show: beside the list, or in its first row on a narrow window.
+QWidget *AppointmentsScreen::shownGrid() const
+{
+    if (m_gridScroll->isVisible())
+        return m_grid;
+    if (m_gridRow < 0)
+        return nullptr;
+    auto *row = static_cast<GridRow *>(m_list->rowWidget(m_gridRow));
+    return row ? row->grid() : nullptr;
 }
 
 // --- building ---------------------------------------------------------------------------------
@@ -407,42 +454,111 @@ void AppointmentsScreen::buildBody(QVBoxLayout *column)
     m_gridScroll->setFixedWidth(gridColumnWidth);
     m_bodyRow->addWidget(m_gridScroll);
 
-    m_gridCard = new SoftCard;
-    m_gridCard->setObjectName(u"gridCard"_s);
-    m_gridCard->setPadding(QMargins(10, 8, 10, 10));
-    auto *grid = new MonthGrid(m_gridCard);
-    m_grid = grid;
-    m_gridCard->setChild(grid);
-
-    auto *listHost = new QWidget;
-    m_listColumn = new QVBoxLayout(listHost);
-    m_listColumn->setSpacing(12);
-    m_rows = new QWidget;
-    m_rows->setObjectName(u"appointmentList"_s);
-    auto *rowsLayout = new QVBoxLayout(m_rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_listColumn->addWidget(m_rows);
-    // The blocks in place of the rows; inside a scroll area they are shown or hidden by hand,
-    // since a stacked layout would not let the rows make the list taller than the window.
-    m_listError = new ErrorState(QString(), QString(), listHost);
-    m_listError->setObjectName(u"appointmentListError"_s);
-    m_listError->setMinimumHeight(emptyBlockHeight);
-    connect(m_listError, &ErrorState::retry, this, [this] { m_load.start(); });
-    m_listColumn->addWidget(m_listError);
-    m_listEmpty = new EmptyState(QString(), listHost);
-    m_listEmpty->setObjectName(u"appointmentListEmpty"_s);
-    m_listEmpty->setMinimumHeight(emptyBlockHeight);
-    m_listColumn->addWidget(m_listEmpty);
-    m_listColumn->addStretch(1);
-    m_listScroll = plainScroll(u"listScroll"_s, listHost);
-    const QScrollBar *bar = m_listScroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { addRowsNearTheEnd(); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this] { addRowsNearTheEnd(); });
-    m_bodyRow->addWidget(m_listScroll, 1);
+    m_gridCard = gridCard(nullptr);
+    m_grid = m_gridCard->findChild<MonthGrid *>();
+    m_gridColumn->insertWidget(0, m_gridCard);
+    buildList();
+    m_bodyRow->addWidget(m_list, 1);
 
     m_status = new LoadStatus(m_body, column->parentWidget());
     m_status->setObjectName(u"appointmentsStatus"_s);
     column->addWidget(m_status, 1);
+}
+
+void AppointmentsScreen::buildList()
+{
+    // One maker per kind of row, in the order of ListRow::Kind.
+    RecycledList::Rows rows;
+    rows.make = {[](QWidget *parent) -> QWidget * { return new GridRow(parent); },
+                 [this](QWidget *parent) -> QWidget * {
+                     auto *error = new ErrorState(QString(), QString(), parent);
+                     error->setObjectName(u"appointmentListError"_s);
+                     connect(error, &ErrorState::retry, this, [this] { m_load.start(); });
+                     return error;
+                 },
+                 [](QWidget *parent) -> QWidget * {
+                     auto *empty = new EmptyState(QString(), parent);
+                     empty->setObjectName(u"appointmentListEmpty"_s);
+                     return empty;
+                 },
+                 [](QWidget *parent) -> QWidget * { return new AppointmentHeadingRow(parent); },
+                 [](QWidget *parent) -> QWidget * { return new AppointmentCardRow(parent); }};
+    rows.kind = [this](int index) { return int(m_listRows.at(index).kind); };
+    rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
+    rows.height = [this](int index, int width) { return rowHeight(index, width); };
+    m_list = new RecycledList(std::move(rows));
+    m_list->setObjectName(u"listScroll"_s);
+    m_list->setSpacing(rowSpacing);
+    // What the blocks in place of the rows measure, made hidden.
+    m_probes = new QWidget(this);
+    m_probes->hide();
+    m_errorProbe = new ErrorState(QString(), QString(), m_probes);
+    m_emptyProbe = new EmptyState(QString(), m_probes);
+    m_cardProbe = new AppointmentCardRow(m_probes);
+    m_cardProbe->hide(); // never taken for a card of the list
+}
+
+void AppointmentsScreen::bindRow(QWidget *widget, int index)
+{
+    const ListRow &row = m_listRows.at(index);
+    switch (row.kind) {
+    case ListRow::Kind::grid:
+        bindGrid(static_cast<GridRow *>(widget)->grid());
+        break;
+    case ListRow::Kind::error: {
+        auto *error = static_cast<ErrorState *>(widget);
+        error->setRetryLabel(strings()(u"retry"));
+        error->setMessage(m_load.error() ? appErrorMessage(*m_load.error()) : QString());
+        break;
+    }
+    case ListRow::Kind::empty: {
+        auto *empty = static_cast<EmptyState *>(widget);
+        empty->setMessage(strings()(u"empty"));
+        empty->setPicture(u"assets/svg/calendar.svg"_s);
+        break;
+    }
+    case ListRow::Kind::heading:
+        static_cast<AppointmentHeadingRow *>(widget)->bind(m_groups.at(row.group), m_rowContext);
+        break;
+    case ListRow::Kind::card:
+        static_cast<AppointmentCardRow *>(widget)->bind(m_groups.at(row.group).appointments.at(
+                                                            row.item),
+                                                        m_rowContext);
+        break;
+    }
+}
+
+int AppointmentsScreen::rowHeight(int index, int width)
+{
+    const auto block = [width](QWidget *probe) {
+        probe->ensurePolished();
+        const int height = probe->hasHeightForWidth() ? probe->heightForWidth(width)
+                                                      : probe->sizeHint().height();
+        return std::max(emptyBlockHeight, height);
+    };
+    switch (m_listRows.at(index).kind) {
+    case ListRow::Kind::grid:
+        return gridCardHeight(m_state.monthStart(), m_state.firstDayOfWeek) + gridGapBelow
+               - rowSpacing;
+    case ListRow::Kind::error:
+        m_errorProbe->setRetryLabel(strings()(u"retry"));
+        m_errorProbe->setMessage(m_load.error() ? appErrorMessage(*m_load.error()) : QString());
+        return block(m_errorProbe);
+    case ListRow::Kind::empty:
+        m_emptyProbe->setMessage(strings()(u"empty"));
+        m_emptyProbe->setPicture(u"assets/svg/calendar.svg"_s);
+        return block(m_emptyProbe);
+    case ListRow::Kind::heading:
+        return AppointmentHeadingRow::height;
+    case ListRow::Kind::card:
+        break;
+    }
+    // Every card is as tall as any other: its lines have fixed heights.
+    if (m_cardHeight < 0) {
+        m_cardProbe->ensurePolished();
+        m_cardHeight = m_cardProbe->sizeHint().height();
+    }
+    return m_cardHeight;
 }
 
 void AppointmentsScreen::retranslate()
@@ -460,10 +576,7 @@ void AppointmentsScreen::retranslate()
     m_rangeBox->setOptions(m_rangeBox->options());
     m_filterButton->setText(s(u"filter"));
     m_filterButton->setAccessibleName(s(u"filter"));
-    m_grid->setAccessibleName(s(u"calendar"));
-    m_listEmpty->setMessage(s(u"empty"));
-    m_listEmpty->setPicture(u"assets/svg/calendar.svg"_s);
-    m_listError->setRetryLabel(s(u"retry"));
+    m_cardHeight = -1;
     refreshToolbar();
     refreshGrid();
     rebuildList();
@@ -506,7 +619,16 @@ void AppointmentsScreen::refreshStatus()
 
 void AppointmentsScreen::refreshGrid()
 {
-    auto *grid = static_cast<MonthGrid *>(m_grid);
+    bindGrid(m_grid);
+    if (m_gridRow >= 0) {
+        if (auto *row = static_cast<GridRow *>(m_list->rowWidget(m_gridRow)))
+            bindGrid(row->grid());
+    }
+}
+
+void AppointmentsScreen::bindGrid(QWidget *widget)
+{
+    auto *grid = static_cast<MonthGrid *>(widget);
     grid->setFields({.shownMonth = m_state.monthStart(),
                      .selectedDay = m_state.selectedDay,
                      .today = QDate::currentDate(),
@@ -516,6 +638,7 @@ void AppointmentsScreen::refreshGrid()
                      .onSelect = [this](QDate day) { selectDay(day); },
                      .onMove = [this](int days) { moveSelection(days); },
                      .onShiftMonth = [this](int months) { shiftMonth(months); }});
+    grid->setAccessibleName(strings()(u"calendar"));
     grid->setAccessibleDescription(AppointmentRows::headingDate(m_state.selectedDay, pageLocale())
                                    + u": "_s
                                    + QString::number(m_state.countOn(m_state.selectedDay)));
@@ -523,13 +646,7 @@ void AppointmentsScreen::refreshGrid()
 
 void AppointmentsScreen::rebuildList()
 {
-    // The rows are made in a list that is not on screen yet and put in place at once: a list
-    // built in place would be laid out again for every row. Only the first rows are made now,
-    // the rest as the list scrolls towards them. The old list goes from the event loop (a row's
-    // own menu may have led here).
     m_groups = m_state.grouped();
-    m_nextGroup = 0;
-    m_nextRow = -1;
     m_rowContext = AppointmentRowContext{
         .isAr = isAr(),
         .locale = pageLocale(),
@@ -540,72 +657,37 @@ void AppointmentsScreen::rebuildList()
                 startTask(deleteAppointment(a), "appointment deletion");
             },
     };
-    m_rowList = new QWidget;
-    m_rowList->setObjectName(u"appointmentRows"_s);
-    m_rowList->setLayoutDirection(layoutDirection());
-    m_rowLayout = new QVBoxLayout(m_rowList);
-    m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(10);
-    addRows(firstRows);
-
-    QLayout *rowsLayout = m_rows->layout();
-    while (QLayoutItem *item = rowsLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
+    // The grid first on a narrow window; then, when a load failed with nothing held, the error;
+    // else the groups, or the empty block when nothing is listed.
+    m_listRows.clear();
+    m_gridRow = -1;
+    if (!m_watcher->isWide() && m_state.gridVisible) {
+        m_gridRow = int(m_listRows.size());
+        m_listRows.append({ListRow::Kind::grid});
     }
-    rowsLayout->addWidget(m_rowList);
-    m_rowList->show();
-
-    // A failed load with nothing held shows the error; else nothing listed shows the empty block.
-    const bool failed = m_load.error() && m_state.appointments.isEmpty();
-    if (failed)
-        m_listError->setMessage(appErrorMessage(*m_load.error()));
-    m_listError->setVisible(failed);
-    m_listEmpty->setVisible(!failed && m_groups.isEmpty());
-    m_rows->setVisible(!failed && !m_groups.isEmpty());
-}
-
-void AppointmentsScreen::addRows(int count)
-{
-    for (; count > 0 && m_nextGroup < m_groups.size(); --count) {
-        const AppointmentGroup &group = m_groups.at(m_nextGroup);
-        if (m_nextRow < 0)
-            m_rowLayout->addWidget(AppointmentRows::header(group, m_rowContext, m_rowList));
-        else
-            m_rowLayout->addWidget(
-                AppointmentRows::card(group.appointments.at(m_nextRow), m_rowContext, m_rowList));
-        if (++m_nextRow >= group.appointments.size()) {
-            ++m_nextGroup;
-            m_nextRow = -1;
+    if (m_load.error() && m_state.appointments.isEmpty()) {
+        m_listRows.append({ListRow::Kind::error});
+    } else if (m_groups.isEmpty()) {
+        m_listRows.append({ListRow::Kind::empty});
+    } else {
+        for (int group = 0; group < m_groups.size(); ++group) {
+            m_listRows.append({ListRow::Kind::heading, group});
+            for (int item = 0; item < m_groups.at(group).appointments.size(); ++item)
+                m_listRows.append({ListRow::Kind::card, group, item});
         }
     }
-}
-
-void AppointmentsScreen::addRowsNearTheEnd()
-{
-    if (m_nextGroup >= m_groups.size())
-        return;
-    const QScrollBar *bar = m_listScroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= m_listScroll->viewport()->height())
-        addRows(moreRows);
+    m_list->setCount(int(m_listRows.size()));
 }
 
 void AppointmentsScreen::arrange()
 {
     const bool wide = m_watcher->isWide();
     const bool beside = wide && m_state.gridVisible;
-    QVBoxLayout *home = beside ? m_gridColumn : m_listColumn;
-    if (home->indexOf(m_gridCard) < 0) {
-        (beside ? m_listColumn : m_gridColumn)->removeWidget(m_gridCard);
-        home->insertWidget(0, m_gridCard);
-    }
-    m_gridCard->setVisible(m_state.gridVisible);
+    m_gridCard->setVisible(beside);
     m_gridScroll->setVisible(beside);
     const int side = wide ? 0 : narrowSide;
-    m_listColumn->setContentsMargins(side, 0, side, 24);
+    m_list->setMargins(QMargins(side, 0, side, 24));
+    rebuildList();
 }
 
 // --- state changes ----------------------------------------------------------------------------
@@ -652,7 +734,7 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     const bool spinner = !silent || m_state.appointments.isEmpty();
     const PageLoad::Ticket ticket = m_load.begin(spinner);
     // The spinner takes the grid's place; the keyboard returns to the grid when it is back.
-    const bool gridHadFocus = m_grid->hasFocus();
+    const bool gridHadFocus = shownGrid() && shownGrid()->hasFocus();
     if (spinner)
         refreshStatus();
     GetOptions options(m_state.query());
@@ -670,8 +752,8 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     refreshGrid();
     rebuildList();
     refreshStatus();
-    if (gridHadFocus && m_grid->isVisible())
-        m_grid->setFocus(Qt::OtherFocusReason);
+    if (gridHadFocus && shownGrid())
+        shownGrid()->setFocus(Qt::OtherFocusReason);
     Q_EMIT loadFinished();
 }
 

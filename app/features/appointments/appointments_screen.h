@@ -26,6 +26,7 @@ class SessionView;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class RecycledList;
 class QToolButton;
 class QVBoxLayout;
 class SoftCard;
@@ -76,13 +77,16 @@ private:
     void buildToolbar(QVBoxLayout *column);
     QWidget *buildMonthRow();
     void buildBody(QVBoxLayout *column);
+    void buildList();
+    void bindRow(QWidget *row, int index);
+    int rowHeight(int index, int width);
     void retranslate();
     void refreshToolbar();
     void refreshStatus();
     void refreshGrid();
+    void bindGrid(QWidget *grid);
+    QWidget *shownGrid() const;
     void rebuildList();
-    void addRows(int count);
-    void addRowsNearTheEnd();
     void arrange();
 
     AppointmentsState m_state;
@@ -103,20 +107,27 @@ private:
     QHBoxLayout *m_bodyRow = nullptr;
     QScrollArea *m_gridScroll = nullptr;
     QVBoxLayout *m_gridColumn = nullptr;
-    QScrollArea *m_listScroll = nullptr;
-    QVBoxLayout *m_listColumn = nullptr;
     SoftCard *m_gridCard = nullptr;
     QWidget *m_grid = nullptr;
-    ErrorState *m_listError = nullptr;
-    EmptyState *m_listEmpty = nullptr;
-    QWidget *m_rows = nullptr;
-    // The rows are made as the list scrolls towards them: the groups of the last rebuild, the
-    // next one to make (-1: its heading), and where they go.
+    // The list: on a narrow window the grid first, then the groups (a heading, then its cards),
+    // or the block in their place.
+    struct ListRow
+    {
+        enum class Kind { grid, error, empty, heading, card };
+        Kind kind = Kind::empty;
+        int group = -1;
+        int item = -1;
+    };
+    RecycledList *m_list = nullptr;
+    QList<ListRow> m_listRows;
+    int m_gridRow = -1;
     QList<AppointmentGroup> m_groups;
-    qsizetype m_nextGroup = 0;
-    qsizetype m_nextRow = -1;
     AppointmentRowContext m_rowContext;
-    QWidget *m_rowList = nullptr;
-    QVBoxLayout *m_rowLayout = nullptr;
+    // Hidden rows that the blocks' and cards' heights are measured on.
+    QWidget *m_probes = nullptr;
+    ErrorState *m_errorProbe = nullptr;
+    EmptyState *m_emptyProbe = nullptr;
+    QWidget *m_cardProbe = nullptr;
+    int m_cardHeight = -1;
     DesktopWidthWatcher *m_watcher = nullptr;
 };

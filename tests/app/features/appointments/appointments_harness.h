@@ -117,6 +117,17 @@ struct AppointmentsHarness : PageHost<FakeAppointmentsSession>
         return shown;
     }
 
+    // The month grid on show: beside the list, or the list's first row on a narrow window.
+    QWidget *shownGrid() const
+    {
+        QCoreApplication::processEvents();
+        for (QWidget *grid : screen->findChildren<QWidget *>(u"monthGrid"_s)) {
+            if (grid->isVisible())
+                return grid;
+        }
+        return nullptr;
+    }
+
     // The filter dialog, opened from the toolbar's button.
     QPointer<ModalDialog> openFilterDialog()
     {

@@ -11,6 +11,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
 #include "core/widgets/status_badge.h"
 #include "features/common/choice_field.h"
@@ -20,11 +21,13 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void rangeAndFilterDialog();
     void filterDateMovesTheGridToItsDay();
     void failedLoadShowsPanelOrKeepsTheList();
+    void busyMonthMakesOnlyTheRowsInView();
     void olderLoadFinishingLaterIsDropped();
     void deleteRunsUnderProgressAndReloads();
     void progressClosesWhenThePageGoesDuringADelete();
@@ -100,23 +104,27 @@ void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
         statuses.append(card->findChild<StatusBadge *>()->statusKey());
     QCOMPARE(statuses, (QStringList{u"scheduled"_s, u"cancelled"_s, u"rescheduled"_s}));
     QCOMPARE(h.screen->state().countOn(today), 2);
-    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
-    QVERIFY(grid->isVisible());
+    QWidget *grid = h.shownGrid();
+    QVERIFY(grid);
 
-    // Beside the list on a wide window, above it on a narrow one; the title toggles it.
+    // Beside the list on a wide window, above it on a narrow one (the list's first row, scrolling
+    // with it); the title toggles it.
     auto *gridColumn = h.screen->findChild<QWidget *>(u"gridScroll"_s);
-    QVERIFY(gridColumn->isVisible());
+    QVERIFY(gridColumn->isVisible() && gridColumn->isAncestorOf(grid));
+    auto *list = h.screen->findChild<RecycledList *>(u"listScroll"_s);
     h.window->resize(700, 860);
     QTRY_VERIFY(!gridColumn->isVisible());
-    QVERIFY(grid->isVisible());
+    QTRY_VERIFY(h.shownGrid());
+    QVERIFY(list->isAncestorOf(h.shownGrid()));
+    QCOMPARE(list->rowOf(h.shownGrid()), 0);
     h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
-    QVERIFY(!grid->isVisible());
+    QVERIFY(!h.shownGrid());
     h.window->resize(1200, 860);
     QTest::qWait(50);
     QVERIFY(!gridColumn->isVisible());
     h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s)->click();
     QTRY_VERIFY(gridColumn->isVisible());
-    QVERIFY(grid->isVisible());
+    QCOMPARE(h.shownGrid(), grid);
     QCOMPARE(h.cards().size(), 3);
 }
 
@@ -142,7 +150,7 @@ void TestAppointmentsScreen::tappingADayListsIt()
     QCOMPARE(h.cards().size(), 2);
 
     // The cell of `other`, where the grid draws it: the week's first day at the line's start.
-    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    QWidget *grid = h.shownGrid();
     const auto cells = MonthGridLayout::of(first, arabic ? Qt::Saturday : Qt::Sunday);
     const int index = cells.leading + other.day() - 1;
     const qreal column = (index % 7 + 0.5) * grid->width() / 7;
@@ -172,7 +180,7 @@ void TestAppointmentsScreen::keyboardMovesTheSelectedDay()
     h.session.arabic = arabic;
     h.serve({});
     QVERIFY(h.open());
-    auto *grid = h.screen->findChild<QWidget *>(u"monthGrid"_s);
+    QWidget *grid = h.shownGrid();
     grid->setFocus();
     const QDate start = h.screen->state().selectedDay;
 
@@ -289,16 +297,17 @@ void TestAppointmentsScreen::failedLoadShowsPanelOrKeepsTheList()
                 u"/appointments"_s,
                 ScriptedReply::json(500, QJsonObject{{u"message"_s, u"Server error"_s}}));
     QVERIFY(h.open());
-    auto *error = h.screen->findChild<ErrorState *>(u"appointmentListError"_s);
-    QVERIFY(error->isVisible());
-    QVERIFY(h.screen->findChild<QWidget *>(u"monthGrid"_s)->isVisible());
+    // A row of the list: it goes when the rows come.
+    QPointer<ErrorState> error = h.screen->findChild<ErrorState *>(u"appointmentListError"_s);
+    QVERIFY(error && error->isVisible());
+    QVERIFY(h.shownGrid());
 
     // Retry; then a failed silent reload keeps what is shown and tells it in a flash.
     h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s)});
     QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
     error->retryButton()->click();
     QVERIFY(loaded.wait(5000));
-    QVERIFY(!error->isVisible());
+    QVERIFY(!error || !error->isVisible());
     QCOMPARE(h.cards().size(), 1);
     h.server.on("GET",
                 u"/appointments"_s,
@@ -306,9 +315,51 @@ void TestAppointmentsScreen::failedLoadShowsPanelOrKeepsTheList()
     h.refresh.bump();
     QVERIFY(loaded.wait(5000));
     QCOMPARE(h.cards().size(), 1);
-    QVERIFY(!error->isVisible());
+    QVERIFY(!error || !error->isVisible());
     QVERIFY(AppFlash::current(h.window.get()));
     QCOMPARE(AppFlash::current(h.window.get())->message(), u"Server error"_s);
+}
+
+// A busy month: only the rows in view are made, a reload of the same reply keeps them, Tab
+// reaches a card's menu from the grid, and a screen reader reads each card.
+void TestAppointmentsScreen::busyMonthMakesOnlyTheRowsInView()
+{
+    AppointmentsHarness h;
+    const QDate first(today.year(), today.month(), 1);
+    QJsonArray rows;
+    for (int i = 0; i < 600; ++i) {
+        const QString time = QTime(8 + i / 28 % 10, 0).toString(u"HH:mm"_s);
+        rows.append(appointmentJson(i + 1, first.addDays(i % 28), time, u"P%1"_s.arg(i)));
+    }
+    h.serve(rows);
+    QVERIFY(h.open());
+    QVERIFY(pickFromDropdown(h.screen->findChild<PageFilterDropdown *>(u"rangeDropdown"_s),
+                             u"Month"_s));
+    auto *list = h.screen->findChild<RecycledList *>(u"listScroll"_s);
+    QVERIFY(h.cards().size() < 20);
+    QCOMPARE(list->count(), 600 + 28);
+    const QList<QWidget *> made = list->rowWidgets();
+
+    h.refresh.bump();
+    QVERIFY(h.waitForLoad());
+    QCOMPARE(list->rowWidgets(), made);
+
+    // The last day's last booking at the end.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QVERIFY(h.cards().size() < 20);
+    QCOMPARE(list->rowOf(list->rowWidgets().last()), 600 + 28 - 1);
+
+    QApplication::setActiveWindow(h.window.get());
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    list->verticalScrollBar()->setValue(0);
+    h.shownGrid()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *more = QApplication::focusWidget();
+    QCOMPARE(more->objectName(), u"appointmentMenuButton"_s);
+    QWidget *card = more->parentWidget();
+    QCOMPARE(card->objectName(), u"appointmentCard"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name),
+             u"P0, 08:00 — "_s);
 }
 
 void TestAppointmentsScreen::olderLoadFinishingLaterIsDropped()
