@@ -6,6 +6,8 @@
 #include "page_probes.h"
 
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/recycled_list.h"
+#include "features/accounts/accounts_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <array>
@@ -39,6 +42,26 @@ QDate firstOfMonth()
 {
     const QDate today = QDate::currentDate();
     return {today.year(), today.month(), 1};
+}
+
+// Scrolls the accounts page, as a user would, until the heading of a section stands at the top
+// of its list (the rows below the window are made only as they come into view).
+bool scrollToSection(QWidget *page, const QString &section)
+{
+    auto *screen = qobject_cast<AccountsScreen *>(page);
+    auto *list = page->findChild<RecycledList *>(u"accountsBody"_s);
+    if (!screen || !list
+        || !QTest::qWaitFor([screen] { return screen->data() && !screen->isLoading(); }, 10000))
+        return false;
+    for (int row = 0; row < list->count(); ++row) {
+        list->scrollToRow(row);
+        const QWidget *shown = list->rowWidget(row);
+        if (shown && shown->objectName() == section) {
+            list->verticalScrollBar()->setValue(list->rowTop(row));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -103,6 +126,7 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QVERIFY(program.signedIn());
     QWidget *page = program.open(u"/accounts"_s, u"AccountsScreen"_s);
     QVERIFY(page);
+    QVERIFY(scrollToSection(page, u"labSection"_s));
     QWidget *header = waitForAccessibleName(page, u"labGroupHeader"_s, lab + u", "_s + owed);
     QVERIFY(header);
 
@@ -142,6 +166,7 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QCOMPARE(left, 0.0);
 
     // An expense typed in the dialog is stored as typed and listed after the reload.
+    QVERIFY(scrollToSection(page, u"expensesSection"_s));
     clickShown(page->findChild<QAbstractButton *>(u"addExpenseButton"_s));
     dialog = waitForModal(program.app(), u"addExpenseDialog"_s);
     QVERIFY(dialog);
