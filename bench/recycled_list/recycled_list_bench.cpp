@@ -186,7 +186,9 @@ Figures measure(QAbstractScrollArea *area,
     for (int run = 0; run < runs; ++run) {
         empty();
         drawFrame();
+        // What the event loop would have handled by now does not weigh on the next step.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         // Handed over, laid out and painted once.
         step(laidOut, [&] {
             fill();
@@ -194,10 +196,14 @@ Figures measure(QAbstractScrollArea *area,
             area->viewport()->repaint();
         });
         step(repaint, [&] { area->viewport()->repaint(); });
-        step(scroll, [&] {
-            bar->setValue(bar->value() + 40);
-            drawFrame();
-        });
+        // Steps one after the other, as a user scrolls: the first after the rows were handed over
+        // also makes the row that comes into view, the others reuse the row that left.
+        for (int i = 0; i < 20; ++i) {
+            step(scroll, [&] {
+                bar->setValue(bar->value() + 40);
+                drawFrame();
+            });
+        }
         step(scrollWhole, [&] {
             bar->setValue(bar->value() + 40);
             area->viewport()->repaint();
@@ -259,6 +265,11 @@ int main(int argc, char **argv)
     expose(&window);
     const Figures ours = measure(
         list, [&] { list->setCount(0); }, [&] { list->setCount(rows); }, runs);
+    // A list on a plain background that paints it itself: Qt moves what is painted on a step.
+    list->viewport()->setBackgroundRole(QPalette::Window);
+    list->viewport()->setAutoFillBackground(true);
+    const Figures opaque = measure(
+        list, [&] { list->setCount(0); }, [&] { list->setCount(rows); }, runs);
 
     std::printf("%d rows, median of %d runs, ms   %12s %12s %8s\n",
                 rows,
@@ -273,5 +284,6 @@ int main(int argc, char **argv)
     line("one full repaint", ours.repaint, floor.repaint);
     line("one scroll step, as drawn", ours.scroll, floor.scroll);
     line("one scroll step, viewport repainted", ours.scrollWhole, floor.scrollWhole);
+    line("one scroll step, as drawn, own background", opaque.scroll, floor.scroll);
     return 0;
 }

@@ -299,10 +299,14 @@ bool RecycledList::viewportEvent(QEvent *event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void RecycledList::scrollContentsBy(int, int)
+void RecycledList::scrollContentsBy(int, int dy)
 {
-    if (!m_placing)
-        placeRows();
+    if (m_placing)
+        return;
+    // All rows move at once, and only what comes into view is painted anew where Qt can scroll
+    // what was painted; placing moves none of them again.
+    viewport()->scroll(0, dy);
+    placeRows();
 }
 
 int RecycledList::contentHeight() const

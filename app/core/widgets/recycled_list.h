@@ -58,6 +58,12 @@
 //   and Tab reaches them in order. A row that only grows (a card showing more lines) answers its
 //   new height instead. Either way the view keeps in place what the user is looking at.
 //
+// A list on a plain background scrolls cheapest when its viewport paints that background itself:
+// viewport()->setBackgroundRole() to the role of the colour behind it (QPalette::Window for a
+// page; a viewport paints Base unless told) and viewport()->setAutoFillBackground(true). A step
+// then moves what is painted and paints only what comes into view. Without it the list is
+// transparent and a step repaints the whole view over what lies behind it.
+//
 // A row widget must not keep anything of a row it showed earlier: `bind` gives it all it shows.
 // It makes all its controls when it is made (a control added later is not reached by Tab). A
 // kind whose widget has no control at all is passed over by Tab without being made.
