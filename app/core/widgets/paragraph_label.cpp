@@ -20,6 +20,8 @@ ParagraphLabel::ParagraphLabel(const QString &text, QWidget *parent)
 
 void ParagraphLabel::setText(const QString &text)
 {
+    if (text != m_text)
+        m_measured = {};
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
@@ -29,6 +31,7 @@ void ParagraphLabel::setText(const QString &text)
 void ParagraphLabel::setLineHeight(qreal factor)
 {
     m_lineHeight = factor;
+    m_measured = {};
     updateGeometry();
     update();
 }
@@ -36,6 +39,7 @@ void ParagraphLabel::setLineHeight(qreal factor)
 void ParagraphLabel::setMaxLines(int lines)
 {
     m_maxLines = lines;
+    m_measured = {};
     updateGeometry();
     update();
 }
@@ -202,23 +206,46 @@ qreal ParagraphLabel::paint(QPainter *painter,
 
 int ParagraphLabel::heightForWidth(int width) const
 {
+    // Layouts ask again and again for the same width; laying the text out is what costs.
     const QMargins m = contentsMargins();
-    return qCeil(paint(nullptr,
-                       m_text,
-                       font(),
-                       QRectF(0, 0, width - m.left() - m.right(), 1e6),
-                       m_lineHeight,
-                       m_maxLines,
-                       m_alignment,
-                       layoutDirection(),
-                       {}))
-           + m.top() + m.bottom();
+    if (m_measured.width == width && m_measured.margins == m)
+        return m_measured.height;
+    const int height = qCeil(paint(nullptr,
+                                   m_text,
+                                   font(),
+                                   QRectF(0, 0, width - m.left() - m.right(), 1e6),
+                                   m_lineHeight,
+                                   m_maxLines,
+                                   m_alignment,
+                                   layoutDirection(),
+                                   {}))
+                       + m.top() + m.bottom();
+    m_measured.width = width;
+    m_measured.margins = m;
+    m_measured.height = height;
+    return height;
 }
 
 QSize ParagraphLabel::sizeHint() const
 {
+    if (m_measured.hint.isValid() && m_measured.hintMargins == contentsMargins())
+        return m_measured.hint;
     const int natural = qMin(qCeil(naturalWidth(m_text, font())) + 2, 480);
-    return {natural, heightForWidth(natural)};
+    // Measured apart from the width a layout asks for, which stays kept.
+    const QMargins m = contentsMargins();
+    const int height = qCeil(paint(nullptr,
+                                   m_text,
+                                   font(),
+                                   QRectF(0, 0, natural - m.left() - m.right(), 1e6),
+                                   m_lineHeight,
+                                   m_maxLines,
+                                   m_alignment,
+                                   layoutDirection(),
+                                   {}))
+                       + m.top() + m.bottom();
+    m_measured.hint = QSize(natural, height);
+    m_measured.hintMargins = m;
+    return m_measured.hint;
 }
 
 QSize ParagraphLabel::minimumSizeHint() const
@@ -243,7 +270,9 @@ void ParagraphLabel::paintEvent(QPaintEvent *)
 
 void ParagraphLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        m_measured = {};
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }

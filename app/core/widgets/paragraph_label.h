@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <QTextOption>
 #include <QWidget>
@@ -66,4 +67,15 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeading;
     TextRole m_role = TextRole::Body;
     std::optional<QColor> m_color;
+    // The last width a layout asked for and its height, and the size hint: laying the text out
+    // is what costs, and layouts ask again and again.
+    struct Measured
+    {
+        int width = -1;
+        QMargins margins;
+        int height = 0;
+        QSize hint; // invalid until asked
+        QMargins hintMargins;
+    };
+    mutable Measured m_measured;
 };

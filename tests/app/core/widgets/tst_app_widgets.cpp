@@ -37,6 +37,8 @@ private Q_SLOTS:
     void textStartsWhereReadingStarts_data();
     void textStartsWhereReadingStarts();
     void paragraphsDrawFractionalSizesExactly();
+    void paragraphsMeasureAgainAfterAChange_data();
+    void paragraphsMeasureAgainAfterAChange();
     void fieldAndButtonFollowTheDarkSignInPane();
     void fieldLabelRules_data();
     void fieldLabelRules();
@@ -538,6 +540,50 @@ void TestAppWidgets::pickTimeAnswersOrNothing()
     QTest::mouseClick(window.findChild<QPushButton *>(u"dialogOk"_s), Qt::LeftButton);
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, std::optional(QTime(9, 30)));
+}
+
+void TestAppWidgets::paragraphsMeasureAgainAfterAChange_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("text") << 0;
+    QTest::newRow("font") << 1;
+    QTest::newRow("line height") << 2;
+    QTest::newRow("line limit") << 3;
+    QTest::newRow("margins") << 4;
+}
+
+// The height a layout asks for is kept for its width: every change that moves the text gives a
+// new one, as a label made afresh with the change measures.
+void TestAppWidgets::paragraphsMeasureAgainAfterAChange()
+{
+    QFETCH(int, change);
+    const QString text = u"one two three four five six seven eight nine ten eleven twelve"_s;
+    const auto apply = [change](ParagraphLabel &label) {
+        switch (change) {
+        case 0:
+            label.setText(label.text() + u" thirteen fourteen fifteen sixteen"_s);
+            break;
+        case 1:
+            label.setFont(AppFont::cairo(22, 400));
+            break;
+        case 2:
+            label.setLineHeight(2);
+            break;
+        case 3:
+            label.setMaxLines(1);
+            break;
+        case 4:
+            label.setContentsMargins(0, 10, 0, 10);
+            break;
+        }
+    };
+    ParagraphLabel kept(text);
+    const int before = kept.heightForWidth(120);
+    apply(kept);
+    ParagraphLabel fresh(text);
+    apply(fresh);
+    QCOMPARE(kept.heightForWidth(120), fresh.heightForWidth(120));
+    QVERIFY(kept.heightForWidth(120) != before);
 }
 
 QTEST_MAIN(TestAppWidgets)
