@@ -33,13 +33,22 @@ namespace {
 constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};
 constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
 constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
+constexpr int cardGlyphSize = 20;
+
+// A card's glyph, as glyphLabel draws it.
+QPixmap glyphOf(Glyph glyph, const QWidget *context)
+{
+    return glyphIcon(glyph, QColor::fromRgba(AppPalette::gold), cardGlyphSize)
+        .pixmap(QSize(cardGlyphSize, cardGlyphSize), context->devicePixelRatioF());
+}
 
 // One notification's card: a bell while unread, an open envelope once read; the title over the
 // body. Made empty and bound to a notification as the list scrolls to it.
 class NoteCard final : public QWidget
 {
 public:
-    explicit NoteCard(QWidget *parent)
+    // The two glyphs are drawn once for all the cards of a list (glyphOf).
+    NoteCard(const QPixmap &unreadGlyph, const QPixmap &readGlyph, QWidget *parent)
         : QWidget(parent)
     {
         auto *outer = new QVBoxLayout(this);
@@ -50,9 +59,8 @@ public:
         outer->addWidget(m_card);
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
-        const QColor gold = QColor::fromRgba(AppPalette::gold);
-        m_unreadGlyph = glyphLabel(bellGlyph, gold, 20, m_card);
-        m_readGlyph = glyphLabel(envelopeOpenGlyph, gold, 20, m_card);
+        m_unreadGlyph = pictureLabel(unreadGlyph);
+        m_readGlyph = pictureLabel(readGlyph);
         row->addWidget(m_unreadGlyph, 0, Qt::AlignTop);
         row->addWidget(m_readGlyph, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -109,6 +117,14 @@ public:
     qint64 noteId() const { return m_id; }
 
 private:
+    QLabel *pictureLabel(const QPixmap &pixmap)
+    {
+        auto *label = new QLabel(m_card);
+        label->setFixedSize(cardGlyphSize, cardGlyphSize);
+        label->setPixmap(pixmap);
+        return label;
+    }
+
     SoftCard *m_card = nullptr;
     QLabel *m_unreadGlyph = nullptr;
     QLabel *m_readGlyph = nullptr;
@@ -178,7 +194,11 @@ void NotificationsScreen::buildList()
 {
     m_list = new RecycledList(
         {.make = {[this](QWidget *parent) -> QWidget * {
-             auto *card = new NoteCard(parent);
+             if (m_unreadGlyph.isNull()) {
+                 m_unreadGlyph = glyphOf(bellGlyph, this);
+                 m_readGlyph = glyphOf(envelopeOpenGlyph, this);
+             }
+             auto *card = new NoteCard(m_unreadGlyph, m_readGlyph, parent);
              connect(card->card(), &SoftCard::tapped, this, [this, card] {
                  startTask(markRead(card->noteId()), "notifications screen markRead");
              });
@@ -197,9 +217,13 @@ void NotificationsScreen::buildList()
          .key = [this](int index) { return QString::number(m_notes.at(index).id); }},
         this);
     m_list->setObjectName(u"notificationsList"_s);
+    // The page's own background, painted by the list: a scroll step then paints only what comes
+    // into view.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     m_list->setMargins(QMargins(16, 12, 16, 28));
     m_list->setSpacing(8);
-    m_measure = new NoteCard(this);
+    m_measure = new NoteCard({}, {}, this);
     m_measure->hide();
 }
 

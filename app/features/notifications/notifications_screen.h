@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -67,6 +68,8 @@ private:
     LoadStatus *m_status = nullptr;
     RecycledList *m_list = nullptr;
     QWidget *m_measure = nullptr; // a card never shown, bound to a note to measure its height
+    QPixmap m_unreadGlyph;        // the cards' glyphs, drawn once
+    QPixmap m_readGlyph;
     int m_usualWidth = -1;
     int m_usualHeight = 0;
     std::optional<qint64> m_focused; // the note whose card had the focus before a load
