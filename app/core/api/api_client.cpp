@@ -196,6 +196,10 @@ ApiException failureFrom(const HttpOutcome &outcome)
 {
     if (outcome.failure == HttpOutcome::Failure::Connection)
         return ApiException::offline(ApiText::cannotConnect.toString());
+    if (outcome.failure == HttpOutcome::Failure::Cancelled)
+        return ApiException(ApiText::cannotConnect.toString(),
+                            std::nullopt,
+                            ApiText::cancelledCode.toString());
     if (outcome.failure == HttpOutcome::Failure::TooLarge)
         return ApiException(ApiText::replyTooLarge.toString(),
                             std::nullopt,
@@ -233,6 +237,10 @@ void logFailure(const QByteArray &verb, const QString &path, const HttpOutcome &
 {
     if (outcome.failure == HttpOutcome::Failure::Connection) {
         qCInfo(lcApi).noquote() << verb << path << "failed: no reply";
+        return;
+    }
+    if (outcome.failure == HttpOutcome::Failure::Cancelled) {
+        qCInfo(lcApi).noquote() << verb << path << "ended unanswered: the client is closing";
         return;
     }
     qCInfo(lcApi).noquote() << verb << path << "failed: status" << outcome.statusCode.value_or(0);
@@ -282,7 +290,11 @@ QCoro::Task<bool> ApiClient::serverAnswers()
     co_return outcome.failure != HttpOutcome::Failure::Connection;
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    // Requests still in flight end now, while everything they come back to still stands.
+    m_transport->cancelAll();
+}
 
 void ApiClient::loadBaseUrl(ApiBaseStore &store)
 {

@@ -35,5 +35,5 @@ bool ApiException::isClientRefusal() const
 {
     return !m_statusCode && m_code
            && (*m_code == ApiText::unsafeServerCode || *m_code == ApiText::fileCode
-               || *m_code == ApiText::cacheCode);
+               || *m_code == ApiText::cacheCode || *m_code == ApiText::cancelledCode);
 }

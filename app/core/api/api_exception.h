@@ -74,4 +74,6 @@ inline constexpr QStringView cacheCode = u"cache";
 // A reply far larger than any the program reads.
 inline constexpr QStringView replyTooLarge = u"رد الخادم أكبر من المسموح به";
 inline constexpr QStringView tooLargeCode = u"too_large";
+// The client was closing and ended the request before its answer came.
+inline constexpr QStringView cancelledCode = u"cancelled";
 } // namespace ApiText

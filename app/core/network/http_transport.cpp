@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -198,7 +199,27 @@ HttpTransport::HttpTransport(QObject *parent)
     m_manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport()
+{
+    cancelAll();
+}
+
+void HttpTransport::cancelAll()
+{
+    m_cancelled = true;
+    // Each abort resumes the exchange waiting on it, which may start others (refused now) or
+    // let go of its reply, so the replies still running are gathered first.
+    const QList<QPointer<QNetworkReply>> replies = [this] {
+        QList<QPointer<QNetworkReply>> running;
+        for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>())
+            running.append(reply);
+        return running;
+    }();
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
 
 QUrl HttpTransport::urlFor(const QString &path, const ApiQuery &query) const
 {
@@ -227,6 +248,8 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
                                              ApiQuery query,
                                              HttpRequestBody body)
 {
+    if (m_cancelled)
+        co_return HttpOutcome{HttpOutcome::Failure::Cancelled};
     QNetworkRequest request(urlFor(path, query));
     request.setRawHeader("Accept", "application/json");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -278,6 +301,10 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
         co_await reply.get();
 
     HttpOutcome outcome;
+    if (m_cancelled) {
+        outcome.failure = HttpOutcome::Failure::Cancelled;
+        co_return outcome;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         outcome.statusCode = status.toInt();

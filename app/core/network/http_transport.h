@@ -26,6 +26,8 @@ struct HttpOutcome
         Other,
         // The reply grew past the largest one the program reads.
         TooLarge,
+        // The transport went away (or was told to stop) before the reply came.
+        Cancelled,
     };
 
     Failure failure = Failure::None;
@@ -78,8 +80,17 @@ public:
                                   ApiQuery query,
                                   HttpRequestBody body);
 
+    // Ends every exchange still waiting for its reply as Failure::Cancelled, at once, and
+    // answers every later one so without sending it. The network layer deletes the replies it
+    // still holds when it goes without finishing them, which would leave each coroutine waiting
+    // on one suspended for good (its frame, and those of everything awaiting it, never freed);
+    // ended here, they resume while their owners still stand and run to their ends. Called when
+    // the transport or its server client goes.
+    void cancelAll();
+
 private:
     QNetworkAccessManager *m_manager = nullptr;
+    bool m_cancelled = false;
     QUrl m_baseUrl;
     Interceptor m_interceptor;
     HttpTimeouts m_timeouts;

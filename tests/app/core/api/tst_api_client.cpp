@@ -83,6 +83,8 @@ private Q_SLOTS:
     void baseAddressRules();
     void retiredServerAddressIsDropped();
     void redirectsStayOnTheSameOrigin();
+    void requestsInFlightEndWhenTheClientGoes_data();
+    void requestsInFlightEndWhenTheClientGoes();
 };
 
 void TestApiClient::replyEnvelope_data()
@@ -699,6 +701,45 @@ void TestApiClient::redirectsStayOnTheSameOrigin()
     QVERIFY(away.error);
     QTest::qWait(100);
     QCOMPARE(elsewhere.requestCount(), 0);
+}
+
+void TestApiClient::requestsInFlightEndWhenTheClientGoes_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+// The network layer deletes the replies it still holds when it goes, without finishing them; a
+// request waiting on one would stay suspended for good, and so would everything awaiting it.
+void TestApiClient::requestsInFlightEndWhenTheClientGoes()
+{
+    QFETCH(bool, write);
+    Rig rig;
+    rig.server.on("GET", u"/patients"_s, ScriptedReply::silence());
+    rig.server.on("POST", u"/patients"_s, ScriptedReply::silence());
+
+    CallOutcome outcome;
+    bool ended = false;
+    auto call = [](QCoro::Task<QJsonValue> task, CallOutcome *into, bool *done) -> QCoro::Task<> {
+        co_await NetTest::capture(std::move(task), into);
+        *done = true;
+    };
+    QCoro::Task<> waiting = call(write ? rig.api->post(u"/patients"_s, QJsonObject{})
+                                       : rig.api->get(u"/patients"_s),
+                                 &outcome,
+                                 &ended);
+    QTRY_COMPARE(rig.server.requests().size(), 1);
+    QVERIFY(!ended);
+    QSignalSpy offlineChanges(rig.offline, &OfflineController::offlineChanged);
+
+    rig.api.reset();
+    QVERIFY(ended);
+    QVERIFY(outcome.error);
+    QCOMPARE(outcome.error->code(), std::optional<QString>(ApiText::cancelledCode.toString()));
+    // Nothing went wrong with the network: the program does not turn offline on its way out.
+    QVERIFY(!outcome.error->isOffline());
+    QCOMPARE(offlineChanges.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestApiClient)
