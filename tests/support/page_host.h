@@ -20,6 +20,7 @@
 #include "loopback_client.h"
 #include "test_ui.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -47,7 +48,14 @@ struct PageHost : LoopbackClient
         lookup.template publish<DataRefresh>(&refresh, &DataRefresh::versionChanged);
     }
 
-    ~PageHost() { window.reset(); }
+    ~PageHost()
+    {
+        window.reset();
+        // A dialog that went with the window hands its result to whoever waits on it through
+        // the event loop; let that run now, so that no wait outlives the test (the last row of a
+        // test has no later event loop to run it in).
+        QCoreApplication::sendPostedEvents();
+    }
     Q_DISABLE_COPY_MOVE(PageHost)
 
     // A new, empty window in the session's language with the lookup on it; the widget made with
