@@ -746,11 +746,17 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     // A newer load has started since: its outcome is the one that matches the month on show.
     if (!guard || !m_load.isNewest(ticket))
         co_return;
+    const QList<Appointment> held = m_state.appointments;
+    const bool failedBefore = m_load.error().has_value();
     if (const std::optional<ApiException> flash = m_load.take(std::move(loaded),
                                                               m_state.appointments))
         showAppFlash(this, *flash);
-    refreshGrid();
-    rebuildList();
+    // The same reply as before: the grid and the rows on show stay as they are.
+    const bool same = m_state.appointments == held && failedBefore == m_load.error().has_value();
+    if (!same) {
+        refreshGrid();
+        rebuildList();
+    }
     refreshStatus();
     if (gridHadFocus && shownGrid())
         shownGrid()->setFocus(Qt::OtherFocusReason);
