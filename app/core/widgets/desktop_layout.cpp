@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 bool DesktopLayout::isWide(const QWidget *context)
 {
     if (const DesktopLayoutScope *scope = DesktopLayoutScope::nearest(context))
@@ -161,6 +163,17 @@ void DesktopClamp::apply()
     m_layout->setContentsMargins(effectivePadding());
     m_layout->setMaxWidth(isWide() ? qRound(m_maxWidth) : -1);
     updateGeometry();
+}
+
+QMargins clampedListMargins(
+    int viewportWidth, bool wide, QMargins widePadding, QMargins narrowPadding, int maxWidth)
+{
+    const QMargins padding = wide ? widePadding : narrowPadding;
+    const int available = viewportWidth - padding.left() - padding.right();
+    const int width = wide ? std::min(available, maxWidth) : available;
+    const int left = padding.left() + std::max(0, (available - width) / 2);
+    const int right = std::max(0, viewportWidth - left - width);
+    return {left, padding.top(), right, padding.bottom()};
 }
 
 // --- DesktopScrollBody -----------------------------------------------------------------------

@@ -92,6 +92,12 @@ private:
     bool m_wide = false;
 };
 
+// The margins that hold the rows of a list (a RecycledList) to the column DesktopClamp would
+// give them in a viewport `viewportWidth` wide: at most `maxWidth` wide and centred when wide,
+// the whole width when narrow, inside the padding of each.
+QMargins clampedListMargins(
+    int viewportWidth, bool wide, QMargins widePadding, QMargins narrowPadding, int maxWidth);
+
 // Keeps one child at most `maxWidth` wide, at the top centre. Wide: padded (default 28 at the
 // sides, 20 above, 32 below). Narrow: no width limit and no padding unless one is given.
 class DesktopClamp final : public QWidget

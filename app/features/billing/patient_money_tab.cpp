@@ -176,15 +176,11 @@ bool PatientMoneyTab::eventFilter(QObject *watched, QEvent *event)
 
 void PatientMoneyTab::applyWidth()
 {
-    // The column of a wide window: at most 1120 wide, centred, inside the page's padding.
-    const bool wide = m_watcher->isWide();
-    const QMargins padding = wide ? DesktopScrollBody::defaultWidePadding
-                                  : DesktopScrollBody::defaultNarrowPadding;
-    const int available = m_list->viewport()->width() - padding.left() - padding.right();
-    const int width = wide ? std::min(available, maxContentWidth) : available;
-    const int left = padding.left() + std::max(0, (available - width) / 2);
-    const int right = std::max(0, m_list->viewport()->width() - left - width);
-    const QMargins margins(left, padding.top(), right, padding.bottom());
+    const QMargins margins = clampedListMargins(m_list->viewport()->width(),
+                                                m_watcher->isWide(),
+                                                DesktopScrollBody::defaultWidePadding,
+                                                DesktopScrollBody::defaultNarrowPadding,
+                                                maxContentWidth);
     if (margins != m_margins) {
         m_margins = margins;
         m_list->setMargins(margins);

@@ -19,6 +19,7 @@
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/record_deletion.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
@@ -31,11 +32,11 @@
 #include "router/router.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,6 +46,9 @@ using namespace PatientPageParts;
 namespace {
 
 constexpr int clampWidth = 1120;
+// Between the cards of a day; a day's heading stands further below the day above.
+constexpr int cardSpacing = 8;
+constexpr int groupLead = 14 - cardSpacing;
 
 AppChip *filterChip(const QString &label,
                     const QString &objectName,
@@ -58,6 +62,92 @@ AppChip *filterChip(const QString &label,
     QObject::connect(chip, &AppChip::removeRequested, chip, std::move(onRemove));
     return chip;
 }
+
+// One appointment: a gold clock, its time over its treatment type, its status and the menu.
+// Made once with all its controls, then shown for one appointment after another by bind().
+class AppointmentCard final : public SoftCard
+{
+public:
+    using OpenMenu = std::function<void(QToolButton *button)>;
+
+    explicit AppointmentCard(QWidget *parent)
+        : SoftCard(parent)
+    {
+        setObjectName(u"appointmentCard"_s);
+        setPadding(QMargins(14, 10, 8, 10));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *clock = new QLabel(this);
+        clock->setPixmap(
+            appIcon(AppIconKind::Clock, QColor::fromRgba(AppPalette::gold), 22).pixmap(22, 22));
+        row->addWidget(clock, 0, Qt::AlignVCenter);
+        m_text = new QLabel(this);
+        m_text->setObjectName(u"appointmentText"_s);
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setFont(AppFont::cairo(14, 600));
+        setTextRole(m_text, TextRole::Body);
+        row->addWidget(m_text, 1);
+        m_badge = new StatusBadge(QString(), QString(), this);
+        row->addWidget(m_badge, 0, Qt::AlignVCenter);
+        m_more = iconButton(u"appointmentMenuButton"_s, QIcon(), QString(), this);
+        connect(m_more, &QAbstractButton::clicked, this, [this] {
+            if (m_openMenu)
+                m_openMenu(m_more);
+        });
+        row->addWidget(m_more, 0, Qt::AlignVCenter);
+        contentLayout()->addLayout(row);
+    }
+
+    void bind(const S &s, const Appointment &appointment, OpenMenu openMenu)
+    {
+        m_openMenu = std::move(openMenu);
+        setProperty("appointmentId", appointment.id);
+        const QString type = appointment.treatmentType ? appointment.treatmentType->label(s.isAr())
+                                                       : QString();
+        m_text->setText(appointment.time + u'\n' + type);
+        m_badge->setStatus(s(QString(u"status_"_s + appointment.status)), appointment.status);
+        m_more->setIcon(glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22));
+        m_more->setToolTip(s(u"more"));
+        m_more->setAccessibleName(s(u"more"));
+        setAccessibleName(appointment.time + u' ' + type);
+    }
+
+private:
+    QLabel *m_text = nullptr;
+    StatusBadge *m_badge = nullptr;
+    QToolButton *m_more = nullptr;
+    OpenMenu m_openMenu;
+};
+
+// The heading of a day's group: the day in the language's long form. A day stands this much
+// further below the card above it than the cards of a day stand from each other.
+class DayHeading final : public QWidget
+{
+public:
+    explicit DayHeading(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"appointmentGroup"_s);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        m_label = new QLabel(this);
+        m_label->setObjectName(u"appointmentGroupHeading"_s);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setFont(AppFont::cairo(15, 800));
+        setTextRole(m_label, TextRole::Heading);
+        column->addWidget(m_label);
+    }
+
+    void bind(const QString &dateText, const QString &heading, int lead)
+    {
+        setProperty("dateText", dateText);
+        m_label->setText(heading);
+        layout()->setContentsMargins(0, lead, 0, 0);
+    }
+
+private:
+    QLabel *m_label = nullptr;
+};
 
 } // namespace
 
@@ -98,13 +188,8 @@ PatientAppointmentsTab::PatientAppointmentsTab(PatientFileContext *file, QWidget
     m_header->setPaddings(QMargins(28, 16, 28, 0), QMargins(16, 12, 16, 0));
     page->addWidget(m_header);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(u"appointmentScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_status = new LoadStatus(m_scroll, this);
+    buildList();
+    m_status = new LoadStatus(m_list, this);
     m_status->setObjectName(u"appointmentsStatus"_s);
     m_status->setEmptyPicture(u"assets/svg/calendar.svg"_s);
     page->addWidget(m_status, 1);
@@ -239,87 +324,107 @@ void PatientAppointmentsTab::rebuildChips()
     m_chipLayout->addWidget(clear);
 }
 
+void PatientAppointmentsTab::buildList()
+{
+    RecycledList::Rows rows;
+    rows.make = {[](QWidget *parent) -> QWidget * { return new DayHeading(parent); },
+                 [](QWidget *parent) -> QWidget * { return new AppointmentCard(parent); }};
+    rows.kind = [this](int index) { return m_rows.at(size_t(index)).card ? 1 : 0; };
+    rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
+    rows.height = [this](int index, int width) { return rowHeight(index, width); };
+    rows.key = [this](int index) {
+        const Row &shown = m_rows.at(size_t(index));
+        const PatientAppointments::Group &group = m_groups.at(shown.group);
+        return shown.card ? u"a:"_s + QString::number(group.second.at(shown.item).id)
+                          : u"d:"_s + group.first;
+    };
+    m_list = new RecycledList(std::move(rows));
+    m_list->setObjectName(u"appointmentGroups"_s);
+    m_list->setSpacing(cardSpacing);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_watcher = new DesktopWidthWatcher(m_list);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
+    // The list lays its viewport out in its own resize: the viewport's width is the one to follow.
+    m_list->viewport()->installEventFilter(this);
+    applyWidth();
+}
+
+bool PatientAppointmentsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        applyWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PatientAppointmentsTab::applyWidth()
+{
+    const QMargins margins = clampedListMargins(m_list->viewport()->width(),
+                                                m_watcher->isWide(),
+                                                QMargins(28, 0, 28, 24),
+                                                QMargins(16, 0, 16, 24),
+                                                clampWidth);
+    if (margins != m_margins) {
+        m_margins = margins;
+        m_list->setMargins(margins);
+    }
+}
+
 void PatientAppointmentsTab::rebuildList()
 {
-    const S s = strings();
-    auto *column = new QWidget;
-    column->setObjectName(u"appointmentGroups"_s);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    for (const PatientAppointments::Group &group : std::as_const(m_groups))
-        layout->addWidget(makeGroup(group, s, column));
-    layout->addStretch(1);
-    auto *clamp = new DesktopClamp(column, clampWidth);
-    clamp->setPaddings(QMargins(28, 0, 28, 24), QMargins(16, 0, 16, 24));
-    // The old list goes from the event loop: a card's own menu may have led here.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    m_rows.clear();
+    for (int group = 0; group < m_groups.size(); ++group) {
+        m_rows.push_back({false, group, -1});
+        for (int item = 0; item < m_groups.at(group).second.size(); ++item)
+            m_rows.push_back({true, group, item});
     }
-    m_scroll->setWidget(clamp);
-    m_listClamp = clamp;
+    m_heights.clear();
+    m_list->setCount(int(m_rows.size()));
 }
 
-QWidget *PatientAppointmentsTab::makeGroup(const PatientAppointments::Group &group,
-                                           const S &s,
-                                           QWidget *parent)
+void PatientAppointmentsTab::bindRow(QWidget *row, int index)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(u"appointmentGroup"_s);
-    box->setProperty("dateText", group.first);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto *heading = new QLabel(headingFor(group.first, s.isAr(), QDate::currentDate()), box);
-    heading->setObjectName(u"appointmentGroupHeading"_s);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(AppFont::cairo(15, 800));
-    setTextRole(heading, TextRole::Heading);
-    layout->addWidget(heading);
-    for (const Appointment &appointment : group.second)
-        layout->addWidget(makeCard(appointment, s, box));
-    return box;
+    const Row &shown = m_rows.at(size_t(index));
+    const PatientAppointments::Group &group = m_groups.at(shown.group);
+    const S s = strings();
+    if (shown.card) {
+        const Appointment &appointment = group.second.at(shown.item);
+        static_cast<AppointmentCard *>(row)->bind(s,
+                                                  appointment,
+                                                  [this, appointment](QToolButton *more) {
+                                                      openMenu(appointment, more);
+                                                  });
+        return;
+    }
+    static_cast<DayHeading *>(row)->bind(group.first,
+                                         headingFor(group.first, s.isAr(), QDate::currentDate()),
+                                         index == 0 ? 0 : groupLead);
 }
 
-QWidget *PatientAppointmentsTab::makeCard(const Appointment &appointment,
-                                          const S &s,
-                                          QWidget *parent)
+int PatientAppointmentsTab::rowHeight(int index, int width)
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"appointmentCard"_s);
-    card->setProperty("appointmentId", appointment.id);
-    card->setPadding(QMargins(14, 10, 8, 10));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *clock = new QLabel(card);
-    clock->setPixmap(
-        appIcon(AppIconKind::Clock, QColor::fromRgba(AppPalette::gold), 22).pixmap(22, 22));
-    row->addWidget(clock, 0, Qt::AlignVCenter);
-    const QString type = appointment.treatmentType ? appointment.treatmentType->label(s.isAr())
-                                                   : QString();
-    auto *text = new QLabel(appointment.time + u'\n' + type, card);
-    text->setObjectName(u"appointmentText"_s);
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(AppFont::cairo(14, 600));
-    setTextRole(text, TextRole::Body);
-    row->addWidget(text, 1);
-    row->addWidget(new StatusBadge(s(QString(u"status_"_s + appointment.status)),
-                                   appointment.status,
-                                   card),
-                   0,
-                   Qt::AlignVCenter);
-    auto *more = iconButton(u"appointmentMenuButton"_s,
-                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
-                            s(u"more"),
-                            card);
-    connect(more, &QAbstractButton::clicked, this, [this, appointment, more] {
-        openMenu(appointment, more);
-    });
-    row->addWidget(more, 0, Qt::AlignVCenter);
-    card->contentLayout()->addLayout(row);
-    card->setAccessibleName(appointment.time + u' ' + type);
-    return card;
+    const Row &shown = m_rows.at(size_t(index));
+    // Every heading is one line and every card two: one of each is measured.
+    const QString key = (shown.card ? u"card@"_s : u"heading@"_s) + QString::number(width);
+    if (!m_heights.contains(key)) {
+        const S s = strings();
+        const PatientAppointments::Group &group = m_groups.at(shown.group);
+        if (shown.card) {
+            AppointmentCard card(m_list);
+            card.setObjectName(u"measuredCard"_s);
+            card.hide();
+            card.bind(s, group.second.at(shown.item), {});
+            card.ensurePolished();
+            m_heights.insert(key,
+                             card.hasHeightForWidth() ? card.heightForWidth(width)
+                                                      : card.sizeHint().height());
+        } else {
+            DayHeading heading(m_list);
+            heading.hide();
+            heading.bind(group.first, headingFor(group.first, s.isAr(), QDate::currentDate()), 0);
+            m_heights.insert(key, heading.sizeHint().height());
+        }
+    }
+    return m_heights.value(key) + (!shown.card && index > 0 ? groupLead : 0);
 }
 
 void PatientAppointmentsTab::openMenu(const Appointment &appointment, QToolButton *button)

@@ -5,17 +5,22 @@
 #include "features/patients/patient_appointments_rules.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class DesktopClamp;
+class DesktopWidthWatcher;
 class FlowLayout;
 class LoadStatus;
 class OutlineBtn;
 class PageToolbar;
 class PatientFileContext;
 class SessionView;
-class QScrollArea;
+class RecycledList;
 class QVBoxLayout;
 
 // The patient file's appointments tab: the patient's appointments from the record the file
@@ -40,6 +45,9 @@ public:
     // "Mon, Jan 5, 2026" in English and in the Arabic form of the same in Arabic.
     static QString headingFor(const QString &dateText, bool isAr, QDate today);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     S strings() const;
     QCoro::Task<> openFilters();
@@ -52,8 +60,10 @@ private:
     void rebuildChips();
     void rebuildList();
     void retranslate();
-    QWidget *makeGroup(const PatientAppointments::Group &group, const S &s, QWidget *parent);
-    QWidget *makeCard(const Appointment &appointment, const S &s, QWidget *parent);
+    void buildList();
+    void applyWidth();
+    void bindRow(QWidget *row, int index);
+    int rowHeight(int index, int width);
     void openMenu(const Appointment &appointment, class QToolButton *button);
     void changeFilters(PatientAppointmentFilters filters);
 
@@ -69,6 +79,16 @@ private:
     FlowLayout *m_chipLayout = nullptr;
     DesktopClamp *m_header = nullptr;
     LoadStatus *m_status = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    DesktopClamp *m_listClamp = nullptr;
+    // The days' headings and the cards are the rows of one recycled list.
+    struct Row
+    {
+        bool card = false;
+        int group = 0;
+        int item = -1; // in the group, for a card
+    };
+    std::vector<Row> m_rows;
+    QHash<QString, int> m_heights;
+    RecycledList *m_list = nullptr;
+    DesktopWidthWatcher *m_watcher = nullptr;
+    QMargins m_margins;
 };

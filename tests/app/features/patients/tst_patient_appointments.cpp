@@ -2,12 +2,15 @@
 
 #include "core/widgets/app_chip.h"
 #include "core/widgets/load_status.h"
+#include "core/widgets/recycled_list.h"
 #include "features/patients/patient_appointments_rules.h"
 #include "features/patients/patient_appointments_tab.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace {
@@ -96,6 +99,7 @@ private Q_SLOTS:
     void startsAt();
     void groupsByStoredDateInFirstSeenOrder();
     void emptyStatesAndChips();
+    void longListIsMadeAsShownAndKeptOnReload();
     void filterDialogAppliesAndClears();
     void deleteReloadsTheFile_data();
     void deleteReloadsTheFile();
@@ -218,6 +222,39 @@ void TestPatientAppointments::emptyStatesAndChips()
         Q_EMIT chip->removeRequested();
     QTRY_COMPARE(tab->filters().order, u"asc"_s);
     QCOMPARE(tab->filters().typeFilter, std::optional<qint64>(7));
+}
+
+void TestPatientAppointments::longListIsMadeAsShownAndKeptOnReload()
+{
+    QJsonArray many;
+    for (int id = 1; id <= 200; ++id)
+        many.append(appointmentJson(id,
+                                    QDate(2026, 1, 1).addDays(id / 4).toString(Qt::ISODate),
+                                    QTime(8 + id % 4, 0).toString(u"HH:mm"_s),
+                                    7));
+    PatientPagesHarness h;
+    PatientAppointmentsTab *tab = openTab(h, many);
+    QVERIFY(tab);
+    auto *list = tab->findChild<RecycledList *>();
+    QCOMPARE(list->count(), tab->groups().size() + 200); // a heading per day, a card each
+    QVERIFY(tab->findChildren<QWidget *>(u"appointmentCard"_s).size() < 40);
+
+    // A silent reload of the file with the same record keeps the cards and the place.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    QCoreApplication::processEvents();
+    QList<QPointer<QWidget>> before;
+    for (QWidget *row : list->rowWidgets())
+        before.append(row);
+    const int scrolled = list->verticalScrollBar()->value();
+    auto *file = tab->window()->findChild<PatientFileScreen *>();
+    QSignalSpy loaded(file, &PatientFileScreen::loadFinished);
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QList<QPointer<QWidget>> after;
+    for (QWidget *row : list->rowWidgets())
+        after.append(row);
+    QCOMPARE(after, before);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
 }
 
 void TestPatientAppointments::filterDialogAppliesAndClears()
