@@ -1,6 +1,7 @@
 #include "features/treatments/treatment_form_screen.h"
 
 #include "core/api/api_exception.h"
+#include "core/l10n/reading_direction.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -231,7 +232,7 @@ private:
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         const QString tip = measured ? CanalCatalog::format(canal, s.isAr()) : s(u"canal");
-        button->setToolTip(tip);
+        button->setToolTip(inInterfaceDirection(tip, s.isAr()));
         button->setAccessibleName(s(u"tooth") + u' ' + number + u", "_s + tip);
         const QColor fill = withAlpha(tint.value(number, QColor::fromRgba(AppPalette::paleGold)),
                                       0.35);

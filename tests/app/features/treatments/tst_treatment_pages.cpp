@@ -84,6 +84,8 @@ private Q_SLOTS:
     void storedImageDeletion_data();
     void storedImageDeletion();
     void tabSelectsAndUploads();
+    void canalTipReadsInTheInterfaceDirection_data();
+    void canalTipReadsInTheInterfaceDirection();
     void historyChartShowsBothArches_data();
     void historyChartShowsBothArches();
     void cardMenuOpensAtItsButton_data();
@@ -479,6 +481,42 @@ void TestTreatmentPages::tabSelectsAndUploads()
     QTRY_VERIFY_WITH_TIMEOUT(!old, 5000);
     QCOMPARE(writes(h.sentSince(before)),
              (QStringList{u"POST /treatments/1/images"_s, u"POST /treatments/1/images"_s}));
+}
+
+void TestTreatmentPages::canalTipReadsInTheInterfaceDirection_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QString>("canal");
+    QTest::newRow("Arabic: a Latin code first")
+        << true << uR"([{"code":"C","name":"القناة الوحيدة","length":"20.5"}])"_s;
+    QTest::newRow("English: a canal named in Arabic first")
+        << false << uR"([{"code":"","name":"قناة ثالثة","length":"19"}])"_s;
+}
+
+// A tooltip takes its direction from its first letter; the tooth chip's canal summary reads in
+// the interface's direction whatever letter it starts with.
+void TestTreatmentPages::canalTipReadsInTheInterfaceDirection()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QString, canal);
+    TreatmentPagesHarness h;
+    h.session.arabic = arabic;
+    h.serveRecord({});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/new"_s);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    form->setTeeth({u"16"_s});
+    form->setCanal(u"16"_s, canal);
+    const auto measuredChip = [form]() -> QToolButton * {
+        for (QToolButton *c : form->findChildren<QToolButton *>(u"toothChip"_s))
+            if (c->isVisible() && c->property("hasCanal").toBool())
+                return c;
+        return nullptr;
+    };
+    QToolButton *chip = nullptr;
+    QTRY_VERIFY((chip = measuredChip()));
+    QCOMPARE(chip->toolTip().isRightToLeft(), arabic);
+    QVERIFY(chip->toolTip().contains(arabic ? u"20.5 مم"_s : u"19 mm"_s));
 }
 
 void TestTreatmentPages::historyChartShowsBothArches_data()
