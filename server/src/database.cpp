@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -275,7 +276,9 @@ namespace {
 struct CachedStatement
 {
     QSqlQuery query;
-    bool held = false; // handed out: a caller's query still reads it
+    // Handed out: a caller's query still reads it. A caller may let a statement of the writing
+    // connection go after its turn at the gate, while the next write takes statements.
+    std::atomic<bool> held = false;
     quint64 lastUse = 0;
     qsizetype parameters = -1; // known once the statement has run
     bool readOnly = true;      // SQLite's own verdict: the statement changes nothing
@@ -379,7 +382,8 @@ public:
             if (!statement->held)
                 return use(statement);
         }
-        auto statement = std::make_shared<CachedStatement>(CachedStatement{QSqlQuery(db)});
+        auto statement = std::make_shared<CachedStatement>();
+        statement->query = QSqlQuery(db);
         statement->query.setForwardOnly(true);
         if (!statement->query.prepare(sql)) {
             if (statements.empty())
@@ -455,9 +459,25 @@ struct Database::ThreadConnection
 };
 
 // First come, first served: a write that gives up waiting leaves its place in the queue.
+//
+// Writes that meet at the gate share one transaction of the writing connection: each runs in a
+// savepoint of its own, and the one that ends its turn with nobody waiting (or the group full)
+// commits for all. Every write of the group waits for that commit before it answers, so under
+// load many writes cost one sync to disk, and none is reported before it is on disk.
 class Database::WriteGate
 {
 public:
+    // Writes that one commit covers at most; the rest start a new group.
+    static constexpr int maxGroup = 16;
+
+    // One transaction and the writes that ran in it.
+    struct Group
+    {
+        int turns = 0;       // writes that ran in it (the holder's alone touches this)
+        bool done = false;   // committed or rolled back, under the gate's mutex
+        std::string failure; // why it did not commit
+    };
+
     bool acquire(std::chrono::milliseconds wait)
     {
         std::unique_lock lock(m_mutex);
@@ -488,15 +508,83 @@ public:
         m_turn.notify_all();
     }
 
+    // Lets the next waiting write have the gate with the group still open; false when none
+    // waits (or the group is full), so that the holder commits. The front of the queue takes a
+    // free gate before any newcomer, so an open group always has a next holder.
+    bool passOn(const Group &group)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queue.empty() || group.turns >= maxGroup)
+                return false;
+            m_held = false;
+        }
+        m_turn.notify_all();
+        return true;
+    }
+
+    void finish(Group &group, std::string failure)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            group.done = true;
+            group.failure = std::move(failure);
+        }
+        m_outcome.notify_all();
+    }
+
+    // The failure of the group's commit, empty once it is on disk.
+    std::string awaitOutcome(const Group &group)
+    {
+        std::unique_lock lock(m_mutex);
+        m_outcome.wait(lock, [&group] { return group.done; });
+        return group.failure;
+    }
+
+    std::shared_ptr<Group> open; // the group in progress; only the gate's holder touches it
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_turn;
+    std::condition_variable m_outcome;
     std::deque<quint64> m_queue;
     quint64 m_lastTicket = 0;
     bool m_held = false;
 };
 
 namespace {
+
+// Runs `sql` on `connection` with `statement` (one of its own, taken when none is given).
+std::shared_ptr<CachedStatement> run(Database::ThreadConnection &connection,
+                                     const QString &sql,
+                                     const QVariantList &values,
+                                     std::shared_ptr<CachedStatement> statement = {})
+{
+    if (!statement)
+        statement = connection.statements.take(connection.db, sql);
+    QSqlQuery &query = statement->query;
+    // The values of the last run stay bound: too few values must fail, as on a new statement,
+    // rather than run with some of another caller's.
+    if (statement->parameters >= 0 && values.size() != statement->parameters) {
+        statement->held = false;
+        throw DatabaseError("a statement failed: it takes " + std::to_string(statement->parameters)
+                            + " values, not " + std::to_string(values.size()));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    statement->finished = false;
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        statement->held = false;
+        const std::string text = "a statement failed: " + error.text().toStdString();
+        if (isBusy(error))
+            throw DatabaseBusy(text);
+        throw DatabaseError(text);
+    }
+    statement->parameters = values.size();
+    return statement;
+}
 
 // The connections this thread uses, by the name of their Database's own connection.
 struct ThreadConnections
@@ -527,11 +615,18 @@ Database::Database(const QString &path, std::chrono::milliseconds writeWait)
     , m_ownerThread(QThread::currentThread())
     , m_writeWait(writeWait)
     , m_gate(std::make_unique<WriteGate>())
+    , m_writer(std::make_unique<ThreadConnection>())
 {}
 
 Database::~Database()
 {
     threadConnections.byDatabase.erase(m_connectionName);
+    m_writer->statements.clear();
+    if (m_writer->db.isValid()) {
+        m_writer->db.close();
+        m_writer->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName + u"@writer"_s);
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -549,9 +644,14 @@ void Database::configureEngine()
 
 void Database::open()
 {
-    openConnection(m_connectionName);
-    if (isFile())
-        exec(u"PRAGMA journal_mode = WAL"_s);
+    const QSqlDatabase own = openConnection(m_connectionName);
+    if (isFile()) {
+        QSqlQuery wal(own);
+        if (!wal.exec(u"PRAGMA journal_mode = WAL"_s))
+            throw DatabaseError("cannot set up the database: "
+                                + wal.lastError().text().toStdString());
+    }
+    m_writer->db = openConnection(m_connectionName + u"@writer"_s);
     migrate();
 }
 
@@ -573,8 +673,13 @@ QSqlDatabase Database::openConnection(const QString &name) const
         throw DatabaseError("cannot open the database: " + db.lastError().text().toStdString());
     // The busy time-out only matters for another process on the same file: this one's writes
     // have taken turns at the gate before they ask for the lock.
-    const QString busyTimeout = u"PRAGMA busy_timeout = %1"_s.arg(m_writeWait.count());
-    for (const QString &pragma : {u"PRAGMA foreign_keys = ON"_s, busyTimeout}) {
+    QStringList pragmas{u"PRAGMA foreign_keys = ON"_s,
+                        u"PRAGMA busy_timeout = %1"_s.arg(m_writeWait.count())};
+    // Every commit is synced before its write answers, whatever the library's default: a power
+    // cut must not cost a payment the practice was told is saved.
+    if (isFile())
+        pragmas.append(u"PRAGMA synchronous = FULL"_s);
+    for (const QString &pragma : std::as_const(pragmas)) {
         QSqlQuery query(db);
         if (!query.exec(pragma))
             throw DatabaseError("cannot set up the database: "
@@ -604,45 +709,23 @@ Database::ThreadConnection &Database::threadConnection() const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    ThreadConnection &connection = threadConnection();
+    ThreadConnection &own = threadConnection();
+    // Inside a write, everything runs on the writing connection, which sees the group's writes.
+    ThreadConnection &connection = own.transactionDepth > 0 ? *m_writer : own;
     std::shared_ptr<CachedStatement> statement = connection.statements.take(connection.db, sql);
-    QSqlQuery &query = statement->query;
-    // The values of the last run stay bound: too few values must fail, as on a new statement,
-    // rather than run with some of another caller's.
-    if (statement->parameters >= 0 && values.size() != statement->parameters) {
+    if (!statement->readOnly && own.transactionDepth == 0) {
+        // A write outside a Transaction is one of its own, so that it takes its turn in a group.
         statement->held = false;
-        throw DatabaseError("a statement failed: it takes " + std::to_string(statement->parameters)
-                            + " values, not " + std::to_string(values.size()));
+        Transaction transaction(*this);
+        std::shared_ptr<CachedStatement> write = run(*m_writer, sql, values);
+        write->insertId = write->query.lastInsertId();
+        write->changes = write->query.numRowsAffected();
+        write->finished = true;
+        write->query.finish();
+        transaction.commit();
+        return QSqlQuery(new CachedResult(std::move(write)));
     }
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values.at(i));
-    // A write outside a Transaction takes its turn at the gate like one.
-    const bool alone = !statement->readOnly && connection.transactionDepth == 0;
-    if (alone && !m_gate->acquire(m_writeWait)) {
-        statement->held = false;
-        throw DatabaseBusy("a statement waited too long for the write lock");
-    }
-    statement->finished = false;
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        statement->held = false;
-        if (alone)
-            m_gate->release();
-        const std::string text = "a statement failed: " + error.text().toStdString();
-        if (isBusy(error))
-            throw DatabaseBusy(text);
-        throw DatabaseError(text);
-    }
-    if (alone) {
-        statement->insertId = query.lastInsertId();
-        statement->changes = query.numRowsAffected();
-        statement->finished = true;
-        query.finish();
-        m_gate->release();
-    }
-    statement->parameters = values.size();
-    return QSqlQuery(new CachedResult(std::move(statement)));
+    return QSqlQuery(new CachedResult(run(connection, sql, values, std::move(statement))));
 }
 
 qint64 Database::insert(const QString &sql, const QVariantList &values) const
@@ -656,31 +739,92 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values) const
     return query.next() ? query.value(0) : QVariant();
 }
 
-// The transaction statements run with the depth already (or still) set, so that they never
-// ask for the gate themselves.
+void Database::control(const QString &sql) const
+{
+    QSqlQuery query(m_writer->db);
+    if (!query.exec(sql)) {
+        const QSqlError error = query.lastError();
+        const std::string text = "a statement failed: " + error.text().toStdString();
+        if (isBusy(error))
+            throw DatabaseBusy(text);
+        throw DatabaseError(text);
+    }
+}
+
+bool Database::writerInTransaction() const
+{
+    const QVariant handle = m_writer->db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
 void Database::begin() const
 {
     if (!m_gate->acquire(m_writeWait))
         throw DatabaseBusy("a transaction waited too long for the write lock");
-    ThreadConnection &connection = threadConnection();
-    connection.transactionDepth = 1;
+    if (!m_gate->open) {
+        try {
+            control(u"BEGIN IMMEDIATE"_s);
+        } catch (...) {
+            m_gate->release();
+            throw;
+        }
+        m_gate->open = std::make_shared<WriteGate::Group>();
+    }
     try {
-        exec(u"BEGIN IMMEDIATE"_s);
+        control(u"SAVEPOINT write"_s);
     } catch (...) {
-        connection.transactionDepth = 0;
-        m_gate->release();
+        endTurn();
         throw;
     }
+    threadConnection().transactionDepth = 1;
+}
+
+void Database::endTurn() const
+{
+    const std::shared_ptr<WriteGate::Group> group = m_gate->open;
+    if (group && m_gate->passOn(*group))
+        return; // the next write goes on in the same transaction
+    if (group) {
+        m_gate->open.reset();
+        std::string failure;
+        try {
+            control(u"COMMIT"_s);
+        } catch (const DatabaseError &error) {
+            failure = error.what();
+            try {
+                if (writerInTransaction())
+                    control(u"ROLLBACK"_s);
+            } catch (const DatabaseError &) {
+                // Nothing more can be undone; the group reports its failure either way.
+            }
+        }
+        m_gate->finish(*group, std::move(failure));
+    }
+    m_gate->release();
 }
 
 void Database::commit() const
 {
     ThreadConnection &connection = threadConnection();
-    exec(u"COMMIT"_s);
+    const std::shared_ptr<WriteGate::Group> group = m_gate->open;
+    try {
+        control(u"RELEASE write"_s);
+    } catch (...) {
+        rollback();
+        throw;
+    }
     connection.transactionDepth = 0;
-    m_gate->release();
+    ++group->turns;
+    endTurn();
+    // Answered only once the group's commit has returned.
+    const std::string failure = m_gate->awaitOutcome(*group);
     std::vector<std::function<void()>> actions;
     actions.swap(connection.afterCommit);
+    if (!failure.empty())
+        throw DatabaseError(failure);
     for (const std::function<void()> &action : actions)
         action();
 }
@@ -689,11 +833,30 @@ void Database::rollback() const
 {
     ThreadConnection &connection = threadConnection();
     connection.afterCommit.clear();
-    const auto release = qScopeGuard([this, &connection] {
-        connection.transactionDepth = 0;
-        m_gate->release();
-    });
-    exec(u"ROLLBACK"_s);
+    connection.transactionDepth = 0;
+    const auto endTurn = qScopeGuard([this] { this->endTurn(); });
+    bool undone = false;
+    try {
+        control(u"ROLLBACK TO write"_s);
+        control(u"RELEASE write"_s);
+        undone = true;
+    } catch (const DatabaseError &) {
+        // Handled below: the group cannot go on.
+    }
+    if (!undone || !writerInTransaction()) {
+        // SQLite undid the whole transaction (or cannot undo just this write): the writes
+        // before this one in the group are gone, and they must say so rather than succeed.
+        const std::shared_ptr<WriteGate::Group> group = m_gate->open;
+        m_gate->open.reset();
+        try {
+            if (writerInTransaction())
+                control(u"ROLLBACK"_s);
+        } catch (const DatabaseError &) {
+            // Nothing more can be undone.
+        }
+        if (group)
+            m_gate->finish(*group, "the transaction was rolled back");
+    }
 }
 
 void Database::closeThreadConnection() const
@@ -778,7 +941,8 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    // The write's turn ends here whatever the outcome: a failed commit has undone it already.
+    m_done = true;
     if (m_outermost)
         m_db.commit();
-    m_done = true;
 }

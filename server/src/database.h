@@ -33,8 +33,14 @@ public:
 //
 // Writes take turns at one gate, first come first served, before they ask SQLite for its write
 // lock: SQLite's own busy handler sleeps and retries, so under load a waiting write could lose
-// its turn again and again. A Transaction holds the gate from its BEGIN IMMEDIATE to its end; a
-// write statement run outside one holds it for that statement. Reads never wait for it.
+// its turn again and again. A Transaction holds the gate from its start to its end; a write
+// statement run outside one is a Transaction of its own. Reads never wait for it.
+//
+// Every write runs on one writing connection. Writes that wait at the gate while another runs
+// join its transaction, each in a savepoint of its own (a write that fails undoes only itself),
+// and the last of the group commits for all: one sync to disk for many writes. A write's
+// commit() returns only once its group's commit has, so nothing is answered before it is on
+// disk.
 class Database final
 {
 public:
@@ -82,9 +88,16 @@ private:
     QSqlDatabase openConnection(const QString &name) const;
 
     friend class Transaction;
+    // A write's turn: its savepoint in the group's transaction, opened with the group when none
+    // is. commit() waits for the group's commit; both end the turn.
     void begin() const;
     void commit() const;
     void rollback() const;
+    // Passes the gate on with the group open, or commits the group when no write waits.
+    void endTurn() const;
+    // A transaction statement on the writing connection.
+    void control(const QString &sql) const;
+    bool writerInTransaction() const;
 
     class WriteGate;
 
@@ -93,6 +106,8 @@ private:
     QThread *m_ownerThread = nullptr;
     std::chrono::milliseconds m_writeWait;
     std::unique_ptr<WriteGate> m_gate;
+    // The connection every write runs on, whichever thread holds the gate.
+    std::unique_ptr<ThreadConnection> m_writer;
 };
 
 // A write transaction (BEGIN IMMEDIATE, so the write lock is taken before anything is read that

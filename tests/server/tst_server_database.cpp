@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <thread>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 class TestServerDatabase final : public QObject
@@ -19,6 +23,7 @@ private Q_SLOTS:
     void readsOfOneTextAtOnceKeepTheirRows();
     void anUnfinishedReadLeavesNoSnapshot();
     void failuresLeaveNothingBehind();
+    void aFailedWriteInAGroupUndoesOnlyItself();
 };
 
 namespace {
@@ -92,6 +97,56 @@ void TestServerDatabase::failuresLeaveNothingBehind()
     // Too few values fail as on a new statement, never running with the last ones.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, db.exec(insert));
     QCOMPARE(db.scalar(u"SELECT COUNT(*) FROM numbers"_s).toInt(), 1);
+}
+
+void TestServerDatabase::aFailedWriteInAGroupUndoesOnlyItself()
+{
+    const QString file = m_folder.filePath(u"group.sqlite"_s);
+    Database db(file);
+    db.open();
+    fill(db, {});
+    const QString insert = u"INSERT INTO numbers (n) VALUES (?)"_s;
+    const QString count = u"SELECT COUNT(*) FROM numbers WHERE n = ?"_s;
+    // The first write keeps the gate until the others wait behind it, so that they run in its
+    // transaction and share one commit; the third gives up after its insert.
+    std::promise<void> holding;
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    int seenAtCommit = -1;
+    std::thread first([&] {
+        {
+            Transaction transaction(db);
+            db.exec(insert, {1});
+            holding.set_value();
+            released.wait();
+            transaction.commit();
+        }
+        // Once commit() returns the write is in the file, whatever the rest of the group does.
+        Database reader(file);
+        reader.open();
+        seenAtCommit = reader.scalar(count, {1}).toInt();
+    });
+    holding.get_future().wait();
+    std::vector<std::thread> others;
+    for (const int n : {2, 3, 4}) {
+        others.emplace_back([&db, &insert, n] {
+            Transaction transaction(db);
+            db.exec(insert, {n});
+            if (n != 3)
+                transaction.commit();
+        });
+    }
+    QThread::msleep(200); // the others queue at the gate meanwhile
+    letGo.set_value();
+    first.join();
+    for (std::thread &other : others)
+        other.join();
+    QCOMPARE(seenAtCommit, 1);
+    QList<int> written;
+    QSqlQuery rows = db.exec(u"SELECT n FROM numbers ORDER BY n"_s);
+    while (rows.next())
+        written.append(rows.value(0).toInt());
+    QCOMPARE(written, QList<int>({1, 2, 4}));
 }
 
 QTEST_GUILESS_MAIN(TestServerDatabase)
