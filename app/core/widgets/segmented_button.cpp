@@ -203,12 +203,34 @@ void SegmentedButton::changeEvent(QEvent *event)
 
 void SegmentedButton::choose(int index)
 {
-    if (!isEnabled() || index == m_selected)
+    if (!isEnabled() || index == m_selected || index < 0 || index >= m_segments.size())
         return;
+    const int was = m_selected;
     m_selected = index;
     refreshAccessibleName();
     update();
+    announceMove(this, was, index);
     Q_EMIT selectionChanged(m_segments[index].value);
+}
+
+int SegmentedButton::itemCount() const
+{
+    return int(m_segments.size());
+}
+
+QString SegmentedButton::itemName(int index) const
+{
+    return m_segments.value(index).label;
+}
+
+QRect SegmentedButton::itemRect(int index) const
+{
+    return segmentRect(index);
+}
+
+bool SegmentedButton::itemChecked(int index) const
+{
+    return index == m_selected;
 }
 
 void SegmentedButton::refreshAccessibleName()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/painted_items.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -9,9 +11,10 @@
 
 // A row of connected segments of which exactly one is selected (a themed single-choice segmented
 // button). The selected segment is gold with a check mark; the others have the theme's segment
-// background. `selectionChanged` reports the user's choices (click, arrow keys), not
-// setSelected().
-class SegmentedButton final : public QWidget
+// background. `selectionChanged` reports the user's choices (click, arrow keys, a screen reader's
+// press), not setSelected(). Screen readers see a group of radio buttons, one per segment, named
+// by its label; the arrow keys move the choice.
+class SegmentedButton final : public QWidget, public PaintedItems
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SegmentedButton)
@@ -37,9 +40,18 @@ public:
 
     // The rectangle of segment `index`, in this widget's coordinates (mirrored in right to left).
     QRect segmentRect(int index) const;
+    // Chooses segment `index` as a user does (a screen reader's press).
+    void choose(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    int itemCount() const override;
+    QString itemName(int index) const override;
+    QRect itemRect(int index) const override;
+    bool itemChecked(int index) const override;
+    int currentItem() const override { return m_selected; }
+    void pressItem(int index) override { choose(index); }
 
 Q_SIGNALS:
     void selectionChanged(const QString &value);
@@ -52,7 +64,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void choose(int index);
     int segmentAt(QPoint pos) const;
     void refreshAccessibleName();
 

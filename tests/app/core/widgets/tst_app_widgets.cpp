@@ -6,6 +6,7 @@
 #include "core/widgets/paragraph_label.h"
 #include "ui_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -414,6 +415,7 @@ void TestAppWidgets::currencyPicker()
     QCOMPARE(empty.currencies(), QStringList{u"USD"_s});
 
     CurrencyPicker two({u"USD"_s, u"SYP"_s}, u"AED"_s, label);
+    two.setLayoutDirection(Qt::RightToLeft);
     two.resize(300, 40);
     two.show();
     QVERIFY(QTest::qWaitForWindowExposed(&two));
@@ -427,10 +429,35 @@ void TestAppWidgets::currencyPicker()
     QCOMPARE(changed.first().first().toString(), u"SYP"_s);
     QCOMPARE(two.currency(), u"SYP"_s);
 
+    // A screen reader meets one radio button per currency, named by it, the chosen one checked,
+    // and chooses by pressing one; the arrow keys move the choice.
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(two.segments());
+    QVERIFY(group);
+    QCOMPARE(group->childCount(), 2);
+    const auto radio = [group](int i) {
+        QAccessibleInterface *face = group->child(i);
+        return face && face->role() == QAccessible::RadioButton ? face : nullptr;
+    };
+    QVERIFY(radio(0) && radio(1));
+    QCOMPARE(radio(0)->text(QAccessible::Name), u"دولار"_s);
+    QCOMPARE(radio(1)->text(QAccessible::Name), u"ليرة سورية"_s);
+    QCOMPARE(group->indexOfChild(radio(1)), 1);
+    QVERIFY(!radio(0)->state().checked && radio(1)->state().checked);
+    radio(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(two.currency(), u"USD"_s);
+    QVERIFY(radio(0)->state().checked && !radio(1)->state().checked);
+    two.segments()->setFocus();
+    QTRY_VERIFY(two.segments()->hasFocus());
+    QTest::keyClick(two.segments(), Qt::Key_Left); // right to left: towards the second
+    QCOMPARE(two.currency(), u"SYP"_s);
+    QCOMPARE(group->focusChild(), radio(1));
+
     two.setReadOnly(true);
     QTest::mouseClick(two.segments(), Qt::LeftButton, {}, two.segments()->segmentRect(0).center());
-    QCOMPARE(changed.count(), 1);
+    radio(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(two.segments()->selected(), u"SYP"_s);
+    QVERIFY(radio(1)->state().checked);
 }
 
 void TestAppWidgets::dateBoundsAreClampedOnBothSides_data()
