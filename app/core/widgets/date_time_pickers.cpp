@@ -6,6 +6,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/painted_items.h"
 #include "core/widgets/segmented_button.h"
 
 #include <QHBoxLayout>
@@ -76,8 +77,10 @@ QToolButton *iconButton(QWidget *parent, const QString &tip, const QString &name
 }
 
 // The days of the month on show, in rows of a week that start on the locale's first day.
-class MonthGrid final : public QWidget
+class MonthGrid final : public QWidget, public PaintedItems
 {
+    Q_OBJECT
+
 public:
     explicit MonthGrid(DatePickerPanel *panel)
         : QWidget(panel)
@@ -92,6 +95,42 @@ public:
 
     std::function<void(QDate)> onPick;
     std::function<void(QDate)> onActivate;
+
+    // Screen readers see the shown month's days, named in full, the chosen one selected.
+    QAccessible::Role itemsRole() const override { return QAccessible::List; }
+    QAccessible::Role itemRole() const override { return QAccessible::ListItem; }
+    int itemCount() const override { return m_panel->shownMonth().daysInMonth(); }
+    QString itemName(int index) const override
+    {
+        return m_panel->pickerLocale().toString(m_panel->shownMonth().addDays(index),
+                                                QLocale::LongFormat);
+    }
+    QRect itemRect(int index) const override
+    {
+        return cellOf(m_panel->shownMonth().addDays(index));
+    }
+    bool itemChecked(int index) const override
+    {
+        return m_panel->shownMonth().addDays(index) == m_panel->selectedDate();
+    }
+    bool itemEnabled(int index) const override
+    {
+        const QDate day = m_panel->shownMonth().addDays(index);
+        return day >= m_panel->bounds().first && day <= m_panel->bounds().last;
+    }
+    int currentItem() const override
+    {
+        const QDate selected = m_panel->selectedDate();
+        const QDate month = m_panel->shownMonth();
+        return selected.year() == month.year() && selected.month() == month.month()
+                   ? selected.day() - 1
+                   : -1;
+    }
+    void pressItem(int index) override
+    {
+        if (onPick)
+            onPick(m_panel->shownMonth().addDays(index));
+    }
 
     QDate firstShown() const
     {
@@ -246,8 +285,10 @@ protected:
             QWidget::keyPressEvent(event);
             return;
         }
+        const int was = currentItem();
         if (onPick)
             onPick(to);
+        announceMove(this, was, currentItem());
     }
 
 private:
@@ -761,6 +802,8 @@ QCoro::Task<std::optional<QDate>> pickDate(QWidget *context, PickDateOptions opt
     dialog->setObjectName(u"datePickerDialog"_s);
     dialog->setAccessibleName(text(locale, u"selectDate"));
     QPointer<DatePickerPanel> panel = static_cast<DatePickerPanel *>(slot);
+    // The keyboard starts on the selected day.
+    dialog->setInitialFocus(panel->dayGrid());
     QObject::connect(panel, &DatePickerPanel::activated, dialog, &ModalDialog::accept);
     // The dialog is deleted later than it reports its result, so the panel is still there when
     // the result arrives; the guard is for the page going away with it.
@@ -798,3 +841,5 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget *context)
         co_return std::nullopt;
     co_return chosen;
 }
+
+#include "date_time_pickers.moc"

@@ -61,6 +61,8 @@ public:
     bool showsYears() const { return m_years; }
     const DateBounds &bounds() const { return m_bounds; }
     QLocale pickerLocale() const { return m_locale; }
+    // The month's days: the arrows move the day, Page Up / Page Down the month, Enter chooses.
+    QWidget *dayGrid() const { return m_monthGrid; }
 
 Q_SIGNALS:
     void selectedDateChanged(QDate date);

@@ -435,6 +435,10 @@ ModalDialog *ModalDialog::topmost(const QWidget *window)
 
 void ModalDialog::focusFirst()
 {
+    if (m_initialFocus && isInside(m_initialFocus, this) && takesTabFocus(m_initialFocus, this)) {
+        m_initialFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (isInside(w, this) && takesTabFocus(w, this)) {
             w->setFocus(Qt::TabFocusReason);

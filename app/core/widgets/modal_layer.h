@@ -93,6 +93,9 @@ public:
     // Opens the dialog if needed and completes with its result when it closes.
     QCoro::Task<int> exec();
 
+    // The control that takes the focus when the dialog opens (else its first control).
+    void setInitialFocus(QWidget *widget) { m_initialFocus = widget; }
+
     void setSaving(bool saving);
     bool isSaving() const { return m_saving; }
     bool isFinished() const { return m_finished; }
@@ -145,6 +148,7 @@ private:
     QLabel *m_title = nullptr;
     QVBoxLayout *m_content = nullptr;
     QHBoxLayout *m_actions = nullptr;
+    QPointer<QWidget> m_initialFocus;
     bool m_saving = false;
     bool m_opened = false;
     bool m_finished = false;

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void calendarFollowsTheLocale_data();
     void calendarFollowsTheLocale();
     void pickDateAnswersTheChosenDay();
+    void datePickerFromTheKeyboard_data();
+    void datePickerFromTheKeyboard();
     void pickTimeAnswersOrNothing();
 };
 
@@ -548,6 +550,66 @@ void TestAppWidgets::pickDateAnswersTheChosenDay()
     QTest::keyClick(ModalDialog::topmost(&window), Qt::Key_Escape);
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, std::optional<QDate>());
+}
+
+void TestAppWidgets::datePickerFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QDate>("answer"); // invalid: cancelled
+    const QList<int> right{Qt::Key_Right, Qt::Key_Return};
+    const QList<int> weekAndMonth{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Enter};
+    const QList<int> upThenEsc{Qt::Key_Up, Qt::Key_Escape};
+    const QList<int> beforeTheFirst{Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Return};
+    for (const bool arabic : {false, true}) {
+        const char *lang = arabic ? "ar" : "en";
+        // Right to left, the arrow to the right goes back a day.
+        QTest::addRow("%s: right, enter", lang)
+            << arabic << right << QDate(2026, 3, arabic ? 9 : 11);
+        QTest::addRow("%s: down, page down, enter", lang)
+            << arabic << weekAndMonth << QDate(2026, 4, 17);
+        QTest::addRow("%s: esc cancels", lang) << arabic << upThenEsc << QDate();
+        QTest::addRow("%s: held at the first day", lang)
+            << arabic << beforeTheFirst << QDate(2026, 2, 1);
+    }
+}
+
+void TestAppWidgets::datePickerFromTheKeyboard()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, answer);
+    QWidget window;
+    window.setLocale(QLocale(arabic ? QLocale::Arabic : QLocale::English));
+    window.resize(700, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::optional<std::optional<QDate>> result;
+    auto run = [&]() -> QCoro::Task<> {
+        result = co_await pickDate(&window,
+                                   {.first = QDate(2026, 2, 1),
+                                    .initial = QDate(2026, 3, 10),
+                                    .last = QDate(2026, 12, 31)});
+    };
+    auto task = run();
+    auto *panel = window.findChild<DatePickerPanel *>();
+    QVERIFY(panel);
+
+    // The focus opens on the selected day, and a screen reader is told which day that is.
+    QTRY_COMPARE(QApplication::focusWidget(), panel->dayGrid());
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(panel->dayGrid());
+    QCOMPARE(grid->childCount(), 31);
+    QAccessibleInterface *day = grid->focusChild();
+    QVERIFY(day);
+    QCOMPARE(day->text(QAccessible::Name),
+             panel->pickerLocale().toString(QDate(2026, 3, 10), QLocale::LongFormat));
+    QVERIFY(day->state().selected && day->state().focused);
+    QVERIFY(!grid->child(0)->state().selected);
+
+    for (const int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(*result, answer.isValid() ? std::optional(answer) : std::optional<QDate>());
 }
 
 void TestAppWidgets::pickTimeAnswersOrNothing()
