@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +33,55 @@ void SoftCard::setPadding(const QMargins &padding)
 {
     m_layout->setContentsMargins(padding);
 }
+
+namespace {
+
+// A tappable card is a button to screen readers, pressed through its action; any other card is
+// a plain grouping of what it holds.
+class CardAccessible final : public QAccessibleWidget
+{
+public:
+    explicit CardAccessible(SoftCard *card)
+        : QAccessibleWidget(card, QAccessible::Grouping)
+    {}
+
+    QAccessible::Role role() const override
+    {
+        return card()->isTappable() ? QAccessible::Button : QAccessible::Grouping;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (card()->isTappable())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && card()->isTappable() && card()->isEnabled())
+            Q_EMIT card()->tapped();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    SoftCard *card() const { return static_cast<SoftCard *>(widget()); }
+};
+
+QAccessibleInterface *cardFactory(const QString &, QObject *object)
+{
+    if (auto *card = qobject_cast<SoftCard *>(object))
+        return new CardAccessible(card);
+    return nullptr;
+}
+
+void installCardFactory()
+{
+    QAccessible::installFactory(cardFactory);
+}
+Q_COREAPP_STARTUP_FUNCTION(installCardFactory)
+
+} // namespace
 
 void SoftCard::setTappable(bool tappable)
 {

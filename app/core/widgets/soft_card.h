@@ -8,7 +8,8 @@ class QVBoxLayout;
 
 // A themed card: surface colour, radius 18, no shadow. Put the content in contentLayout() (or
 // setChild()); the default padding is 16 on every side. A tappable card (setTappable(true))
-// emits `tapped` on a click or on Space/Enter, with a ripple clipped to the card.
+// emits `tapped` on a click or on Space/Enter, with a ripple clipped to the card; screen readers
+// see it as a button named by its accessible name.
 class SoftCard : public QWidget
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/painted_items.h"
 #include "core/widgets/record_deletion.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
@@ -61,9 +62,12 @@ constexpr QRgb countColour = 0xFF8B6914;
 // The month grid: a header of short weekday names from the locale's first day of the week, and
 // one cell per day of the shown month with the number of its active appointments. A click selects
 // a day; with the focus, the arrows move the selection (mirrored in a right-to-left layout) and
-// Page Up / Page Down step to the month before or after.
-class MonthGrid final : public QWidget
+// Page Up / Page Down step to the month before or after. Screen readers see the days of the
+// month, each named by its date and its count, the selected one selected.
+class MonthGrid final : public QWidget, public PaintedItems
 {
+    Q_OBJECT
+
 public:
     static constexpr int cellHeight = 48;
     static constexpr int headerHeight = 30;
@@ -93,13 +97,52 @@ public:
 
     void setFields(Fields fields)
     {
+        const int was = currentItem();
+        const QDate wasMonth = m_fields.shownMonth;
         m_fields = std::move(fields);
+        if (wasMonth == m_fields.shownMonth && was != currentItem())
+            announceMove(this, was, currentItem());
         m_layout = MonthGridLayout::of(m_fields.shownMonth, m_fields.firstDayOfWeek);
         updateGeometry();
         update();
     }
 
     const Fields &fields() const { return m_fields; }
+
+    QAccessible::Role itemsRole() const override { return QAccessible::List; }
+    QAccessible::Role itemRole() const override { return QAccessible::ListItem; }
+    int itemCount() const override
+    {
+        return m_fields.shownMonth.isValid() ? m_fields.shownMonth.daysInMonth() : 0;
+    }
+    QString itemName(int index) const override
+    {
+        const QDate day = m_fields.shownMonth.addDays(index);
+        return AppointmentRows::headingDate(day, m_fields.locale) + u": "_s
+               + QString::number(m_fields.countOn ? m_fields.countOn(day) : 0);
+    }
+    QRect itemRect(int index) const override
+    {
+        const int cell = m_layout.leading + index;
+        return cellRect(cell / 7, cell % 7);
+    }
+    bool itemChecked(int index) const override
+    {
+        return m_fields.shownMonth.addDays(index) == m_fields.selectedDay;
+    }
+    int currentItem() const override
+    {
+        const QDate selected = m_fields.selectedDay;
+        return selected.isValid() && selected.year() == m_fields.shownMonth.year()
+                       && selected.month() == m_fields.shownMonth.month()
+                   ? selected.day() - 1
+                   : -1;
+    }
+    void pressItem(int index) override
+    {
+        if (m_fields.onSelect)
+            m_fields.onSelect(m_fields.shownMonth.addDays(index));
+    }
 
     QSize sizeHint() const override
     {
@@ -813,3 +856,5 @@ QCoro::Task<> AppointmentsScreen::deleteAppointment(Appointment appointment)
         co_return;
     co_await load(false);
 }
+
+#include "appointments_screen.moc"

@@ -5,6 +5,8 @@
 #include "core/widgets/app_icons.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -22,6 +24,8 @@ namespace {
 // shows), the chosen text or the label at the start of the line and a chevron at its end.
 class ChoiceBox final : public QComboBox
 {
+    Q_OBJECT
+
 public:
     using QComboBox::QComboBox;
 
@@ -77,6 +81,67 @@ protected:
         p.drawText(textRect, start | Qt::AlignAbsolute | Qt::AlignVCenter, text);
     }
 };
+
+// Qt names a drop-down after its current text on Linux, so the field's label was lost once a
+// value was chosen; here the name stays the label and the chosen text is the value. The open
+// list is its child, as in Qt's own.
+class ChoiceBoxAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ChoiceBoxAccessible(ChoiceBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentIndex() < 0 ? QString() : box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == showMenuAction() || name == pressAction())
+            box()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    ChoiceBox *box() const { return static_cast<ChoiceBox *>(widget()); }
+};
+
+QAccessibleInterface *choiceBoxFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(ChoiceBox::staticMetaObject.className()))
+        return new ChoiceBoxAccessible(static_cast<ChoiceBox *>(object));
+    return nullptr;
+}
+
+void installChoiceBoxFactory()
+{
+    QAccessible::installFactory(choiceBoxFactory);
+}
+Q_COREAPP_STARTUP_FUNCTION(installChoiceBoxFactory)
 
 } // namespace
 
@@ -175,3 +240,5 @@ void ChoiceField::restyle()
     m_box->setProperty("fieldError", hasError());
     m_box->update();
 }
+
+#include "choice_field.moc"

@@ -35,6 +35,8 @@ public:
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
+        // One of each pair (the pair shares a row): a radio button to screen readers.
+        setAutoExclusive(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(148, 44);

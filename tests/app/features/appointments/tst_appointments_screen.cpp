@@ -183,6 +183,14 @@ void TestAppointmentsScreen::keyboardMovesTheSelectedDay()
     QWidget *grid = h.shownGrid();
     grid->setFocus();
     const QDate start = h.screen->state().selectedDay;
+    // A screen reader meets every day of the month, the selected one with the focus.
+    QAccessibleInterface *days = QAccessible::queryAccessibleInterface(grid);
+    QCOMPARE(days->childCount(), start.daysInMonth());
+    QTRY_VERIFY(days->focusChild());
+    QCOMPARE(days->indexOfChild(days->focusChild()), start.day() - 1);
+    QVERIFY(days->focusChild()->state().selected);
+    QVERIFY2(days->focusChild()->text(QAccessible::Name).endsWith(u": 0"_s),
+             qPrintable(days->focusChild()->text(QAccessible::Name)));
 
     // Within the month: no new request.
     const qsizetype requests = h.server.requestCount();
@@ -190,6 +198,10 @@ void TestAppointmentsScreen::keyboardMovesTheSelectedDay()
     QTest::keyClick(grid, start.day() == start.daysInMonth() ? Qt::Key(back) : Qt::Key(forwardKey));
     QCOMPARE(qAbs(h.screen->state().selectedDay.daysTo(start)), 1);
     QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QCOMPARE(days->indexOfChild(days->focusChild()), h.screen->state().selectedDay.day() - 1);
+    // And chooses a day by pressing it.
+    days->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(h.screen->state().selectedDay, QDate(start.year(), start.month(), 1));
     QTest::qWait(50);
     QCOMPARE(h.server.requestCount(), requests);
 
@@ -503,6 +515,11 @@ void TestAppointmentsScreen::formBooksAndGoesToTheList()
     QCOMPARE(patient->value(), QVariant(qint64(4)));
     patient->comboBox()->setCurrentIndex(1);
     Q_EMIT patient->comboBox()->activated(1);
+    // Once chosen, the box is still named by its label; the choice is its value.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(patient->comboBox());
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Name), S(false)(u"patients"));
+    QCOMPARE(box->text(QAccessible::Value), patient->comboBox()->currentText());
     QCOMPARE(type->choices().first().second, u"Orthodontics"_s);
     type->comboBox()->setCurrentIndex(0);
     Q_EMIT type->comboBox()->activated(0);

@@ -24,6 +24,7 @@
 
 #include "fake_url_launcher.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
@@ -235,7 +236,11 @@ private Q_SLOTS:
         QVERIFY(signIn(f));
         auto *page = goTo<ProfileScreen>(f, u"/profile"_s, u"ProfileScreen"_s);
         QVERIFY(page);
-        QTest::mouseClick(page->deleteCard(), Qt::LeftButton);
+        // A button to screen readers, pressed as one.
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(page->deleteCard());
+        QCOMPARE(face->role(), QAccessible::Button);
+        QCOMPARE(face->text(QAccessible::Name), u"Delete account"_s);
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         ModalDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = ModalDialog::topmost(f.app.get())) != nullptr);
         QWidget *barrier = f.app->findChild<QWidget *>(u"modalBarrier"_s);
@@ -297,6 +302,13 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(page->layoutDirection(), Qt::RightToLeft);
         QVERIFY(page->choiceButton(u"ar"_s)->isChecked());
+        // Each choice is a radio button of its pair to screen readers.
+        for (const QString &value : {u"ar"_s, u"en"_s, u"light"_s, u"dark"_s}) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(
+                page->choiceButton(value));
+            QCOMPARE(face->role(), QAccessible::RadioButton);
+            QCOMPARE(face->state().checked, value == u"ar" || value == u"light");
+        }
         f.server.on("PUT", u"/auth/profile"_s, wrapped(user));
 
         QTest::mouseClick(page->choiceButton(u"en"_s), Qt::LeftButton);
@@ -349,7 +361,11 @@ private Q_SLOTS:
             QString());
 
         const qsizetype before = requestsTo(f.server, "GET", u"/clinics"_s).size();
-        QTest::mouseClick(page->cards().at(1), Qt::LeftButton);
+        // A card is a button named by its clinic, and a screen reader's press switches to it.
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(page->cards().at(1));
+        QCOMPARE(card->role(), QAccessible::Button);
+        QCOMPARE(card->text(QAccessible::Name), u"Second"_s);
+        card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(f.session()->currentClinic()->id, 9);
         // The switch reloads the list, under the new clinic's header.
         QTRY_VERIFY(requestsTo(f.server, "GET", u"/clinics"_s).size() > before);

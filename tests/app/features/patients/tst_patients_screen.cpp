@@ -262,6 +262,12 @@ void TestPatientsScreen::phoneButtonsAndLinks()
     // A card is shown again for other patients as the list scrolls: a button it does not offer
     // this patient is hidden.
     QWidget *card = h.cards().first();
+    // It opens the file on Enter: a button to screen readers, named by the patient.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+    QCOMPARE(face->role(), QAccessible::Button);
+    QCOMPARE(face->text(QAccessible::Name), u"Omar Said"_s);
+    QVERIFY(
+        face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     auto *whatsApp = card->findChild<QAbstractButton *>(u"whatsAppButton"_s);
     auto *call = card->findChild<QAbstractButton *>(u"callButton"_s);
     QCOMPARE(whatsApp && whatsApp->isVisibleTo(card), !digits.isEmpty());
