@@ -336,7 +336,8 @@ Router *createRouter(std::function<SessionSnapshot()> readSession, QWidget *pare
         return new NotFoundPage(readSession, pageParent);
     };
     config.backAllowed = [](const RouteState &state) {
-        return state.path != splashPath && state.path != updatePath && !isSignInPage(state.path);
+        // Registration and password recovery lie over the sign-in page and go back to it.
+        return state.path != splashPath && state.path != updatePath && state.path != loginPath;
     };
     return new Router(std::move(config), parent);
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -753,6 +754,16 @@ bool Router::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Router::keyPressEvent(QKeyEvent *event)
+{
+    // Backspace goes back when nothing on the page took it: a text field keeps its own.
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier) {
+        back();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 BranchShell::BranchShell(Router *router, int shellId, int branchCount, QWidget *parent)

@@ -12,11 +12,13 @@
 #include "features/shell/shell_widgets_p.h"
 #include "router/router.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
@@ -431,6 +433,7 @@ public:
 
     void open()
     {
+        m_opener = QApplication::focusWidget();
         if (QWidget *host = parentWidget())
             setGeometry(host->rect());
         place();
@@ -439,7 +442,13 @@ public:
         m_panel->setFocus();
     }
 
-    void close() { hide(); }
+    void close()
+    {
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+        hide();
+        if (hadFocus && m_opener)
+            m_opener->setFocus(Qt::OtherFocusReason);
+    }
 
     void place()
     {
@@ -463,9 +472,20 @@ protected:
         else
             QWidget::keyPressEvent(event);
     }
+    bool event(QEvent *event) override
+    {
+        // Esc is the window's "back" shortcut; while the drawer is open it closes the drawer.
+        if (event->type() == QEvent::ShortcutOverride
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
 
 private:
     QWidget *m_panel = nullptr;
+    QPointer<QWidget> m_opener;
     PatientAvatar *m_avatar = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_clinic = nullptr;

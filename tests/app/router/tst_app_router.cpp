@@ -319,14 +319,16 @@ private Q_SLOTS:
         QCOMPARE(f.router->location(), u"/home"_s);
     }
 
-    void backStaysOnTheSignInPages()
+    void backFromRegistrationReturnsToSignIn()
     {
         Fixture f;
         f.session.change([](SessionSnapshot &s) { s.ready = true; });
         f.router->push(u"/register"_s);
         QVERIFY(f.router->canPop());
         f.router->back();
-        QCOMPARE(f.router->location(), u"/register"_s);
+        QCOMPARE(f.router->location(), u"/login"_s);
+        f.router->back(); // the sign-in page is the root
+        QCOMPARE(f.router->location(), u"/login"_s);
 
         f.signIn();
         f.router->push(u"/settings"_s);

@@ -207,6 +207,57 @@ private Q_SLOTS:
         QVERIFY(!f.router()->canPop());
     }
 
+    // Registration and password recovery are left as the shell's pages are: Alt+Left, Esc,
+    // Backspace outside a text field and the mouse's back button lead back to the sign-in page.
+    void pushedPagesGoBack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("how");
+        for (const QString &path : {u"/register"_s, u"/forgot"_s}) {
+            for (const QString &how : {u"alt+left"_s, u"esc"_s, u"backspace"_s, u"mouse back"_s}) {
+                QTest::addRow("%s, %s", qPrintable(path), qPrintable(how)) << path << how;
+            }
+        }
+    }
+
+    void pushedPagesGoBack()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, how);
+        AuthFixture f;
+        QWidget *page = path == u"/register"
+                            ? static_cast<QWidget *>(
+                                open<RegisterScreen>(f, path, u"RegisterScreen"_s))
+                            : open<ForgotPasswordScreen>(f, path, u"ForgotPasswordScreen"_s);
+        QVERIFY(page);
+        // Backspace in a text field edits it and stays.
+        QLineEdit *field = nullptr;
+        for (QLineEdit *edit : page->findChildren<QLineEdit *>()) {
+            if (!field && edit->isVisible() && !edit->isReadOnly())
+                field = edit;
+        }
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, u"ab"_s);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), u"a"_s);
+        QCOMPARE(f.router()->path(), path);
+
+        // Anywhere else on the page, the back keys go back.
+        page->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page);
+        if (how == u"alt+left")
+            QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
+        else if (how == u"esc")
+            QTest::keyClick(page, Qt::Key_Escape);
+        else if (how == u"backspace")
+            QTest::keyClick(page, Qt::Key_Backspace);
+        else
+            QTest::mouseClick(page, Qt::BackButton, {}, QPoint(10, 10));
+        QTRY_COMPARE(f.router()->path(), u"/login"_s);
+        settle();
+    }
+
     void recoveryConfirmsTheSameWay_data()
     {
         QTest::addColumn<QString>("typed");

@@ -32,6 +32,7 @@
 #include "menu_checks.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -340,6 +341,39 @@ private Q_SLOTS:
         QCOMPARE(h.session.logouts, 1);
         QTRY_COMPARE(h.router->path(), u"/login"_s);
         QTRY_VERIFY(h.page(u"/login"_s) && h.page(u"/login"_s)->isVisible());
+    }
+
+    // The narrow window from the keyboard: Esc closes the drawer and gives the focus back to its
+    // button; a dialog's barrier lies over the top bar and the dock too.
+    void narrowWindowDrawerAndDialog()
+    {
+        ShellHarness h(900);
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QTRY_VERIFY(h.shell() && h.dock() && h.dock()->isVisible());
+        auto *button = h.child<QToolButton>(u"drawerButton"_s);
+        button->setFocus();
+        button->click();
+        auto *drawer = h.child<QWidget>(u"mobileMenuDrawer"_s);
+        QTRY_VERIFY(shownOnScreen(drawer));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->isVisible());
+        QCOMPARE(h.router->path(), u"/home"_s);
+        QCOMPARE(QApplication::focusWidget(), button);
+
+        auto *dialog = new ModalDialog(h.page(u"/home"_s), {.outsideTap = OutsideTap::Cancel});
+        dialog->setTitle(u"Question"_s);
+        dialog->addCancelButton(u"Cancel"_s);
+        dialog->open();
+        QTRY_VERIFY(dialog->isVisible());
+        for (QWidget *bar : {static_cast<QWidget *>(button), h.dock()}) {
+            const QPoint at = bar->mapTo(&h.window, bar->rect().center());
+            QWidget *top = h.window.childAt(at);
+            QVERIFY2(top
+                         && (top == dialog->parentWidget()
+                             || dialog->parentWidget()->isAncestorOf(top)),
+                     qPrintable(top ? top->objectName() : u"nothing"_s));
+        }
+        dialog->reject();
     }
 
     void noUserShowsD()
