@@ -49,6 +49,8 @@ void rescue(QWidget *child, QWidget *newParent)
 QScrollArea *makeScroll(QWidget *parent, QWidget *host)
 {
     auto *scroll = new QScrollArea(parent);
+    // The form's fields are the tab stops; the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

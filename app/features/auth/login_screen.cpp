@@ -18,11 +18,13 @@
 #include "features/auth/auth_widgets_p.h"
 #include "router/router.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -246,11 +248,26 @@ LoginScreen::LoginScreen(QWidget *parent)
     m_watcher = new DesktopWidthWatcher(this, DesktopWidthWatcher::Rule::WindowOnly);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, &LoginScreen::arrange);
     arrange();
-    // The page opens ready for typing: the identifier has the focus once the page is shown.
+    focusIdentifier();
+}
+
+void LoginScreen::focusIdentifier()
+{
     if (m_phoneMode)
         m_identifier->phoneField()->focusEditor();
     else
         m_identifier->emailField()->focusEditor();
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page opens ready for typing: the identifier has the focus once the page is shown
+    // (a focus given while the page was still hidden is lost when the router puts it in place).
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+            focusIdentifier();
+    });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -262,7 +279,11 @@ bool LoginScreen::isWide() const
 
 void LoginScreen::arrange()
 {
-    // The form keeps its fields (and what was typed) while it moves between the two frames.
+    // The form keeps its fields (and what was typed) while it moves between the two frames, and
+    // the field with the focus keeps it.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !m_body->isAncestorOf(focused))
+        focused = nullptr;
     m_body->setParent(this);
     delete m_frame;
     delete layout();
@@ -279,6 +300,7 @@ void LoginScreen::arrange()
         setAutoFillBackground(true);
         auto *scroll = new QScrollArea(this);
         scroll->setObjectName(u"loginScroll"_s);
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -296,6 +318,10 @@ void LoginScreen::arrange()
     }
     m_body->show();
     applyLook();
+    if (focused)
+        focused->setFocus(Qt::OtherFocusReason);
+    else if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+        focusIdentifier();
 }
 
 void LoginScreen::applyLook()

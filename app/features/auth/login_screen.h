@@ -43,7 +43,12 @@ public:
     // The sign-in action: checks the form, then one request at a time.
     QCoro::Task<> submit();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void focusIdentifier();
+
     void arrange();
     void applyLook();
     void setBusy(bool busy);

@@ -12,6 +12,7 @@
 #include "features/auth/login_screen.h"
 #include "ui_setup.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -218,6 +219,28 @@ private Q_SLOTS:
         QCOMPARE(flash->message(), ApiText::offlineWrite.toString());
         QCOMPARE(flash->kind(), FlashKind::Offline);
         QCOMPARE(loginRequests(f.server), 0);
+    }
+
+    // On a wide window, and still after the window turns narrow and the form moves to the other
+    // frame, the identifier has the focus; no scroll area is a tab stop.
+    void identifierKeepsTheFocusAcrossFrames()
+    {
+        AuthFixture f({.size = QSize(1440, 900)});
+        QTRY_COMPARE(f.router()->path(), u"/login"_s);
+        auto *login = f.page<LoginScreen>(u"LoginScreen"_s);
+        QVERIFY(login);
+        QLineEdit *identifier = login->identifier()->emailField()->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), identifier);
+        f.app->resize(900, 700);
+        QTRY_VERIFY(login->findChild<QWidget *>(u"loginScroll"_s));
+        QTRY_COMPARE(QApplication::focusWidget(), identifier);
+        for (const QAbstractScrollArea *area : login->findChildren<QAbstractScrollArea *>())
+            QVERIFY2(!(area->focusPolicy() & Qt::TabFocus), qPrintable(area->objectName()));
+        f.app->resize(1440, 900);
+        QTRY_VERIFY(login->findChild<QWidget *>(u"loginSplit"_s));
+        QTRY_COMPARE(QApplication::focusWidget(), identifier);
+        for (const QAbstractScrollArea *area : login->findChildren<QAbstractScrollArea *>())
+            QVERIFY2(!(area->focusPolicy() & Qt::TabFocus), qPrintable(area->objectName()));
     }
 
     void signInLeadsOn_data()
