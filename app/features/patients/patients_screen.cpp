@@ -140,6 +140,13 @@ void PatientsScreen::buildToolbar(QWidget *body, QVBoxLayout *column)
     m_search->addAction(glyphIcon(searchGlyph, AppColors::fgMuted(this), 20),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_load.start(); });
+    // The clear button ends the search: the field is emptied first, then every patient loads.
+    if (auto *clear = m_search->findChild<QAction *>(u"_q_qlineeditclearaction"_s)) {
+        connect(clear, &QAction::triggered, this, [this] {
+            m_search->clear();
+            m_load.start();
+        });
+    }
 
     m_filterButton = ListPage::filterButton();
     connect(m_filterButton, &QAbstractButton::clicked, this, [this] {

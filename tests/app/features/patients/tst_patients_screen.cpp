@@ -101,6 +101,19 @@ void TestPatientsScreen::searchIsSentOnEnterOnly()
     QCOMPARE(h.server.requestCount(), 2);
     QCOMPARE(h.server.lastRequest().queryValue(u"search"_s), u"Rana"_s);
     QCOMPARE(h.screen->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Empty);
+
+    // The field's clear button ends the search: every patient is asked for again.
+    QToolButton *clear = nullptr;
+    for (QToolButton *button : search->findChildren<QToolButton *>()) {
+        if (button->defaultAction() && button->defaultAction()->text() == u"Clear search")
+            clear = button;
+    }
+    QVERIFY(clear);
+    clear->click();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(h.server.requestCount(), 3);
+    QCOMPARE(h.server.lastRequest().queryValue(u"search"_s), u""_s);
 }
 
 void TestPatientsScreen::sortKeyForcesOrder_data()
