@@ -332,7 +332,7 @@ void PatientAppointmentsTab::buildList()
     rows.kind = [this](int index) { return m_rows.at(size_t(index)).card ? 1 : 0; };
     rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
     rows.height = [this](int index, int width) { return rowHeight(index, width); };
-    rows.key = [this](int index) {
+    rows.key = [this](int index) -> QString {
         const Row &shown = m_rows.at(size_t(index));
         const PatientAppointments::Group &group = m_groups.at(shown.group);
         return shown.card ? u"a:"_s + QString::number(group.second.at(shown.item).id)
