@@ -275,19 +275,13 @@ ApiClient::ApiClient(std::unique_ptr<ApiCache> cache, OfflineController *offline
 QCoro::Task<bool> ApiClient::serverAnswers()
 {
     // The public settings: small, and answered without a session. Any reply, an error status
-    // included, shows that the server is there.
+    // included, shows that the server is there. The start-up waits for this check, so a server
+    // that takes the request and never answers costs the connect limit, not the receive limit.
     const QUrl base(m_baseUrl);
     if (!base.isValid() || base.host().isEmpty())
         co_return false;
-    QByteArray verb("GET");
     QString path(u"/lookups/settings"_s);
-    ApiQuery noQuery;
-    HttpRequestBody noBody;
-    const HttpOutcome outcome = co_await m_transport->send(std::move(verb),
-                                                           std::move(path),
-                                                           std::move(noQuery),
-                                                           std::move(noBody));
-    co_return outcome.failure != HttpOutcome::Failure::Connection;
+    co_return co_await m_transport->takesRequest(std::move(path));
 }
 
 ApiClient::~ApiClient()

@@ -243,6 +243,38 @@ QUrl HttpTransport::urlFor(const QString &path, const ApiQuery &query) const
     return url;
 }
 
+QNetworkRequest HttpTransport::requestFor(const QString &path, const ApiQuery &query) const
+{
+    QNetworkRequest request(urlFor(path, query));
+    request.setRawHeader("Accept", "application/json");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    if (m_interceptor)
+        m_interceptor(request);
+    return request;
+}
+
+QCoro::Task<bool> HttpTransport::takesRequest(QString path)
+{
+    if (m_cancelled)
+        co_return false;
+    const ApiQuery noQuery;
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_manager->get(requestFor(path, noQuery)));
+    // The whole exchange within the connect limit: a server that has taken the request and
+    // sits on it is there all the same, and nobody waits for its answer.
+    HttpTimeouts limits = m_timeouts;
+    limits.receive = m_timeouts.connect;
+    const auto *clock = new ReplyClock(reply.get(), limits, m_timeouts.connect);
+    if (!reply->isFinished())
+        co_await reply.get();
+    if (m_cancelled)
+        co_return false;
+    if (clock->timedOut())
+        co_return clock->sent();
+    co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        || !isConnectionError(reply->error());
+}
+
 QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
                                              QString path,
                                              ApiQuery query,
@@ -250,12 +282,7 @@ QCoro::Task<HttpOutcome> HttpTransport::send(QByteArray verb,
 {
     if (m_cancelled)
         co_return HttpOutcome{HttpOutcome::Failure::Cancelled};
-    QNetworkRequest request(urlFor(path, query));
-    request.setRawHeader("Accept", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
-    if (m_interceptor)
-        m_interceptor(request);
+    QNetworkRequest request = requestFor(path, query);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
     if (!body.uploadFile.isEmpty()) {

@@ -79,6 +79,10 @@ public:
                                   QString path,
                                   ApiQuery query,
                                   HttpRequestBody body);
+    // Whether a server is there to take a GET of the path: any reply counts, and so does a
+    // request it took but has not answered once the connect limit has passed since the attempt
+    // began. Costs at most the connect limit, however stuck the server.
+    QCoro::Task<bool> takesRequest(QString path);
 
     // Ends every exchange still waiting for its reply as Failure::Cancelled, at once, and
     // answers every later one so without sending it. The network layer deletes the replies it
@@ -89,6 +93,8 @@ public:
     void cancelAll();
 
 private:
+    QNetworkRequest requestFor(const QString &path, const ApiQuery &query) const;
+
     QNetworkAccessManager *m_manager = nullptr;
     bool m_cancelled = false;
     QUrl m_baseUrl;

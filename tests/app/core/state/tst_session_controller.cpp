@@ -218,6 +218,8 @@ private Q_SLOTS:
     void plainTokenOfEarlierVersionMoves_data();
     void plainTokenOfEarlierVersionMoves();
     void secretStoreThatDoesNotAnswerHoldsNoStart();
+    void startDoesNotWaitForAStuckServer_data();
+    void startDoesNotWaitForAStuckServer();
     void tokenWrittenOnceAndClearedOnce();
     void signOutOfflineClearsEverything();
     void unusableCacheFolderNeitherBlocksStartNorSignOut();
@@ -745,6 +747,36 @@ void TestSessionController::secretStoreThatDoesNotAnswerHoldsNoStart()
     gate.start(0);
     QTRY_COMPARE(rig.fx.api->token(), std::optional<QString>(u"late-token"_s));
     QVERIFY(session.user());
+}
+
+void TestSessionController::startDoesNotWaitForAStuckServer_data()
+{
+    QTest::addColumn<bool>("storedSession");
+    QTest::newRow("signed out: the sign-in page") << false;
+    QTest::newRow("stored session: restored") << true;
+}
+
+// A server that takes the connection and never answers holds the start-up for no longer than the
+// connection limit: the receive limit here is a minute, the test waits far less.
+void TestSessionController::startDoesNotWaitForAStuckServer()
+{
+    QFETCH(bool, storedSession);
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.server.once("GET", u"/lookups/settings"_s, ScriptedReply::silence());
+    rig.fx.api->setTimeouts({std::chrono::milliseconds(1000), std::chrono::minutes(1)});
+    if (storedSession) {
+        rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7)));
+        rig.storeToken(u"t"_s);
+    }
+    SessionController &session = rig.session();
+    session.bootstrap();
+    QTRY_VERIFY_WITH_TIMEOUT(session.ready(), 20000);
+    QCOMPARE(session.user().has_value(), storedSession);
+    // The server took the request: it counts as there, not offline.
+    QVERIFY(!rig.fx.api->offline()->isOffline());
+    // The background refresh still asks for the settings and gets them.
+    QTRY_COMPARE(rig.fx.server.requestCount() > 1, true);
 }
 
 // Registration, profile completion and sign-out: the token is written once, when it comes, and
