@@ -90,7 +90,7 @@ QString TokenStore::secretKey()
     return PreferenceKeys::token.toString();
 }
 
-QCoro::Task<> TokenStore::restore()
+QCoro::Task<TokenStore::Restored> TokenStore::restore()
 {
     const OwnerGuard guard(this);
     // An earlier version kept the token in the preferences in clear: take it as it is, and move
@@ -103,7 +103,7 @@ QCoro::Task<> TokenStore::restore()
             moved = co_await m_secrets->write(secretKey(), *legacy);
         if (guard && moved)
             m_preferences->remove(PreferenceKeys::token);
-        co_return;
+        co_return legacy->isEmpty() ? Restored::NoToken : Restored::Token;
     }
 
     const quint64 changes = m_changes;
@@ -119,11 +119,15 @@ QCoro::Task<> TokenStore::restore()
                                                                               secretStoreWait,
                                                                               late);
     if (!guard)
-        co_return;
-    if (stored && stored->status == SecretStore::Status::Found)
+        co_return Restored::NoToken;
+    if (stored && stored->status == SecretStore::Status::Found) {
         m_api->setToken(stored->value);
-    else
-        m_api->setToken(std::nullopt);
+        co_return Restored::Token;
+    }
+    m_api->setToken(std::nullopt);
+    if (!stored || stored->status == SecretStore::Status::Unavailable)
+        co_return Restored::StoreUnavailable;
+    co_return Restored::NoToken;
 }
 
 QCoro::Task<> TokenStore::keep(QString token)

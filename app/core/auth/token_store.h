@@ -36,10 +36,19 @@ public:
 
     SecretStore &secrets() const { return *m_secrets; }
 
+    // What start-up learnt of the stored token.
+    enum class Restored {
+        Token,
+        NoToken,
+        // The store said it is unavailable, or did not answer within two seconds: a token may be
+        // kept there all the same.
+        StoreUnavailable,
+    };
+
     // Start-up: the client takes the stored token, or none. A secret store that does not answer
-    // within two seconds leaves the start signed out; its answer, when it comes, still goes to
-    // the client (arrivedLate()) unless a sign-in or sign-out has happened meanwhile.
-    QCoro::Task<> restore();
+    // within two seconds leaves the client without a token; its answer, when it comes, still
+    // goes to the client (arrivedLate()) unless a sign-in or sign-out has happened meanwhile.
+    QCoro::Task<Restored> restore();
     // Sign-in: the client takes the token at once, then the secret store keeps it.
     QCoro::Task<> keep(QString token);
     // Sign-out: the client forgets the token at once, then the secret store.

@@ -158,7 +158,7 @@ QCoro::Task<> SessionController::restoreLocalSession()
     QCoro::Task<> offlineReady = initOfflineQuietly(m_api);
     m_settings->readAppVersion();
 
-    co_await m_tokens->restore();
+    const TokenStore::Restored token = co_await m_tokens->restore();
     if (!guard)
         co_return;
     co_await offlineReady;
@@ -174,8 +174,18 @@ QCoro::Task<> SessionController::restoreLocalSession()
     const std::optional<qint64> storedClinicId = m_preferences->integer(PreferenceKeys::clinicId);
     m_api->setClinicId(storedClinicId);
 
-    if (!m_api->isAuthenticated())
+    if (!m_api->isAuthenticated()) {
+        // A secret store that cannot be used says nothing of whether the user signed out: the
+        // session that the preferences still hold stays for this run, as a sign-in does when the
+        // store cannot keep its token. (A sign-out removes the cached user.)
+        if (token != TokenStore::Restored::StoreUnavailable
+            || !m_preferences->contains(PreferenceKeys::cachedUser))
+            co_return;
+        restoreSessionCache(storedClinicId);
+        if (m_user)
+            signInRestoredSession();
         co_return;
+    }
 
     restoreSessionCache(storedClinicId);
 

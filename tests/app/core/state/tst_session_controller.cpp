@@ -218,6 +218,8 @@ private Q_SLOTS:
     void plainTokenOfEarlierVersionMoves_data();
     void plainTokenOfEarlierVersionMoves();
     void secretStoreThatDoesNotAnswerHoldsNoStart();
+    void unusableSecretStoreKeepsTheCachedSession_data();
+    void unusableSecretStoreKeepsTheCachedSession();
     void startDoesNotWaitForAStuckServer_data();
     void startDoesNotWaitForAStuckServer();
     void tokenWrittenOnceAndClearedOnce();
@@ -747,6 +749,69 @@ void TestSessionController::secretStoreThatDoesNotAnswerHoldsNoStart()
     gate.start(0);
     QTRY_COMPARE(rig.fx.api->token(), std::optional<QString>(u"late-token"_s));
     QVERIFY(session.user());
+}
+
+enum class StoreAnswer { Unavailable, NoAnswer, NotFound };
+
+void TestSessionController::unusableSecretStoreKeepsTheCachedSession_data()
+{
+    QTest::addColumn<StoreAnswer>("answer");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("store says it is unavailable") << StoreAnswer::Unavailable << true;
+    QTest::newRow("store does not answer") << StoreAnswer::NoAnswer << true;
+    QTest::newRow("store has no token: signed out") << StoreAnswer::NotFound << false;
+}
+
+// A keyring that cannot be used says nothing of a sign-out: the session the preferences still
+// hold stays for the whole run, background refresh included.
+void TestSessionController::unusableSecretStoreKeepsTheCachedSession()
+{
+    QFETCH(StoreAnswer, answer);
+    QFETCH(bool, signedIn);
+
+    SessionRig rig;
+    rig.scriptServer();
+    rig.fx.preferences().setInteger(PreferenceKeys::clinicId, 2);
+    rig.fx.preferences().setText(PreferenceKeys::cachedUser, jsonText(user(7, u"en"_s)));
+    QTimer gate; // opened at the end only
+    gate.setSingleShot(true);
+    std::unique_ptr<SecretStore> store;
+    if (answer == StoreAnswer::NoAnswer) {
+        store = std::make_unique<HeldSecretStore>(&gate, u"late-token"_s);
+    } else {
+        auto memory = std::make_unique<MemorySecretStore>();
+        memory->setAvailable(answer != StoreAnswer::Unavailable);
+        store = std::move(memory);
+    }
+    SessionController session(rig.fx.api.get(),
+                              &rig.repository,
+                              std::make_unique<Preferences>(rig.fx.preferencesFile()),
+                              std::move(store));
+    QSignalSpy changed(&session, &SessionController::changed);
+    session.bootstrap();
+    QTRY_VERIFY_WITH_TIMEOUT(session.ready(), 10000);
+    QVERIFY(!rig.fx.api->isAuthenticated());
+    QCOMPARE(session.user().has_value(), signedIn);
+
+    // The background refresh has come and gone: ready, the settings, the end of the refresh.
+    QTRY_VERIFY(changed.count() >= 3);
+    QVERIFY(rig.requested("GET", u"/lookups/settings"_s));
+    QCOMPARE(session.user().has_value(), signedIn);
+    if (signedIn) {
+        QCOMPARE(session.user()->id, 7);
+        QCOMPARE(session.language(), u"en"_s);
+        QVERIFY(session.currentClinic());
+        QCOMPARE(session.currentClinic()->id, 2);
+        QCOMPARE(rig.fx.api->clinicId(), std::optional<qint64>(2));
+    }
+    QVERIFY(!rig.requested("GET", u"/auth/me"_s));
+
+    if (answer == StoreAnswer::NoAnswer) {
+        // The token that comes after all takes over the session.
+        gate.start(0);
+        QTRY_COMPARE(rig.fx.api->token(), std::optional<QString>(u"late-token"_s));
+        QTRY_VERIFY(rig.requested("GET", u"/auth/me"_s));
+    }
 }
 
 void TestSessionController::startDoesNotWaitForAStuckServer_data()
