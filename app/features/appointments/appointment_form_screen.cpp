@@ -20,6 +20,7 @@
 #include "data/server_reads.h"
 #include "data/server_writes.h"
 #include "features/appointments/appointment_glyphs.h"
+#include "features/appointments/appointments_state.h"
 #include "features/common/choice_field.h"
 #include "features/common/shell_layout.h"
 
@@ -366,9 +367,14 @@ void AppointmentFormScreen::setBusy(bool busy)
     m_save->setBusy(busy);
 }
 
-void AppointmentFormScreen::leave()
+void AppointmentFormScreen::leave(std::optional<QDate> bookedDay)
 {
-    if (Router *router = Router::of(this))
+    Router *router = Router::of(this);
+    if (!router)
+        return;
+    if (bookedDay)
+        router->go(appointmentsPath, QVariant::fromValue(BookedDay::of(*bookedDay)));
+    else
         router->go(appointmentsPath);
 }
 
@@ -392,14 +398,14 @@ QCoro::Task<> AppointmentFormScreen::save()
         co_return;
     switch (reportWrite(this, sent, s)) {
     case WriteResult::Saved:
-        leave();
+        leave(m_state.starts.date());
         if (guard)
             setBusy(false);
         co_return;
     case WriteResult::MaybeSaved:
         // The appointment may be booked: Save stays disabled, and the list, read afresh, shows
         // it before it could be booked a second time.
-        leave();
+        leave(m_state.starts.date());
         co_return;
     case WriteResult::Failed:
         break;

@@ -4,8 +4,11 @@
 #include "features/appointments/appointment_form_state.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class AppField;
 class AppForm;
@@ -51,7 +54,8 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> pickStartDate();
     QCoro::Task<> pickStartTime();
-    void leave();
+    // To the appointments page; after a save, on the day of the booking.
+    void leave(std::optional<QDate> bookedDay = std::nullopt);
     void setBusy(bool busy);
 
     void buildFields(QWidget *column);

@@ -379,8 +379,32 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
     arrange();
+    // Back from a saved booking: its day, whether this page is new or was kept in its branch.
+    if (Router *router = Router::of(context)) {
+        takeBookedDay(router->state());
+        connect(router, &Router::locationChanged, this, [this, router] {
+            const QDate month = m_state.monthStart();
+            takeBookedDay(router->state());
+            if (m_state.monthStart() != month)
+                m_load.start();
+        });
+    }
     m_load.reloadOnDataChange(published<DataRefresh>(context), this);
     m_load.start();
+}
+
+void AppointmentsScreen::takeBookedDay(const RouteState &state)
+{
+    if (state.path != u"/appointments" || !state.extra.canConvert<BookedDay>())
+        return;
+    const BookedDay booked = state.extra.value<BookedDay>();
+    if (booked.serial == m_bookedDayShown || !booked.day.isValid())
+        return;
+    m_bookedDayShown = booked.serial;
+    m_state.showBookedDay(booked.day);
+    refreshToolbar();
+    refreshGrid();
+    rebuildList();
 }
 
 AppointmentsScreen::~AppointmentsScreen() = default;

@@ -30,6 +30,7 @@ class RecycledList;
 class QToolButton;
 class QVBoxLayout;
 class SoftCard;
+struct RouteState;
 
 // The appointments page ("/appointments"): the clinic's appointments of about one month around
 // the shown month, a month grid counting each day's active appointments, the day, week or month
@@ -68,6 +69,7 @@ private:
     void shiftMonth(int delta);
     void moveSelection(int days);
     void selectDay(QDate day);
+    void takeBookedDay(const RouteState &state);
     void setRange(RangeFilter range);
     QCoro::Task<> openFilters();
     void edit(const Appointment &appointment);
@@ -90,6 +92,8 @@ private:
     void arrange();
 
     AppointmentsState m_state;
+    // The last booking whose day this page has shown.
+    quint64 m_bookedDayShown = 0;
     PageLoad m_load{"appointments load", [this](bool silent) { return load(silent); }};
 
     QPointer<HttpClient> m_api;

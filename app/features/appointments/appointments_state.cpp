@@ -216,6 +216,24 @@ bool AppointmentsState::moveSelection(int days)
     return true;
 }
 
+bool AppointmentsState::showBookedDay(QDate day)
+{
+    if (filterDate && *filterDate != day)
+        filterDate.reset();
+    selectDay(day);
+    const QDate month(day.year(), day.month(), 1);
+    if (month == monthStart())
+        return false;
+    shownMonth = month;
+    return true;
+}
+
+BookedDay BookedDay::of(QDate day)
+{
+    static quint64 saves = 0;
+    return {day, ++saves};
+}
+
 AppointmentFilterDraft AppointmentsState::draft() const
 {
     return {filterTypeId, filterDate, order, false};

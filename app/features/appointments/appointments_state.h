@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -91,6 +92,9 @@ struct AppointmentsState
     // Moves the selection by `days`, taking the grid along when the day leaves the month; true
     // when the shown month changed (and the page must load again).
     bool moveSelection(int days);
+    // The day of a booking just saved, listed alone in its month; a date filter of another day,
+    // which would hide it, goes. True when the shown month changed.
+    bool showBookedDay(QDate day);
 
     AppointmentFilterDraft draft() const;
     // The outcome of an applied dialog: with `clear` every filter goes; otherwise the draft's
@@ -98,8 +102,20 @@ struct AppointmentsState
     void applyFilters(const AppointmentFilterDraft &draft);
 };
 
+// What the appointment form hands the appointments page with the navigation after a save: the
+// day of the booking, shown once (a page that comes back into view later keeps its own day).
+struct BookedDay
+{
+    QDate day;
+    quint64 serial = 0;
+
+    static BookedDay of(QDate day);
+};
+
 namespace AppointmentsReply {
 // A list of appointment objects, or an object holding it under "appointments" (missing or null:
 // no appointments). Any other shape throws ModelFormatError.
 QList<Appointment> read(const QJsonValue &reply);
 } // namespace AppointmentsReply
+
+Q_DECLARE_METATYPE(BookedDay)

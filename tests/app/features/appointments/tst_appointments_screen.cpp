@@ -77,6 +77,7 @@ private Q_SLOTS:
     void cardMenuOpensAtItsButton();
     void addAndEditLeadToTheForm();
     void formBooksAndGoesToTheList();
+    void savedBookingsDayIsShownOnce();
     void formRefusesThePastAndKeepsInputOnFailure();
     void unansweredSaveLeavesAndBooksOnce();
     void formShowsAPatientBeyondTheFirstHundred();
@@ -527,6 +528,7 @@ void TestAppointmentsScreen::formBooksAndGoesToTheList()
     h.router->go(u"/appointments/new"_s);
     h.form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
     QTRY_COMPARE(h.router->location(), u"/appointments"_s);
+    QCOMPARE(h.router->state().extra.value<BookedDay>().day, tomorrow);
     const RecordedRequest post = h.server.lastRequest();
     QCOMPARE(post.method, QByteArray("POST"));
     const QJsonObject body = QJsonDocument::fromJson(post.body).object();
@@ -536,6 +538,40 @@ void TestAppointmentsScreen::formBooksAndGoesToTheList()
                                {u"time"_s, u"10:30"_s},
                                {u"notes"_s, QJsonValue::Null}};
     QCOMPARE(body, expected);
+}
+
+// Back from a saved booking the page shows the booking's day, in its month, even when it kept
+// another day from before; the same navigation seen again (the branch shown later) changes
+// nothing the user has chosen since.
+void TestAppointmentsScreen::savedBookingsDayIsShownOnce()
+{
+    AppointmentsHarness h;
+    const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
+    const QDate booked = nextMonth.addDays(4);
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"A"_s),
+             appointmentJson(2, booked, u"10:30"_s, u"B"_s)});
+    QVERIFY(h.open());
+
+    QSignalSpy loaded(h.screen, &AppointmentsScreen::loadFinished);
+    h.router->go(u"/appointments"_s, QVariant::fromValue(BookedDay::of(booked)));
+    QCOMPARE(h.screen->state().selectedDay, booked);
+    QCOMPARE(h.screen->state().shownMonth, nextMonth);
+    QCOMPARE(h.screen->state().range, RangeFilter::day);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(h.server.lastRequest().queryValue(u"from"_s), WireFormat::date(nextMonth.addDays(-7)));
+    QCOMPARE(h.cards().size(), 1);
+    QCOMPARE(h.cards().first()->property("appointmentId").toLongLong(), 2);
+
+    const QVariant handed = h.router->state().extra;
+    h.screen->findChild<QAbstractButton *>(u"nextMonthButton"_s)->click();
+    QVERIFY(loaded.wait(5000));
+    h.router->go(u"/appointments/new"_s);
+    h.router->go(u"/appointments"_s, handed);
+    QCOMPARE(h.screen->state().shownMonth, nextMonth.addMonths(1));
+
+    // A booking of the same day saved again is shown again.
+    h.router->go(u"/appointments"_s, QVariant::fromValue(BookedDay::of(booked)));
+    QCOMPARE(h.screen->state().selectedDay, booked);
 }
 
 void TestAppointmentsScreen::formRefusesThePastAndKeepsInputOnFailure()

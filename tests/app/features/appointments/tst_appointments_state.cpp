@@ -77,6 +77,7 @@ private Q_SLOTS:
     void shiftMonth_data();
     void shiftMonth();
     void keyboardMoveTakesTheGridAlong();
+    void bookedDayIsListedDespiteADateFilter();
     void appliedDraft_data();
     void appliedDraft();
     void replyShapes_data();
@@ -365,6 +366,23 @@ void TestAppointmentsState::keyboardMoveTakesTheGridAlong()
     QVERIFY(state.moveSelection(7));
     QCOMPARE(state.selectedDay, QDate(2025, 4, 7));
     QCOMPARE(state.shownMonth, QDate(2025, 4, 1));
+}
+
+void TestAppointmentsState::bookedDayIsListedDespiteADateFilter()
+{
+    AppointmentsState state = stateOn(QDate(2025, 3, 14));
+    state.range = RangeFilter::week;
+    state.filterDate = QDate(2025, 3, 14);
+    state.filterTypeId = 7;
+    QVERIFY(!state.showBookedDay(QDate(2025, 3, 14)));
+    QCOMPARE(state.filterDate, std::optional(QDate(2025, 3, 14)));
+    QCOMPARE(state.range, RangeFilter::day);
+
+    QVERIFY(state.showBookedDay(QDate(2025, 4, 2)));
+    QCOMPARE(state.selectedDay, QDate(2025, 4, 2));
+    QCOMPARE(state.shownMonth, QDate(2025, 4, 1));
+    QVERIFY(!state.filterDate);
+    QCOMPARE(state.filterTypeId, std::optional<qint64>(7));
 }
 
 void TestAppointmentsState::appliedDraft_data()
