@@ -486,7 +486,7 @@ void AppField::fitHeight()
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
     const bool capped = lines > m_options.maxLines;
-    lines = qBound(1, lines, m_options.maxLines);
+    lines = qBound(qBound(1, m_options.minLines, m_options.maxLines), lines, m_options.maxLines);
     // The first line fits the 56 of a single-line field; each further one adds a line. Past
     // maxLines the text scrolls.
     const int margins = 2 * (multiPadding - 4) + 2 * int(m_multi->document()->documentMargin()) + 2

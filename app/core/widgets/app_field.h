@@ -56,6 +56,7 @@ struct AppFieldOptions
     QString hint;
     bool obscure = false; // a password: one line, hidden behind dots, with the eye button
     int maxLines = 1;     // above 1 the field grows with its text up to this many lines
+    int minLines = 1;     // a multi-line field is this many lines high even while empty
     bool readOnly = false;
     Qt::InputMethodHints inputHints = Qt::ImhNone; // the keyboard type
     bool autocorrect = true;

@@ -146,7 +146,9 @@ QWidget *SupportScreen::buildForm(const S &s)
     m_subject = new AppField(s(u"subject"), {.hint = s(u"subjectHint")}, column);
     m_subject->setObjectName(u"subjectField"_s);
     fields->addWidget(m_subject);
-    m_message = new AppField(s(u"message"), {.hint = s(u"messageHint"), .maxLines = 5}, column);
+    m_message = new AppField(s(u"message"),
+                             {.hint = s(u"messageHint"), .maxLines = 5, .minLines = 5},
+                             column);
     m_message->setObjectName(u"messageField"_s);
     fields->addWidget(m_message);
     m_phoneField = new PhoneField(s.isAr(), m_phone, s, {.isRequired = false}, column);

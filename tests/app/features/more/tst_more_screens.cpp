@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -539,6 +540,10 @@ private Q_SLOTS:
         auto *page = goTo<SupportScreen>(f, location, u"SupportScreen"_s);
         QVERIFY(page);
         QVERIFY(!page->titleBar()); // inside the shell: no bar, no call button
+        // The message box is five lines high while still empty.
+        const QPlainTextEdit *editor = page->messageField()->textEdit();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->height() >= 5 * editor->fontMetrics().lineSpacing());
         f.server.on("POST", u"/support/messages"_s, wrapped(QJsonObject{{u"id"_s, 1}}));
         page->subjectField()->setText(subject);
         page->messageField()->setText(u" The printer "_s);
