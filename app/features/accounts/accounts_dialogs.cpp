@@ -10,6 +10,7 @@
 #include "core/widgets/currency_picker.h"
 #include "core/widgets/date_time_pickers.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/paragraph_label.h"
 #include "features/billing/billing_rules.h"
 
 #include <QLabel>
@@ -136,6 +137,7 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
 
 QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
                                                    S s,
+                                                   QString expense,
                                                    std::function<QCoro::Task<Submitted>()> confirm)
 {
     auto *dialog = new ModalDialog(anchor,
@@ -145,6 +147,10 @@ QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
     dialog->setObjectName(u"deleteExpenseDialog"_s);
     dialog->setTitle(s(u"deleteExpense"));
     dialog->addMessage(s(u"confirmDeleteExpense"));
+    ParagraphLabel *which = dialog->addMessage(expense);
+    which->setObjectName(u"deletedExpense"_s);
+    which->setFont(AppFont::cairo(AppTheme::current().dialogs.contentPx, 700));
+    which->setTextRole(TextRole::Body);
     auto *remove = addActions(dialog, s, s(u"delete"), QColor::fromRgba(BillingRules::red));
     QObject::connect(remove, &QAbstractButton::clicked, dialog, [=, confirm = std::move(confirm)] {
         saveUnderDialog(dialog, confirm, s);

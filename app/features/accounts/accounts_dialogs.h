@@ -35,8 +35,10 @@ QCoro::Task<DialogOutcome> showSettleLabDialog(QWidget *anchor,
                                                SettleLabOptions options,
                                                SettleSubmit submit);
 
+// `expense` names the expense to delete (AccountsRules::expenseSummary).
 QCoro::Task<DialogOutcome> showDeleteExpenseDialog(QWidget *anchor,
                                                    S s,
+                                                   QString expense,
                                                    std::function<QCoro::Task<Submitted>()> confirm);
 
 struct ExpenseDialogOptions

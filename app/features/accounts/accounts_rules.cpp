@@ -168,6 +168,13 @@ Line expenseLine(const S &s, const QJsonObject &item)
     return line;
 }
 
+QString expenseSummary(const S &s, const Line &expense)
+{
+    return joined({expense.title,
+                   moneyShownText(s, expense.amount, expense.currency, moneyStyle),
+                   expense.shownSubtitle});
+}
+
 Line debtLine(const S &s, const QJsonObject &item)
 {
     Line line;

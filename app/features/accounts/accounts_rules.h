@@ -95,6 +95,9 @@ struct Line
 Line incomeLine(const S &s, const QJsonObject &item);
 Line expenseLine(const S &s, const QJsonObject &item);
 Line debtLine(const S &s, const QJsonObject &item);
+// Which expense a deletion is about, as its confirmation names it: "Clinic rent · 400 $ · rent ·
+// 2026-12-01".
+QString expenseSummary(const S &s, const Line &expense);
 
 // One patient's row inside an open laboratory group.
 struct LabPatient

@@ -325,8 +325,8 @@ bool AccountsScreen::eventFilter(QObject *watched, QEvent *event)
 QWidget *AccountsScreen::makeLine(QWidget *parent)
 {
     auto *line = new AccountsLineRow(parent);
-    connect(line, &AccountsLineRow::deleteRequested, this, [this](qint64 id) {
-        startTask(deleteExpense(id), "expense deletion");
+    connect(line, &AccountsLineRow::deleteRequested, this, [this](qint64 id, const QString &expense) {
+        startTask(deleteExpense(id, expense), "expense deletion");
     });
     return line;
 }
@@ -433,13 +433,16 @@ QCoro::Task<> AccountsScreen::addExpense()
         afterWrite(result == WriteResult::MaybeSaved);
 }
 
-QCoro::Task<> AccountsScreen::deleteExpense(qint64 id)
+QCoro::Task<> AccountsScreen::deleteExpense(qint64 id, QString expense)
 {
     QPointer<HttpClient> api = m_api;
     const QString path = u"/expenses/"_s + QString::number(id);
     auto confirm = [api, path] { return submit(api, Write::remove(path)); };
     const OwnerGuard guard(this);
-    const DialogOutcome outcome = co_await showDeleteExpenseDialog(this, strings(), confirm);
+    const DialogOutcome outcome = co_await showDeleteExpenseDialog(this,
+                                                                   strings(),
+                                                                   std::move(expense),
+                                                                   confirm);
     if (guard && outcome != DialogOutcome::Cancelled)
         afterWrite(outcome == DialogOutcome::MaybeSaved);
 }

@@ -71,7 +71,7 @@ private:
     QCoro::Task<> load(bool silent);
     QCoro::Task<> pickDay(RangeEnd end);
     QCoro::Task<> addExpense();
-    QCoro::Task<> deleteExpense(qint64 id);
+    QCoro::Task<> deleteExpense(qint64 id, QString expense);
     QCoro::Task<> settleLab(AccountsRules::LabGroup group);
     void afterWrite(bool maybeSaved);
 

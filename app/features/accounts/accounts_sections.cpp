@@ -329,7 +329,7 @@ AccountsLineRow::AccountsLineRow(QWidget *parent)
     remove->setIconSize(QSize(22, 22));
     connect(remove, &QToolButton::clicked, this, [this] {
         if (m_deleteId)
-            Q_EMIT deleteRequested(*m_deleteId);
+            Q_EMIT deleteRequested(*m_deleteId, m_deleteSummary);
     });
     layout->addWidget(remove);
     m_delete = remove;
@@ -354,6 +354,7 @@ void AccountsLineRow::bind(const S &s, const Row &row)
     setColour(m_amount, line.colour);
     // Deletion only for an expense with an integer id: never by a guessed path.
     m_deleteId = row.section == Section::expenses ? line.deleteId : std::nullopt;
+    m_deleteSummary = m_deleteId ? AccountsRules::expenseSummary(s, line) : QString();
     m_delete->setVisible(m_deleteId.has_value());
     m_delete->setToolTip(s(u"delete"));
     m_delete->setAccessibleName(s(u"delete") + u' ' + line.title);

@@ -133,7 +133,8 @@ public:
     bool fits(const S &s, const AccountsRules::Row &row, int room) const;
 
 Q_SIGNALS:
-    void deleteRequested(qint64 id);
+    // `expense` names it for the confirmation (AccountsRules::expenseSummary).
+    void deleteRequested(qint64 id, const QString &expense);
 
 private:
     QWidget *m_box = nullptr;
@@ -143,6 +144,7 @@ private:
     QLabel *m_amount = nullptr;
     QAbstractButton *m_delete = nullptr;
     std::optional<qint64> m_deleteId;
+    QString m_deleteSummary;
 };
 
 // A laboratory group: its header (clicked, or Enter, to open or close it) with the Settle

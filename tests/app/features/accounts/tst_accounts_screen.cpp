@@ -9,6 +9,7 @@
 #include "core/widgets/currency_picker.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
 #include "features/accounts/accounts_sections.h"
@@ -307,6 +308,11 @@ void TestAccountsScreen::deleteExpense()
     click(f.shown(u"deleteExpenseButton"_s).first());
     ModalDialog *dialog = f.dialog();
     QVERIFY(dialog);
+    // It says which expense goes.
+    auto *which = dialog->findChild<ParagraphLabel *>(u"deletedExpense"_s);
+    QVERIFY(which);
+    QVERIFY2(which->text().contains(u"Clinic rent"_s) && which->text().contains(u"400"_s),
+             qPrintable(which->text()));
     // A click outside leaves it open; Esc closes it while it is idle, never while it is saving.
     QTest::mouseClick(barrier(f.h.window.get()), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(ModalDialog::topmost(f.h.window.get()), dialog);
