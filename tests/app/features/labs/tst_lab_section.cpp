@@ -149,6 +149,8 @@ void TestLabSection::addBillWithSuggestions()
                   u"/patients/9/lab-bills"_s,
                   ScriptedReply::json(201, QJsonObject{{u"id"_s, 8}}));
     QVERIFY(f.open());
+    // From now on the reloads keep the names the tab holds, so a name it adds stays to be seen.
+    f.h.server.on("GET", u"/labs"_s, ScriptedReply::json(500, QJsonObject()));
     f.section->findChild<PageToolbar *>()->addButton()->click();
     ModalDialog *dialog = f.dialog();
     QVERIFY(dialog);
@@ -187,8 +189,9 @@ void TestLabSection::addBillWithSuggestions()
                           {u"currency"_s, u"USD"_s},
                           {u"date"_s, QDate::currentDate().toString(Qt::ISODate)}}));
     // Reloaded, by the dialog's success and by the data-change signal.
-    QTRY_VERIFY(f.h.countRequests("GET", u"/patients/9/lab-bills"_s) >= 2);
-    QVERIFY(!f.section->knownNames().contains(u"golden lab"_s)); // known, ignoring case
+    QTRY_VERIFY(f.h.countRequests("GET", u"/labs"_s) >= 2);
+    // Known already, ignoring case: not added a second time.
+    QCOMPARE(f.section->knownNames(), (QStringList{u"Golden Lab"_s, u"Orion"_s}));
 }
 
 void TestLabSection::editAndDelete()
