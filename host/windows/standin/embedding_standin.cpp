@@ -105,6 +105,20 @@ std::string RectText(const RECT &rect)
            + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top);
 }
 
+// The window's title in UTF-8.
+std::string WindowTitle(HWND window)
+{
+    wchar_t title[256] = {};
+    const int length = ::GetWindowTextW(window, title, 256);
+    if (length <= 0)
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, title, length, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, title, length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
 void TraceShown(HWND view)
 {
     HWND root = ::GetAncestor(view, GA_ROOT);
@@ -116,7 +130,8 @@ void TraceShown(HWND view)
     ::GetClientRect(view, &content);
     StandinTrace("shown visible=" + std::to_string(::IsWindowVisible(root) ? 1 : 0) + " window="
                  + RectText(window) + " client=" + RectText(client) + " view=" + RectText(content)
-                 + " view-is-child=" + std::to_string(::GetParent(view) == root ? 1 : 0));
+                 + " view-is-child=" + std::to_string(::GetParent(view) == root ? 1 : 0)
+                 + " title=" + WindowTitle(root));
 }
 
 // The window with its frame, as on screen, as a 32-bit BMP file.

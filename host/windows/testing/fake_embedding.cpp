@@ -64,7 +64,7 @@ ViewController *CreateViewController(int width, int height, const EngineProject 
                                       0,
                                       width,
                                       height,
-                                      nullptr,
+                                      HWND_MESSAGE, // parked until the host adopts it
                                       nullptr,
                                       nullptr,
                                       nullptr);

@@ -300,6 +300,11 @@ HWND CreateWindowExW(DWORD,
     const WNDCLASSEXW *windowClass = fake::findClass(className);
     if (fake::system().createWindowFails || !windowClass)
         return nullptr;
+    // Win32 makes no child window without a parent (ERROR_TLW_WITH_WSCHILD).
+    if ((style & WS_CHILD) && !parent) {
+        fake::record("CreateWindowExW refused: a child window without a parent");
+        return nullptr;
+    }
 
     HWND handle = reinterpret_cast<HWND>(state().nextHandle++);
     fake::Window w;
@@ -440,7 +445,21 @@ BOOL ShowWindow(HWND handle, int command)
     if (it == state().windows.end())
         return FALSE;
     const bool wasVisible = it->second.visible;
+    if (command == SW_HIDE) {
+        it->second.visible = false;
+        return wasVisible ? TRUE : FALSE;
+    }
     it->second.visible = true;
+    const bool topLevel = !it->second.parent && !(it->second.style & WS_CHILD);
+    if (!wasVisible && topLevel) {
+        // A top-level window coming into view is activated (unless the command says not to),
+        // then told its size, as Win32 does through WM_WINDOWPOSCHANGED.
+        if (command != SW_SHOWNOACTIVATE && command != SW_SHOWNA)
+            fake::send(handle, WM_ACTIVATE, WA_ACTIVE, 0);
+        RECT client{};
+        GetClientRect(handle, &client);
+        fake::send(handle, WM_SIZE, SIZE_RESTORED, fake::sizeParameter(client));
+    }
     return wasVisible ? TRUE : FALSE;
 }
 

@@ -216,8 +216,13 @@ void TstWin32Window::contentViewFillsTheWindowAndTakesTheFocus()
     ProbeWindow window;
     QVERIFY(open(window));
     fake::registerSystemClass(L"CHILD", DefWindowProcW);
+    // As in Win32, a child window needs a parent from the start: it waits in the message-only
+    // space until the window adopts it.
+    QVERIFY(!CreateWindowExW(
+        0, L"CHILD", L"child", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     HWND child = CreateWindowExW(
-        0, L"CHILD", L"child", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        0, L"CHILD", L"child", WS_CHILD, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    QVERIFY(child);
 
     window.SetContentView(child);
     QCOMPARE(fake::window(child)->parent, window.GetHandle());

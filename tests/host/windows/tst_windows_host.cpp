@@ -100,6 +100,10 @@ void TstWindowsHost::startsAndClosesInOrder()
         // The message loop: the first frame shows the window, then the user closes it.
         u"frame rendered"_s,
         u"ShowWindow Quillara normal"_s,
+        // Shown, the window is activated and told its size: the view keeps the focus and the
+        // whole client area.
+        u"SetFocus view"_s,
+        u"MoveWindow view 0,0 1424x861 repaint"_s,
         u"DestroyWindow Quillara"_s,
         u"DestroyViewController"_s,
         u"DestroyWindow view"_s,
