@@ -23,6 +23,13 @@ Write Write::put(QString path, QJsonValue body)
     return write;
 }
 
+Write Write::putInOrder(QString path, JsonBody body)
+{
+    Write write(Verb::Put, std::move(path));
+    write.m_orderedBody = std::move(body);
+    return write;
+}
+
 Write Write::remove(QString path)
 {
     return Write(Verb::Delete, std::move(path));
@@ -39,6 +46,8 @@ QCoro::Task<QJsonValue> Write::sendWith(HttpClient &api) const
 {
     switch (m_verb) {
     case Verb::Put:
+        if (m_orderedBody)
+            return api.putBody(m_path, *m_orderedBody);
         return api.put(m_path, m_body.value_or(QJsonValue()));
     case Verb::Delete:
         return api.deleteResource(m_path);

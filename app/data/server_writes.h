@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/network/http_client.h"
+#include "core/network/json_body.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -28,6 +29,8 @@ public:
     // A POST with `body` as JSON; without one the request has no body.
     static Write post(QString path, std::optional<QJsonValue> body = std::nullopt);
     static Write put(QString path, QJsonValue body);
+    // A PUT whose body keeps its keys in the order they were added.
+    static Write putInOrder(QString path, JsonBody body);
     static Write remove(QString path);
     // A multipart POST of one picture file.
     static Write upload(QString path, QString filePath);
@@ -41,6 +44,7 @@ private:
     Verb m_verb = Verb::Post;
     QString m_path;
     std::optional<QJsonValue> m_body;
+    std::optional<JsonBody> m_orderedBody;
     QString m_filePath;
 };
 

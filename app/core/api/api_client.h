@@ -53,7 +53,7 @@ public:
     QCoro::Task<QJsonValue> upload(QString path, QString filePath) override;
     // Writes whose body keeps its keys in the order they were added.
     QCoro::Task<QJsonValue> postBody(QString path, JsonBody body);
-    QCoro::Task<QJsonValue> putBody(QString path, JsonBody body);
+    QCoro::Task<QJsonValue> putBody(QString path, JsonBody body) override;
 
     bool isAuthenticated() const;
     const std::optional<QString> &token() const { return m_token; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/json_body.h"
+
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QList>
@@ -54,6 +56,12 @@ public:
     virtual QCoro::Task<QJsonValue> post(QString path, std::optional<QJsonValue> data = std::nullopt)
         = 0;
     virtual QCoro::Task<QJsonValue> put(QString path, QJsonValue data) = 0;
+    // A PUT whose body keeps its keys in the order they were added (a form's fields as the user
+    // sees them); a client that cannot keep the order sends the same members sorted.
+    virtual QCoro::Task<QJsonValue> putBody(QString path, JsonBody body)
+    {
+        return put(std::move(path), body.toObject());
+    }
     // The DELETE of a resource ("delete" itself is a C++ keyword).
     virtual QCoro::Task<QJsonValue> deleteResource(QString path) = 0;
     // A multipart POST with one field, "image": the file's content under its own file name.

@@ -1,10 +1,10 @@
 #include "features/more/profile_screen.h"
 
-#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/models/model_format_error.h"
+#include "core/network/http_client.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -16,10 +16,12 @@
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_title_bar.h"
+#include "core/widgets/page_writes.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/phone_field.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
+#include "data/server_writes.h"
 #include "features/common/account_forms.h"
 #include "features/common/shell_layout.h"
 #include "features/more/more_requests.h"
@@ -54,7 +56,7 @@ ProfileScreen::ProfileScreen(QWidget *parent)
     , m_passwordForm(new AppForm(this))
 {
     setObjectName(u"ProfileScreen"_s);
-    m_api = published<ApiClient>(parent);
+    m_api = published<HttpClient>(parent);
     m_session = SessionView::of(parent);
     const S s(SessionView::isArOf(this));
     const std::optional<AppUser> user = m_session ? m_session->user() : std::nullopt;
@@ -246,28 +248,43 @@ QCoro::Task<> ProfileScreen::save()
 {
     if (m_saving || !m_profileForm->validate())
         co_return;
-    if (!m_api || !m_session)
+    if (!m_session)
         co_return;
-    ApiClient *api = m_api;
     SessionView *session = m_session;
     const OwnerGuard guard(this);
     m_saving = true;
     m_save->setBusy(true);
-    JsonBody body = MoreRequests::profileBody(m_name->text(), m_phone->e164(), m_email->text());
-    try {
-        co_await api->putBody(u"/auth/profile"_s, std::move(body));
-        if (!guard)
-            co_return;
-        // The shell's name and welcome line follow the saved profile.
-        co_await session->refreshMe();
-        if (guard)
-            showAppSuccess(this, S(SessionView::isArOf(this))(u"save"));
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    } catch (const ModelFormatError &error) {
-        if (guard)
-            showAppFlash(this, error);
+    Write write = Write::putInOrder(u"/auth/profile"_s,
+                                    MoreRequests::profileBody(m_name->text(),
+                                                              m_phone->e164(),
+                                                              m_email->text()));
+    const Submitted sent = co_await submit(m_api, std::move(write));
+    if (!guard)
+        co_return;
+    const S s(SessionView::isArOf(this));
+    switch (reportWrite(this, sent, s)) {
+    case WriteResult::Saved:
+        try {
+            // The shell's name and welcome line follow the saved profile.
+            co_await session->refreshMe();
+            if (guard)
+                showAppSuccess(this, s(u"save"));
+        } catch (const std::exception &) {
+            if (guard)
+                showAppFlash(this, std::current_exception());
+        }
+        break;
+    case WriteResult::MaybeSaved:
+        // The shell shows what the server holds now. The form keeps what was typed (sending it
+        // again changes nothing), and the warning stays the last word: a failure here is skipped.
+        try {
+            co_await session->refreshMe();
+        } catch (const ApiException &) {
+        } catch (const ModelFormatError &) {
+        }
+        break;
+    case WriteResult::Failed:
+        break;
     }
     if (!guard)
         co_return;
@@ -279,24 +296,19 @@ QCoro::Task<> ProfileScreen::changePassword()
 {
     if (m_changingPassword || !m_passwordForm->validate())
         co_return;
-    if (!m_api)
-        co_return;
-    ApiClient *api = m_api;
     const OwnerGuard guard(this);
     m_changingPassword = true;
-    JsonBody body = MoreRequests::passwordBody(m_current->text(),
-                                               m_newPassword->text(),
-                                               m_confirm->text());
-    try {
-        co_await api->putBody(u"/auth/password"_s, std::move(body));
-        if (guard)
-            showAppSuccess(this, S(SessionView::isArOf(this))(u"save"));
-    } catch (const ApiException &error) {
-        if (guard)
-            showAppFlash(this, error);
-    }
-    if (guard)
-        m_changingPassword = false;
+    Write write = Write::putInOrder(u"/auth/password"_s,
+                                    MoreRequests::passwordBody(m_current->text(),
+                                                               m_newPassword->text(),
+                                                               m_confirm->text()));
+    const Submitted sent = co_await submit(m_api, std::move(write));
+    if (!guard)
+        co_return;
+    const S s(SessionView::isArOf(this));
+    if (reportWrite(this, sent, s) == WriteResult::Saved)
+        showAppSuccess(this, s(u"save"));
+    m_changingPassword = false;
 }
 
 QCoro::Task<> ProfileScreen::deleteAccount()

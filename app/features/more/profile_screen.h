@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class ApiClient;
+class HttpClient;
 class AppField;
 class AppForm;
 class DesktopWidthWatcher;
@@ -61,7 +61,7 @@ private:
     SoftCard *buildDeleteCard(const S &s);
     void refreshHeader();
 
-    QPointer<ApiClient> m_api;
+    QPointer<HttpClient> m_api;
     QPointer<SessionView> m_session;
     AppForm *m_profileForm = nullptr;
     AppForm *m_passwordForm = nullptr;

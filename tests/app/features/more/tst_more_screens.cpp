@@ -1,6 +1,7 @@
 // The profile, settings, clinics, notifications and support pages inside the program's shell,
 // over the scripted loopback server.
 #include "auth_fixture.h"
+#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/auth/token_store.h"
 #include "core/offline/api_cache.h"
@@ -23,6 +24,7 @@
 #include "ui_setup.h"
 
 #include "fake_url_launcher.h"
+#include "lookup/lookup.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -169,6 +171,26 @@ private Q_SLOTS:
         QTRY_VERIFY(AppFlash::current(page->window()));
         QCOMPARE(AppFlash::current(page->window())->message(), flash);
         QCOMPARE(f.session()->user()->name, u"Dr. Lina"_s);
+    }
+
+    // Sent and never answered: the profile may have been saved. The user is told so (not
+    // "offline", which would invite typing it again), and the page is ready again.
+    void profileSaveUnansweredSaysItMayBeSaved()
+    {
+        AuthFixture f;
+        QVERIFY(signIn(f));
+        auto *page = goTo<ProfileScreen>(f, u"/profile"_s, u"ProfileScreen"_s);
+        QVERIFY(page);
+        auto *api = published<ApiClient>(page);
+        QVERIFY(api);
+        api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+        f.server.on("PUT", u"/auth/profile"_s, ScriptedReply::silence());
+        page->phoneController()->setText(u"944123456"_s);
+        page->save();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSaving(), 10000);
+        QCOMPARE(requestsTo(f.server, "PUT", u"/auth/profile"_s).size(), 1);
+        QVERIFY(AppFlash::current(page->window()));
+        QCOMPARE(AppFlash::current(page->window())->message(), S(false)(u"mayHaveBeenSaved"));
     }
 
     void passwordChecks_data()
