@@ -9,13 +9,13 @@
 #include "core/widgets/state_blocks.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
-#include "features/common/dashboard_tile.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -58,9 +58,10 @@ QRgb mutedColour(const QWidget *context)
     return AppColors::isDark(context) ? AppPalette::paleGrey : AppPalette::greyGreen;
 }
 
-StartLabel *text(const QString &value, int size, int weight, QWidget *parent)
+QLabel *text(const QString &value, int size, int weight, QWidget *parent)
 {
-    auto *label = new StartLabel(value, parent);
+    auto *label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(AppFont::cairo(size, weight));
     return label;
 }

@@ -13,7 +13,6 @@ class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 class EmptyState;
-class StartLabel;
 
 // The rows of the clinic accounts page, as the page's one list shows them: a currency's summary
 // board, and the pieces of the section cards (a heading, a line of income, expenses or debts, a

@@ -138,12 +138,14 @@ QWidget *metricBox(Glyph glyph,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 22, box));
-    auto *name = new StartLabel(label, box);
+    auto *name = new QLabel(label, box);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(u"metricLabel"_s);
     name->setFont(AppFont::cairo(12, 400));
     setTextRole(name, TextRole::Muted);
     column->addWidget(name);
-    auto *shown = new StartLabel(shownValue, box);
+    auto *shown = new QLabel(shownValue, box);
+    shown->setTextFormat(Qt::PlainText);
     shown->setObjectName(u"metricValue"_s);
     shown->setFont(AppFont::cairo(15, 700));
     setTextRole(shown, TextRole::Heading);
@@ -328,7 +330,8 @@ QWidget *AnalyticsScreen::currencyBoard(const S &s, const QString &currency, QWi
     board->setProperty("currency", currency);
     QVBoxLayout *column = board->contentLayout();
     column->setSpacing(12);
-    auto *title = new StartLabel(currencySection(s, currency), board);
+    auto *title = new QLabel(currencySection(s, currency), board);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(u"boardTitle"_s);
     title->setFont(AppFont::cairo(16, 700));
     setTextRole(title, TextRole::Heading);

@@ -11,10 +11,10 @@
 #include "core/widgets/status_badge.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
-#include "features/common/dashboard_tile.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -36,9 +36,10 @@ QString ltr(const QString &text)
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
-StartLabel *text(const QString &value, int px, int weight, QWidget *parent)
+QLabel *text(const QString &value, int px, int weight, QWidget *parent)
 {
-    auto *label = new StartLabel(value, parent);
+    auto *label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(AppFont::cairo(px, weight));
     return label;
 }
@@ -181,8 +182,8 @@ public:
     }
 
 private:
-    StartLabel *m_caption = nullptr;
-    StartLabel *m_value = nullptr;
+    QLabel *m_caption = nullptr;
+    QLabel *m_value = nullptr;
     std::optional<QRgb> m_rgb;
 };
 

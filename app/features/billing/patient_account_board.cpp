@@ -6,9 +6,9 @@
 #include "core/widgets/soft_card.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
-#include "features/common/dashboard_tile.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -32,12 +32,14 @@ QWidget *metric(Glyph glyph,
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
-    auto *caption = new StartLabel(label, box);
+    auto *caption = new QLabel(label, box);
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(AppFont::cairo(12, 400));
     setTextRole(caption, TextRole::Muted);
     head->addWidget(caption, 1);
     column->addLayout(head);
-    auto *shown = new StartLabel(shownValue, box);
+    auto *shown = new QLabel(shownValue, box);
+    shown->setTextFormat(Qt::PlainText);
     shown->setObjectName(u"boardValue"_s);
     shown->setFont(AppFont::cairo(15, 700));
     shown->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(colour).name()));
@@ -51,7 +53,8 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     auto *card = new SoftCard(parent);
     card->setObjectName(u"accountCard"_s);
     card->setProperty("currency", f.currency);
-    auto *title = new StartLabel(currencySection(s, f.currency), card);
+    auto *title = new QLabel(currencySection(s, f.currency), card);
+    title->setTextFormat(Qt::PlainText);
     title->setFont(AppFont::cairo(15, 700));
     setTextRole(title, TextRole::Heading);
     card->contentLayout()->addWidget(title);

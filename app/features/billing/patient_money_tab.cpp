@@ -10,11 +10,11 @@
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "features/billing/patient_account_board.h"
-#include "features/common/dashboard_tile.h"
 
 #include "lookup/lookup.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,7 +61,8 @@ public:
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        m_title = new StartLabel(QString(), this);
+        m_title = new QLabel(this);
+        m_title->setTextFormat(Qt::PlainText);
         m_title->setFont(AppFont::cairo(16, weight));
         setTextRole(m_title, TextRole::Heading);
         column->addWidget(m_title);
@@ -75,7 +76,7 @@ public:
     int titleHeight() const { return m_title->sizeHint().height(); }
 
 private:
-    StartLabel *m_title = nullptr;
+    QLabel *m_title = nullptr;
 };
 
 } // namespace

@@ -5,33 +5,9 @@
 #include "core/widgets/soft_card.h"
 #include "features/common/dashboard_glyphs.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-StartLabel::StartLabel(const QString &text, QWidget *parent)
-    : QLabel(text, parent)
-{
-    setTextFormat(Qt::PlainText);
-    align();
-}
-
-StartLabel::~StartLabel() = default;
-
-void StartLabel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutDirectionChange)
-        align();
-    QLabel::changeEvent(event);
-}
-
-void StartLabel::align()
-{
-    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
-                                                                    : Qt::AlignLeft;
-    setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
-}
 
 DashboardTile::DashboardTile(Glyph glyph, bool tappable, QWidget *parent)
     : QWidget(parent)
@@ -52,14 +28,14 @@ DashboardTile::DashboardTile(Glyph glyph, bool tappable, QWidget *parent)
     auto *icon = glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 26, m_card);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(icon);
-    m_value = new StartLabel(QString(), m_card);
+    m_value = new QLabel(m_card);
     m_value->setObjectName(u"tileValue"_s);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setFont(AppFont::cairo(24, 800));
     m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextRole(m_value, TextRole::Heading);
     column->addWidget(m_value);
-    m_label = new StartLabel(QString(), m_card);
+    m_label = new QLabel(m_card);
     m_label->setObjectName(u"tileLabel"_s);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(AppFont::cairo(13, 400));

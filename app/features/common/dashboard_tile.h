@@ -7,24 +7,6 @@
 class SoftCard;
 struct Glyph;
 
-// Plain text that starts at the reading side of the page whatever script it is in: a figure
-// or a Latin currency code in the Arabic interface still starts at the right.
-class StartLabel final : public QLabel
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(StartLabel)
-
-public:
-    explicit StartLabel(const QString &text = {}, QWidget *parent = nullptr);
-    ~StartLabel() override;
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void align();
-};
-
 // A figure on a soft card: a gold icon, the value (large, heading colour) and its label (small,
 // muted). The home dashboard's tiles are tappable (click, Space or Enter); the analytics page's
 // are not.

@@ -5,7 +5,6 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/soft_card.h"
 #include "features/common/dashboard_glyphs.h"
-#include "features/common/dashboard_tile.h"
 #include "features/home/home_feed_rules.h"
 
 #include <QHBoxLayout>
@@ -20,7 +19,8 @@ constexpr int nameColumn = 118;
 
 QLabel *plainLabel(const QString &text, int px, int weight, QWidget *parent)
 {
-    auto *label = new StartLabel(text, parent);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(AppFont::cairo(px, weight));
     return label;
 }

@@ -17,13 +17,13 @@
 #include "data/server_writes.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
-#include "features/common/dashboard_tile.h"
 #include "features/labs/lab_bill_dialog.h"
 #include "features/labs/lab_rules.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,16 +68,19 @@ public:
         line->addWidget(tile);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
-        m_name = new StartLabel(QString(), this);
+        m_name = new QLabel(this);
+        m_name->setTextFormat(Qt::PlainText);
         m_name->setObjectName(u"labBillName"_s);
         m_name->setFont(AppFont::cairo(15, 800));
         setTextRole(m_name, TextRole::Body);
         texts->addWidget(m_name);
-        m_date = new StartLabel(QString(), this);
+        m_date = new QLabel(this);
+        m_date->setTextFormat(Qt::PlainText);
         m_date->setFont(AppFont::cairo(12, 400));
         texts->addWidget(m_date);
         line->addLayout(texts, 1);
-        m_amount = new StartLabel(QString(), this);
+        m_amount = new QLabel(this);
+        m_amount->setTextFormat(Qt::PlainText);
         m_amount->setObjectName(u"labBillAmount"_s);
         m_amount->setFont(AppFont::cairo(15, 800));
         m_amount->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(BillingRules::red).name()));
@@ -134,9 +137,9 @@ public:
     }
 
 private:
-    StartLabel *m_name = nullptr;
-    StartLabel *m_date = nullptr;
-    StartLabel *m_amount = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_date = nullptr;
+    QLabel *m_amount = nullptr;
     QToolButton *m_more = nullptr;
     AppMenu *m_menu = nullptr;
     QAction *m_edit = nullptr;
