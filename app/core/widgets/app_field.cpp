@@ -111,6 +111,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        // A painter that draws through a graphics effect (the wide sign-in card's shadow) starts
+        // without a direction, and the label's leading side would be the left one.
+        p.setLayoutDirection(layoutDirection());
         const AppTheme::Fields f = paintFieldFrame(p,
                                                    rect(),
                                                    {.onDarkPane = m_field->m_onDarkPane,

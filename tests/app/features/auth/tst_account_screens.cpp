@@ -17,6 +17,7 @@
 #include "ui_setup.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +69,26 @@ void fillValid(RegisterScreen *page)
 void settle()
 {
     QTest::qWait(300);
+}
+
+// How much of a field's label is drawn in the left and the right half of its text area, as the
+// window shows it (the wide page's card draws its content through a shadow).
+std::pair<int, int> inkByHalf(QWidget *window, const QLineEdit *editor)
+{
+    const QImage shot = window->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect area(editor->mapTo(window, QPoint(0, 0)), editor->size());
+    const QRgb background = shot.pixel(int(area.right() * ratio) - 2, int(area.top() * ratio) + 2);
+    int left = 0;
+    int right = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = shot.pixel(int(x * ratio), int(y * ratio));
+            if (qAbs(qGray(pixel) - qGray(background)) > 60)
+                (x < area.center().x() ? left : right) += 1;
+        }
+    }
+    return {left, right};
 }
 
 } // namespace
@@ -334,6 +355,36 @@ private Q_SLOTS:
         QCOMPARE(page->identifier()->emailField()->errorText(), fieldError);
         QTest::qWait(50);
         QCOMPARE(requestsTo(f.server, u"/auth/forgot-password"_s), 0);
+    }
+
+    // In Arabic the empty fields' labels stand at the right, on the wide page as on the narrow.
+    void completionIsLaidOutInTheInterfacesDirection_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("Arabic, wide") << u"ar"_s << QSize(1280, 800);
+        QTest::newRow("Arabic, narrow") << u"ar"_s << QSize(520, 860);
+        QTest::newRow("English, wide") << u"en"_s << QSize(1280, 800);
+    }
+
+    void completionIsLaidOutInTheInterfacesDirection()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QSize, size);
+        AuthFixture f({.locale = locale, .size = size});
+        f.server.on("POST", u"/auth/login"_s, AuthFixture::signedIn(false, locale));
+        QTRY_COMPARE(f.router()->path(), u"/login"_s);
+        QCoro::waitFor(f.session()->login(u"lina@clinic.test"_s, u"pw"_s, std::nullopt));
+        QTRY_COMPARE(f.router()->path(), u"/complete-profile"_s);
+        auto *page = f.page<CompleteProfileScreen>(u"CompleteProfileScreen"_s);
+        QVERIFY(page);
+        QTest::qWait(50);
+        const auto [left, right] = inkByHalf(f.app.get(), page->clinicField()->lineEdit());
+        QVERIFY2(left + right > 0, "no label drawn");
+        if (locale == u"ar")
+            QVERIFY2(right > 4 * left, qPrintable(u"%1 left, %2 right"_s.arg(left).arg(right)));
+        else
+            QVERIFY2(left > 4 * right, qPrintable(u"%1 left, %2 right"_s.arg(left).arg(right)));
     }
 
     void completionStartsFromTheUser()
