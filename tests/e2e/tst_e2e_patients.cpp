@@ -82,9 +82,10 @@ void TestE2ePatients::patientFileShowsAndTakesAPayment_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("usd"); // the currency's label
-    QTest::newRow("en") << u"en"_s << u"Nadia Karam"_s << u"USD"_s;
-    QTest::newRow("ar") << u"ar"_s << u"نادية كرم"_s << u"دولار"_s;
+    QTest::addColumn<QString>("usd");   // the currency's label
+    QTest::addColumn<QString>("typed"); // the second payment as typed, 50.25
+    QTest::newRow("en") << u"en"_s << u"Nadia Karam"_s << u"USD"_s << u"50,25"_s;
+    QTest::newRow("ar") << u"ar"_s << u"نادية كرم"_s << u"دولار"_s << u"٥٠٫٢٥"_s;
 }
 
 void TestE2ePatients::patientFileShowsAndTakesAPayment()
@@ -92,6 +93,7 @@ void TestE2ePatients::patientFileShowsAndTakesAPayment()
     QFETCH(QString, locale);
     QFETCH(QString, name);
     QFETCH(QString, usd);
+    QFETCH(QString, typed);
     E2ePractice &practice = E2ePractice::shared();
     const QDate today = QDate::currentDate();
 
@@ -160,7 +162,10 @@ void TestE2ePatients::patientFileShowsAndTakesAPayment()
     clickShown(pay.first());
     QPointer<ModalDialog> dialog = waitForModal(program.app(), u"paymentDialog"_s);
     QVERIFY(dialog);
-    QVERIFY(typeInto(dialog, u"paymentAmountField"_s, u"50.25"_s));
+    // The field writes what it reads of the typed text in ASCII, as it is sent.
+    QVERIFY(!typeInto(dialog, u"paymentAmountField"_s, typed));
+    QCOMPARE(dialog->findChild<QWidget *>(u"paymentAmountField"_s)->findChild<QLineEdit *>()->text(),
+             u"50.25"_s);
     clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QTRY_COMPARE_WITH_TIMEOUT(sorted(labelTexts(file, u"paymentAmount"_s)),
                               sorted({u"100 "_s + usd, u"50.25 "_s + usd}),
@@ -208,7 +213,7 @@ void TestE2ePatients::labBillAndInvoiceDialogsStoreAsTyped()
     QPointer<ModalDialog> dialog = waitForModal(program.app(), u"labBillDialog"_s);
     QVERIFY(dialog);
     QVERIFY(typeInto(dialog, u"labNameField"_s, u"Cedar Crown Lab"_s));
-    QVERIFY(typeInto(dialog, u"labCostField"_s, u"125.75"_s));
+    QVERIFY(typeInto(dialog, u"labCostField"_s, u"١٢٥٫٧٥"_s));
     clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"labBillName"_s),
                               QStringList{u"Cedar Crown Lab"_s},
@@ -250,7 +255,7 @@ void TestE2ePatients::labBillAndInvoiceDialogsStoreAsTyped()
     edit->trigger();
     dialog = waitForModal(program.app(), u"invoiceFormDialog"_s);
     QVERIFY(dialog);
-    QVERIFY(typeInto(dialog, u"invoiceTotalField"_s, u"512.25"_s));
+    QVERIFY(typeInto(dialog, u"invoiceTotalField"_s, u"۵۱۲٫۲۵"_s));
     clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QTRY_COMPARE_WITH_TIMEOUT(labelTexts(file, u"invoiceTotal"_s),
                               QStringList{u"512.25 USD"_s},

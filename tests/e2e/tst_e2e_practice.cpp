@@ -93,11 +93,13 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense_data()
     QTest::addColumn<QString>("owed");    // the group's status before the settlement
     QTest::addColumn<QString>("settled"); // and after it
     QTest::addColumn<QString>("expense"); // the expense's row, as its accessible name
+    QTest::addColumn<QString>("typed");   // its amount as typed, 72.5
     QTest::newRow("en") << u"en"_s << u"Ivory Lab"_s << u"Remaining 339 USD · Lab cost 145 USD"_s
-                        << u"This account is fully settled"_s << u"Autoclave repair, 72.50 USD"_s;
+                        << u"This account is fully settled"_s << u"Autoclave repair, 72.50 USD"_s
+                        << u"72.5"_s;
     QTest::newRow("ar") << u"ar"_s << u"مخبر العاج"_s
                         << u"المتبقي 339 دولار · كلفة المخبر 145 دولار"_s
-                        << u"الحساب مسدد بالكامل"_s << u"إصلاح المعقم, 72.50 دولار"_s;
+                        << u"الحساب مسدد بالكامل"_s << u"إصلاح المعقم, 72.50 دولار"_s << u"٧٢٫٥"_s;
 }
 
 void TestE2ePractice::accountsSettleALabAndAddAnExpense()
@@ -107,6 +109,7 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QFETCH(QString, owed);
     QFETCH(QString, settled);
     QFETCH(QString, expense);
+    QFETCH(QString, typed);
     E2ePractice &practice = E2ePractice::shared();
 
     // A lab owed for a bill of an earlier month and one of this month.
@@ -172,7 +175,7 @@ void TestE2ePractice::accountsSettleALabAndAddAnExpense()
     QVERIFY(dialog);
     const QString name = expense.section(u", "_s, 0, 0);
     QVERIFY(typeInto(dialog, u"expenseNameField"_s, u"  "_s + name));
-    QVERIFY(typeInto(dialog, u"expenseAmountField"_s, u"72.5"_s));
+    QVERIFY(typeInto(dialog, u"expenseAmountField"_s, typed));
     QVERIFY(typeInto(dialog, u"expenseTypeField"_s, u"maintenance"_s));
     clickShown(dialog->findChild<QAbstractButton *>(u"dialogSave"_s));
     QVERIFY(waitForAccessibleName(page, u"accountsLine"_s, expense));

@@ -1,5 +1,6 @@
 #include "core/models/money.h"
 
+#include "core/l10n/ascii_digits.h"
 #include "core/models/json_read.h"
 
 #include <QRegularExpression>
@@ -93,7 +94,7 @@ QJsonValue Money::toJson() const
 std::optional<Money> Money::parse(QStringView text)
 {
     static const QRegularExpression decimal(u"^([+-]?)([0-9]*)(?:[.]([0-9]*))?$"_s);
-    const QString trimmed = text.trimmed().toString();
+    const QString trimmed = asciiDigits(text.trimmed());
     const QRegularExpressionMatch match = decimal.match(trimmed);
     if (!match.hasMatch() || match.capturedLength(2) + match.capturedLength(3) == 0)
         return std::nullopt;

@@ -29,9 +29,10 @@ public:
     // The JSON number of the amount: 80.5, not 80.50000000000001.
     QJsonValue toJson() const;
 
-    // An amount as typed into a field: ASCII digits with an optional point and sign ("12.5",
-    // " .5 ", "-3"). Nothing for anything else ("12,5", "1e3", "inf"), for more than four
-    // decimals that are not zeros (no amount is kept finer) and above largestWhole.
+    // An amount as typed into a field: digits with an optional point and sign ("12.5", " .5 ",
+    // "-3"), digits in Arabic script and the Arabic decimal separator read as ASCII ("١٢٫٥" is
+    // 12.5). Nothing for anything else ("12,5", "1e3", "inf"), for more than four decimals that
+    // are not zeros (no amount is kept finer) and above largestWhole.
     static std::optional<Money> parse(QStringView text);
 
     enum class Style {

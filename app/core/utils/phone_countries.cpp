@@ -1,5 +1,7 @@
 #include "core/utils/phone_countries.h"
 
+#include "core/l10n/ascii_digits.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -95,25 +97,9 @@ std::optional<PhoneCountry> PhoneCountries::byIso(QStringView iso)
     return std::nullopt;
 }
 
-QString PhoneCountries::toAsciiDigits(QStringView text)
-{
-    QString ascii;
-    ascii.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code >= 0x0660 && code <= 0x0669)
-            ascii += QChar(u'0' + (code - 0x0660));
-        else if (code >= 0x06F0 && code <= 0x06F9)
-            ascii += QChar(u'0' + (code - 0x06F0));
-        else
-            ascii += c;
-    }
-    return ascii;
-}
-
 QString PhoneCountries::digitsOnly(QStringView text)
 {
-    QString digits = toAsciiDigits(text);
+    QString digits = asciiDigits(text);
     digits.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
     return digits;
 }
@@ -133,7 +119,7 @@ QString PhoneCountries::e164(const PhoneCountry &country, QStringView text)
 
 ParsedPhone PhoneCountries::parse(QStringView text)
 {
-    QString t = toAsciiDigits(text).trimmed();
+    QString t = asciiDigits(text).trimmed();
     t.removeIf(isSeparator);
     if (t.isEmpty())
         return ParsedPhone{defaultCountry(), QString()};
@@ -175,7 +161,7 @@ std::optional<QString> PhoneCountries::validate(const PhoneCountry &country,
 
 bool PhoneCountries::looksLikePhoneStart(QStringView text)
 {
-    QString t = toAsciiDigits(text).trimmed();
+    QString t = asciiDigits(text).trimmed();
     t.removeIf([](QChar c) { return c.isSpace() || c == u'-'; });
     if (t.isEmpty() || t.contains(u'@'))
         return false;

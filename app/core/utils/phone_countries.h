@@ -43,8 +43,6 @@ public:
     static const PhoneCountry &defaultCountry();
     static std::optional<PhoneCountry> byIso(QStringView iso);
 
-    // Arabic-Indic and Extended Arabic-Indic digits become ASCII; everything else stays.
-    static QString toAsciiDigits(QStringView text);
     static QString digitsOnly(QStringView text);
     // digitsOnly without one leading zero.
     static QString national(QStringView text);

@@ -1,5 +1,7 @@
 #include "core/utils/validators.h"
 
+#include "core/l10n/ascii_digits.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -42,7 +44,7 @@ std::optional<QString> FieldValidators::age(QStringView value,
                                             const QString &requiredMessage,
                                             const QString &invalidMessage)
 {
-    const QStringView trimmed = value.trimmed();
+    const QString trimmed = asciiDigits(value.trimmed());
     if (trimmed.isEmpty())
         return requiredMessage;
     bool ok = false;

@@ -23,7 +23,7 @@ public:
                                                   QStringView password,
                                                   const QString &requiredMessage,
                                                   const QString &mismatchMessage);
-    // Trimmed; a whole number from 0 to 130.
+    // Trimmed; a whole number from 0 to 130, its digits in ASCII or in Arabic script.
     static std::optional<QString> age(QStringView value,
                                       const QString &requiredMessage,
                                       const QString &invalidMessage);

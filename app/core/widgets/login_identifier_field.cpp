@@ -1,5 +1,6 @@
 #include "core/widgets/login_identifier_field.h"
 
+#include "core/l10n/ascii_digits.h"
 #include "core/utils/phone_countries.h"
 #include "core/utils/validators.h"
 #include "core/widgets/app_field.h"
@@ -109,7 +110,7 @@ void LoginIdentifierField::emailEdited(const QString &text)
         return;
     m_switching = true;
     m_switchedFrom = text;
-    const QString ascii = PhoneCountries::toAsciiDigits(text).trimmed();
+    const QString ascii = asciiDigits(text).trimmed();
     // After a "+" the number input reads the dialling code itself, as if typed there.
     if (ascii.startsWith(u'+'))
         m_phone->takeTyped(ascii);

@@ -1,6 +1,7 @@
 #include "core/widgets/phone_field.h"
 
 #include "core/api/start_task.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/dark_pane.h"
@@ -32,16 +33,6 @@ namespace {
 constexpr int countryButtonHeight = 48;
 constexpr int editorPx = 15;
 constexpr int isoRole = Qt::UserRole + 1;
-
-bool hasNonAsciiDigits(QStringView text)
-{
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if ((code >= 0x0660 && code <= 0x0669) || (code >= 0x06F0 && code <= 0x06F9))
-            return true;
-    }
-    return false;
-}
 
 bool isAsciiDigit(QChar c)
 {
@@ -147,7 +138,7 @@ void PhoneEditingController::setValue(const QString &value)
 
 void PhoneEditingController::applyIncoming(const QString &value)
 {
-    const QString incoming = PhoneCountries::toAsciiDigits(value).trimmed();
+    const QString incoming = asciiDigits(value).trimmed();
     if (incoming.startsWith(u'+') || incoming.startsWith(u"00")) {
         setValue(incoming);
         return;
@@ -396,8 +387,8 @@ void PhoneField::takeTyped(const QString &raw)
     int cursor = raw == m_input->text() ? m_input->cursorPosition() : int(raw.size());
     // First the digit conversion (cursor to the end, as after a paste), then everything that is
     // still no ASCII digit goes, the cursor staying where it was among the digits.
-    if (hasNonAsciiDigits(text)) {
-        text = PhoneCountries::toAsciiDigits(text);
+    if (hasArabicScriptDigits(text)) {
+        text = asciiDigits(text);
         cursor = int(text.size());
     }
     QString digits;

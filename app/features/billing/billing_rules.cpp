@@ -1,6 +1,7 @@
 #include "features/billing/billing_rules.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/utils/money_config.h"
 
 #include <QRegularExpression>
@@ -78,6 +79,16 @@ std::optional<QString> invoiceTotalError(const S &s, const QString &text, Money 
     if (*total < paid)
         return s(u"invoiceBelowPaid");
     return std::nullopt;
+}
+
+QString amountCharacters(const QString &typed)
+{
+    QString kept;
+    for (const QChar c : asciiDigits(typed)) {
+        if ((c >= u'0' && c <= u'9') || c == u'.' || c == u',')
+            kept.append(c);
+    }
+    return kept;
 }
 
 QString capAmount(const QString &oldText, const QString &newText, Money maximum)

@@ -55,6 +55,10 @@ QList<CurrencyFigures> accountFigures(const QList<Invoice> &invoices,
 // "invoiceBelowPaid" when it lies below what is already paid.
 std::optional<QString> invoiceTotalError(const S &s, const QString &text, Money paid);
 
+// What the payment amount field keeps of a typed text, before capAmount reads it: the digits
+// (those in Arabic script as ASCII, the Arabic decimal separator as a point), points and commas.
+QString amountCharacters(const QString &typed);
+
 // The payment amount field's edit rule: commas become points and spaces go; a second point or
 // a text that is no amount keeps the old text; an amount above the maximum becomes the maximum
 // (as its field text: 150.50, or 12.125 in full).

@@ -115,12 +115,9 @@ QCoro::Task<DialogOutcome> showAddPaymentDialog(QWidget *anchor,
     dialog->contentLayout()->addWidget(amount);
     auto shown = std::make_shared<QString>();
     QObject::connect(amount->lineEdit(), &QLineEdit::textEdited, dialog, [=](const QString &typed) {
-        QString digits;
-        for (const QChar c : typed) {
-            if ((c >= u'0' && c <= u'9') || c == u'.')
-                digits.append(c);
-        }
-        const QString capped = BillingRules::capAmount(*shown, digits, options.maximum);
+        const QString capped = BillingRules::capAmount(*shown,
+                                                       BillingRules::amountCharacters(typed),
+                                                       options.maximum);
         *shown = capped;
         if (capped != typed) {
             amount->lineEdit()->setText(capped);

@@ -1,5 +1,6 @@
 #include "features/patients/patient_form_rules.h"
 
+#include "core/l10n/ascii_digits.h"
 #include "core/models/json_read.h"
 
 using namespace Qt::StringLiterals;
@@ -35,7 +36,7 @@ QJsonObject body(const Values &values, const QString &phoneText, const QString &
                 phoneText.trimmed().isEmpty() || phoneE164.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                      : QJsonValue(phoneE164));
     body.insert(u"address"_s, orNull(values.address));
-    body.insert(u"age"_s, values.age.trimmed().toInt());
+    body.insert(u"age"_s, asciiDigits(values.age.trimmed()).toInt());
     body.insert(u"gender"_s, JsonRead::orNull(values.gender));
     body.insert(u"referring_doctor"_s, orNull(values.referringDoctor));
     return body;

@@ -1,6 +1,6 @@
 #include "features/treatments/canal_rows.h"
 
-#include "core/utils/phone_countries.h"
+#include "core/l10n/ascii_digits.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -47,10 +47,8 @@ CanalRowState extra(const QList<CanalRowState> &rows)
 
 std::optional<QString> plainLength(QStringView text)
 {
-    // Digits typed in Arabic script count as their ASCII forms, the Arabic decimal separator
-    // as a point; what is stored is ASCII.
-    QString plain = PhoneCountries::toAsciiDigits(text.trimmed());
-    plain.replace(u'\u066B', u'.');
+    // Digits typed in Arabic script count as their ASCII forms; what is stored is ASCII.
+    const QString plain = asciiDigits(text.trimmed());
     static const QRegularExpression decimal(u"^(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)$"_s);
     if (!decimal.match(plain).hasMatch())
         return std::nullopt;

@@ -116,7 +116,12 @@ void TestMoney::parse_data()
     QTest::newRow("point alone") << u"."_s << false << qint64(0);
     QTest::newRow("sign alone") << u"-"_s << false << qint64(0);
     QTest::newRow("empty") << u"  "_s << false << qint64(0);
-    QTest::newRow("Arabic-Indic digits") << u"\u0661\u0662"_s << false << qint64(0);
+    QTest::newRow("Arabic-Indic digits") << u"\u0661\u0662"_s << true << qint64(120000);
+    QTest::newRow("Eastern Arabic-Indic digits, Arabic separator")
+        << u" \u06F1\u06F2\u066B\u06F5 "_s << true << qint64(125000);
+    QTest::newRow("Arabic separator alone") << u"\u066B"_s << false << qint64(0);
+    QTest::newRow("Arabic digits, two separators")
+        << u"\u0661\u066B\u0662\u066B\u0663"_s << false << qint64(0);
 }
 
 void TestMoney::parse()

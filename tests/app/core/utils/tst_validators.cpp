@@ -97,6 +97,9 @@ void TestValidators::age_data()
     QTest::newRow("0") << u"0"_s << QString();
     QTest::newRow("130") << u"130"_s << QString();
     QTest::newRow("blanks around") << u" 42 "_s << QString();
+    QTest::newRow("Arabic-Indic 130") << u"\u0661\u0663\u0660"_s << QString();
+    QTest::newRow("Eastern Arabic-Indic 131") << u"\u06F1\u06F3\u06F1"_s << invalidText;
+    QTest::newRow("Arabic-Indic 12.5") << u"\u0661\u0662\u066B\u0665"_s << invalidText;
     QTest::newRow("131") << u"131"_s << invalidText;
     QTest::newRow("-1") << u"-1"_s << invalidText;
     QTest::newRow("12.5") << u"12.5"_s << invalidText;

@@ -161,6 +161,10 @@ void TestBillingRules::invoiceTotal_data()
     QTest::newRow("1e999") << u"1e999"_s << u"0"_s << u"invalidAmount"_s;
     QTest::newRow("nan") << u"nan"_s << u"0"_s << u"invalidAmount"_s;
     QTest::newRow("spaces around") << u" 120.5 "_s << u"0"_s << QString();
+    QTest::newRow("Arabic-Indic digits and separator")
+        << u"\u0661\u0662\u0660\u066B\u0665"_s << u"120.5"_s << QString();
+    QTest::newRow("Eastern Arabic-Indic digits below paid")
+        << u"\u06F9\u06F9"_s << u"100"_s << u"invoiceBelowPaid"_s;
 }
 
 void TestBillingRules::invoiceTotal()

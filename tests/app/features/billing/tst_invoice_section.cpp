@@ -146,6 +146,8 @@ private Q_SLOTS:
     void addInvoice();
     void editLockedInvoiceKeepsItsCurrency();
     void payment();
+    void partPaymentAsTyped_data();
+    void partPaymentAsTyped();
     void unansweredPaymentClosesAndReloads();
     void idleDialogsCloseOnEsc_data();
     void idleDialogsCloseOnEsc();
@@ -369,8 +371,8 @@ void TestInvoiceSection::payment()
     QVERIFY(dialog);
     QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
     amount->setFocus();
-    QTest::keyClicks(amount, u"2a,00"_s);
-    QCOMPARE(amount->text(), u"150.50"_s); // letters and commas dropped, held at the remaining
+    QTest::keyClicks(amount, u"2a0 0"_s);
+    QCOMPARE(amount->text(), u"150.50"_s); // letters and spaces dropped, held at the remaining
     QTest::keyClick(amount, Qt::Key_Backspace);
     QTest::keyClicks(amount, u"."_s);
     QCOMPARE(amount->text(), u"150.5"_s); // a second point is refused
@@ -389,6 +391,34 @@ void TestInvoiceSection::payment()
     QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"currency"_s).toString(), u"USD"_s);
     QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"date"_s).toString(),
              QDate::currentDate().toString(Qt::ISODate));
+}
+
+void TestInvoiceSection::partPaymentAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a comma") << u"12,5"_s;
+    QTest::newRow("Arabic-Indic digits and separator") << u"\u0661\u0662\u066B\u0665"_s;
+    QTest::newRow("Eastern Arabic-Indic digits and a comma") << u"\u06F1\u06F2,\u06F5"_s;
+}
+
+void TestInvoiceSection::partPaymentAsTyped()
+{
+    QFETCH(QString, typed);
+    Fixture f(demoInvoices(), demoBills());
+    f.h.server.on("POST", u"/invoices/4/payments"_s, ScriptedReply::json(201, QJsonObject{}));
+    QVERIFY(f.open());
+    qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
+    ModalDialog *dialog = f.dialog();
+    QVERIFY(dialog);
+    QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
+    amount->setFocus();
+    // Key by key, as a keyboard of that script types them.
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, amount, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(amount->text(), u"12.5"_s);
+    dialog->findChild<QAbstractButton *>(u"dialogSave"_s)->click();
+    QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
+    QCOMPARE(f.bodyOf("POST", u"/invoices/4/payments"_s).value(u"amount"_s), QJsonValue(12.5));
 }
 
 void TestInvoiceSection::unansweredPaymentClosesAndReloads()

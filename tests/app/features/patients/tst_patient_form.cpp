@@ -76,6 +76,7 @@ class TestPatientForm final : public QObject
 private Q_SLOTS:
     void validationStopsTheSave_data();
     void validationStopsTheSave();
+    void addSendsTheBodyAndReturnsToTheList_data();
     void addSendsTheBodyAndReturnsToTheList();
     void numberTypedWithItsCountryIsSaved();
     void editFillsFromTheRecordAndPutsItBack();
@@ -127,13 +128,22 @@ void TestPatientForm::validationStopsTheSave()
     QCOMPARE(form->findChild<FormField *>(u"genderField"_s)->errorText(), genderError);
 }
 
+void TestPatientForm::addSendsTheBodyAndReturnsToTheList_data()
+{
+    QTest::addColumn<QString>("age");
+    QTest::newRow("ASCII digits") << u" 42 "_s;
+    QTest::newRow("Arabic-Indic digits") << u"\u0664\u0662"_s;
+    QTest::newRow("Eastern Arabic-Indic digits") << u"\u06F4\u06F2"_s;
+}
+
 void TestPatientForm::addSendsTheBodyAndReturnsToTheList()
 {
+    QFETCH(QString, age);
     PatientPagesHarness h;
     h.server.on("POST", u"/patients"_s, ScriptedReply::json(201, QJsonObject{{u"id"_s, 8}}));
     PatientFormScreen *form = openForm(h, u"/patients/new"_s);
     QVERIFY(form->findChild<QAbstractButton *>(u"fromContactsButton"_s));
-    fill(form, u"  Rana  "_s, u" 42 "_s, "genderFemale");
+    fill(form, u"  Rana  "_s, age, "genderFemale");
     field(form, u"addressField"_s)->setText(u"   "_s);
     QTest::keyClick(field(form, u"nameField"_s)->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(h.router->location(), u"/patients"_s);
