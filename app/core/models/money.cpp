@@ -128,9 +128,11 @@ QString Money::text(Style style) const
                + (keepDecimals ? u".00"_s : QString());
     }
     const quint64 cents = size / 100 + (size % 100 >= 50 ? 1 : 0);
-    // A small negative amount that rounds to nothing has no sign.
-    const bool showSign = negative && cents != 0;
-    return (showSign ? u"-"_s : QString()) + QString::number(cents / 100) + u'.'
+    // Less than half a cent is still owed or overpaid: written as 0.00 it would read as nothing
+    // next to an "Outstanding" badge, so it is written as it is (0.004).
+    if (cents == 0)
+        return text(Style::Unformatted);
+    return (negative ? u"-"_s : QString()) + QString::number(cents / 100) + u'.'
            + QString::number(cents % 100).rightJustified(2, u'0');
 }
 

@@ -37,7 +37,8 @@ public:
 
     enum class Style {
         // No thousands separators; no decimals when whole, else exactly two, rounded half away
-        // from zero (150, -20, 150.50, 0.13 for 0.125).
+        // from zero (150, -20, 150.50, 0.13 for 0.125); an amount that is not zero but less
+        // than half a cent keeps every decimal (0.004, -0.001), so it never reads as 0.00.
         Plain,
         // Like Plain, but a negative whole amount keeps two decimals (-500.00).
         NegativeKeepsDecimals,

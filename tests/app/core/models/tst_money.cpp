@@ -180,8 +180,10 @@ void TestMoney::text_data()
     row("negative tie", u"-0.125"_s, u"-0.13"_s, u"-0.13"_s, u"-0.125"_s);
     row("carry into the whole part", u"9.995"_s, u"10.00"_s, u"10.00"_s, u"9.995"_s);
     row("nearly whole", u"12.999"_s, u"13.00"_s, u"13.00"_s, u"12.999"_s);
-    row("a ten-thousandth", u"0.0001"_s, u"0.00"_s, u"0.00"_s, u"0.0001"_s);
-    row("tiny negative has no sign", u"-0.001"_s, u"0.00"_s, u"0.00"_s, u"-0.001"_s);
+    row("a ten-thousandth, as it is", u"0.0001"_s, u"0.0001"_s, u"0.0001"_s, u"0.0001"_s);
+    row("below half a cent, as it is", u"0.0049"_s, u"0.0049"_s, u"0.0049"_s, u"0.0049"_s);
+    row("half a cent rounds up", u"0.005"_s, u"0.01"_s, u"0.01"_s, u"0.005"_s);
+    row("tiny negative, as it is", u"-0.001"_s, u"-0.001"_s, u"-0.001"_s, u"-0.001"_s);
     row("negative whole", u"-500"_s, u"-500"_s, u"-500.00"_s, u"-500"_s);
     row("negative fraction", u"-250.5"_s, u"-250.50"_s, u"-250.50"_s, u"-250.5"_s);
 }

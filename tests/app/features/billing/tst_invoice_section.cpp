@@ -11,6 +11,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/segmented_button.h"
+#include "core/widgets/status_badge.h"
 #include "features/billing/invoice_card.h"
 #include "features/billing/invoice_section.h"
 
@@ -141,6 +142,7 @@ class TestInvoiceSection final : public QObject
 private Q_SLOTS:
     void groupsOrderAndBoard();
     void manyInvoicesAreRowsMadeAsShown();
+    void lessThanHalfACentStaysOwed();
     void emptyAndLabBillsOnly();
     void failedReloads();
     void addInvoice();
@@ -252,6 +254,19 @@ void TestInvoiceSection::manyInvoicesAreRowsMadeAsShown()
         }
     }
     QVERIFY2(lastRow > 12, "Tab reaches cards beyond the first screen");
+}
+
+void TestInvoiceSection::lessThanHalfACentStaysOwed()
+{
+    Fixture f(QJsonArray{invoiceJson(7, 10.124, 10.12, 0.004, u"USD"_s)}, QJsonArray{});
+    QVERIFY(f.open());
+    const QString usd = u' ' + currencyLabel(S(false), u"USD");
+    QWidget *card = f.card(7);
+    QCOMPARE(card->findChild<QWidget *>(u"remainingTile"_s)->property("figure").toString(),
+             u"0.004"_s + usd);
+    QCOMPARE(card->findChild<StatusBadge *>(u"invoiceStatus"_s)->statusKey(), u"debt"_s);
+    QVERIFY(!card->findChild<QWidget *>(u"addPaymentButton"_s)->isHidden());
+    QCOMPARE(f.boardFigure(u"USD"_s, u"debtFigure"_s), u"0.004"_s + usd);
 }
 
 void TestInvoiceSection::emptyAndLabBillsOnly()
