@@ -1,6 +1,7 @@
 #include "core/widgets/date_time_pickers.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_buttons.h"
@@ -213,7 +214,7 @@ protected:
                 }
             }
             p.setPen(fg);
-            p.drawText(r, Qt::AlignCenter, locale.toString(d.day()));
+            p.drawText(r, Qt::AlignCenter, QString::number(d.day()));
         }
         if (hasFocus() && m_panel->selectedDate().month() == month.month()) {
             p.setPen(QPen(AppTheme::current().fields.focusedBorder, 2));
@@ -344,7 +345,7 @@ protected:
             } else {
                 p.setPen(pickerText());
             }
-            p.drawText(r, Qt::AlignCenter, m_panel->pickerLocale().toString(y));
+            p.drawText(r, Qt::AlignCenter, QString::number(y));
         }
     }
 
@@ -608,9 +609,9 @@ void DatePickerPanel::showYears(bool years)
 void DatePickerPanel::refresh()
 {
     const QString pattern = isArabic(m_locale) ? u"dddd، d MMMM"_s : u"ddd, MMM d"_s;
-    m_headline->setText(m_locale.toString(m_selected, pattern));
+    m_headline->setText(asciiDigits(m_locale.toString(m_selected, pattern)));
     m_monthButton->setText(m_locale.standaloneMonthName(m_month.month(), QLocale::LongFormat) + u' '
-                           + m_locale.toString(m_month.year()));
+                           + QString::number(m_month.year()));
     m_monthButton->setAccessibleName(m_monthButton->text());
     const QColor fg = AppTheme::current().fg();
     m_monthButton->setIcon(appIcon(AppIconKind::ChevronDown, fg, 18));
@@ -653,8 +654,8 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
     hour->textOf = [this] {
         // A 12-hour clock writes "9:30", a 24-hour one "09:30".
         if (m_twelve)
-            return m_locale.toString(m_hour % 12 == 0 ? 12 : m_hour % 12);
-        return m_locale.toString(m_hour).rightJustified(2, m_locale.zeroDigit().at(0));
+            return QString::number(m_hour % 12 == 0 ? 12 : m_hour % 12);
+        return QString::number(m_hour).rightJustified(2, u'0');
     };
     hour->step = [this](int by) {
         m_hour = (m_hour + by + 24) % 24;
@@ -674,9 +675,7 @@ TimePickerPanel::TimePickerPanel(QTime initial, const QLocale &locale, QWidget *
     };
     auto *minute = new TimeUnitBox(u"minuteBox"_s, this);
     minute->setAccessibleName(text(locale, u"minute"));
-    minute->textOf = [this] {
-        return m_locale.toString(m_minute).rightJustified(2, m_locale.zeroDigit().at(0));
-    };
+    minute->textOf = [this] { return QString::number(m_minute).rightJustified(2, u'0'); };
     minute->step = [this](int by) {
         m_minute = (m_minute + by + 60) % 60;
         refresh();

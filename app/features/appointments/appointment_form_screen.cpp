@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -259,7 +260,7 @@ void AppointmentFormScreen::refreshMoment()
 {
     QLocale locale(isAr() ? u"ar"_s : u"en"_s);
     m_date->setText(WireFormat::date(m_state.starts.date()));
-    m_time->setText(locale.toString(m_state.starts.time(), QLocale::ShortFormat));
+    m_time->setText(asciiDigits(locale.toString(m_state.starts.time(), QLocale::ShortFormat)));
     if (m_date->hasError() || m_time->hasError()) {
         m_date->validate();
         m_time->validate();

@@ -1,5 +1,6 @@
 #include "features/appointments/appointment_rows.h"
 
+#include "core/l10n/ascii_digits.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
@@ -70,7 +71,7 @@ QString AppointmentRows::detailLine(const Appointment &appointment, bool isAr)
 QString AppointmentRows::headingDate(QDate day, const QLocale &locale)
 {
     const bool arabic = locale.language() == QLocale::Arabic;
-    return locale.toString(day, arabic ? u"ddd، d MMM yyyy"_s : u"ddd, MMM d, yyyy"_s);
+    return asciiDigits(locale.toString(day, arabic ? u"ddd، d MMM yyyy"_s : u"ddd, MMM d, yyyy"_s));
 }
 
 AppointmentHeadingRow::AppointmentHeadingRow(QWidget *parent)

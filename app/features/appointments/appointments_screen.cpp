@@ -1,6 +1,7 @@
 #include "features/appointments/appointments_screen.h"
 
 #include "core/api/start_task.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
@@ -663,12 +664,13 @@ void AppointmentsScreen::refreshToolbar()
     m_previousMonth->setToolTip(s(u"calendar"));
     m_previousMonth->setAccessibleName(
         s(u"calendar") + u": "_s
-        + here.toString(m_state.monthStart().addMonths(-1), u"MMMM yyyy"_s));
-    const QString nextMonth = here.toString(m_state.monthStart().addMonths(1), u"MMMM yyyy"_s);
+        + asciiDigits(here.toString(m_state.monthStart().addMonths(-1), u"MMMM yyyy"_s)));
+    const QString nextMonth = asciiDigits(
+        here.toString(m_state.monthStart().addMonths(1), u"MMMM yyyy"_s));
     m_nextMonth->setIcon(glyphIcon(AppointmentGlyph::chevronLeft, gold, 22));
     m_nextMonth->setToolTip(nextMonth);
     m_nextMonth->setAccessibleName(s(u"calendar") + u": "_s + nextMonth);
-    const QString month = here.toString(m_state.monthStart(), u"MMMM yyyy"_s);
+    const QString month = asciiDigits(here.toString(m_state.monthStart(), u"MMMM yyyy"_s));
     m_monthTitle->setText(month);
     m_monthTitle->setAccessibleName(month);
     m_monthTitle->setIcon(

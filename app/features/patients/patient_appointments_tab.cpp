@@ -1,6 +1,7 @@
 #include "features/patients/patient_appointments_tab.h"
 
 #include "core/api/start_task.h"
+#include "core/l10n/ascii_digits.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -220,7 +221,7 @@ QString PatientAppointmentsTab::headingFor(const QString &dateText, bool isAr, Q
     if (!day.isValid())
         day = today;
     if (isAr)
-        return QLocale(QLocale::Arabic).toString(day, u"dddd، d MMMM yyyy"_s);
+        return asciiDigits(QLocale(QLocale::Arabic).toString(day, u"dddd، d MMMM yyyy"_s));
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, u"ddd, MMM d, yyyy"_s);
 }
 

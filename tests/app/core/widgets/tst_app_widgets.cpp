@@ -516,6 +516,8 @@ void TestAppWidgets::calendarFollowsTheLocale()
     QCOMPARE(panel.layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
     const QString month = panel.findChild<QToolButton *>(u"monthTitle"_s)->text();
     QVERIFY2(month.startsWith(locale.standaloneMonthName(12)), qPrintable(month));
+    // Both languages write the year, as every number they show, in ASCII digits.
+    QVERIFY2(month.endsWith(u" 2026"_s), qPrintable(month));
     TimePickerPanel time(QTime(14, 5), locale);
     QCOMPARE(time.usesTwelveHours(), twelveHours);
     QCOMPARE(time.time(), QTime(14, 5));

@@ -3,6 +3,7 @@
 
 #include "appointments_harness.h"
 
+#include "core/l10n/ascii_digits.h"
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_chip.h"
 #include "core/widgets/app_field.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -62,6 +64,7 @@ class TestAppointmentsScreen final : public QObject
 
 private Q_SLOTS:
     void firstLoadAsksForTheMonthWindow();
+    void arabicShowsOneShapeOfDigits();
     void tappingADayListsIt_data();
     void tappingADayListsIt();
     void keyboardMovesTheSelectedDay_data();
@@ -127,6 +130,38 @@ void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
     QTRY_VERIFY(gridColumn->isVisible());
     QCOMPARE(h.shownGrid(), grid);
     QCOMPARE(h.cards().size(), 3);
+}
+
+void TestAppointmentsScreen::arabicShowsOneShapeOfDigits()
+{
+    AppointmentsHarness h;
+    h.session.arabic = true;
+    h.serve({appointmentJson(1, today, u"09:30"_s, u"Rana Haddad"_s)});
+    QVERIFY(h.open());
+    const QString year = QString::number(today.year());
+    QStringList shown;
+    const auto *title = h.screen->findChild<QAbstractButton *>(u"monthTitleButton"_s);
+    QVERIFY2(title->text().endsWith(year), qPrintable(title->text()));
+    shown << title->text();
+    for (const auto *button : h.screen->findChildren<QAbstractButton *>())
+        shown << button->accessibleName();
+    const auto headers = h.screen->findChildren<QLabel *>(u"appointmentDateHeader"_s);
+    QVERIFY(!headers.isEmpty());
+    for (const auto *header : headers)
+        shown << header->text();
+
+    h.server.on("GET",
+                u"/patients"_s,
+                ScriptedReply::json(200, QJsonObject{{u"data"_s, QJsonArray{}}}));
+    AppointmentFormArgs args;
+    args.date = WireFormat::date(today.addDays(1));
+    args.time = u"16:30"_s;
+    QVERIFY(h.openForm(args));
+    const QString time = h.form->findChild<AppField *>(u"timeField"_s)->text();
+    QVERIFY2(time.startsWith(u"4:30"_s), qPrintable(time));
+    shown << time << h.form->findChild<AppField *>(u"dateField"_s)->text();
+    for (const QString &text : shown)
+        QVERIFY2(!hasArabicScriptDigits(text), qPrintable(text));
 }
 
 void TestAppointmentsScreen::tappingADayListsIt_data()

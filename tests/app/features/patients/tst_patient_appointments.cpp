@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -187,6 +188,9 @@ void TestPatientAppointments::groupsByStoredDateInFirstSeenOrder()
     QCOMPARE(members, (QList<QList<qint64>>{{5}, {4}, {1, 3}, {2}}));
     QCOMPARE(PatientAppointmentsTab::headingFor(u""_s, false, QDate(2026, 5, 20)),
              u"Wed, May 20, 2026"_s);
+    const QLocale arabic(QLocale::Arabic);
+    QCOMPARE(PatientAppointmentsTab::headingFor(u"2026-05-20"_s, true, QDate(2026, 1, 1)),
+             arabic.dayName(3) + u"، 20 "_s + arabic.monthName(5) + u" 2026"_s);
 }
 
 void TestPatientAppointments::emptyStatesAndChips()
