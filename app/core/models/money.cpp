@@ -24,11 +24,15 @@ std::optional<qint64> unitsOf(std::string_view whole, std::string_view fraction,
 {
     while (!whole.empty() && whole.front() == '0')
         whole.remove_prefix(1);
+    // Fifteen digits always fit 64 bits; a whole part above the largest amount is refused before
+    // its decimals are added, which would overflow for the larger fifteen-digit ones.
     if (whole.size() > 15)
         return std::nullopt;
     qint64 units = 0;
     for (const char digit : whole)
         units = units * 10 + (digit - '0');
+    if (units > Money::largestWhole)
+        return std::nullopt;
     for (size_t i = 0; i < 4; ++i)
         units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     if (fraction.size() > 4) {

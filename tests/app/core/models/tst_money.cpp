@@ -109,6 +109,8 @@ void TestMoney::parse_data()
     QTest::newRow("the largest") << u"100000000000000"_s << true
                                  << qint64(1'000'000'000'000'000'000);
     QTest::newRow("above the largest") << u"100000000000000.0001"_s << false << qint64(0);
+    // Fifteen digits times ten thousand is past 64 bits.
+    QTest::newRow("fifteen digits") << u"963112212223344"_s << false << qint64(0);
     QTest::newRow("a fifth decimal") << u"80.50005"_s << false << qint64(0);
     QTest::newRow("comma") << u"12,5"_s << false << qint64(0);
     QTest::newRow("exponent") << u"1e3"_s << false << qint64(0);
