@@ -76,7 +76,7 @@ QByteArray labBills()
     return QJsonDocument(QJsonObject{{u"data"_s, rows}}).toJson(QJsonDocument::Compact);
 }
 
-struct Figures
+struct SizeFigures
 {
     double parse = 0;
     double parseMemory = 0;
@@ -101,9 +101,9 @@ double timedParse(const QByteArray &invoices, const QByteArray &bills, int count
 {
     QElapsedTimer timer;
     timer.start();
-    const QList<Invoice> read = JsonRead::recordList<Invoice>(BytesClient::parse(invoices),
+    const QList<Invoice> read = JsonRead::recordList<Invoice>(RoutedBytesClient::parse(invoices),
                                                               QLatin1StringView("invoices"));
-    const QList<LabBill> labs = JsonRead::recordList<LabBill>(BytesClient::parse(bills),
+    const QList<LabBill> labs = JsonRead::recordList<LabBill>(RoutedBytesClient::parse(bills),
                                                               QLatin1StringView("lab bills"));
     const double ms = msSince(timer);
     if (read.size() != count || labs.isEmpty())
@@ -111,11 +111,11 @@ double timedParse(const QByteArray &invoices, const QByteArray &bills, int count
     return ms;
 }
 
-Figures measure(int count, int payments, int runs)
+SizeFigures measure(int count, int payments, int runs)
 {
     const QByteArray invoices = invoicesOf(count, payments);
     const QByteArray bills = labBills();
-    Figures f;
+    SizeFigures f;
     std::vector<double> parse;
     resetPeakMemory();
     const double before = memoryNowMiB();
@@ -125,7 +125,7 @@ Figures measure(int count, int payments, int runs)
     f.parseMemory = peakMemoryMiB() - before;
     progress.parse = f.parse;
 
-    BytesClient client;
+    RoutedBytesClient client;
     client.replies.insert(u"/patients/5/invoices"_s, invoices);
     client.replies.insert(u"/patients/5/lab-bills"_s, bills);
     DataRefresh refresh;
@@ -192,7 +192,7 @@ Figures measure(int count, int payments, int runs)
     return f;
 }
 
-void print(int count, int payments, qsizetype bytes, const Figures &f)
+void print(int count, int payments, qsizetype bytes, const SizeFigures &f)
 {
     std::printf("%5d x %-3d %10lld %9.2f %11.2f %8.1f %9.2f %8.1f %10.2f %9.1f %6.0f (%3.0f)\n",
                 count,
@@ -232,8 +232,8 @@ int main(int argc, char **argv)
                         peakMemoryMiB() - progress.base.load(),
                         limit);
         });
-        loadLook();
-        const Figures f = measure(progress.invoices, progress.payments, args.value(3).toInt());
+        setUpLook(QUILLARA_SOURCE_DIR);
+        const SizeFigures f = measure(progress.invoices, progress.payments, args.value(3).toInt());
         print(progress.invoices,
               progress.payments,
               invoicesOf(progress.invoices, progress.payments).size(),

@@ -1,19 +1,18 @@
 #pragma once
 
-// What the list benchmarks of the patient file share: a client that answers from bytes it holds
-// (as the real one does, large replies parsed on a worker thread), the peak memory of a stretch of
-// the run, the longest time the event loop was kept from an event, medians and growth exponents.
+// What the list benchmarks of the patient file add to those of every long list
+// (../support/list_bench.h: medians, layouts settled, the program's look): a client that answers
+// each path from bytes it holds (large replies parsed on a worker thread, as the real one does),
+// the peak memory of a stretch of the run, the longest time the event loop was kept from an event
+// and growth exponents.
 
+#include "../support/list_bench.h"
 #include "core/network/http_client.h"
-#include "core/theme/app_theme.h"
-#include "core/widgets/app_assets.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +32,7 @@ namespace ListBench {
 // Answers every read from the bytes held for its path (an empty list for any other path),
 // unwrapping the envelope; replies over 256 KiB are parsed off the interface thread, as the
 // server client parses them.
-class BytesClient final : public HttpClient
+class RoutedBytesClient final : public HttpClient
 {
 public:
     QHash<QString, QByteArray> replies;
@@ -45,7 +44,7 @@ public:
         if (bytes.size() < 256 * 1024)
             parsed = parse(bytes);
         else
-            parsed = co_await QtConcurrent::run(&BytesClient::parse, bytes);
+            parsed = co_await QtConcurrent::run(&RoutedBytesClient::parse, bytes);
         co_return parsed;
     }
     QCoro::Task<QJsonValue> post(QString, std::optional<QJsonValue>) override { co_return {}; }
@@ -64,35 +63,9 @@ inline void setUp()
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-inline void loadLook()
-{
-    const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));
-    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
-    AppTheme::apply(ThemeMode::Light);
-}
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 inline double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Runs the posted layout requests and other events until nothing is left to lay out.
-inline void settleLayouts()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents();
-    }
 }
 
 // Runs the event loop until `done` holds; false when `limitMs` passed first.

@@ -111,7 +111,7 @@ public:
     }
 };
 
-struct Figures
+struct SizeFigures
 {
     double parse = 0;
     double parseMemory = 0;
@@ -127,7 +127,7 @@ double timedParse(const QByteArray &bytes, int treatments, int appointments)
 {
     QElapsedTimer timer;
     timer.start();
-    const QJsonObject record = BytesClient::parse(bytes).toObject();
+    const QJsonObject record = RoutedBytesClient::parse(bytes).toObject();
     const QList<Treatment> t = TreatmentsTabRules::fromRecord(record);
     const QList<Appointment> a = PatientAppointments::fromRecord(record);
     const double ms = msSince(timer);
@@ -136,10 +136,10 @@ double timedParse(const QByteArray &bytes, int treatments, int appointments)
     return ms;
 }
 
-Figures measure(int treatments, int appointments, int runs)
+SizeFigures measure(int treatments, int appointments, int runs)
 {
     const QByteArray bytes = recordOf(treatments, appointments);
-    Figures f;
+    SizeFigures f;
     std::vector<double> parse;
     resetPeakMemory();
     const double before = memoryNowMiB();
@@ -148,7 +148,7 @@ Figures measure(int treatments, int appointments, int runs)
     f.parse = median(parse);
     f.parseMemory = peakMemoryMiB() - before;
 
-    BytesClient client;
+    RoutedBytesClient client;
     client.replies.insert(u"/patients/"_s + QString::number(patientId), bytes);
     DataRefresh refresh;
     BenchSession session;
@@ -231,8 +231,8 @@ int main(int argc, char **argv)
         watchdog(limit, [treatments, appointments, limit] {
             std::printf("%5d+%-6d not shown within %d s\n", treatments, appointments, limit);
         });
-        loadLook();
-        const Figures f = measure(treatments, appointments, args.value(3).toInt());
+        setUpLook(QUILLARA_SOURCE_DIR);
+        const SizeFigures f = measure(treatments, appointments, args.value(3).toInt());
         std::printf("%5d+%-6d %9lld %9.2f %11.2f %9.1f %9.2f %9.1f %11.2f %9.2f %9.1f %5.0f "
                     "(%3.0f)\n",
                     treatments,
