@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -392,8 +394,10 @@ void AppField::changeEvent(QEvent *event)
 
 namespace {
 
-// Whether a text holds letters of both reading directions ("MB1 — أنسية دهليزية").
-bool mixesDirections(const QString &text)
+// The reading direction a text's own letters give it: one direction when all its letters read
+// that way, none when it mixes both ("MB1 — أنسية دهليزية") or has no letters at all (an amount,
+// a date, a telephone number).
+std::optional<Qt::LayoutDirection> ownDirection(const QString &text)
 {
     bool leftToRight = false;
     bool rightToLeft = false;
@@ -410,7 +414,9 @@ bool mixesDirections(const QString &text)
             break;
         }
     }
-    return leftToRight && rightToLeft;
+    if (leftToRight == rightToLeft)
+        return std::nullopt;
+    return leftToRight ? Qt::LeftToRight : Qt::RightToLeft;
 }
 
 } // namespace
@@ -418,16 +424,15 @@ bool mixesDirections(const QString &text)
 // A line edit takes its reading direction from the first letter of its text, so a canal shown as
 // "MB1 — أنسية دهليزية أولى" on an Arabic page read left to right, the code apart from its
 // name. A text of both directions is laid out in the field's direction, as labels are; a text of
-// one direction keeps its own (a Latin name stays left to right), an empty one the field's.
+// one direction keeps its own (a Latin name stays left to right); an empty one, or one without
+// letters (an amount, a date), the field's.
 // The key of the direction is the line edit's one way to be told.
 void AppField::followTextDirection()
 {
     if (!m_line)
         return;
     const QString text = m_line->text();
-    Qt::LayoutDirection direction = layoutDirection();
-    if (!text.isEmpty() && !mixesDirections(text))
-        direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = ownDirection(text).value_or(layoutDirection());
     if (m_textDirection == direction)
         return;
     m_textDirection = direction;

@@ -109,6 +109,10 @@ void TestAppWidgets::fieldTextDirection_data()
         << rtl << false << u"Dr. Sami Khalil"_s << ltr;
     QTest::newRow("Arabic only, English page: its own") << ltr << false << u"دمشق، المزة"_s << rtl;
     QTest::newRow("both, English page") << ltr << true << u"C — القناة الوحيدة"_s << ltr;
+    // No letters at all: an amount or a date sits where the page's text starts.
+    QTest::newRow("an amount, Arabic page") << rtl << false << u"100"_s << rtl;
+    QTest::newRow("a date, Arabic page") << rtl << true << u"2026-12-18"_s << rtl;
+    QTest::newRow("an amount, English page") << ltr << false << u"12.5"_s << ltr;
 }
 
 // Where the start of the text is: at the right when the line reads right to left.
