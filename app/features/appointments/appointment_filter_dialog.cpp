@@ -13,6 +13,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "features/appointments/appointment_glyphs.h"
 #include "features/common/filter_dialog_parts.h"
+#include "features/common/patient_page_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,25 +24,11 @@
 
 using namespace Qt::StringLiterals;
 using FilterDialogParts::heading;
+using PatientPageParts::textButton;
 
 namespace {
 
 constexpr int contentWidth = 400;
-
-QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent)
-{
-    auto *button = new QPushButton(label, parent);
-    button->setObjectName(objectName);
-    button->setAccessibleName(label);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(AppFont::cairo(13, 700));
-    button->setStyleSheet(u"QPushButton { color: #8B6914; border: none; padding: 6px 10px; "
-                          u"background: transparent; }"
-                          u"QPushButton:hover { background: rgba(212, 175, 55, 40); "
-                          u"border-radius: 8px; }"_s);
-    return button;
-}
 
 PageFilterDropdown *typeDropdown(const std::shared_ptr<AppointmentFilterDraft> &draft,
                                  const QList<LookupItem> &types,

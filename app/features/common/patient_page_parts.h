@@ -11,7 +11,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-// Small pieces the patient file, its tabs and the patient form share.
+// Small pieces the patient pages (the file, its tabs, the form) and the list pages share.
 namespace PatientPageParts {
 
 // A flat round icon button at least 44 by 44 whose tooltip is its accessible name.
@@ -20,7 +20,7 @@ QToolButton *iconButton(const QString &objectName,
                         const QString &tip,
                         QWidget *parent);
 
-// A flat dark-gold text button ("Clear").
+// A flat dark-gold text button ("Clear"), lit while hovered or focused.
 QPushButton *textButton(const QString &objectName, const QString &label, QWidget *parent);
 
 // The session's language; Arabic when no session is published.
