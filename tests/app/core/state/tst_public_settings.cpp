@@ -2,9 +2,7 @@
 
 #include "core/auth/preferences.h"
 #include "core/offline/api_cache.h"
-#include "engine/app_lifecycle.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
+#include "program_version.h"
 #include "session_fixture.h"
 
 #include <QJsonObject>
@@ -13,22 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The engine's context for the length of a test, with the program version it reports.
-struct ProgramVersion
-{
-    explicit ProgramVersion(const QString &version)
-        : context(&messenger, &lifecycle)
-    {
-        context.setProgramVersion(version);
-        EngineContext::setCurrent(&context);
-    }
-    ~ProgramVersion() { EngineContext::setCurrent(nullptr); }
-
-    Messenger messenger;
-    AppLifecycle lifecycle;
-    EngineContext context;
-};
 
 // The settings over a client that the bootstrap has prepared, answering `settings`.
 struct SettingsRig

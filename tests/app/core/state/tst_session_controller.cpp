@@ -7,9 +7,7 @@
 #include "core/state/lookup_lists.h"
 #include "core/state/public_settings.h"
 #include "data/repositories/auth_repository_impl.h"
-#include "engine/app_lifecycle.h"
-#include "engine/engine_context.h"
-#include "engine/messenger.h"
+#include "program_version.h"
 #include "session_fixture.h"
 
 #include <QCoroFuture>
@@ -175,22 +173,6 @@ public:
 
 private:
     MemorySecretStore m_store;
-};
-
-// The engine's context for the length of a test, with the program version it reports.
-struct ProgramVersion
-{
-    explicit ProgramVersion(const QString &version)
-        : context(&messenger, &lifecycle)
-    {
-        context.setProgramVersion(version);
-        EngineContext::setCurrent(&context);
-    }
-    ~ProgramVersion() { EngineContext::setCurrent(nullptr); }
-
-    Messenger messenger;
-    AppLifecycle lifecycle;
-    EngineContext context;
 };
 
 } // namespace
