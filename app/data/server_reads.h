@@ -3,8 +3,11 @@
 #include "core/api/api_exception.h"
 #include "core/models/json_read.h"
 #include "core/network/http_client.h"
+#include "core/utils/off_thread.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -45,9 +48,36 @@ template<typename T>
 using Loaded = Fetched<QList<T>>;
 using LoadedObject = Fetched<QJsonObject>;
 
+namespace ServerReadsDetail {
+// A list reply of more records than this is read off the interface thread: reading it there
+// would keep the window from answering input for as long as the records take.
+constexpr qsizetype largeReply = 128;
+
+inline bool isLarge(const QJsonValue &reply)
+{
+    return reply.isArray() && reply.toArray().size() > largeReply;
+}
+
+// Reads `reply` and lets it go here, so that a large one is also freed on the reading thread.
+template<typename Value>
+Fetched<Value> readReply(QJsonValue reply, Value (*read)(const QJsonValue &reply))
+{
+    Fetched<Value> fetched;
+    try {
+        fetched.value = read(reply);
+    } catch (const ModelFormatError &error) {
+        fetched.failure = unexpectedReply(error);
+    }
+    reply = QJsonValue();
+    return fetched;
+}
+} // namespace ServerReadsDetail
+
 // GETs `path` and reads the reply with `read`. Every failure comes back in `failure`: no server
 // client as unreachable(), a reply `read` cannot read (ModelFormatError) as unexpectedReply().
-// Touches no widget, so the page's own guard is the one to check when it resumes.
+// A long list is read on a worker thread, so `read` touches nothing but the reply; the task
+// resumes on the caller's thread. Touches no widget, so the page's own guard is the one to check
+// when it resumes.
 template<typename Value>
 QCoro::Task<Fetched<Value>> fetch(QPointer<HttpClient> api,
                                   QString path,
@@ -58,11 +88,14 @@ QCoro::Task<Fetched<Value>> fetch(QPointer<HttpClient> api,
     try {
         if (!api)
             throw unreachable();
-        const QJsonValue reply = co_await api->get(std::move(path), std::move(options));
-        try {
-            fetched.value = read(reply);
-        } catch (const ModelFormatError &error) {
-            throw unexpectedReply(error);
+        QJsonValue reply = co_await api->get(std::move(path), std::move(options));
+        if (ServerReadsDetail::isLarge(reply)) {
+            QFuture<Fetched<Value>> reading = offThread([reply = std::move(reply), read]() mutable {
+                return ServerReadsDetail::readReply(std::move(reply), read);
+            });
+            fetched = co_await reading;
+        } else {
+            fetched = ServerReadsDetail::readReply(std::move(reply), read);
         }
     } catch (const ApiException &error) {
         fetched.failure = error;

@@ -1,12 +1,16 @@
 #include "data/server_reads.h"
 
 #include "core/models/invoice.h"
+#include "core/utils/owner_guard.h"
 #include "session_fixture.h"
 
 #include <QJsonArray>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +27,48 @@ ApiException failure(const QString &message)
     return ApiException(message, 500);
 }
 
+QJsonArray invoices(int count)
+{
+    QJsonArray list;
+    for (int id = 1; id <= count; ++id)
+        list.append(QJsonObject{{u"id"_s, id}, {u"total_amount"_s, 90}, {u"currency"_s, u"SYP"_s}});
+    return list;
+}
+
+// A reader that notes the thread it ran on and, while `gate` is set, waits there for the test.
+std::atomic<QThread *> readOn{nullptr};
+std::atomic<bool> reading{false};
+QSemaphore *gate = nullptr;
+
+QList<Invoice> notingRead(const QJsonValue &reply)
+{
+    readOn = QThread::currentThread();
+    reading = true;
+    if (gate)
+        gate->acquire();
+    return JsonRead::recordList<Invoice>(reply);
+}
+
+struct Resumed
+{
+    bool onInterfaceThread = false;
+    bool ownerTouched = false;
+};
+
+// A page's load in small: the owner is checked after the read, on the thread it resumed on.
+QCoro::Task<> ownedRead(QObject *owner, QPointer<HttpClient> api, Resumed *resumed)
+{
+    const OwnerGuard guard(owner);
+    Loaded<Invoice> loaded = co_await fetch(std::move(api),
+                                            u"/patients/3/invoices"_s,
+                                            {},
+                                            &notingRead);
+    resumed->onInterfaceThread = QThread::currentThread() == qApp->thread();
+    if (!guard)
+        co_return;
+    resumed->ownerTouched = loaded.value.has_value();
+}
+
 } // namespace
 
 class TestServerReads final : public QObject
@@ -34,6 +80,9 @@ private Q_SLOTS:
     void objectReplies();
     void recordReplies_data();
     void recordReplies();
+    void longListsAreReadOffTheInterfaceThread_data();
+    void longListsAreReadOffTheInterfaceThread();
+    void ownerGoneWhileReadingIsSeenOnResuming();
     void outcomeKeepsWhatIsShown_data();
     void outcomeKeepsWhatIsShown();
 };
@@ -132,6 +181,74 @@ void TestServerReads::recordReplies()
         QVERIFY(!loaded.failure);
         QCOMPARE(loaded.value->size(), records);
     }
+}
+
+void TestServerReads::longListsAreReadOffTheInterfaceThread_data()
+{
+    QTest::addColumn<QJsonArray>("reply");
+    QTest::addColumn<bool>("offThread");
+    QTest::addColumn<bool>("read"); // false: the reply is a failure of its shape
+
+    QJsonArray broken = invoices(300);
+    broken.append(7);
+    QTest::newRow("short list") << invoices(3) << false << true;
+    QTest::newRow("long list") << invoices(300) << true << true;
+    QTest::newRow("long list, element no record") << broken << true << false;
+}
+
+void TestServerReads::longListsAreReadOffTheInterfaceThread()
+{
+    QFETCH(QJsonArray, reply);
+    QFETCH(bool, offThread);
+    QFETCH(bool, read);
+
+    ClientFixture f;
+    QVERIFY(f.serverListening);
+    f.prepareClient();
+    f.server.on("GET",
+                u"/patients/3/invoices"_s,
+                ScriptedReply::json(200, QJsonObject{{u"data"_s, reply}}));
+    readOn = nullptr;
+
+    const Loaded<Invoice> loaded = run(
+        fetch(QPointer<HttpClient>(f.api.get()), u"/patients/3/invoices"_s, {}, &notingRead));
+    QCOMPARE(readOn.load() != QThread::currentThread(), offThread);
+    if (read) {
+        QVERIFY(!loaded.failure);
+        QCOMPARE(loaded.value->size(), reply.size());
+    } else {
+        // What the reader could not read is the general failure, wherever it was read.
+        QVERIFY(!loaded.value);
+        QCOMPARE(loaded.failure->code().value_or(QString()), u"format"_s);
+        QVERIFY(!loaded.failure->isOffline());
+    }
+}
+
+// The page goes while its records are read on the worker: the load resumes on the interface
+// thread, where the guard tells it the page is gone, and touches nothing.
+void TestServerReads::ownerGoneWhileReadingIsSeenOnResuming()
+{
+    ClientFixture f;
+    QVERIFY(f.serverListening);
+    f.prepareClient();
+    f.server.on("GET",
+                u"/patients/3/invoices"_s,
+                ScriptedReply::json(200, QJsonObject{{u"data"_s, invoices(300)}}));
+    QSemaphore held;
+    gate = &held;
+    reading = false;
+    auto *owner = new QObject;
+    Resumed resumed;
+
+    QCoro::Task<> load = ownedRead(owner, QPointer<HttpClient>(f.api.get()), &resumed);
+    QTRY_VERIFY(reading.load());
+    delete owner;
+    held.release();
+    run(std::move(load));
+    gate = nullptr;
+
+    QVERIFY(resumed.onInterfaceThread);
+    QVERIFY(!resumed.ownerTouched);
 }
 
 void TestServerReads::outcomeKeepsWhatIsShown_data()
