@@ -257,6 +257,31 @@ void ApiCache::writeReply(QString key, QByteArray body, QJsonValue received)
     });
 }
 
+namespace {
+
+// The data of the entry in `path` when it holds `key`; read off the interface thread, since a
+// list of thousands of records takes a while to read and parse.
+std::optional<QJsonValue> readEntry(const QString &path, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject entry = document.object();
+    // Two keys may share a file name; the key stored inside settles which one it holds.
+    if (entry.value(u"key"_s) != QJsonValue(key))
+        return std::nullopt;
+    const auto data = entry.constFind(u"data"_s);
+    if (data == entry.constEnd())
+        return std::nullopt;
+    return *data;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QJsonValue>> ApiCache::read(QString key)
 {
     ensureFolder();
@@ -267,21 +292,8 @@ QCoro::Task<std::optional<QJsonValue>> ApiCache::read(QString key)
         QFuture<void> writing = *pending;
         co_await writing;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        co_return std::nullopt;
-    const QJsonObject entry = document.object();
-    // Two keys may share a file name; the key stored inside settles which one it holds.
-    if (entry.value(u"key"_s) != QJsonValue(key))
-        co_return std::nullopt;
-    const auto data = entry.constFind(u"data"_s);
-    if (data == entry.constEnd())
-        co_return std::nullopt;
-    co_return *data;
+    QFuture<std::optional<QJsonValue>> reading = QtConcurrent::run(&readEntry, path, key);
+    co_return co_await reading;
 }
 
 QCoro::Task<void> ApiCache::clear()
