@@ -19,6 +19,17 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The invoices in the order the tab lists them; a long list is read and sorted off the
+// interface thread (see fetch).
+QList<Invoice> readInvoices(const QJsonValue &reply)
+{
+    return BillingRules::displayOrder(JsonRead::recordList<Invoice>(reply));
+}
+
+} // namespace
+
 InvoiceSection::InvoiceSection(qint64 patientId, QWidget *parent)
     : PatientMoneyTab(
         patientId,
@@ -48,7 +59,7 @@ QCoro::Task<> InvoiceSection::load(bool silent)
     if (spinner)
         refreshStatus();
     const OwnerGuard guard(this);
-    Loaded<Invoice> invoices = co_await fetchRecords<Invoice>(m_api, patientPath(u"/invoices"));
+    Loaded<Invoice> invoices = co_await fetch(m_api, patientPath(u"/invoices"), {}, &readInvoices);
     if (!guard)
         co_return;
     // The lab bills feed only the board. When they cannot be read the board keeps the ones it
@@ -62,8 +73,6 @@ QCoro::Task<> InvoiceSection::load(bool silent)
     }
     if (!m_load.isNewest(ticket))
         co_return;
-    if (invoices.value)
-        invoices.value = BillingRules::displayOrder(std::move(*invoices.value));
     if (labBills)
         m_labBills = std::move(*labBills);
     if (const std::optional<ApiException> flash = m_load.take(std::move(invoices), m_invoices))
