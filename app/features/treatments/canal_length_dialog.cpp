@@ -185,32 +185,6 @@ private:
     AppField *m_length = nullptr;
 };
 
-// Esc cancels this dialog, although a click outside it does not.
-class EscapeCancels final : public QObject
-{
-public:
-    explicit EscapeCancels(ModalDialog *dialog)
-        : QObject(dialog)
-        , m_dialog(dialog)
-    {
-        dialog->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_dialog && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            m_dialog->reject();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    ModalDialog *m_dialog;
-};
-
 // The dialog's body: the hint, the error line, the rows and "add canal".
 class CanalLengthDialog final : public QWidget
 {
@@ -229,6 +203,9 @@ public:
         buildLayout();
         for (const CanalRowState &row : CanalRows::open(tooth, value, s.isAr()))
             addRow(row);
+        // The dentist opens it to type a length: the first canal's.
+        if (!m_rows.isEmpty())
+            dialog->setInitialFocus(m_rows.first()->lengthEditor());
     }
 
     void save()
@@ -285,6 +262,7 @@ private:
             row->findChild<AppField *>(u"canalName"_s)->focusEditor();
         });
         column->addWidget(add, 0, Qt::AlignLeading);
+        m_add = add;
         column->addStretch(1);
     }
 
@@ -301,7 +279,23 @@ private:
             QObject::connect(edit, &QLineEdit::returnPressed, this, [this] { save(); });
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
+        keepTabOrder();
         return row;
+    }
+
+    // Tab goes down the rows as they stand, a canal added last included, then to "add canal".
+    void keepTabOrder()
+    {
+        QList<QWidget *> order;
+        for (CanalRow *row : std::as_const(m_rows)) {
+            for (QWidget *w : row->findChildren<QWidget *>()) {
+                if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                    order.append(w);
+            }
+        }
+        order.append(m_add);
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1], order[i]);
     }
 
     void setError(const QString &text)
@@ -321,6 +315,7 @@ private:
     ModalDialog *m_dialog;
     QList<CanalRow *> m_rows;
     QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_add = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_errorGap = nullptr;
     std::shared_ptr<QString> m_saved; // outlives the dialog, which deletes itself on closing
@@ -333,14 +328,19 @@ QCoro::Task<std::optional<QString>> showCanalLengthDialog(QWidget *context,
                                                           S strings,
                                                           QString tooth)
 {
-    auto *dialog = new ModalDialog(context, {.outsideTap = OutsideTap::Ignore, .maxWidth = 520});
-    new EscapeCancels(dialog);
+    // Esc and the other back keys cancel it, wherever the focus is; a click outside does not.
+    auto *dialog = new ModalDialog(context,
+                                   {.outsideTap = OutsideTap::Ignore,
+                                    .maxWidth = 520,
+                                    .escapeKey = EscapeKey::Cancel});
     dialog->setTitle(strings(u"canal") + u" — "_s + strings(u"tooth") + u' ' + tooth);
     const auto saved = std::make_shared<QString>();
     auto *body = new CanalLengthDialog(strings, tooth, value, dialog, saved);
     auto *scroll = new QScrollArea(dialog);
     scroll->setObjectName(u"canalScroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: Tab brings each field into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(u"QScrollArea#canalScroll { background: transparent; }"_s);

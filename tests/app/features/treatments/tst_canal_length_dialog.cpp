@@ -33,6 +33,7 @@ private Q_SLOTS:
     void errorLineThenSave();
     void closingGivesNothing_data();
     void closingGivesNothing();
+    void keyboardOrder();
 };
 
 namespace {
@@ -239,6 +240,7 @@ void TestCanalLengthDialog::closingGivesNothing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Esc") << u"esc"_s;
+    QTest::newRow("Esc, the focus gone from the dialog") << u"esc outside"_s;
     QTest::newRow("Cancel") << u"cancel"_s;
     QTest::newRow("the page goes away") << u"gone"_s;
 }
@@ -248,14 +250,53 @@ void TestCanalLengthDialog::closingGivesNothing()
     QFETCH(QString, how);
     Open o(u"14"_s, u"[{\"code\":\"B\",\"name\":\"Buccal\",\"length\":\"20\"}]"_s);
     o.field(u"B"_s, u"canalLength"_s)->setText(u"22"_s);
-    if (how == u"esc")
+    if (how == u"esc") {
         QTest::keyClick(o.field(u"B"_s, u"canalLength"_s)->lineEdit(), Qt::Key_Escape);
-    else if (how == u"cancel")
+    } else if (how == u"esc outside") {
+        // The control that had the focus went (an extra canal removed, say): the key goes to
+        // the window.
+        QVERIFY(QTest::qWaitForWindowActive(o.window.get()));
+        QApplication::focusWidget()->clearFocus();
+        QTest::keyClick(o.window.get(), Qt::Key_Escape);
+    } else if (how == u"cancel") {
         QTest::mouseClick(o.dialog->findChild<QPushButton *>(u"dialogCancel"_s), Qt::LeftButton);
-    else
+    } else {
         o.window.reset();
+    }
     QTRY_VERIFY(o.result.has_value());
     QVERIFY(!o.result->has_value());
+}
+
+// From the keyboard: it opens on the first canal's length, Tab goes down the canals, a canal
+// added last included, then to "add canal" and the actions.
+void TestCanalLengthDialog::keyboardOrder()
+{
+    Open o(u"14"_s, u"[{\"code\":\"B\",\"name\":\"Buccal\",\"length\":\"20\"}]"_s);
+    QVERIFY(QTest::qWaitForWindowActive(o.window.get()));
+    QCOMPARE(QApplication::focusWidget(), o.field(u"B"_s, u"canalLength"_s)->lineEdit());
+    o.click(u"addCanal"_s);
+    QStringList stops;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *w = QApplication::focusWidget();
+        QWidget *row = w;
+        while (row && !row->objectName().startsWith(u"canalRow_"))
+            row = row->parentWidget();
+        stops.append(row ? row->objectName().mid(9) : w->objectName());
+    }
+    QCOMPARE(stops,
+             (QStringList{u"X1"_s,
+                          u"X1"_s,
+                          u"addCanal"_s,
+                          u"dialogCancel"_s,
+                          u"canalSave"_s,
+                          u"B"_s,
+                          u"B"_s,
+                          u"B"_s,
+                          u"P"_s,
+                          u"P"_s,
+                          u"P"_s,
+                          u"X1"_s}));
 }
 
 QTEST_MAIN(TestCanalLengthDialog)
