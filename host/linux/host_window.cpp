@@ -42,8 +42,14 @@ bool HostWindow::reveal()
 
 bool HostWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && m_contentView)
-        m_contentView->setFocus(Qt::ActiveWindowFocusReason);
+    // The keyboard goes to the content view, and stays with the control inside it that had it
+    // (the sign-in page's first field, a dialog's field): taking it back to the view itself
+    // would leave nothing focused that a user can type into.
+    if (event->type() == QEvent::WindowActivate && m_contentView) {
+        const QWidget *focused = focusWidget();
+        if (focused != m_contentView && !m_contentView->isAncestorOf(focused))
+            m_contentView->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return QWidget::event(event);
 }
 

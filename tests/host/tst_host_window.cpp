@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void opensHiddenAtItsPlace();
     void refusalFailsTheOpening();
     void contentFillsAndFollowsTheWindow();
+    void activationKeepsTheFocusInsideTheContent();
     void closingTearsDown();
 };
 
@@ -75,6 +77,32 @@ void TstHostWindow::contentFillsAndFollowsTheWindow()
     QTRY_COMPARE(content->geometry(), QRect(0, 0, 1000, 700));
     QApplication::setActiveWindow(&window);
     QTRY_VERIFY(content->hasFocus());
+}
+
+// The content gives its first field the focus while the window is still hidden (as the sign-in
+// page does); showing and activating the window keeps it there, and so does activating it again.
+void TstHostWindow::activationKeepsTheFocusInsideTheContent()
+{
+    ProbeWindow window;
+    QVERIFY(window.open(u"Quillara"_s, QPoint(10, 10), QSize(800, 600)));
+    auto *content = new QWidget;
+    content->setFocusPolicy(Qt::StrongFocus);
+    window.setContentView(content);
+    auto *field = new QLineEdit(content);
+    field->setFocus();
+    window.reveal();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!window.isActiveWindow());
+    QApplication::setActiveWindow(&window);
+    QTRY_VERIFY(window.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 void TstHostWindow::closingTearsDown()
