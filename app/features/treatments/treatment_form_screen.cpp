@@ -303,10 +303,28 @@ TreatmentFormScreen::TreatmentFormScreen(qint64 patientId,
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     retranslate();
+    followRunningUpload();
     startTask(loadHistory(), "treatment history load");
 }
 
 TreatmentFormScreen::~TreatmentFormScreen() = default;
+
+// A save of this treatment started by a form that has gone since still runs: its pictures show
+// here as not yet stored, and Save waits for it, so the same pictures never go up twice. When
+// it ends, what it could not send stays here for a Save of this form; the failure itself was
+// told by the upload.
+void TreatmentFormScreen::followRunningUpload()
+{
+    if (!m_treatmentId)
+        return;
+    TreatmentUpload *upload = TreatmentUpload::running(m_api, *m_treatmentId);
+    if (!upload)
+        return;
+    m_newImages = upload->remaining();
+    connect(upload, &TreatmentUpload::pictureUploaded, this, &TreatmentFormScreen::pictureUploaded);
+    connect(upload, &TreatmentUpload::finished, this, [this] { setSaving(false); });
+    setSaving(true);
+}
 
 S TreatmentFormScreen::strings() const
 {

@@ -39,7 +39,8 @@ class TeethField;
 // failed load shows the error with a retry. Once a new treatment has been written the form edits
 // it, so a Save after a failed upload sends the treatment to its id and only the images not
 // uploaded yet; those that went up join the stored ones. Save's requests go on to their end when
-// the form is left meanwhile (TreatmentUpload).
+// the form is left meanwhile (TreatmentUpload); a form opened again on that treatment meanwhile
+// shows them going and sends nothing until they have ended.
 class TreatmentFormScreen final : public QWidget
 {
     Q_OBJECT
@@ -79,6 +80,7 @@ private:
     void treatmentWritten(qint64 id);
     void pictureUploaded(const QString &path, const std::optional<TreatmentImage> &image);
     void saveEnded(const TreatmentUpload::Outcome &outcome);
+    void followRunningUpload();
     QCoro::Task<> openTeeth();
     QCoro::Task<> editCanal(QString tooth);
     QCoro::Task<> pickImages();

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void escapeOnTheTypeListClosesOnlyTheList();
     void leavingTheFormWhileSavingDropsNothing_data();
     void leavingTheFormWhileSavingDropsNothing();
+    void reopenedFormFollowsTheRunningSave();
     void leavingTheFileWhileUploadingDropsNothing_data();
     void leavingTheFileWhileUploadingDropsNothing();
     void titleIsAHeading();
@@ -205,6 +206,49 @@ void TestTreatmentPages::leavingTheFormWhileSavingDropsNothing()
         QTRY_VERIFY(h.flashMessage().contains(u"Disk full"_s));
         QVERIFY(h.flashMessage().startsWith(S(false)(u"picturesNotUploaded")));
     }
+}
+
+// The form left while its pictures go up and opened again on that treatment: it shows them
+// going, and its Save sends nothing twice.
+void TestTreatmentPages::reopenedFormFollowsTheRunningSave()
+{
+    TreatmentPagesHarness h;
+    h.serveRecord({treatmentJson(7, u"2026-02-03"_s, crown, {toothJson(u"26"_s)})});
+    TreatmentFormScreen *form = h.openForm(u"/patients/5/treatments/7/edit"_s);
+    QVERIFY(form);
+    QTRY_VERIFY(form->isReady());
+    const QStringList files = imageFiles(h.dir, 3);
+    form->addImages(files);
+    h.server.on("PUT", u"/treatments/7"_s, ScriptedReply::json(200, QJsonObject{{u"id"_s, 7}}));
+    h.server.on("POST",
+                u"/treatments/7/images"_s,
+                ScriptedReply::json(201, QJsonObject{}).after(std::chrono::milliseconds(300)));
+    const qsizetype before = h.server.requestCount();
+    form->findChild<QAbstractButton *>(u"saveButton"_s)->click();
+    QTRY_VERIFY(h.sentSince(before).contains(u"POST /treatments/7/images"_s));
+    QPointer<TreatmentFormScreen> old(form);
+    QTest::keyClick(form, Qt::Key_Escape);
+    QTRY_VERIFY(!old);
+
+    h.router->push(u"/patients/5/treatments/7/edit"_s);
+    TreatmentFormScreen *again = nullptr;
+    QTRY_VERIFY((again = h.page<TreatmentFormScreen>()) && again->isReady());
+    const TreatmentUpload *upload = TreatmentUpload::running(h.api.get(), 7);
+    QVERIFY(upload);
+    QVERIFY(again->isSaving());
+    QCOMPARE(again->newImages(), upload->remaining());
+    QVERIFY(!again->newImages().isEmpty());
+    auto *save = again->findChild<QAbstractButton *>(u"saveButton"_s);
+    QVERIFY(!save->isEnabled());
+    save->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!h.api->findChild<TreatmentUpload *>(), 5000);
+    QVERIFY(!again->isSaving());
+    QVERIFY(again->newImages().isEmpty());
+    QVERIFY(save->isEnabled());
+    const QStringList sent = writes(h.sentSince(before));
+    QCOMPARE(sent.count(u"PUT /treatments/7"_s), 1);
+    QCOMPARE(sent.count(u"POST /treatments/7/images"_s), 3);
 }
 
 void TestTreatmentPages::leavingTheFileWhileUploadingDropsNothing_data()
