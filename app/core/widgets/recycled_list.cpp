@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 RecycledList::RecycledList(MakeRow make, BindRow bind, RowHeight height, QWidget *parent)
     : RecycledList(Rows{.make = {std::move(make)},
@@ -352,12 +353,21 @@ size_t RecycledList::makeRow(int kind)
     Row row;
     row.kind = kind;
     row.widget = m_source.make[size_t(kind)](viewport());
-    // Controls are collected in the row's own focus order, then taken out of the window's chain
-    // (they keep click focus); the list moves Tab through them itself.
+    collectControls(row);
+    m_rows.push_back(std::move(row));
+    return m_rows.size() - 1;
+}
+
+// Controls are collected in the row's own focus order, then taken out of the window's chain
+// (they keep click focus); the list moves Tab through them itself. Those collected before have
+// lost their Tab focus already: they count by being known.
+void RecycledList::collectControls(Row &row)
+{
+    const QList<QPointer<QWidget>> known = std::exchange(row.controls, {});
     QList<QWidget *> inside{row.widget};
     inside += row.widget->findChildren<QWidget *>();
     for (QWidget *w = row.widget; w; w = w->nextInFocusChain()) {
-        if (inside.contains(w) && (w->focusPolicy() & Qt::TabFocus)) {
+        if (inside.contains(w) && ((w->focusPolicy() & Qt::TabFocus) || known.contains(w))) {
             row.controls.append(w);
             w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
         }
@@ -366,9 +376,21 @@ size_t RecycledList::makeRow(int kind)
     }
     for (QWidget *w : std::as_const(inside))
         w->installEventFilter(this);
-    m_kindHasControls[size_t(kind)] = row.controls.isEmpty() ? 0 : 1;
-    m_rows.push_back(std::move(row));
-    return m_rows.size() - 1;
+    signed char &hasControls = m_kindHasControls[size_t(row.kind)];
+    if (!row.controls.isEmpty())
+        hasControls = 1;
+    else if (hasControls < 0)
+        hasControls = 0;
+}
+
+void RecycledList::rowControlsChanged(QWidget *widget)
+{
+    for (Row &row : m_rows) {
+        if (row.widget == widget) {
+            collectControls(row);
+            return;
+        }
+    }
 }
 
 void RecycledList::bindRow(Row &row, int index)

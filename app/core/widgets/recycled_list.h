@@ -65,8 +65,9 @@
 // transparent and a step repaints the whole view over what lies behind it.
 //
 // A row widget must not keep anything of a row it showed earlier: `bind` gives it all it shows.
-// It makes all its controls when it is made (a control added later is not reached by Tab). A
-// kind whose widget has no control at all is passed over by Tab without being made.
+// It makes all its controls when it is made (a control added later is not reached by Tab), or,
+// when some come and go with what it shows (a strip of pictures), tells rowControlsChanged().
+// A kind whose widget has no control at all is passed over by Tab without being made.
 class RecycledList final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -104,6 +105,9 @@ public:
 
     // The widget showing row `index`, or nothing while that row is not made.
     QWidget *rowWidget(int index) const;
+    // A made row whose controls came or went since it was made (in its bind, say): Tab walks
+    // the controls it has now, in its own focus order.
+    void rowControlsChanged(QWidget *row);
     // The rows made now (those on screen and one beyond each edge), in row order.
     QList<QWidget *> rowWidgets() const;
     // The row a widget of the list belongs to, or -1.
@@ -149,6 +153,7 @@ private:
     void updateRange();
     void placeRows(bool rebindAll = false);
     size_t makeRow(int kind);
+    void collectControls(Row &row);
     int kindOf(int index) const;
     int rowWidth() const;
     int rowHeight(int index) const;

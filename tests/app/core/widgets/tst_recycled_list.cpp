@@ -353,6 +353,58 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), end);
     }
 
+    // A row that makes its buttons as it is bound (one per picture of the record it shows) and
+    // says so: Tab reaches those it has now, none of an earlier record.
+    void controlsMadeInBindAreReached()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        layout->addWidget(before);
+        RecycledList *list = nullptr;
+        list = new RecycledList(
+            [](QWidget *parent) {
+                auto *row = new QWidget(parent);
+                new QHBoxLayout(row);
+                return row;
+            },
+            [&list](QWidget *row, int index) {
+                qDeleteAll(row->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly));
+                for (int picture = 0; picture < index % 3; ++picture) {
+                    auto *button = new QPushButton(row);
+                    button->setAccessibleName(u"%1.%2"_s.arg(index).arg(picture));
+                    row->layout()->addWidget(button);
+                }
+                list->rowControlsChanged(row);
+            },
+            [](int) { return 40; },
+            &window);
+        layout->addWidget(list, 1);
+        auto *after = new QLineEdit(&window);
+        layout->addWidget(after);
+        window.resize(400, 300);
+        list->setCount(30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Scrolled to the end and back, each row widget has shown other records.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        list->verticalScrollBar()->setValue(0);
+        QStringList expected;
+        for (int i = 0; i < 30; ++i) {
+            for (int picture = 0; picture < i % 3; ++picture)
+                expected << u"%1.%2"_s.arg(i).arg(picture);
+        }
+        before->setFocus();
+        QStringList walked;
+        for (int step = 0; step < expected.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << focusName();
+        }
+        QCOMPARE(walked, expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+    }
+
     // A focused control whose row scrolls away must not stay focused showing another row.
     void focusLeavesARowThatScrollsAway()
     {
