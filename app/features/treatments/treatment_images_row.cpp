@@ -209,6 +209,9 @@ TreatmentImagesRow::TreatmentImagesRow(Options options, QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedHeight(tileSize + badgeReach + 10);
+    // Tab goes from tile to tile: the strip itself is no stop of its own, which a reader would
+    // announce without a name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
