@@ -12,10 +12,12 @@
 #include "core/widgets/app_menu.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/layout_items.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/page_writes.h"
 #include "core/widgets/record_deletion.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
@@ -38,9 +40,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +52,20 @@ namespace {
 
 constexpr int clampWidth = 1120;
 constexpr int chartMaxWidth = 520;
+constexpr int rowSpacing = 10;
+const QMargins widePadding(28, 12, 28, 24);
+const QMargins narrowPadding(16, 12, 16, 24);
+
+// The kinds of the list's rows: the summary (or, with no treatment, the empty state) first,
+// then one card per treatment.
+enum RowKind { SummaryRow, EmptyRow, CardRow };
+
+// Dates and the other texts of the page start at the page's reading side.
+void alignToPage(QLabel *label)
+{
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+}
 
 QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidget *parent)
 {
@@ -60,10 +73,7 @@ QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidge
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    // Dates and notes in another script still start at the page's reading side.
-    const bool rtl = parent && parent->isRightToLeft();
-    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-                        | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    alignToPage(label);
     setTextRole(label, role);
     return label;
 }
@@ -72,17 +82,26 @@ QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidge
 class CardBorder final : public QWidget
 {
 public:
-    CardBorder(const QColor &color, QWidget *card)
+    explicit CardBorder(QWidget *card)
         : QWidget(card)
-        , m_color(color)
     {
         setObjectName(u"selectedBorder"_s);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         card->installEventFilter(this);
         setGeometry(card->rect());
-        raise();
+        hide();
     }
     QColor color() const { return m_color; }
+    void showIn(const QColor &color)
+    {
+        if (color != m_color) {
+            m_color = color;
+            update();
+        }
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -130,6 +149,374 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
     return entry;
 }
 
+// The summary: its title, the hint, the legend of the types and the history chart, held to the
+// room below its heading in the tab's first screen so that both arches show at once.
+class SummaryCard final : public SoftCard
+{
+public:
+    struct Content
+    {
+        QString title;
+        QString hint;
+        QList<std::pair<QColor, QString>> legend;
+        ToothChartOptions chart;
+    };
+
+    explicit SummaryCard(QWidget *parent)
+        : SoftCard(parent)
+    {
+        setObjectName(u"treatmentSummary"_s);
+        setPadding(padding);
+        m_title = plainLabel(QString(), AppFont::cairo(16, 800), TextRole::Heading, this);
+        m_title->setObjectName(u"summaryTitle"_s);
+        contentLayout()->addWidget(m_title);
+        m_hint = plainLabel(QString(), AppFont::cairo(12, 400), TextRole::Muted, this);
+        contentLayout()->addWidget(m_hint);
+        m_legend = new QWidget(this);
+        m_legend->setObjectName(u"treatmentLegend"_s);
+        m_flow = new FlowLayout(m_legend, 16, 10);
+        m_flow->setContentsMargins(0, 4, 0, 4);
+        contentLayout()->addWidget(m_legend);
+        ToothChartOptions options;
+        options.readOnly = true;
+        options.onTap = [](int) {};
+        m_chart = new ToothChart(options, this);
+        m_chart->setObjectName(u"historyChart"_s);
+        // The chart keeps a size that reads at a glance, also on a wide window.
+        m_chart->setMaximumWidth(chartMaxWidth);
+        m_centred = new QHBoxLayout;
+        m_centred->addStretch(1);
+        m_centred->addWidget(m_chart, 100);
+        m_centred->addStretch(1);
+        contentLayout()->addLayout(m_centred);
+    }
+
+    void bind(const Content &content, std::function<void(ToothView)> onViewChanged)
+    {
+        alignToPage(m_title);
+        alignToPage(m_hint);
+        m_title->setText(content.title);
+        m_hint->setText(content.hint);
+        if (content.legend != m_shownLegend) {
+            discardLayoutItems(m_flow);
+            for (const auto &[color, label] : content.legend)
+                m_flow->addWidget(legendDot(color, label, m_legend));
+            m_shownLegend = content.legend;
+        }
+        ToothChartOptions next = content.chart;
+        next.readOnly = true;
+        next.showColors = true;
+        next.onTap = [](int) {};
+        next.onViewChanged = std::move(onViewChanged);
+        const ToothChartOptions &now = m_chart->options();
+        if (next.dentition != now.dentition || next.view != now.view || next.colors != now.colors
+            || next.title != now.title || !m_bound)
+            m_chart->setOptions(next);
+        m_bound = true;
+    }
+
+    // The height when `width` wide, the chart held to `room` (the height of the list's view
+    // below the card's top, less a little of the page under it).
+    int fitTo(int width, int room)
+    {
+        constexpr int smallest = 240; // on a very short window the page scrolls instead
+        // Everything above the chart stands where it is whatever the chart's height.
+        const int inner = width - padding.left() - padding.right();
+        m_centred->invalidate();
+        const int top = heightForWidth(width) - padding.bottom() - m_centred->heightForWidth(inner);
+        const int most = std::max(smallest, room - top);
+        if (m_chart->maximumHeight() != most) {
+            m_chart->setMaximumHeight(most);
+            m_centred->invalidate();
+            layout()->invalidate();
+        }
+        return heightForWidth(width);
+    }
+
+private:
+    static constexpr QMargins padding{16, 14, 16, 14};
+    QLabel *m_title = nullptr;
+    QLabel *m_hint = nullptr;
+    QWidget *m_legend = nullptr;
+    FlowLayout *m_flow = nullptr;
+    ToothChart *m_chart = nullptr;
+    QHBoxLayout *m_centred = nullptr;
+    QList<std::pair<QColor, QString>> m_shownLegend;
+    bool m_bound = false;
+};
+
+// The tab's one line when the patient has no treatment yet.
+class EmptyState final : public QWidget
+{
+public:
+    explicit EmptyState(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(u"treatmentsEmpty"_s);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 60, 0, 0);
+        layout->setSpacing(10);
+        auto *icon = new QLabel(this);
+        icon->setPixmap(
+            PatientGlyph::symbolIcon(PatientGlyph::tooth, QColor::fromRgba(AppPalette::gold), 44)
+                .pixmap(44, 44));
+        layout->addWidget(icon, 0, Qt::AlignHCenter);
+        m_message = plainLabel(QString(), AppFont::cairo(15, 600), TextRole::Muted, this);
+        m_message->setObjectName(u"emptyMessage"_s);
+        m_message->setAlignment(Qt::AlignCenter);
+        layout->addWidget(m_message);
+    }
+    void bind(const QString &message) { m_message->setText(message); }
+
+private:
+    QLabel *m_message = nullptr;
+};
+
+// One tooth's canal lengths: "tooth 26" over one canal a line.
+class CanalBox final : public QFrame
+{
+public:
+    explicit CanalBox(QWidget *parent)
+        : QFrame(parent)
+    {
+        setObjectName(u"canalBox"_s);
+        setStyleSheet(
+            u"QFrame#canalBox { background: rgba(212, 175, 55, 31); border-radius: 12px; }"_s);
+        auto *lines = new QVBoxLayout(this);
+        lines->setContentsMargins(12, 8, 12, 8);
+        lines->setSpacing(2);
+        m_tooth = plainLabel(QString(), AppFont::cairo(12, 800), TextRole::Body, this);
+        lines->addWidget(m_tooth);
+        m_canals = plainLabel(QString(), AppFont::cairo(12, 400), TextRole::Muted, this);
+        m_canals->setWordWrap(false);
+        lines->addWidget(m_canals);
+    }
+    void bind(const QString &tooth, const QString &canals)
+    {
+        alignToPage(m_tooth);
+        alignToPage(m_canals);
+        m_tooth->setText(tooth);
+        m_canals->setText(canals);
+    }
+
+private:
+    QLabel *m_tooth = nullptr;
+    QLabel *m_canals = nullptr;
+};
+
+// One treatment: its type, status and menu, its date, teeth, canal lengths and notes, and for
+// the selected one its image strip under a border in its type's colour. Made once with the
+// controls every card has, then shown for one treatment after another by bind(); the strip's
+// tiles come with the treatment shown.
+class TreatmentCard final : public SoftCard
+{
+public:
+    struct Shown
+    {
+        bool selected = false;
+        bool busy = false;
+        // Adds pictures to it; empty while an upload runs.
+        std::function<void()> onAdd;
+        QString baseUrl;
+    };
+
+    explicit TreatmentCard(QWidget *parent)
+        : SoftCard(parent)
+    {
+        setObjectName(u"treatmentCard"_s);
+        setPadding(QMargins(16, 10, 8, 12));
+        setTappable(true);
+        auto *header = new QHBoxLayout;
+        header->setSpacing(10);
+        m_type = plainLabel(QString(), AppFont::cairo(15, 700), TextRole::Body, this);
+        m_type->setObjectName(u"treatmentType"_s);
+        header->addWidget(m_type, 1);
+        m_badge = new StatusBadge(QString(), QString(), this);
+        m_badge->setObjectName(u"treatmentStatus"_s);
+        header->addWidget(m_badge, 0, Qt::AlignVCenter);
+        m_more = iconButton(u"treatmentMenuButton"_s, QIcon(), QString(), this);
+        connect(m_more, &QAbstractButton::clicked, this, [this] {
+            if (onMenu)
+                onMenu(m_shown, m_more);
+        });
+        header->addWidget(m_more, 0, Qt::AlignVCenter);
+        contentLayout()->addLayout(header);
+
+        m_date = plainLabel(QString(), AppFont::cairo(13, 400), TextRole::Muted, this);
+        m_date->setObjectName(u"treatmentDate"_s);
+        contentLayout()->addWidget(m_date);
+        m_teeth = plainLabel(QString(), AppFont::cairo(13, 600), TextRole::Body, this);
+        m_teeth->setObjectName(u"treatmentTeeth"_s);
+        contentLayout()->addWidget(m_teeth);
+
+        m_canals = new QWidget(this);
+        m_canals->setObjectName(u"treatmentCanals"_s);
+        auto *canals = new QVBoxLayout(m_canals);
+        canals->setContentsMargins(0, 4, 0, 0);
+        canals->setSpacing(6);
+        m_canalHeading = plainLabel(QString(), AppFont::cairo(13, 800), TextRole::Heading, m_canals);
+        canals->addWidget(m_canalHeading);
+        m_boxes = new QWidget(m_canals);
+        m_flow = new FlowLayout(m_boxes, 8, 8);
+        m_flow->setContentsMargins(0, 0, 0, 0);
+        canals->addWidget(m_boxes);
+        contentLayout()->addWidget(m_canals);
+
+        m_notes = plainLabel(QString(), AppFont::cairo(13, 400), TextRole::Body, this);
+        m_notes->setObjectName(u"treatmentNotes"_s);
+        contentLayout()->addWidget(m_notes);
+        m_border = new CardBorder(this);
+    }
+
+    // What the menu button and a tap lead to, for the treatment shown.
+    std::function<void(const Treatment &, QToolButton *)> onMenu;
+    const Treatment &treatment() const { return m_shown; }
+    // The strip's tiles were made again by the last bind.
+    bool stripChanged() const { return m_stripChanged; }
+
+    void bind(const S &s, const Treatment &treatment, const Shown &shown)
+    {
+        m_shown = treatment;
+        setProperty("treatmentId", treatment.id);
+        setProperty("selected", shown.selected);
+        for (QLabel *label : {m_type, m_date, m_teeth, m_canalHeading})
+            alignToPage(label);
+        const QString type = treatment.type ? treatment.type->label(s.isAr()) : QString();
+        setAccessibleName(type + u' ' + treatment.date);
+        m_type->setText(type);
+        m_badge->setStatus(s(TreatmentsTabRules::statusKey(treatment.status)), treatment.status);
+        const QString more = s(u"more");
+        if (m_more->toolTip() != more || m_more->icon().isNull()) {
+            m_more->setToolTip(more);
+            m_more->setAccessibleName(more);
+        }
+        const QColor muted = AppColors::fgMuted(this);
+        if (muted != m_iconColor) {
+            m_more->setIcon(glyphIcon(PatientGlyph::more, muted, 22));
+            m_iconColor = muted;
+        }
+        m_date->setText(treatment.date);
+        bindTeeth(s, treatment);
+        const bool hasNotes = treatment.notes && !treatment.notes->isEmpty();
+        alignToPage(m_notes);
+        if (hasNotes)
+            m_notes->setText(*treatment.notes);
+        m_notes->setVisible(hasNotes);
+        bindStrip(s, treatment, shown);
+        if (shown.selected)
+            m_border->showIn(ToothCatalog::typeColor(treatment.type));
+        else
+            m_border->hide();
+    }
+
+private:
+    void bindTeeth(const S &s, const Treatment &treatment)
+    {
+        QStringList numbers;
+        for (const TreatmentTooth &tooth : treatment.teeth)
+            numbers.append(tooth.toothNumber);
+        m_teeth->setText(s(u"teeth") + u": "_s + numbers.join(u" · "_s));
+        m_teeth->setVisible(!numbers.isEmpty());
+        const QList<TreatmentTooth> withCanals = TreatmentsTabRules::teethWithCanals(treatment);
+        m_canals->setVisible(!withCanals.isEmpty());
+        if (withCanals.isEmpty())
+            return;
+        m_canalHeading->setText(s(u"canal"));
+        while (m_canalBoxes.size() < withCanals.size()) {
+            m_canalBoxes.append(new CanalBox(m_boxes));
+            m_flow->addWidget(m_canalBoxes.last());
+        }
+        for (qsizetype i = 0; i < m_canalBoxes.size(); ++i) {
+            CanalBox *box = m_canalBoxes.at(i);
+            if (i < withCanals.size()) {
+                const TreatmentTooth &tooth = withCanals.at(i);
+                box->bind(s(u"tooth") + u' ' + tooth.toothNumber,
+                          CanalCatalog::format(tooth.canalLength.value_or(QString()),
+                                               s.isAr(),
+                                               u"\n"_s));
+            }
+            box->setVisible(i < withCanals.size());
+        }
+    }
+
+    void bindStrip(const S &s, const Treatment &treatment, const Shown &shown)
+    {
+        m_stripChanged = false;
+        if (!shown.selected) {
+            if (m_strip)
+                m_strip->hide();
+            return;
+        }
+        // The tiles are made again only when what they show changed: a reload of the same
+        // record keeps them, their pictures and the focus.
+        QString key = QString::number(treatment.id) + u'|' + shown.baseUrl + u'|'
+                      + (s.isAr() ? u'a' : u'e') + (shown.busy ? u'b' : u'-')
+                      + (shown.onAdd ? u'+' : u'-');
+        for (const TreatmentImage &image : treatment.images)
+            key += u'|' + QString::number(image.id) + u' ' + image.url;
+        TreatmentImagesRow::Options options;
+        options.strings = s;
+        options.baseUrl = shown.baseUrl;
+        options.remote = treatment.images;
+        options.onAdd = shown.onAdd;
+        options.busy = shown.busy;
+        if (!m_strip || key != m_stripKey) {
+            // A strip of another treatment, or of the same one before its upload started, goes
+            // whole with its tiles (from the event loop: its own tile may have led here).
+            if (m_strip) {
+                m_strip->hide();
+                m_strip->setParent(nullptr);
+                m_strip->deleteLater();
+            }
+            m_strip = new TreatmentImagesRow(std::move(options), this);
+            contentLayout()->addWidget(m_strip);
+            m_stripChanged = true;
+        }
+        m_stripKey = key;
+        m_strip->show();
+    }
+
+    Treatment m_shown;
+    QLabel *m_type = nullptr;
+    StatusBadge *m_badge = nullptr;
+    QToolButton *m_more = nullptr;
+    QColor m_iconColor;
+    QLabel *m_date = nullptr;
+    QLabel *m_teeth = nullptr;
+    QWidget *m_canals = nullptr;
+    QLabel *m_canalHeading = nullptr;
+    QWidget *m_boxes = nullptr;
+    FlowLayout *m_flow = nullptr;
+    QList<CanalBox *> m_canalBoxes;
+    QLabel *m_notes = nullptr;
+    QPointer<TreatmentImagesRow> m_strip;
+    QString m_stripKey;
+    bool m_stripChanged = false;
+    CardBorder *m_border = nullptr;
+};
+
+// A widget that is never shown lays nothing out by itself (its layouts wait to be shown): its
+// layouts, innermost first, take in what bind changed, so that its height for a width is the one
+// it will have on screen.
+void settleLayouts(QWidget *root)
+{
+    const QList<QWidget *> inside = root->findChildren<QWidget *>();
+    for (auto widget = inside.crbegin(); widget != inside.crend(); ++widget) {
+        if (QLayout *layout = (*widget)->layout())
+            layout->activate();
+    }
+    if (QLayout *layout = root->layout())
+        layout->activate();
+}
+
+int measuredHeight(QWidget *widget, int width)
+{
+    widget->ensurePolished();
+    settleLayouts(widget);
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                       : widget->sizeHint().height();
+}
+
 } // namespace
 
 TreatmentsTab::TreatmentsTab(PatientFileContext *file, QWidget *parent)
@@ -148,18 +535,12 @@ TreatmentsTab::TreatmentsTab(PatientFileContext *file, QWidget *parent)
     auto *header = new DesktopClamp(m_toolbar, clampWidth, std::nullopt, this);
     header->setPaddings(QMargins(28, 16, 28, 0), QMargins(16, 12, 16, 0));
     page->addWidget(header);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"treatmentScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
-    page->addWidget(m_scroll, 1);
+    buildList();
+    page->addWidget(m_list, 1);
     if (m_session)
         connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
     if (m_file)
-        connect(m_file, &PatientFileContext::patientChanged, this, [this] { rebuild(); });
+        connect(m_file, &PatientFileContext::patientChanged, this, [this] { reloadRecord(); });
     retranslate();
 }
 
@@ -173,7 +554,7 @@ S TreatmentsTab::strings() const
 void TreatmentsTab::setSelectedId(std::optional<qint64> id)
 {
     m_selectedId = id;
-    rebuild();
+    refreshRows();
 }
 
 ToothColorMap TreatmentsTab::chartColors() const
@@ -187,12 +568,72 @@ void TreatmentsTab::retranslate()
         addButton->setText(strings()(u"addTreatment"));
         addButton->setAccessibleName(strings()(u"addTreatment"));
     }
-    rebuild();
+    // The texts and their fonts change with the language: every height is measured again.
+    m_heights.clear();
+    reloadRecord();
 }
 
 // --- the list --------------------------------------------------------------------------------
 
-void TreatmentsTab::rebuild()
+void TreatmentsTab::buildList()
+{
+    RecycledList::Rows rows;
+    rows.make = {[this](QWidget *parent) { return makeRow(SummaryRow, parent); },
+                 [this](QWidget *parent) { return makeRow(EmptyRow, parent); },
+                 [this](QWidget *parent) { return makeRow(CardRow, parent); }};
+    rows.kind = [this](int index) {
+        return index > 0 ? CardRow : m_treatments.isEmpty() ? EmptyRow : SummaryRow;
+    };
+    rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
+    rows.height = [this](int index, int width) { return rowHeight(index, width); };
+    // Measuring wrapped notes and canal boxes is dear: the cards not made yet count as the
+    // usual card of their parts.
+    rows.estimate = [this](int index, int width) { return rowEstimate(index, width); };
+    rows.key = [this](int index) -> QString {
+        if (index == 0)
+            return m_treatments.isEmpty() ? u"empty"_s : u"summary"_s;
+        return QString::number(m_treatments.at(index - 1).id);
+    };
+    m_list = new RecycledList(std::move(rows), this);
+    m_list->setObjectName(u"treatmentList"_s);
+    m_list->setSpacing(rowSpacing);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_watcher = new DesktopWidthWatcher(m_list);
+    connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
+    // The list lays its viewport out in its own resize: the viewport's size is the one to follow.
+    m_list->viewport()->installEventFilter(this);
+    applyWidth();
+}
+
+bool TreatmentsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        applyWidth();
+        // The chart is held to the room the view has below its heading.
+        const int height = m_list->viewport()->height();
+        if (height != m_viewportHeight) {
+            m_viewportHeight = height;
+            if (!m_treatments.isEmpty())
+                m_list->setCount(m_list->count());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TreatmentsTab::applyWidth()
+{
+    const QMargins margins = clampedListMargins(m_list->viewport()->width(),
+                                                m_watcher->isWide(),
+                                                widePadding,
+                                                narrowPadding,
+                                                clampWidth);
+    if (margins != m_margins) {
+        m_margins = margins;
+        m_list->setMargins(margins);
+    }
+}
+
+void TreatmentsTab::reloadRecord()
 {
     m_treatments.clear();
     m_age.reset();
@@ -206,252 +647,181 @@ void TreatmentsTab::rebuild()
         }
     }
     followRunningUpload();
-    const S s = strings();
-    auto *column = new QWidget;
-    column->setObjectName(u"treatmentList"_s);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    if (m_treatments.isEmpty())
-        layout->addWidget(makeEmpty(s, column));
-    else
-        layout->addWidget(makeSummary(s, column));
-    for (const Treatment &treatment : std::as_const(m_treatments))
-        layout->addWidget(makeCard(treatment, s, column));
-    layout->addStretch(1);
-    auto *clamp = new DesktopClamp(column, clampWidth);
-    clamp->setPaddings(QMargins(28, 12, 28, 24), QMargins(16, 12, 16, 24));
-    // The old list goes from the event loop (a card's own tap may have led here); the reading
-    // place stays where it was.
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    refreshRows();
+}
+
+void TreatmentsTab::refreshRows()
+{
+    m_list->setCount(1 + int(m_treatments.size()));
+}
+
+QWidget *TreatmentsTab::makeRow(int kind, QWidget *parent)
+{
+    if (kind == EmptyRow)
+        return new EmptyState(parent);
+    if (kind == SummaryRow) {
+        if (QWidget *measured = m_spareSummary.data()) {
+            m_spareSummary.clear();
+            measured->setParent(parent);
+            return measured;
+        }
+        return new SummaryCard(parent);
     }
-    m_scroll->setWidget(clamp);
-    // After the new list's layout, which is what places the chart.
-    QMetaObject::invokeMethod(
-        m_scroll,
-        [this, scrolled] {
-            fitHistoryChart();
-            m_scroll->verticalScrollBar()->setValue(scrolled);
-        },
-        Qt::QueuedConnection);
+    auto *card = new TreatmentCard(parent);
+    card->onMenu = [this](const Treatment &treatment, QToolButton *button) {
+        openMenu(treatment, button);
+    };
+    connect(card, &SoftCard::tapped, this, [this, card] { tapped(card->treatment().id); });
+    return card;
 }
 
-// The history chart is held to the room below its heading in the tab's first screen, so both
-// arches show at once whatever the window; it scales down to that height and keeps its shape.
-void TreatmentsTab::fitHistoryChart()
+void TreatmentsTab::bindRow(QWidget *row, int index)
 {
-    QWidget *content = m_scroll->widget();
-    if (!m_historyChart || !content)
+    if (index == 0) {
+        if (m_treatments.isEmpty())
+            static_cast<EmptyState *>(row)->bind(strings()(u"empty"));
+        else
+            bindSummary(row);
         return;
-    constexpr int below = 24;     // the card's bottom padding and a little of the page under it
-    constexpr int smallest = 240; // on a very short window the page scrolls instead
-    const int top = m_historyChart->mapTo(content, QPoint(0, 0)).y();
-    m_historyChart->setMaximumHeight(
-        std::max(smallest, m_scroll->viewport()->height() - top - below));
+    }
+    bindCard(row, m_treatments.at(index - 1), false);
+    if (static_cast<TreatmentCard *>(row)->stripChanged())
+        m_list->rowControlsChanged(row);
 }
 
-bool TreatmentsTab::eventFilter(QObject *watched, QEvent *event)
+void TreatmentsTab::bindSummary(QWidget *summary)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        fitHistoryChart();
-    return QWidget::eventFilter(watched, event);
-}
-
-QWidget *TreatmentsTab::makeEmpty(const S &s, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    box->setObjectName(u"treatmentsEmpty"_s);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 60, 0, 0);
-    layout->setSpacing(10);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(
-        PatientGlyph::symbolIcon(PatientGlyph::tooth, QColor::fromRgba(AppPalette::gold), 44)
-            .pixmap(44, 44));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *message = plainLabel(s(u"empty"), AppFont::cairo(15, 600), TextRole::Muted, box);
-    message->setObjectName(u"emptyMessage"_s);
-    message->setAlignment(Qt::AlignCenter);
-    layout->addWidget(message);
-    return box;
-}
-
-QWidget *TreatmentsTab::makeSummary(const S &s, QWidget *parent)
-{
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"treatmentSummary"_s);
-    card->setPadding(QMargins(16, 14, 16, 14));
+    const S s = strings();
+    SummaryCard::Content content;
     const std::optional<Treatment> chosen = TreatmentsTabRules::selected(m_treatments, m_selectedId);
-    QString title = s(u"jawLastState");
+    content.title = s(u"jawLastState");
     if (chosen)
-        title = chosen->type ? chosen->type->label(s.isAr()) : s(u"treatmentHistory");
-    auto *heading = plainLabel(title, AppFont::cairo(16, 800), TextRole::Heading, card);
-    heading->setObjectName(u"summaryTitle"_s);
-    card->contentLayout()->addWidget(heading);
-    card->contentLayout()->addWidget(
-        plainLabel(s(u"tapTreatment"), AppFont::cairo(12, 400), TextRole::Muted, card));
-    auto *legend = new QWidget(card);
-    legend->setObjectName(u"treatmentLegend"_s);
-    auto *flow = new FlowLayout(legend, 16, 10);
-    flow->setContentsMargins(0, 4, 0, 4);
+        content.title = chosen->type ? chosen->type->label(s.isAr()) : s(u"treatmentHistory");
+    content.hint = s(u"tapTreatment");
     const QList<LookupItem> all = m_session ? m_session->treatmentTypes() : QList<LookupItem>();
     for (const LookupItem &type : all) {
         if (type.matchesAge(m_age))
-            flow->addWidget(legendDot(ToothCatalog::typeColor(type), type.label(s.isAr()), legend));
+            content.legend.append({ToothCatalog::typeColor(type), type.label(s.isAr())});
     }
-    card->contentLayout()->addWidget(legend);
-    const Dentition dentition = ToothCatalog::forAge(m_age);
-    ToothChartOptions options;
-    options.dentition = dentition;
-    options.view = m_view;
-    options.colors = chartColors();
-    options.showColors = true;
-    options.readOnly = true;
-    options.onTap = [](int) {};
-    options.title = s(dentition == Dentition::primary ? u"primaryTeeth" : u"permanentTeeth");
-    auto *chart = new ToothChart(options, card);
-    chart->setObjectName(u"historyChart"_s);
-    QPointer<ToothChart> guard(chart);
-    chart->setOptions([&] {
-        ToothChartOptions next = options;
-        next.onViewChanged = [this, guard](ToothView view) {
-            m_view = view;
-            if (!guard)
-                return;
-            ToothChartOptions changed = guard->options();
-            changed.view = view;
-            guard->setOptions(changed);
-        };
-        return next;
-    }());
-    // The chart keeps a size that reads at a glance, also on a wide window.
-    chart->setMaximumWidth(chartMaxWidth);
-    m_historyChart = chart;
-    auto *centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(chart, 100);
-    centred->addStretch(1);
-    card->contentLayout()->addLayout(centred);
-    return card;
+    content.chart.dentition = ToothCatalog::forAge(m_age);
+    content.chart.view = m_view;
+    content.chart.colors = chartColors();
+    content.chart.title = s(content.chart.dentition == Dentition::primary ? u"primaryTeeth"
+                                                                          : u"permanentTeeth");
+    static_cast<SummaryCard *>(summary)->bind(content, [this](ToothView view) {
+        m_view = view;
+        refreshRows();
+    });
 }
 
-QWidget *TreatmentsTab::makeCard(const Treatment &treatment, const S &s, QWidget *parent)
+void TreatmentsTab::bindCard(QWidget *card, const Treatment &treatment, bool measuring)
 {
-    auto *card = new SoftCard(parent);
-    card->setObjectName(u"treatmentCard"_s);
-    card->setProperty("treatmentId", treatment.id);
-    card->setPadding(QMargins(16, 10, 8, 12));
-    card->setTappable(true);
-    const bool isSelected = m_selectedId == treatment.id;
-    card->setProperty("selected", isSelected);
-    const QString type = treatment.type ? treatment.type->label(s.isAr()) : QString();
-    card->setAccessibleName(type + u' ' + treatment.date);
-    connect(card, &SoftCard::tapped, this, [this, id = treatment.id] {
-        const std::optional<qint64> next = TreatmentsTabRules::toggled(m_selectedId, id);
-        // The card that was tapped is made again: from the event loop.
-        QMetaObject::invokeMethod(
-            this, [this, next] { setSelectedId(next); }, Qt::QueuedConnection);
-    });
-
-    auto *header = new QHBoxLayout;
-    header->setSpacing(10);
-    auto *name = plainLabel(type, AppFont::cairo(15, 700), TextRole::Body, card);
-    name->setObjectName(u"treatmentType"_s);
-    header->addWidget(name, 1);
-    auto *badge = new StatusBadge(s(TreatmentsTabRules::statusKey(treatment.status)),
-                                  treatment.status,
-                                  card);
-    badge->setObjectName(u"treatmentStatus"_s);
-    header->addWidget(badge, 0, Qt::AlignVCenter);
-    auto *more = iconButton(u"treatmentMenuButton"_s,
-                            glyphIcon(PatientGlyph::more, AppColors::fgMuted(this), 22),
-                            s(u"more"),
-                            card);
-    connect(more, &QAbstractButton::clicked, this, [this, treatment, more] {
-        openMenu(treatment, more);
-    });
-    header->addWidget(more, 0, Qt::AlignVCenter);
-    card->contentLayout()->addLayout(header);
-
-    auto *date = plainLabel(treatment.date, AppFont::cairo(13, 400), TextRole::Muted, card);
-    date->setObjectName(u"treatmentDate"_s);
-    card->contentLayout()->addWidget(date);
-    if (!treatment.teeth.isEmpty()) {
-        QStringList numbers;
-        for (const TreatmentTooth &tooth : treatment.teeth)
-            numbers.append(tooth.toothNumber);
-        auto *teeth = plainLabel(s(u"teeth") + u": "_s + numbers.join(u" · "_s),
-                                 AppFont::cairo(13, 600),
-                                 TextRole::Body,
-                                 card);
-        teeth->setObjectName(u"treatmentTeeth"_s);
-        card->contentLayout()->addWidget(teeth);
-    }
-    if (QWidget *canals = makeCanals(treatment, s, card))
-        card->contentLayout()->addWidget(canals);
-    if (treatment.notes && !treatment.notes->isEmpty()) {
-        auto *notes = plainLabel(*treatment.notes, AppFont::cairo(13, 400), TextRole::Body, card);
-        notes->setObjectName(u"treatmentNotes"_s);
-        card->contentLayout()->addWidget(notes);
-    }
-    if (isSelected) {
-        TreatmentImagesRow::Options options;
-        options.strings = s;
-        options.baseUrl = PictureLoading::serverBaseOf(this);
-        options.remote = treatment.images;
+    TreatmentCard::Shown shown;
+    shown.selected = m_selectedId == treatment.id;
+    shown.busy = m_uploadingId == treatment.id;
+    if (!measuring) {
+        shown.baseUrl = PictureLoading::serverBaseOf(this);
         if (!m_uploadingId)
-            options.onAdd = [this, treatment] {
+            shown.onAdd = [this, treatment] {
                 startTask(addImages(treatment), "treatment image upload");
             };
-        options.busy = m_uploadingId == treatment.id;
-        card->contentLayout()->addWidget(new TreatmentImagesRow(std::move(options), card));
-        new CardBorder(ToothCatalog::typeColor(treatment.type), card);
     }
-    return card;
+    static_cast<TreatmentCard *>(card)->bind(strings(), treatment, shown);
 }
 
-QWidget *TreatmentsTab::makeCanals(const Treatment &treatment, const S &s, QWidget *parent)
+void TreatmentsTab::tapped(qint64 id)
 {
-    const QList<TreatmentTooth> teeth = TreatmentsTabRules::teethWithCanals(treatment);
-    if (teeth.isEmpty())
-        return nullptr;
-    auto *block = new QWidget(parent);
-    block->setObjectName(u"treatmentCanals"_s);
-    auto *layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(6);
-    auto *heading = plainLabel(s(u"canal"), AppFont::cairo(13, 800), TextRole::Heading, block);
-    layout->addWidget(heading);
-    auto *boxes = new QWidget(block);
-    auto *flow = new FlowLayout(boxes, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const TreatmentTooth &tooth : teeth) {
-        auto *box = new QFrame(boxes);
-        box->setObjectName(u"canalBox"_s);
-        box->setStyleSheet(
-            u"QFrame#canalBox { background: rgba(212, 175, 55, 31); border-radius: 12px; }"_s);
-        auto *lines = new QVBoxLayout(box);
-        lines->setContentsMargins(12, 8, 12, 8);
-        lines->setSpacing(2);
-        lines->addWidget(plainLabel(s(u"tooth") + u' ' + tooth.toothNumber,
-                                    AppFont::cairo(12, 800),
-                                    TextRole::Body,
-                                    box));
-        auto *canals = plainLabel(CanalCatalog::format(tooth.canalLength.value_or(QString()),
-                                                       s.isAr(),
-                                                       u"\n"_s),
-                                  AppFont::cairo(12, 400),
-                                  TextRole::Muted,
-                                  box);
-        canals->setWordWrap(false);
-        lines->addWidget(canals);
-        flow->addWidget(box);
+    setSelectedId(TreatmentsTabRules::toggled(m_selectedId, id));
+}
+
+int TreatmentsTab::rowHeight(int index, int width)
+{
+    if (index > 0)
+        return cardHeight(m_treatments.at(index - 1), width);
+    if (!m_treatments.isEmpty())
+        return summaryHeight(width);
+    const QString key = u"empty@"_s + QString::number(width);
+    if (!m_heights.contains(key)) {
+        EmptyState empty(m_list);
+        empty.hide();
+        empty.bind(strings()(u"empty"));
+        m_heights.insert(key, measuredHeight(&empty, width));
     }
-    layout->addWidget(boxes);
-    return block;
+    return m_heights.value(key);
+}
+
+// The summary made, or one made now to be measured: the list takes it when it makes its row.
+QWidget *TreatmentsTab::summaryToMeasure()
+{
+    if (!m_treatments.isEmpty()) {
+        if (QWidget *shown = m_list->rowWidget(0))
+            return shown;
+    }
+    if (!m_spareSummary) {
+        m_spareSummary = new SummaryCard(m_list->viewport());
+        m_spareSummary->hide();
+    }
+    return m_spareSummary;
+}
+
+int TreatmentsTab::summaryHeight(int width)
+{
+    QWidget *summary = summaryToMeasure();
+    bindSummary(summary);
+    constexpr int below = 24; // the card's bottom padding and a little of the page under it
+    const int room = m_list->viewport()->height() - m_margins.top() - below;
+    return static_cast<SummaryCard *>(summary)->fitTo(width, room);
+}
+
+int TreatmentsTab::cardHeight(const Treatment &treatment, int width)
+{
+    // The height follows what the card shows; cards that show the same are measured once.
+    const bool selected = m_selectedId == treatment.id;
+    QString key = QString::number(width) + (selected ? u'*' : u' ')
+                  + (selected && m_uploadingId == treatment.id ? u'b' : u'-') + treatment.date
+                  + u'|' + treatment.status + u'|'
+                  + (treatment.type ? QString::number(treatment.type->id) : QString()) + u'|'
+                  + treatment.notes.value_or(QString());
+    for (const TreatmentTooth &tooth : treatment.teeth)
+        key += u'|' + tooth.toothNumber + u' ' + tooth.canalLength.value_or(QString());
+    if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
+        return *found;
+    // Widths come and go as the window is resized: what was measured for them is let go.
+    if (m_heights.size() > 4096)
+        m_heights.clear();
+    if (!m_measure) {
+        m_measure = std::make_unique<TreatmentCard>(nullptr);
+        m_measure->setObjectName(u"measuredCard"_s);
+        m_measure->setEnabled(false);
+    }
+    m_measure->setLayoutDirection(layoutDirection());
+    bindCard(m_measure.get(), treatment, true);
+    const int height = measuredHeight(m_measure.get(), width);
+    m_heights.insert(key, height);
+    return height;
+}
+
+int TreatmentsTab::rowEstimate(int index, int width)
+{
+    // A short history is measured whole: its scroll bar is true from the first frame.
+    constexpr int measuredWhole = 40;
+    if (index == 0 || m_treatments.size() <= measuredWhole)
+        return rowHeight(index, width);
+    const Treatment &treatment = m_treatments.at(index - 1);
+    Treatment usual;
+    usual.id = -1;
+    usual.date = u"2000-01-01"_s;
+    usual.type = treatment.type;
+    const bool canals = std::any_of(treatment.teeth.cbegin(),
+                                    treatment.teeth.cend(),
+                                    [](const TreatmentTooth &tooth) {
+                                        return tooth.canalLength && !tooth.canalLength->isEmpty();
+                                    });
+    if (!treatment.teeth.isEmpty())
+        usual.teeth = {TreatmentTooth{u"11"_s, canals ? std::optional(u"21"_s) : std::nullopt}};
+    if (treatment.notes && !treatment.notes->isEmpty())
+        usual.notes = u"A"_s;
+    return cardHeight(usual, width);
 }
 
 void TreatmentsTab::openMenu(const Treatment &treatment, QToolButton *button)
@@ -541,7 +911,7 @@ QCoro::Task<> TreatmentsTab::addImages(Treatment treatment)
     connect(upload, &TreatmentUpload::finished, this, [this](const TreatmentUpload::Outcome &end) {
         m_uploadingId.reset();
         if (reportWrite(this, end.sent, strings()) == WriteResult::Failed) {
-            rebuild();
+            refreshRows();
             return;
         }
         // The reload makes the tab again: nothing of it is touched after this.
@@ -550,7 +920,7 @@ QCoro::Task<> TreatmentsTab::addImages(Treatment treatment)
     m_uploadingId = treatment.id;
     upload->start();
     if (m_uploadingId)
-        rebuild();
+        refreshRows();
 }
 
 // An upload that a tab of this file started before it was made again (the file reloaded) still
@@ -567,9 +937,9 @@ void TreatmentsTab::followRunningUpload()
         m_uploadingId = treatment.id;
         connect(upload, &TreatmentUpload::finished, this, [this] {
             m_uploadingId.reset();
-            // The rebuilt card may be the one that reported: from the event loop.
+            // The card bound again may be the one that reported: from the event loop.
             QMetaObject::invokeMethod(
-                this, [this] { rebuild(); }, Qt::QueuedConnection);
+                this, [this] { refreshRows(); }, Qt::QueuedConnection);
         });
         return;
     }

@@ -5,15 +5,19 @@
 #include "features/treatments/tooth_catalog.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class DesktopWidthWatcher;
 class PageToolbar;
 class PatientFileContext;
+class RecycledList;
 class SessionView;
-class QScrollArea;
 class QToolButton;
 
 // The patient file's treatments tab: a summary card with the legend of the types for the
@@ -22,6 +26,9 @@ class QToolButton;
 // only its teeth and the card its images, where more can be added and go up at once. The tab
 // opens the treatment form to add or edit, deletes treatments itself, and asks the file to
 // reload after each change.
+//
+// The summary and the cards are the rows of one recycled list: a patient with thousands of
+// treatments costs the cards in view, and a reload of the same record binds them again in place.
 class TreatmentsTab final : public QWidget
 {
     Q_OBJECT
@@ -38,6 +45,9 @@ public:
     // The colours the chart shows now.
     ToothColorMap chartColors() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     S strings() const;
     void add();
@@ -47,15 +57,22 @@ private:
     void reloadFile();
     void followRunningUpload();
 
-    void rebuild();
+    void reloadRecord();
+    void refreshRows();
     void retranslate();
-    QWidget *makeSummary(const S &s, QWidget *parent);
-    QWidget *makeEmpty(const S &s, QWidget *parent);
-    QWidget *makeCard(const Treatment &treatment, const S &s, QWidget *parent);
-    QWidget *makeCanals(const Treatment &treatment, const S &s, QWidget *parent);
+    void buildList();
+    void applyWidth();
+    QWidget *makeRow(int kind, QWidget *parent);
+    void bindRow(QWidget *row, int index);
+    int rowHeight(int index, int width);
+    int rowEstimate(int index, int width);
+    int summaryHeight(int width);
+    int cardHeight(const Treatment &treatment, int width);
+    QWidget *summaryToMeasure();
+    void bindSummary(QWidget *summary);
+    void bindCard(QWidget *card, const Treatment &treatment, bool measuring);
+    void tapped(qint64 id);
     void openMenu(const Treatment &treatment, QToolButton *button);
-    void fitHistoryChart();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<PatientFileContext> m_file;
     QPointer<SessionView> m_session;
@@ -67,6 +84,14 @@ private:
     ToothView m_view = ToothView::occlusal;
 
     PageToolbar *m_toolbar = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QPointer<QWidget> m_historyChart;
+    RecycledList *m_list = nullptr;
+    DesktopWidthWatcher *m_watcher = nullptr;
+    QMargins m_margins;
+    int m_viewportHeight = -1;
+    // The summary made to be measured before the list has made its row, handed to the list
+    // when it makes it.
+    QPointer<QWidget> m_spareSummary;
+    // Binds a card for what it shows only, to be measured; no window of its own is ever shown.
+    std::unique_ptr<QWidget> m_measure;
+    QHash<QString, int> m_heights;
 };

@@ -8,6 +8,7 @@
 
 #include "core/widgets/load_status.h"
 #include "core/widgets/media_picture.h"
+#include "core/widgets/recycled_list.h"
 #include "features/treatments/tooth_chart.h"
 #include "features/treatments/tooth_glyph.h"
 #include "features/treatments/treatment_images_row.h"
@@ -21,7 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -53,6 +54,32 @@ QStringList writes(const QStringList &sent)
             only.append(request);
     }
     return only;
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *seen = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return seen ? seen->text(QAccessible::Name) : QString();
+}
+
+// The visible names under an accessible object, depth first.
+void readAloud(QAccessibleInterface *node, QStringList &heard)
+{
+    if (!node || node->state().invisible)
+        return;
+    if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+        heard << name;
+    for (int i = 0; i < node->childCount(); ++i)
+        readAloud(node->child(i), heard);
+}
+
+QWidget *shownCard(QWidget *tab, qint64 id)
+{
+    for (QWidget *card : tab->findChildren<QWidget *>(u"treatmentCard"_s)) {
+        if (card->isVisible() && card->property("treatmentId").toLongLong() == id)
+            return card;
+    }
+    return nullptr;
 }
 
 QList<QAbstractButton *> tiles(QWidget *within)
@@ -89,6 +116,10 @@ private Q_SLOTS:
     void canalTipReadsInTheInterfaceDirection();
     void historyChartShowsBothArches_data();
     void historyChartShowsBothArches();
+    void keyboardAndReaderReachEveryControl();
+    void sameRecordReloadKeepsCardsAndFocus();
+    void cardsGetTheHeightTheyNeed_data();
+    void cardsGetTheHeightTheyNeed();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
     void imagesComeOnlyFromWebAddressesWithoutTheToken();
@@ -586,7 +617,7 @@ void TestTreatmentPages::historyChartShowsBothArches()
     QVERIFY(tab);
     auto *chart = tab->findChild<ToothChart *>(u"historyChart"_s);
     QVERIFY(chart);
-    auto *viewport = tab->findChild<QScrollArea *>(u"treatmentScroll"_s)->viewport();
+    auto *viewport = tab->findChild<RecycledList *>(u"treatmentList"_s)->viewport();
     QTRY_VERIFY(chart->isVisible() && !chart->glyphs().isEmpty());
     QTest::qWait(50);
     QCOMPARE(chart->glyphs().size(), teeth);
@@ -596,6 +627,127 @@ void TestTreatmentPages::historyChartShowsBothArches()
         QVERIFY2(seen.contains(tooth->box().translated(body)), qPrintable(tooth->objectName()));
     }
     QVERIFY(chart->width() > 200); // scaled to fit, not shrunk to nothing
+}
+
+// From the add button, Tab walks the chart's view buttons, then each card and its controls, the
+// selected one's pictures too, and leaves the list after the last; Enter on a card selects it,
+// and a screen reader hears each card with its texts.
+void TestTreatmentPages::keyboardAndReaderReachEveryControl()
+{
+    TreatmentPagesHarness h;
+    const QJsonArray images{QJsonObject{{u"id"_s, 31}, {u"url"_s, u"/storage/a.png"_s}}};
+    h.serveRecord({treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)}),
+                   treatmentJson(2, u"2026-02-05"_s, crown, {toothJson(u"21"_s)}, images)});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    auto *add = tab->findChild<QAbstractButton *>(u"addTreatmentButton"_s);
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shownCard(tab, 1));
+    QCOMPARE(accessibleName(QApplication::focusWidget()), u"Filling 2026-01-05"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->role(),
+             QAccessible::Button);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(accessibleName(QApplication::focusWidget()), S(false)(u"more"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), shownCard(tab, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(tab->selectedId(), std::optional<qint64>(2));
+    QCOMPARE(QApplication::focusWidget(), shownCard(tab, 2));
+    QStringList walked;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << accessibleName(QApplication::focusWidget());
+    }
+    const S en(false);
+    QCOMPARE(walked, (QStringList{en(u"more"), en(u"images") + u" 1"_s, en(u"addImages")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!tab->isAncestorOf(QApplication::focusWidget()));
+
+    QStringList heard;
+    readAloud(QAccessible::queryAccessibleInterface(tab), heard);
+    for (const QString &text : {u"Filling 2026-01-05"_s,
+                                u"2026-01-05"_s,
+                                u"Teeth: 16"_s,
+                                u"Crown 2026-02-05"_s,
+                                u"Teeth: 21"_s,
+                                u"Crown"_s})
+        QVERIFY2(heard.contains(text), qPrintable(text));
+}
+
+// A reload that brings the same record binds the cards again: the same widgets, the focus where
+// it was, the view where it was.
+void TestTreatmentPages::sameRecordReloadKeepsCardsAndFocus()
+{
+    TreatmentPagesHarness h;
+    QJsonArray many;
+    for (int id = 1; id <= 60; ++id)
+        many.append(treatmentJson(id, u"2025-01-01"_s, filling, {toothJson(u"16"_s)}));
+    h.serveRecord(many);
+    TreatmentsTab *tab = h.openTab(1200, 700);
+    QVERIFY(tab);
+    auto *list = tab->findChild<RecycledList *>(u"treatmentList"_s);
+    list->scrollToRow(30);
+    QWidget *card = shownCard(tab, 30);
+    QVERIFY(card);
+    auto *more = card->findChild<QToolButton *>(u"treatmentMenuButton"_s);
+    more->setFocus();
+    const QPoint where = card->pos();
+    const int scrolled = list->verticalScrollBar()->value();
+    QSignalSpy loaded(h.loadedFile(), &PatientFileScreen::loadFinished);
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(shownCard(tab, 30), card);
+    QCOMPARE(card->pos(), where);
+    QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(QApplication::focusWidget(), more);
+}
+
+void TestTreatmentPages::cardsGetTheHeightTheyNeed_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("wide") << 1200 << false;
+    QTest::newRow("narrow, the note wraps") << 420 << false;
+    QTest::newRow("selected, its pictures shown") << 900 << true;
+}
+
+// Each card is given the height its texts, canal boxes and pictures take at its width, though
+// it was measured before it was shown and its widget showed another treatment before.
+void TestTreatmentPages::cardsGetTheHeightTheyNeed()
+{
+    QFETCH(int, width);
+    QFETCH(bool, selected);
+    TreatmentPagesHarness h;
+    const QString canals
+        = uR"([{"code":"MB","name":"Mesiobuccal","length":"21"},{"code":"DB","name":"Distobuccal","length":"20.5"},{"code":"P","name":"Palatal","length":"22"}])"_s;
+    QJsonArray records;
+    for (int id = 1; id <= 12; ++id) {
+        QJsonObject record = treatmentJson(id,
+                                           u"2026-01-05"_s,
+                                           id % 2 ? filling : crown,
+                                           {toothJson(u"26"_s, id % 3 ? canals : u"19"_s),
+                                            toothJson(u"16"_s, id % 4 ? QJsonValue() : canals)});
+        if (id % 2)
+            record.insert(u"notes"_s,
+                          QString(u"Sensitive to cold, review in two weeks. "_s).repeated(id));
+        records.append(record);
+    }
+    h.serveRecord(records);
+    TreatmentsTab *tab = h.openTab(width, 800);
+    QVERIFY(tab);
+    if (selected)
+        tab->setSelectedId(3);
+    auto *list = tab->findChild<RecycledList *>(u"treatmentList"_s);
+    for (int row = 1; row <= 12; ++row) {
+        list->scrollToRow(row);
+        QWidget *card = list->rowWidget(row);
+        QVERIFY(card);
+        QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
+    }
 }
 
 void TestTreatmentPages::cardMenuOpensAtItsButton_data()
