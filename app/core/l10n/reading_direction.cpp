@@ -7,3 +7,19 @@ QString inInterfaceDirection(const QString &text, bool isAr)
     // The right-to-left and left-to-right marks: invisible, and strong letters of their side.
     return QChar(isAr ? 0x200F : 0x200E) + text;
 }
+
+std::optional<Qt::LayoutDirection> firstLetterDirection(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}

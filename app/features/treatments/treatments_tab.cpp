@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
+#include "core/l10n/reading_direction.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
 #include "core/theme/app_colors.h"
@@ -76,6 +77,16 @@ QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidge
     alignToPage(label);
     setTextRole(label, role);
     return label;
+}
+
+// A note is the user's own paragraph: it reads in the direction of its first letter, from its
+// own start, whatever the page's language ("Crown next visit." ends with its full stop on the
+// right on an Arabic page too). One without letters reads as the page does.
+void showNote(QLabel *label, const QString &note, Qt::LayoutDirection page)
+{
+    label->setText(note);
+    label->setLayoutDirection(firstLetterDirection(note).value_or(page));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // The border of the selected card, drawn over it in its type's colour; it takes no clicks.
@@ -398,9 +409,8 @@ public:
         m_date->setText(treatment.date);
         bindTeeth(s, treatment);
         const bool hasNotes = treatment.notes && !treatment.notes->isEmpty();
-        alignToPage(m_notes);
         if (hasNotes)
-            m_notes->setText(*treatment.notes);
+            showNote(m_notes, *treatment.notes, layoutDirection());
         m_notes->setVisible(hasNotes);
         bindStrip(s, treatment, shown);
         if (shown.selected)

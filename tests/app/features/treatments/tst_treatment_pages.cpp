@@ -120,6 +120,8 @@ private Q_SLOTS:
     void sameRecordReloadKeepsCardsAndFocus();
     void cardsGetTheHeightTheyNeed_data();
     void cardsGetTheHeightTheyNeed();
+    void noteReadsInItsOwnDirection_data();
+    void noteReadsInItsOwnDirection();
     void cardMenuOpensAtItsButton_data();
     void cardMenuOpensAtItsButton();
     void imagesComeOnlyFromWebAddressesWithoutTheToken();
@@ -748,6 +750,49 @@ void TestTreatmentPages::cardsGetTheHeightTheyNeed()
         QVERIFY(card);
         QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
     }
+}
+
+void TestTreatmentPages::noteReadsInItsOwnDirection_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("Arabic page, a Latin note") << true << u"Crown next visit."_s << Qt::LeftToRight;
+    QTest::newRow("Arabic page, a note starting with a Latin code")
+        << true << u"MB2 مكلّس."_s << Qt::LeftToRight;
+    QTest::newRow("English page, an Arabic note")
+        << false << u"تاج في الزيارة القادمة."_s << Qt::RightToLeft;
+    QTest::newRow("Arabic page, digits only") << true << u"12/3"_s << Qt::RightToLeft;
+}
+
+// A note is the user's paragraph: it is drawn as the same text laid out in the direction of its
+// first letter from its own start (a Latin sentence ends with its full stop on the right), or in
+// the page's direction when it has no letter.
+void TestTreatmentPages::noteReadsInItsOwnDirection()
+{
+    QFETCH(bool, arabic);
+    QFETCH(QString, note);
+    QFETCH(Qt::LayoutDirection, direction);
+    TreatmentPagesHarness h;
+    h.session.arabic = arabic;
+    QJsonObject record = treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)});
+    record.insert(u"notes"_s, note);
+    h.serveRecord({record});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    QLabel *shown = nullptr;
+    QTRY_VERIFY((shown = shownCard(tab, 1)->findChild<QLabel *>(u"treatmentNotes"_s))
+                && shown->isVisible());
+    QCOMPARE(shown->text(), note);
+    QWidget beside; // not a window: no background of its own, as the note has none
+    QLabel expected(note, &beside);
+    expected.setFont(shown->font());
+    expected.setPalette(shown->palette());
+    expected.setWordWrap(true);
+    expected.setLayoutDirection(direction);
+    expected.setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    expected.resize(shown->size());
+    QCOMPARE(shown->grab().toImage(), expected.grab().toImage());
 }
 
 void TestTreatmentPages::cardMenuOpensAtItsButton_data()
