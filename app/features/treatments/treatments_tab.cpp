@@ -564,12 +564,16 @@ S TreatmentsTab::strings() const
 void TreatmentsTab::setSelectedId(std::optional<qint64> id)
 {
     m_selectedId = id;
+    m_colors.reset();
     refreshRows();
 }
 
 ToothColorMap TreatmentsTab::chartColors() const
 {
-    return TreatmentsTabRules::summaryColors(m_treatments, m_selectedId);
+    // Sorting the whole history for the latest colour of each tooth is worth doing once.
+    if (!m_colors)
+        m_colors = TreatmentsTabRules::summaryColors(m_treatments, m_selectedId);
+    return *m_colors;
 }
 
 void TreatmentsTab::retranslate()
@@ -580,6 +584,7 @@ void TreatmentsTab::retranslate()
     }
     // The texts and their fonts change with the language: every height is measured again.
     m_heights.clear();
+    m_usualHeights.clear();
     reloadRecord();
 }
 
@@ -655,6 +660,20 @@ void TreatmentsTab::reloadRecord()
             // A record whose list cannot be read shows no treatments rather than half of them.
             m_treatments.clear();
         }
+    }
+    m_colors.reset();
+    m_shapes.clear();
+    m_shapes.reserve(size_t(m_treatments.size()));
+    for (const Treatment &treatment : std::as_const(m_treatments)) {
+        const bool canals = std::any_of(treatment.teeth.cbegin(),
+                                        treatment.teeth.cend(),
+                                        [](const TreatmentTooth &tooth) {
+                                            return tooth.canalLength
+                                                   && !tooth.canalLength->isEmpty();
+                                        });
+        const bool notes = treatment.notes && !treatment.notes->isEmpty();
+        m_shapes.push_back(
+            quint8((treatment.teeth.isEmpty() ? 0 : 1) | (canals ? 2 : 0) | (notes ? 4 : 0)));
     }
     followRunningUpload();
     refreshRows();
@@ -817,21 +836,22 @@ int TreatmentsTab::rowEstimate(int index, int width)
     constexpr int measuredWhole = 40;
     if (index == 0 || m_treatments.size() <= measuredWhole)
         return rowHeight(index, width);
-    const Treatment &treatment = m_treatments.at(index - 1);
+    const quint8 shape = m_shapes.at(size_t(index - 1));
+    const int key = width * 8 + shape;
+    if (const auto found = m_usualHeights.constFind(key); found != m_usualHeights.constEnd())
+        return *found;
+    // A card of the same parts with one line of each.
     Treatment usual;
     usual.id = -1;
     usual.date = u"2000-01-01"_s;
-    usual.type = treatment.type;
-    const bool canals = std::any_of(treatment.teeth.cbegin(),
-                                    treatment.teeth.cend(),
-                                    [](const TreatmentTooth &tooth) {
-                                        return tooth.canalLength && !tooth.canalLength->isEmpty();
-                                    });
-    if (!treatment.teeth.isEmpty())
-        usual.teeth = {TreatmentTooth{u"11"_s, canals ? std::optional(u"21"_s) : std::nullopt}};
-    if (treatment.notes && !treatment.notes->isEmpty())
+    usual.type = m_treatments.at(index - 1).type;
+    if (shape & 1)
+        usual.teeth = {TreatmentTooth{u"11"_s, shape & 2 ? std::optional(u"21"_s) : std::nullopt}};
+    if (shape & 4)
         usual.notes = u"A"_s;
-    return cardHeight(usual, width);
+    const int height = cardHeight(usual, width);
+    m_usualHeights.insert(key, height);
+    return height;
 }
 
 void TreatmentsTab::openMenu(const Treatment &treatment, QToolButton *button)

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DesktopWidthWatcher;
 class PageToolbar;
@@ -94,4 +95,9 @@ private:
     // Binds a card for what it shows only, to be measured; no window of its own is ever shown.
     std::unique_ptr<QWidget> m_measure;
     QHash<QString, int> m_heights;
+    // What the estimate of each card goes by: whether it shows teeth, canal lengths, notes.
+    std::vector<quint8> m_shapes;
+    QHash<int, int> m_usualHeights; // by width and shape
+    // The chart's colours, worked out once for the record and the selection.
+    mutable std::optional<ToothColorMap> m_colors;
 };
