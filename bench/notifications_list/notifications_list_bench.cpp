@@ -14,6 +14,8 @@
 //
 //   notifications_list_bench [runs]
 
+#include "support/list_bench.h"
+
 #include "core/api/start_task.h"
 #include "core/models/app_note.h"
 #include "core/network/http_client.h"
@@ -192,8 +194,10 @@ void expose(QWidget *window)
 
 void settle()
 {
-    for (int round = 0; round < 4; ++round)
+    for (int round = 0; round < 4; ++round) {
+        ListBench::finishReads();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
 }
 
 // The frame Qt draws next: the pending layouts, then the pending paints of the window.
@@ -226,18 +230,6 @@ double exponent(const std::vector<double> &times)
         sxy += x * y;
     }
     return (n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
-double peakMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
 }
 
 struct Page
@@ -277,7 +269,7 @@ int peakChild(bool floor, int count)
         expose(&window);
         const QList<AppNote> notes = parse(bytes);
         window.repaint();
-        std::printf("%.1f %lld\n", peakMiB(), qlonglong(notes.size()));
+        std::printf("%.1f %lld\n", ListBench::peakMiB(), qlonglong(notes.size()));
         return 0;
     }
     Page page;
@@ -291,7 +283,7 @@ int peakChild(bool floor, int count)
     }
     bar->setValue(bar->maximum());
     drawFrame();
-    std::printf("%.1f %lld\n", peakMiB(), qlonglong(page.screen->notes().size()));
+    std::printf("%.1f %lld\n", ListBench::peakMiB(), qlonglong(page.screen->notes().size()));
     return 0;
 }
 

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -86,9 +87,21 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A long reply is read on the thread pool, and its load goes on here once the records are posted
+// back: waits for every such read and hands its result over, until no read is left running.
+inline void finishReads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    do {
+        pool->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    } while (pool->activeThreadCount() > 0);
+}
+
 inline void settleLayouts()
 {
     for (int round = 0; round < 4; ++round) {
+        finishReads();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents();
     }
