@@ -1,5 +1,6 @@
 #include "core/widgets/paragraph_label.h"
 
+#include "core/l10n/reading_direction.h"
 #include "core/theme/app_colors.h"
 
 #include <QEvent>
@@ -55,6 +56,23 @@ void ParagraphLabel::setTextRole(TextRole role)
     m_role = role;
     m_color.reset();
     update();
+}
+
+void ParagraphLabel::setDirectionFromText(bool fromText)
+{
+    if (m_directionFromText == fromText)
+        return;
+    m_directionFromText = fromText;
+    m_measured = {};
+    updateGeometry();
+    update();
+}
+
+Qt::LayoutDirection ParagraphLabel::textDirection() const
+{
+    if (!m_directionFromText)
+        return layoutDirection();
+    return firstLetterDirection(m_text).value_or(layoutDirection());
 }
 
 void ParagraphLabel::setColor(const QColor &color)
@@ -128,8 +146,10 @@ qreal ParagraphLabel::paint(QPainter *painter,
                             int maxLines,
                             Qt::Alignment alignment,
                             Qt::LayoutDirection direction,
-                            const QColor &color)
+                            const QColor &color,
+                            std::optional<Qt::LayoutDirection> textDirection)
 {
+    const Qt::LayoutDirection reading = textDirection.value_or(direction);
     if (source.isEmpty() || rect.width() <= 0)
         return 0;
     // The text engine takes only the Unicode separator as a line break; a plain "\n" from a
@@ -145,7 +165,7 @@ qreal ParagraphLabel::paint(QPainter *painter,
     const qreal glyphOffset = (step - glyphHeight) / 2;
 
     QTextOption option;
-    option.setTextDirection(direction);
+    option.setTextDirection(reading);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(text, exact.font);
     layout.setTextOption(option);
@@ -197,7 +217,7 @@ qreal ParagraphLabel::paint(QPainter *painter,
         }
         const QRectF lineRect(0, (i * step + glyphOffset) * k, rect.width() * k, glyphHeight * k);
         const int flags = int(Qt::TextSingleLine) | (Qt::AlignVCenter | horizontal).toInt();
-        painter->setLayoutDirection(direction);
+        painter->setLayoutDirection(reading);
         painter->drawText(lineRect, flags, part);
     }
     painter->restore();
@@ -218,7 +238,8 @@ int ParagraphLabel::heightForWidth(int width) const
                                    m_maxLines,
                                    m_alignment,
                                    layoutDirection(),
-                                   {}))
+                                   {},
+                                   textDirection()))
                        + m.top() + m.bottom();
     m_measured.width = width;
     m_measured.margins = m;
@@ -241,7 +262,8 @@ QSize ParagraphLabel::sizeHint() const
                                    m_maxLines,
                                    m_alignment,
                                    layoutDirection(),
-                                   {}))
+                                   {},
+                                   textDirection()))
                        + m.top() + m.bottom();
     m_measured.hint = QSize(natural, height);
     m_measured.hintMargins = m;
@@ -265,7 +287,8 @@ void ParagraphLabel::paintEvent(QPaintEvent *)
           m_maxLines,
           m_alignment,
           layoutDirection(),
-          currentColor());
+          currentColor(),
+          textDirection());
 }
 
 void ParagraphLabel::changeEvent(QEvent *event)

@@ -33,6 +33,10 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // The colour: a role of the theme in force (the default, body text) or a fixed colour.
     void setTextRole(TextRole role);
+    // Text from the server or a user: each paragraph reads in the direction of its own first
+    // letter (a Latin sentence on an Arabic page ends with its full stop on the right), still
+    // aligned to the page's side.
+    void setDirectionFromText(bool fromText);
     void setColor(const QColor &color);
 
     bool hasHeightForWidth() const override { return true; }
@@ -50,7 +54,8 @@ public:
                        int maxLines,
                        Qt::Alignment alignment,
                        Qt::LayoutDirection direction,
-                       const QColor &color);
+                       const QColor &color,
+                       std::optional<Qt::LayoutDirection> textDirection = std::nullopt);
     // The width of `text` on one line, at the font's exact size.
     static qreal naturalWidth(const QString &text, const QFont &font);
 
@@ -60,12 +65,14 @@ protected:
 
 private:
     QColor currentColor() const;
+    Qt::LayoutDirection textDirection() const;
 
     QString m_text;
     qreal m_lineHeight = 1.35;
     int m_maxLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeading;
     TextRole m_role = TextRole::Body;
+    bool m_directionFromText = false;
     std::optional<QColor> m_color;
     // The last width a layout asked for and its height, and the size hint: laying the text out
     // is what costs, and layouts ask again and again.

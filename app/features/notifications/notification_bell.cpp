@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/l10n/reading_direction.h"
 #include "core/models/app_note.h"
 #include "core/network/http_client.h"
 #include "core/state/notification_inbox.h"
@@ -64,8 +65,11 @@ qreal paintParagraph(QPainter *p,
         return 0;
     const QFontMetricsF fm(font);
     const qreal step = std::ceil(font.pixelSize() * lineHeight);
+    // A paragraph from the server reads in the direction of its own first letter (a Latin one
+    // on an Arabic page ends with its full stop on the right), aligned to the page's side.
+    const Qt::LayoutDirection reading = firstLetterDirection(text).value_or(direction);
     QTextOption option;
-    option.setTextDirection(direction);
+    option.setTextDirection(reading);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextLayout layout(text, font);
     layout.setTextOption(option);
@@ -84,7 +88,7 @@ qreal paintParagraph(QPainter *p,
     p->save();
     p->setFont(font);
     p->setPen(color);
-    p->setLayoutDirection(direction);
+    p->setLayoutDirection(reading);
     // Absolute alignment: the painter would otherwise mirror it once more in a right-to-left
     // layout.
     const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignAbsolute

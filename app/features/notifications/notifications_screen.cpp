@@ -65,18 +65,21 @@ public:
         row->addWidget(m_readGlyph, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        // Text from the server: plain, from the reading side of the interface whatever its script.
+        // Text from the server: plain, from the reading side of the interface whatever its script,
+        // each paragraph in the direction of its own first letter.
         m_title = new ParagraphLabel(QString(), m_card);
         m_title->setObjectName(u"noteTitle"_s);
         m_title->setFont(AppFont::cairo(15, 700));
         m_title->setLineHeight(1.4);
         m_title->setTextRole(TextRole::Heading);
+        m_title->setDirectionFromText(true);
         texts->addWidget(m_title);
         m_body = new ParagraphLabel(QString(), m_card);
         m_body->setObjectName(u"noteBody"_s);
         m_body->setFont(AppFont::cairo(13, 400));
         m_body->setLineHeight(1.45);
         m_body->setTextRole(TextRole::Muted);
+        m_body->setDirectionFromText(true);
         texts->addWidget(m_body);
         row->addLayout(texts, 1);
         m_card->contentLayout()->addLayout(row);

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void textStartsWhereReadingStarts_data();
     void textStartsWhereReadingStarts();
     void paragraphsDrawFractionalSizesExactly();
+    void serverParagraphReadsInItsOwnDirection();
     void paragraphsMeasureAgainAfterAChange_data();
     void paragraphsMeasureAgainAfterAChange();
     void fieldAndButtonFollowTheDarkSignInPane();
@@ -294,6 +295,44 @@ void TestAppWidgets::textStartsWhereReadingStarts()
         QVERIFY2(ink.left < 40 && ink.right < 200, where.constData());
     else
         QVERIFY2(ink.right > 360 && ink.left > 200, where.constData());
+}
+
+void TestAppWidgets::serverParagraphReadsInItsOwnDirection()
+{
+    // A Latin sentence from the server on an Arabic page: drawn as it reads left to right, its
+    // full stop at the right, and still standing at the page's side.
+    const QString text = u"The crown is ready."_s;
+    const QFont font = AppFont::cairo(13, 400);
+    const auto render = [&](bool fromText) {
+        ParagraphLabel label(text);
+        label.setFont(font);
+        label.setColor(Qt::black);
+        label.setLayoutDirection(Qt::RightToLeft);
+        label.setDirectionFromText(fromText);
+        label.resize(320, 30);
+        QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        label.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    QImage expected(320, 30, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        ParagraphLabel::paint(&p,
+                              text,
+                              font,
+                              QRectF(0, 0, 320, 30),
+                              1.35,
+                              0,
+                              Qt::AlignRight,
+                              Qt::LeftToRight,
+                              Qt::black);
+    }
+    QCOMPARE(render(true), expected);
+    // Held to the page's direction, the full stop moves to the left of the sentence.
+    QVERIFY(render(false) != expected);
 }
 
 void TestAppWidgets::paragraphsDrawFractionalSizesExactly()
