@@ -9,6 +9,7 @@
 #include "core/state/data_refresh.h"
 #include "core/state/notification_inbox.h" // before the session, which needs it complete
 #include "core/state/session_controller.h"
+#include "core/widgets/app_buttons.h"
 #include "core/widgets/desktop_assets.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/patient_repository_impl.h"
@@ -83,6 +84,7 @@ QuillaraApp::QuillaraApp(QuillaraAppSetup setup, QWidget *parent)
     , m_state(std::make_unique<QuillaraAppState>())
 {
     setObjectName(u"quillaraApp"_s);
+    pressButtonsWithEnter(this);
     QuillaraAppState &state = *m_state;
 
     state.api.assign(setup.makeApi ? setup.makeApi() : std::make_unique<ApiClient>());

@@ -5,11 +5,47 @@
 #include "core/theme/dark_pane.h"
 #include "core/widgets/app_spinner.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimerEvent>
+#include <QToolButton>
+
+namespace {
+
+class EnterPressesButtons final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Check boxes and radio buttons keep Space; painted buttons take Enter themselves.
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !(qobject_cast<QToolButton *>(button) || qobject_cast<QPushButton *>(button))
+            || !button->hasFocus() || !button->isEnabled())
+            return false;
+        button->animateClick();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressButtonsWithEnter(QObject *owner)
+{
+    QCoreApplication::instance()->installEventFilter(new EnterPressesButtons(owner));
+}
 
 using namespace AppPalette;
 

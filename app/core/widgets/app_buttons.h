@@ -13,6 +13,11 @@
 // action, and a button without one is simply disabled by its owner (setEnabled(false)). The
 // label is the accessible name.
 
+// Enter presses the focused push or tool button, as Space does, everywhere in the program: Qt's
+// own buttons take Enter only inside a QDialog, so a card's menu button, say, would pass it on to
+// the card. Installed once on the application, for as long as `owner` lives.
+void pressButtonsWithEnter(QObject *owner);
+
 // Shared machinery: a painted button that can show a spinner while its action runs. While busy
 // it is disabled, so a second press cannot start the action twice.
 class PaintedButton : public QAbstractButton

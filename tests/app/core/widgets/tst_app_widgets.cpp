@@ -1,13 +1,16 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/money_config.h"
+#include "core/widgets/app_buttons.h"
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_widgets.h"
 #include "core/widgets/desktop_auth_frame.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/soft_card.h"
 #include "ui_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void avatarInitials();
     void badgeColoursFollowTheKeyOnly();
     void busyGoldButtonIgnoresPresses();
+    void enterPressesTheFocusedButton();
     void textStartsWhereReadingStarts_data();
     void textStartsWhereReadingStarts();
     void paragraphsDrawFractionalSizesExactly();
@@ -226,6 +230,40 @@ void TestAppWidgets::busyGoldButtonIgnoresPresses()
     button.setBusy(false);
     QVERIFY(!button.isEnabled());
     QCOMPARE(button.height(), 48);
+}
+
+void TestAppWidgets::enterPressesTheFocusedButton()
+{
+    // A card's menu button takes Enter itself: the key no longer reaches the card, which took
+    // it as a tap. A check box keeps Space only and passes Enter on, as Qt has it.
+    auto owner = std::make_unique<QObject>();
+    pressButtonsWithEnter(owner.get());
+    SoftCard card;
+    card.setTappable(true);
+    auto *more = new QToolButton(&card);
+    auto *check = new QCheckBox(u"Paid"_s, &card);
+    card.contentLayout()->addWidget(more);
+    card.contentLayout()->addWidget(check);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QSignalSpy tapped(&card, &SoftCard::tapped);
+    QSignalSpy pressed(more, &QAbstractButton::clicked);
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Return);
+    QTRY_COMPARE(pressed.count(), 1);
+    QTest::keyClick(more, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(pressed.count(), 2);
+    QCOMPARE(tapped.count(), 0);
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Return);
+    QVERIFY(!check->isChecked());
+    QCOMPARE(tapped.count(), 1);
+    // Once the program's root is gone, Qt's own rule holds again.
+    owner.reset();
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Return);
+    QCOMPARE(pressed.count(), 2);
+    QCOMPARE(tapped.count(), 2);
 }
 
 namespace {
