@@ -703,14 +703,25 @@ void AppointmentsScreen::bindGrid(QWidget *widget)
                      .today = QDate::currentDate(),
                      .firstDayOfWeek = m_state.firstDayOfWeek,
                      .locale = pageLocale(),
-                     .countOn = [this](QDate day) { return m_state.countOn(day); },
+                     .countOn = [this](QDate day) { return m_dayCounts.value(day); },
                      .onSelect = [this](QDate day) { selectDay(day); },
                      .onMove = [this](int days) { moveSelection(days); },
                      .onShiftMonth = [this](int months) { shiftMonth(months); }});
     grid->setAccessibleName(strings()(u"calendar"));
     grid->setAccessibleDescription(AppointmentRows::headingDate(m_state.selectedDay, pageLocale())
                                    + u": "_s
-                                   + QString::number(m_state.countOn(m_state.selectedDay)));
+                                   + QString::number(m_dayCounts.value(m_state.selectedDay)));
+}
+
+// The cards' menu glyph, painted again only when the theme gives it another colour.
+QIcon AppointmentsScreen::moreIcon()
+{
+    const QColor muted = AppColors::fgMuted(this);
+    if (m_moreIcon.isNull() || m_moreIconColour != muted) {
+        m_moreIcon = glyphIcon(AppointmentGlyph::more, muted, 22);
+        m_moreIconColour = muted;
+    }
+    return m_moreIcon;
 }
 
 void AppointmentsScreen::rebuildList()
@@ -719,7 +730,7 @@ void AppointmentsScreen::rebuildList()
     m_rowContext = AppointmentRowContext{
         .isAr = isAr(),
         .locale = pageLocale(),
-        .moreIcon = glyphIcon(AppointmentGlyph::more, AppColors::fgMuted(this), 22),
+        .moreIcon = moreIcon(),
         .onEdit = [this](const Appointment &a) { edit(a); },
         .onDelete =
             [this](const Appointment &a) {
@@ -823,6 +834,7 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     // The same reply as before: the grid and the rows on show stay as they are.
     const bool same = m_state.appointments == held && failedBefore == m_load.error().has_value();
     if (!same) {
+        m_dayCounts = m_state.activeCounts();
         refreshGrid();
         rebuildList();
     }

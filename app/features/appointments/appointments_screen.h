@@ -89,9 +89,12 @@ private:
     void bindGrid(QWidget *grid);
     QWidget *shownGrid() const;
     void rebuildList();
+    QIcon moreIcon();
     void arrange();
 
     AppointmentsState m_state;
+    // The grid's count of each day, taken when a load brings other appointments.
+    QHash<QDate, int> m_dayCounts;
     // The last booking whose day this page has shown.
     quint64 m_bookedDayShown = 0;
     PageLoad m_load{"appointments load", [this](bool silent) { return load(silent); }};
@@ -127,6 +130,8 @@ private:
     int m_gridRow = -1;
     QList<AppointmentGroup> m_groups;
     AppointmentRowContext m_rowContext;
+    QIcon m_moreIcon;
+    QColor m_moreIconColour;
     // Hidden rows that the blocks' and cards' heights are measured on.
     QWidget *m_probes = nullptr;
     ErrorState *m_errorProbe = nullptr;

@@ -3,9 +3,11 @@
 #include "core/models/json_read.h"
 #include "core/utils/wire_format.h"
 
+#include <QHash>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -19,14 +21,39 @@ int sundayBased(int dayOfWeek)
     return dayOfWeek % 7;
 }
 
-int timePart(const QList<QStringView> &parts, qsizetype index)
+// The number a part of a time text holds, or 0 when it holds none.
+int timePart(QStringView part)
 {
-    if (index >= parts.size())
-        return 0;
     bool ok = false;
-    const int value = parts.at(index).toInt(&ok);
+    const int value = part.toInt(&ok);
     return ok ? value : 0;
 }
+
+// The seconds after midnight a time text names: its hour and minute parts, each 0 when missing or
+// not a number.
+qint64 secondsOf(QStringView time)
+{
+    const qsizetype colon = time.indexOf(u':');
+    const QStringView hour = colon < 0 ? time : time.first(colon);
+    QStringView minute;
+    if (colon >= 0) {
+        minute = time.sliced(colon + 1);
+        if (const qsizetype next = minute.indexOf(u':'); next >= 0)
+            minute = minute.first(next);
+    }
+    return qint64(timePart(hour)) * 3600 + qint64(timePart(minute)) * 60;
+}
+
+// One appointment the list shows: its place in the loaded window, its day, and when it starts as
+// seconds since the start of the Julian day count. That orders as startsAt() does, without a
+// QDateTime in local time for each appointment: every one of those asks the C library for the
+// time zone, which looks at the zone file again.
+struct Listed
+{
+    qint64 starts = 0;
+    qsizetype index = 0;
+    QDate day;
+};
 
 std::optional<qint64> typeIdOf(const Appointment &appointment)
 {
@@ -35,6 +62,43 @@ std::optional<qint64> typeIdOf(const Appointment &appointment)
     if (appointment.treatmentType)
         return appointment.treatmentType->id;
     return std::nullopt;
+}
+
+// The appointments the range and the filters keep, each date read once, in list order.
+std::vector<Listed> listedOf(const AppointmentsState &state)
+{
+    const QDate weekFirst = AppointmentsState::weekStart(state.selectedDay, state.firstDayOfWeek);
+    const QDate weekLast = weekFirst.addDays(6);
+    const auto inRange = [&](QDate day) {
+        switch (state.range) {
+        case RangeFilter::day:
+            return AppointmentsState::sameDay(day, state.selectedDay);
+        case RangeFilter::week:
+            return day >= weekFirst && day <= weekLast;
+        case RangeFilter::month:
+            return day.year() == state.shownMonth.year() && day.month() == state.shownMonth.month();
+        }
+        return false;
+    };
+    std::vector<Listed> kept;
+    for (qsizetype i = 0; i < state.appointments.size(); ++i) {
+        const Appointment &appointment = state.appointments.at(i);
+        const QDate day = WireFormat::parseDate(appointment.date);
+        if (!day.isValid())
+            continue;
+        if (state.filterDate && !AppointmentsState::sameDay(day, *state.filterDate))
+            continue;
+        if (state.filterTypeId && typeIdOf(appointment) != state.filterTypeId)
+            continue;
+        if (!inRange(day))
+            continue;
+        kept.push_back({day.toJulianDay() * 86400 + secondsOf(appointment.time), i, day});
+    }
+    const bool ascending = state.order == u"asc";
+    std::stable_sort(kept.begin(), kept.end(), [ascending](const Listed &a, const Listed &b) {
+        return ascending ? a.starts < b.starts : b.starts < a.starts;
+    });
+    return kept;
 }
 
 } // namespace
@@ -98,56 +162,27 @@ ApiQuery AppointmentsState::query() const
 
 QList<Appointment> AppointmentsState::filtered() const
 {
-    const QDate weekFirst = weekStart(selectedDay, firstDayOfWeek);
-    const QDate weekLast = weekFirst.addDays(6);
-    const auto inRange = [&](QDate day) {
-        switch (range) {
-        case RangeFilter::day:
-            return sameDay(day, selectedDay);
-        case RangeFilter::week:
-            return day >= weekFirst && day <= weekLast;
-        case RangeFilter::month:
-            return day.year() == shownMonth.year() && day.month() == shownMonth.month();
-        }
-        return false;
-    };
-    QList<std::pair<QDateTime, Appointment>> kept;
-    for (const Appointment &appointment : appointments) {
-        const QDate day = WireFormat::parseDate(appointment.date);
-        if (!day.isValid())
-            continue;
-        if (filterDate && !sameDay(day, *filterDate))
-            continue;
-        if (filterTypeId && typeIdOf(appointment) != filterTypeId)
-            continue;
-        if (!inRange(day))
-            continue;
-        kept.append({startsAt(appointment, selectedDay), appointment});
-    }
-    const bool ascending = order == u"asc";
-    std::stable_sort(kept.begin(), kept.end(), [ascending](const auto &a, const auto &b) {
-        return ascending ? a.first < b.first : b.first < a.first;
-    });
+    const std::vector<Listed> kept = listedOf(*this);
     QList<Appointment> sorted;
-    sorted.reserve(kept.size());
-    for (auto &[starts, appointment] : kept)
-        sorted.append(std::move(appointment));
+    sorted.reserve(qsizetype(kept.size()));
+    for (const Listed &one : kept)
+        sorted.append(appointments.at(one.index));
     return sorted;
 }
 
 QList<AppointmentGroup> AppointmentsState::grouped() const
 {
     QList<AppointmentGroup> groups;
-    for (const Appointment &appointment : filtered()) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const AppointmentGroup &g) {
-            return g.dateText == appointment.date;
-        });
-        if (group == groups.end()) {
-            const QDate day = WireFormat::parseDate(appointment.date);
-            groups.append({appointment.date, day.isValid() ? day : selectedDay, {}});
-            group = std::prev(groups.end());
+    QHash<QString, qsizetype> groupOf;
+    for (const Listed &one : listedOf(*this)) {
+        const Appointment &appointment = appointments.at(one.index);
+        qsizetype group = groupOf.value(appointment.date, -1);
+        if (group < 0) {
+            group = groups.size();
+            groupOf.insert(appointment.date, group);
+            groups.append({appointment.date, one.day, {}});
         }
-        group->appointments.append(appointment);
+        groups[group].appointments.append(appointment);
     }
     return groups;
 }
@@ -158,6 +193,18 @@ int AppointmentsState::countOn(QDate day) const
     return int(std::count_if(appointments.cbegin(), appointments.cend(), [&](const Appointment &a) {
         return a.date == text && isActive(a);
     }));
+}
+
+QHash<QDate, int> AppointmentsState::activeCounts() const
+{
+    QHash<QDate, int> counts;
+    for (const Appointment &appointment : appointments) {
+        if (!isActive(appointment))
+            continue;
+        if (const QDate day = WireFormat::parseDate(appointment.date); day.isValid())
+            ++counts[day];
+    }
+    return counts;
 }
 
 bool AppointmentsState::filtersActive() const
@@ -176,11 +223,8 @@ QDateTime AppointmentsState::startsAt(const Appointment &appointment, QDate fall
     QDate day = WireFormat::parseDate(appointment.date);
     if (!day.isValid())
         day = fallbackDay;
-    const QList<QStringView> parts = QStringView(appointment.time).split(u':');
-    const int hour = timePart(parts, 0);
-    const int minute = timePart(parts, 1);
     // Out-of-range parts move the time on, as adding hours and minutes to midnight would.
-    return QDateTime(day, QTime(0, 0)).addSecs(qint64(hour) * 3600 + qint64(minute) * 60);
+    return QDateTime(day, QTime(0, 0)).addSecs(secondsOf(appointment.time));
 }
 
 bool AppointmentsState::sameDay(QDate a, QDate b)

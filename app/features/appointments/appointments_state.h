@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QMetaType>
@@ -76,6 +77,8 @@ struct AppointmentsState
     QList<Appointment> filtered() const;
     QList<AppointmentGroup> grouped() const;
     int countOn(QDate day) const;
+    // countOn() for every day that has an active appointment, in one pass.
+    QHash<QDate, int> activeCounts() const;
     bool filtersActive() const;
 
     static QDate weekStart(QDate date, Qt::DayOfWeek firstDayOfWeek);

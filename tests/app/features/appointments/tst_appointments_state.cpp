@@ -284,6 +284,7 @@ void TestAppointmentsState::countsIgnoreRangeAndFilters()
     state.filterDate = QDate(2025, 3, 1);
     QCOMPARE(state.countOn(QDate(2025, 3, 12)), 2);
     QCOMPARE(state.countOn(QDate(2025, 3, 10)), 0);
+    QCOMPARE(state.activeCounts(), (QHash<QDate, int>{{QDate(2025, 3, 12), 2}}));
     QVERIFY(state.filtered().isEmpty());
 }
 
