@@ -617,12 +617,6 @@ int sliceRoom(const Row &row)
 // A little room for what the sums below leave out (a label's margin, rounding).
 constexpr int slack = 2;
 
-// A text no width holds on one line, in words short enough to wrap anywhere.
-QString tooLong()
-{
-    return u"xxxx "_s.repeated(100);
-}
-
 // Forgets what a layout and those inside it measured: a hidden row bound to other texts tells
 // no layout above its labels.
 void invalidate(QLayout *layout)
@@ -667,7 +661,6 @@ int AccountsLineRow::textRoom(const S &s, bool removable, int width)
 {
     Row probe;
     probe.kind = Row::Kind::line;
-    probe.line.shownSubtitle = tooLong();
     if (removable) {
         probe.section = Section::expenses;
         probe.line.deleteId = 1;
@@ -695,11 +688,11 @@ int LabGroupView::textRoom(const S &s, bool settleable, int width)
 {
     Row probe;
     probe.kind = Row::Kind::labGroup;
-    probe.group.name = tooLong().left(1);
+    probe.group.name = u"x"_s;
     if (settleable)
         probe.group.labId = 1;
     bind(s, probe, false);
-    m_status->setText(tooLong());
+    m_status->clear();
     layOut(this, width);
     return m_status->width();
 }

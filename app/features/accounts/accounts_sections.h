@@ -126,7 +126,8 @@ public:
 
     void bind(const S &s, const AccountsRules::Row &row);
     // How wide the row's texts and amount may be, together, at `width` before a text wraps:
-    // measured on this row, which it binds to texts too long for any width.
+    // measured on this row bound to empty texts, which the layout's stretch gives all the room
+    // that the icon and the button leave.
     int textRoom(const S &s, bool removable, int width);
     // Whether the row's texts and amount take at most `room` (measured without laying out).
     bool fits(const S &s, const AccountsRules::Row &row, int room) const;
@@ -159,8 +160,8 @@ public:
 
     void bind(const S &s, const AccountsRules::Row &row, bool open);
     // How wide the header's texts may be at `width` before the status wraps, measured on this
-    // group bound to a status too long for any width; and whether a group's texts take at most
-    // `room`.
+    // group bound to an empty status (the texts' stretch gives them all the room there is); and
+    // whether a group's texts take at most `room`.
     int textRoom(const S &s, bool settleable, int width);
     bool fits(const S &s, const AccountsRules::Row &row, int room) const;
 
