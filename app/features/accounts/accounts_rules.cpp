@@ -148,6 +148,7 @@ Line incomeLine(const S &s, const QJsonObject &item)
     line.shownSubtitle = joined({isolated(date), s(u"paymentFrom"), notes});
     line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
+    line.shownAmount = moneyShownText(s, line.amount, line.currency, moneyStyle);
     line.colour = BillingRules::green;
     return line;
 }
@@ -163,6 +164,7 @@ Line expenseLine(const S &s, const QJsonObject &item)
     line.shownSubtitle = joined({typeLabel, isolated(date)});
     line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
+    line.shownAmount = moneyShownText(s, line.amount, line.currency, moneyStyle);
     line.colour = BillingRules::red;
     line.deleteId = pathId(item, "id"_L1);
     return line;
@@ -181,12 +183,12 @@ Line debtLine(const S &s, const QJsonObject &item)
     line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"debts"));
     line.amount = Money::fromJson(item.value("remaining_amount"_L1));
     line.currency = textOf(item, "currency"_L1);
+    line.shownAmount = moneyShownText(s, line.amount, line.currency, moneyStyle);
     const QString date = textOf(item, "date"_L1);
-    line.subtitle = s(u"remaining") + u": "_s + moneyText(s, line.amount, line.currency, moneyStyle)
-                    + separator + date;
-    line.shownSubtitle = s(u"remaining") + u": "_s
-                         + moneyShownText(s, line.amount, line.currency, moneyStyle) + separator
-                         + isolated(date);
+    const QString remaining = s(u"remaining") + u": "_s;
+    line.subtitle = remaining + moneyText(s, line.amount, line.currency, moneyStyle) + separator
+                    + date;
+    line.shownSubtitle = remaining + line.shownAmount + separator + isolated(date);
     line.colour = BillingRules::red;
     return line;
 }

@@ -88,6 +88,9 @@ struct Line
     QString shownSubtitle;
     Money amount;
     QString currency;
+    // The amount with its currency as shown (moneyShownText): worked out once, as every
+    // measure of the row at a new width needs it.
+    QString shownAmount;
     QRgb colour = 0;
     std::optional<qint64> deleteId; // expenses with an integer id only
     friend bool operator==(const Line &, const Line &) = default;

@@ -351,7 +351,7 @@ void AccountsLineRow::bind(const S &s, const Row &row)
     setGlyph(m_icon, sectionGlyph(row.section), 20);
     m_title->setText(line.title);
     m_subtitle->setText(line.shownSubtitle);
-    m_amount->setText(moneyShownText(s, line.amount, line.currency, AccountsRules::moneyStyle));
+    m_amount->setText(line.shownAmount);
     setColour(m_amount, line.colour);
     // Deletion only for an expense with an integer id: never by a guessed path.
     m_deleteId = row.section == Section::expenses ? line.deleteId : std::nullopt;
@@ -671,14 +671,13 @@ int AccountsLineRow::textRoom(const S &s, bool removable, int width)
     return m_subtitle->width() + m_amount->width() - advance(m_amount, m_amount->text());
 }
 
-bool AccountsLineRow::fits(const S &s, const Row &row, int room) const
+bool AccountsLineRow::fits(const Row &row, int room) const
 {
     const AccountsRules::Line &line = row.line;
-    const QString amount = moneyShownText(s, line.amount, line.currency, AccountsRules::moneyStyle);
     for (const auto width : {widthBound, advance}) {
         const int texts = std::max(width(m_title, line.title),
                                    width(m_subtitle, line.shownSubtitle));
-        if (texts + width(m_amount, amount) + slack <= room)
+        if (texts + width(m_amount, line.shownAmount) + slack <= room)
             return true;
     }
     return false;
@@ -745,9 +744,6 @@ int AccountsRowHeights::room(const S &s, int variant, int width)
 int AccountsRowHeights::height(
     const S &s, const QJsonObject &data, const Row &row, bool open, int width)
 {
-    // The measured rows sit in no card: their slice adds the room between two rows.
-    Row inside = row;
-    inside.cardTop = inside.cardBottom = false;
     int variant = 0;
     bool shared = true;
     switch (row.kind) {
@@ -764,7 +760,7 @@ int AccountsRowHeights::height(
         variant = (row.section == Section::expenses && row.line.deleteId ? 5 : 4)
                   | (row.line.title.isEmpty() ? 8 : 0)
                   | (row.line.shownSubtitle.isEmpty() ? 16 : 0);
-        shared = m_line->fits(s, row, room(s, variant & 1, width));
+        shared = m_line->fits(row, room(s, variant & 1, width));
         break;
     case Row::Kind::labGroup:
         variant = row.group.labId ? 7 : 6;
@@ -776,6 +772,10 @@ int AccountsRowHeights::height(
         if (const auto found = m_measured.constFind(key); found != m_measured.cend())
             return *found + sliceRoom(row);
     }
+    // The measured rows sit in no card: their slice adds the room between two rows. Copied only
+    // here, as most rows are answered from what was measured.
+    Row inside = row;
+    inside.cardTop = inside.cardBottom = false;
     int content = 0;
     switch (row.kind) {
     case Row::Kind::board:

@@ -130,7 +130,7 @@ public:
     // that the icon and the button leave.
     int textRoom(const S &s, bool removable, int width);
     // Whether the row's texts and amount take at most `room` (measured without laying out).
-    bool fits(const S &s, const AccountsRules::Row &row, int room) const;
+    bool fits(const AccountsRules::Row &row, int room) const;
 
 Q_SIGNALS:
     // `expense` names it for the confirmation (AccountsRules::expenseSummary).
