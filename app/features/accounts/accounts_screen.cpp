@@ -385,16 +385,20 @@ void AccountsScreen::rebuildContent()
     const MoneyConfig money = m_session ? m_session->money() : MoneyConfig();
     const QStringList currencies = AccountsRules::shownCurrencies(money, m_currency);
     // The same reply in the same language: the rows on show stay as they are.
-    const bool same = !m_rows.isEmpty() && data == m_shownData && currencies == m_shownCurrencies
-                      && s.isAr() == m_shownArabic;
+    const bool same = m_data && !m_rows.isEmpty() && data == m_shownData
+                      && currencies == m_shownCurrencies && s.isAr() == m_shownArabic;
+    // The list comes out from behind the spinner before it takes its rows: shown, it has its
+    // width on screen, and the rows are measured and bound once, at that width. Without a reply
+    // it holds no rows, since it is not shown then.
+    refreshStatus();
     if (!same) {
-        m_rows = AccountsRules::pageRows(s, data, currencies);
+        m_rows = m_data ? AccountsRules::pageRows(s, data, currencies)
+                        : QList<AccountsRules::Row>();
         m_shownData = data;
         m_shownCurrencies = currencies;
         m_shownArabic = s.isAr();
         m_list->setCount(int(m_rows.size()));
     }
-    refreshStatus();
 }
 
 // --- writing ---------------------------------------------------------------------------------
