@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <initializer_list>
+
 using namespace Qt::StringLiterals;
 
 namespace AccountsRules {
@@ -17,14 +19,23 @@ namespace {
 
 constexpr QStringView separator = u" · ";
 
-QString joined(const QStringList &parts)
+// The parts that are not empty, between separators: written straight into one string, as a
+// period of thousands of rows joins two of these a row.
+QString joined(std::initializer_list<QStringView> parts)
 {
-    QStringList shown;
-    for (const QString &part : parts) {
-        if (!part.isEmpty())
-            shown.append(part);
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.isEmpty() ? 0 : part.size() + separator.size();
+    QString shown;
+    shown.reserve(size);
+    for (const QStringView part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (!shown.isEmpty())
+            shown += separator;
+        shown += part;
     }
-    return shown.join(separator);
+    return shown;
 }
 
 QString isolated(const QString &text)
@@ -140,12 +151,15 @@ QList<Figure> boardFigures(const QJsonObject &data, QStringView currency)
 Line incomeLine(const S &s, const QJsonObject &item)
 {
     Line line;
-    line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"paymentFrom"));
-    const QString notes = textOf(item, "notes"_L1).trimmed().isEmpty() ? QString()
-                                                                       : textOf(item, "notes"_L1);
+    const QString from = s(u"paymentFrom");
+    line.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(from);
+    QString notes = textOf(item, "notes"_L1);
+    if (notes.trimmed().isEmpty())
+        notes.clear();
     const QString date = textOf(item, "date"_L1);
-    line.subtitle = joined({date, s(u"paymentFrom"), notes});
-    line.shownSubtitle = joined({isolated(date), s(u"paymentFrom"), notes});
+    const QString shownDate = isolated(date);
+    line.subtitle = joined({date, from, notes});
+    line.shownSubtitle = joined({shownDate, from, notes});
     line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.shownAmount = moneyShownText(s, line.amount, line.currency, moneyStyle);
@@ -160,8 +174,9 @@ Line expenseLine(const S &s, const QJsonObject &item)
     const QString type = textOf(item, "type"_L1);
     const QString typeLabel = type == u"lab" ? s(u"lab") : type;
     const QString date = textOf(item, "date"_L1);
+    const QString shownDate = isolated(date);
     line.subtitle = joined({typeLabel, date});
-    line.shownSubtitle = joined({typeLabel, isolated(date)});
+    line.shownSubtitle = joined({typeLabel, shownDate});
     line.amount = Money::fromJson(item.value("amount"_L1));
     line.currency = textOf(item, "currency"_L1);
     line.shownAmount = moneyShownText(s, line.amount, line.currency, moneyStyle);
@@ -172,9 +187,8 @@ Line expenseLine(const S &s, const QJsonObject &item)
 
 QString expenseSummary(const S &s, const Line &expense)
 {
-    return joined({expense.title,
-                   moneyShownText(s, expense.amount, expense.currency, moneyStyle),
-                   expense.shownSubtitle});
+    const QString amount = moneyShownText(s, expense.amount, expense.currency, moneyStyle);
+    return joined({expense.title, amount, expense.shownSubtitle});
 }
 
 Line debtLine(const S &s, const QJsonObject &item)
