@@ -309,7 +309,10 @@ ThemeNotifier *ThemeNotifier::instance()
 void setTextRole(QWidget *widget, TextRole role)
 {
     widget->setProperty("textRole", roleName(role).toString());
-    // A property selector is matched at polish time only.
+    // A property selector is matched at polish time only. A widget not polished yet matches it
+    // when it is (before it is first shown or measured): polishing it now would be done twice.
+    if (!widget->testAttribute(Qt::WA_WState_Polished))
+        return;
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
