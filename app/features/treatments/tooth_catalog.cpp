@@ -162,9 +162,21 @@ ToothColorMap ToothCatalog::lastTypeColors(const QList<Treatment> &treatments)
         const int byDate = QString::compare(a->date, b->date, Qt::CaseSensitive);
         return byDate != 0 ? byDate < 0 : a->id < b->id;
     });
+    // From the latest back: a tooth takes the first colour it meets, and the type's colour (dear
+    // to work out) is asked only of a treatment that still colours a tooth.
     ToothColorMap map;
-    for (const Treatment *t : sorted)
-        paintTeeth(map, *t);
+    for (auto t = sorted.crbegin(); t != sorted.crend(); ++t) {
+        const QList<TreatmentTooth> &teeth = (*t)->teeth;
+        if (std::ranges::all_of(teeth, [&map](const TreatmentTooth &tooth) {
+                return map.contains(tooth.toothNumber);
+            }))
+            continue;
+        const QColor color = typeColor((*t)->type);
+        for (const TreatmentTooth &tooth : teeth) {
+            if (!map.contains(tooth.toothNumber))
+                map.insert(tooth.toothNumber, color);
+        }
+    }
     return map;
 }
 
