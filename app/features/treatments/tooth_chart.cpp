@@ -355,6 +355,14 @@ private:
 
 void ToothChart::Body::paintEvent(QPaintEvent *)
 {
+    // The teeth are painted after the body: the pictures they have not read yet are made here
+    // side by side rather than one after the other.
+    QList<ToothPixels::Wanted> wanted;
+    for (const ToothGlyph *glyph : std::as_const(m_glyphs)) {
+        if (std::optional<ToothPixels::Wanted> picture = glyph->wantedPicture())
+            wanted.append(std::move(*picture));
+    }
+    ToothPixels::prepare(wanted);
     if (m_labels.isEmpty() || m_view != ToothView::lateral)
         return;
     QPainter p(this);

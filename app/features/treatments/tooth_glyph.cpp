@@ -100,7 +100,7 @@ void ToothGlyph::setOptions(const ToothGlyphOptions &options)
                                 || options.flipped != m_options.flipped
                                 || options.color != m_options.color
                                 || options.selectColor != m_options.selectColor
-                                || m_picture.isNull();
+                                || (m_picture.isNull() && !m_pictureDue);
     const bool stateChanged = options.selected != m_options.selected;
     m_options = options;
     setAccessibleName(accessibleNameFor(m_options.number));
@@ -116,16 +116,36 @@ void ToothGlyph::setOptions(const ToothGlyphOptions &options)
     }
 }
 
+// A chart takes its options in steps (made plain, then coloured): the picture is read when it
+// is painted, not for every step before.
 void ToothGlyph::refreshPicture()
 {
-    const auto tint = ToothPixels::modulateColor(m_options.selected,
-                                                 m_options.color,
-                                                 m_options.selectColor);
-    m_picture = ToothPixels::cached(ToothCatalog::assetPath(m_options.number, m_options.view),
-                                    tint,
-                                    m_options.flipped);
+    m_picture = QImage();
     m_scaled = QImage();
+    m_pictureDue = true;
     update();
+}
+
+std::optional<ToothPixels::Wanted> ToothGlyph::wantedPicture() const
+{
+    if (!m_pictureDue)
+        return std::nullopt;
+    return ToothPixels::Wanted{.assetName = ToothCatalog::assetPath(m_options.number,
+                                                                    m_options.view),
+                               .tint = ToothPixels::modulateColor(m_options.selected,
+                                                                  m_options.color,
+                                                                  m_options.selectColor),
+                               .flipped = m_options.flipped};
+}
+
+void ToothGlyph::readPicture()
+{
+    const std::optional<ToothPixels::Wanted> wanted = wantedPicture();
+    if (!wanted)
+        return;
+    m_pictureDue = false;
+    m_picture = ToothPixels::cached(wanted->assetName, wanted->tint, wanted->flipped);
+    m_read = *wanted;
 }
 
 void ToothGlyph::place(const QRectF &box, qreal angle)
@@ -173,6 +193,7 @@ void ToothGlyph::tap()
 
 void ToothGlyph::paintEvent(QPaintEvent *)
 {
+    readPicture();
     const QRectF target = pictureRect();
     if (target.isEmpty())
         return;
@@ -186,7 +207,7 @@ void ToothGlyph::paintEvent(QPaintEvent *)
     if (!pixels.isEmpty()
         && (m_scaled.isNull() || far(m_scaled.width(), pixels.width())
             || far(m_scaled.height(), pixels.height())))
-        m_scaled = m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled = ToothPixels::scaled(m_read, pixels);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/treatments/tooth_catalog.h"
+#include "features/treatments/tooth_pixels.h"
 
 #include <QColor>
 #include <QImage>
@@ -50,6 +51,8 @@ public:
     QPolygonF outline() const;
 
     void tap();
+    // The picture the next paint reads, while it is not read yet.
+    std::optional<ToothPixels::Wanted> wantedPicture() const;
 
     static QString accessibleNameFor(int number);
 
@@ -63,12 +66,15 @@ protected:
 
 private:
     void refreshPicture();
+    void readPicture();
     QRectF pictureRect() const;
     bool contains(const QPointF &local) const;
 
     ToothGlyphOptions m_options;
-    QImage m_picture; // processed, at the file's size
-    QImage m_scaled;  // the same at the size it is painted
+    QImage m_picture;           // processed, at the file's size
+    QImage m_scaled;            // the same at the size it is painted
+    bool m_pictureDue = false;  // the options changed the picture since it was read
+    ToothPixels::Wanted m_read; // what m_picture is
     QRectF m_box;
     qreal m_angle = 0;
     bool m_pressed = false;

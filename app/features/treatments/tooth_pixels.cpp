@@ -3,8 +3,11 @@
 #include "core/widgets/app_assets.h"
 
 #include <QHash>
+#include <QSet>
+#include <QtConcurrentMap>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +19,18 @@ QHash<QString, QImage> &cache()
 {
     static QHash<QString, QImage> images;
     return images;
+}
+
+// The cached pictures at the sizes they were painted at.
+QHash<QString, QImage> &scaledCache()
+{
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+QString keyOf(const QString &assetName, const std::optional<QColor> &tint, bool flipped)
+{
+    return assetName + u'|' + (tint ? tint->name() : u"-"_s) + (flipped ? u"|v"_s : u""_s);
 }
 
 int mix(int channel, qreal opacity, int over)
@@ -88,8 +103,7 @@ QImage process(const QImage &picture, const std::optional<QColor> &tint, bool fl
 
 QImage cached(const QString &assetName, const std::optional<QColor> &tint, bool flipped)
 {
-    const QString key = assetName + u'|' + (tint ? tint->name() : u"-"_s)
-                        + (flipped ? u"|v"_s : u""_s);
+    const QString key = keyOf(assetName, tint, flipped);
     auto found = cache().constFind(key);
     if (found != cache().constEnd())
         return *found;
@@ -101,6 +115,52 @@ QImage cached(const QString &assetName, const std::optional<QColor> &tint, bool 
 void clearCache()
 {
     cache().clear();
+    scaledCache().clear();
+}
+
+QImage scaled(const Wanted &wanted, QSize size)
+{
+    QHash<QString, QImage> &images = scaledCache();
+    const QString key = keyOf(wanted.assetName, wanted.tint, wanted.flipped) + u'@'
+                        + QString::number(size.width()) + u'x' + QString::number(size.height());
+    if (const auto found = images.constFind(key); found != images.constEnd())
+        return *found;
+    // Sizes come and go as windows are resized: what was scaled for them is let go.
+    if (images.size() > 512)
+        images.clear();
+    const QImage image = cached(wanted.assetName, wanted.tint, wanted.flipped)
+                             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    images.insert(key, image);
+    return image;
+}
+
+void prepare(const QList<Wanted> &wanted)
+{
+    struct Job
+    {
+        QString key;
+        QString file;
+        std::optional<QColor> tint;
+        bool flipped = false;
+        QImage image;
+    };
+    std::vector<Job> jobs;
+    QSet<QString> keys;
+    for (const Wanted &w : wanted) {
+        QString key = keyOf(w.assetName, w.tint, w.flipped);
+        if (cache().contains(key) || keys.contains(key))
+            continue;
+        keys.insert(key);
+        jobs.push_back({std::move(key), AppAssets::path(w.assetName), w.tint, w.flipped, {}});
+    }
+    // A single picture is made where it is asked for.
+    if (jobs.size() < 2)
+        return;
+    QtConcurrent::blockingMap(jobs, [](Job &job) {
+        job.image = process(QImage(job.file), job.tint, job.flipped);
+    });
+    for (Job &job : jobs)
+        cache().insert(job.key, std::move(job.image));
 }
 
 } // namespace ToothPixels

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -36,5 +37,19 @@ QImage process(const QImage &picture, const std::optional<QColor> &tint, bool fl
 // and kept for the run. A missing file gives a null image.
 QImage cached(const QString &assetName, const std::optional<QColor> &tint, bool flipped);
 void clearCache();
+
+// One picture a tooth is about to paint.
+struct Wanted
+{
+    QString assetName;
+    std::optional<QColor> tint;
+    bool flipped = false;
+};
+// Makes the pictures of `wanted` that are not in the cache yet side by side on the thread pool,
+// and waits for them: a chart's first paint reads all its teeth at once. cached() then finds them.
+void prepare(const QList<Wanted> &wanted);
+// The cached picture of `wanted` smoothly scaled to `size`, made once per picture and size: the
+// charts of one patient file after another paint the same teeth at the same size.
+QImage scaled(const Wanted &wanted, QSize size);
 
 } // namespace ToothPixels

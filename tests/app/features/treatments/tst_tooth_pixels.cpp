@@ -1,6 +1,7 @@
 // The tooth pictures' pixel pipeline on small made-up images, and the shipped pictures
 // themselves: what the pipeline needs of them.
 
+#include "core/widgets/app_assets.h"
 #include "features/treatments/tooth_catalog.h"
 #include "features/treatments/tooth_pixels.h"
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void tint_data();
     void tint();
     void pipelineOrder();
+    void preparedAsCached();
     void pictures_data();
     void pictures();
 };
@@ -138,6 +140,35 @@ void TestToothPixels::pipelineOrder()
     QCOMPARE(qAlpha(out.pixel(0, 0)), 0);
     QCOMPARE(out.pixel(0, 1), qRgba(128, 128, 128, 255));
     QVERIFY(ToothPixels::process(QImage(), std::nullopt, false).isNull());
+}
+
+// Pictures made side by side are those made one at a time: each under its own tint and flip,
+// a missing one null; and a scaled picture is the picture scaled.
+void TestToothPixels::preparedAsCached()
+{
+    AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
+    ToothPixels::clearCache();
+    const QString front = ToothCatalog::assetPath(11, ToothView::occlusal);
+    const QString molar = ToothCatalog::assetPath(46, ToothView::lateral);
+    const QList<ToothPixels::Wanted> wanted = {{front, std::nullopt, false},
+                                               {front, QColor(200, 90, 90), false},
+                                               {molar, QColor(90, 90, 200), true},
+                                               {molar, QColor(90, 90, 200), true},
+                                               {u"assets/up/99.png"_s, std::nullopt, false}};
+    ToothPixels::prepare(wanted);
+    for (const ToothPixels::Wanted &w : wanted) {
+        const QImage one = ToothPixels::process(QImage(AppAssets::path(w.assetName)),
+                                                w.tint,
+                                                w.flipped);
+        QCOMPARE(ToothPixels::cached(w.assetName, w.tint, w.flipped), one);
+    }
+    QVERIFY(ToothPixels::cached(u"assets/up/99.png"_s, std::nullopt, false).isNull());
+    const QImage small = ToothPixels::scaled(wanted[2], QSize(31, 67));
+    QCOMPARE(small,
+             ToothPixels::cached(molar, wanted[2].tint, true)
+                 .scaled(QSize(31, 67), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QCOMPARE(ToothPixels::scaled(wanted[2], QSize(31, 67)), small);
+    ToothPixels::clearCache();
 }
 
 void TestToothPixels::pictures_data()
