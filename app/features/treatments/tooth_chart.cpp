@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -223,6 +224,17 @@ public:
     // their proportions and stand centred, whole arches rather than cut ones.
     int layoutWidth() const
     {
+        // Asked at every placing; the search below is worth doing once per size.
+        if (size() == m_laidSize && m_dentition == m_laidDentition)
+            return m_laidWidth;
+        m_laidSize = size();
+        m_laidDentition = m_dentition;
+        m_laidWidth = searchLayoutWidth();
+        return m_laidWidth;
+    }
+
+    int searchLayoutWidth() const
+    {
         const int full = width();
         if (full <= 1 || heightFor(full) <= height())
             return full;
@@ -265,16 +277,18 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    // The layout asks for the height at a width several times per pass; the arches are packed
-    // once per width.
-    const Geo::OcclusalFit &occlusalFit(int width) const
+    // The layout asks for the height at a width several times per pass, and the search for the
+    // width that fits a short body tries a dozen: the arches are packed once per width.
+    Geo::OcclusalFit occlusalFit(int width) const
     {
-        if (width != m_fitWidth || m_dentition != m_fitDentition) {
-            m_fit = Geo::fitOcclusal(width, m_dentition);
-            m_fitWidth = width;
+        if (m_dentition != m_fitDentition || m_fits.size() > 64) {
+            m_fits.clear();
             m_fitDentition = m_dentition;
         }
-        return m_fit;
+        auto found = m_fits.find(width);
+        if (found == m_fits.end())
+            found = m_fits.insert(width, Geo::fitOcclusal(width, m_dentition));
+        return *found;
     }
 
     void makeGlyphs(const ToothChartOptions &o, const QList<int> &numbers)
@@ -306,7 +320,7 @@ private:
     void placeOcclusal()
     {
         const int laidOut = layoutWidth();
-        const Geo::OcclusalFit &fit = occlusalFit(laidOut);
+        const Geo::OcclusalFit fit = occlusalFit(laidOut);
         const QPointF offset = fit.offset + QPointF((width() - laidOut) / 2.0, 0);
         for (int i = 0; i < m_glyphs.size() && i < fit.layout.samples.size(); ++i) {
             const Geo::ArchSample &s = fit.layout.samples[i];
@@ -348,9 +362,11 @@ private:
     QList<ToothGlyph *> m_glyphs;
     QList<std::pair<QRectF, int>> m_labels;
     QPointer<QWidget> m_toggles;
-    mutable Geo::OcclusalFit m_fit;
-    mutable int m_fitWidth = -1;
+    mutable QHash<int, Geo::OcclusalFit> m_fits;
     mutable Dentition m_fitDentition = Dentition::permanent;
+    mutable QSize m_laidSize;
+    mutable Dentition m_laidDentition = Dentition::permanent;
+    mutable int m_laidWidth = 0;
 };
 
 void ToothChart::Body::paintEvent(QPaintEvent *)
