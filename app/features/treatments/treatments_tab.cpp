@@ -283,7 +283,9 @@ private:
     QLabel *m_message = nullptr;
 };
 
-// One tooth's canal lengths: "tooth 26" over one canal a line.
+// One tooth's canal lengths: "tooth 26" over one canal a line, on a rounded gold tint. The box
+// paints its tint itself: a style sheet of its own would be parsed and matched again for every
+// box a card makes as it is bound.
 class CanalBox final : public QFrame
 {
 public:
@@ -291,8 +293,6 @@ public:
         : QFrame(parent)
     {
         setObjectName(u"canalBox"_s);
-        setStyleSheet(
-            u"QFrame#canalBox { background: rgba(212, 175, 55, 31); border-radius: 12px; }"_s);
         auto *lines = new QVBoxLayout(this);
         lines->setContentsMargins(12, 8, 12, 8);
         lines->setSpacing(2);
@@ -308,6 +308,18 @@ public:
         alignToPage(m_canals);
         m_tooth->setText(tooth);
         m_canals->setText(canals);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor tint = QColor::fromRgba(AppPalette::gold);
+        tint.setAlpha(31);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 
 private:
