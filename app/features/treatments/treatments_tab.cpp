@@ -624,7 +624,10 @@ void TreatmentsTab::buildList()
     m_list = new RecycledList(std::move(rows), this);
     m_list->setObjectName(u"treatmentList"_s);
     m_list->setSpacing(rowSpacing);
-    m_list->viewport()->setAutoFillBackground(false);
+    // The page's own background, painted by the list: a scroll step then moves what is painted
+    // and paints only what comes into view, not the chart and every card again.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     m_watcher = new DesktopWidthWatcher(m_list);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
     // The list lays its viewport out in its own resize: the viewport's size is the one to follow.
