@@ -534,6 +534,9 @@ void settleLayouts(QWidget *root)
 int measuredHeight(QWidget *widget, int width)
 {
     widget->ensurePolished();
+    // Settled at the width it is measured for, its texts are laid out once, for that width.
+    if (widget->isWindow() && widget->width() != width)
+        widget->resize(width, std::max(1, widget->height()));
     settleLayouts(widget);
     return widget->hasHeightForWidth() ? widget->heightForWidth(width)
                                        : widget->sizeHint().height();
