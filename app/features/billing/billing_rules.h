@@ -45,6 +45,8 @@ struct CurrencyFigures
     Money debt;
     Money net; // paid - lab
     QRgb netColour() const { return net >= Money() ? green : red; }
+
+    friend bool operator==(const CurrencyFigures &, const CurrencyFigures &) = default;
 };
 // The clinic's currencies, in order, in which the patient has an invoice or a lab bill.
 QList<CurrencyFigures> accountFigures(const QList<Invoice> &invoices,

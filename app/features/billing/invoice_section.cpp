@@ -116,11 +116,11 @@ QString InvoiceSection::keyOf(int record) const
     return QString::number(m_invoices.at(record).id);
 }
 
-QString InvoiceSection::shapeOf(int record) const
+int InvoiceSection::shapeOf(int record) const
 {
+    // The payment lines, and the payment button while something is owed.
     const Invoice &invoice = m_invoices.at(record);
-    return QString::number(invoice.payments.size())
-           + (invoice.remainingAmount <= Money() ? u"s"_s : u"o"_s);
+    return int(invoice.payments.size()) * 2 + (invoice.remainingAmount <= Money() ? 0 : 1);
 }
 
 // --- the dialogs -----------------------------------------------------------------------------

@@ -108,9 +108,7 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
 } // namespace
 
 PatientAccountBoard::PatientAccountBoard(const S &strings,
-                                         const QList<Invoice> &invoices,
-                                         const QList<LabBill> &labBills,
-                                         const QStringList &currencies,
+                                         const QList<BillingRules::CurrencyFigures> &figures,
                                          QWidget *parent)
     : QWidget(parent)
 {
@@ -118,9 +116,6 @@ PatientAccountBoard::PatientAccountBoard(const S &strings,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const QList<BillingRules::CurrencyFigures> figures = BillingRules::accountFigures(invoices,
-                                                                                      labBills,
-                                                                                      currencies);
     for (const BillingRules::CurrencyFigures &f : figures)
         column->addWidget(board(strings, f, this));
     setVisible(!figures.isEmpty());

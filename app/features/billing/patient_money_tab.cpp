@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -29,8 +29,8 @@ constexpr int maxContentWidth = 1120;
 constexpr int rowSpacing = 10;
 constexpr int titleLead = 6;
 
-// The row of the account board: the board is made again for every bind (it has no control and
-// there is one of it).
+// The row of the account board: the board is made again for a bind that shows other figures
+// (it has no control and there is one of it); a reload that brings the same ones keeps it.
 class BoardRow final : public QWidget
 {
 public:
@@ -41,16 +41,31 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
     }
 
-    void bind(PatientAccountBoard *board)
+    void bind(const S &s, const QList<BillingRules::CurrencyFigures> &figures)
     {
+        if (m_board && m_arabic == s.isAr() && m_figures == figures)
+            return;
         while (QLayoutItem *item = layout()->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        board->setParent(this);
-        layout()->addWidget(board);
+        m_board = new PatientAccountBoard(s, figures, this);
+        layout()->addWidget(m_board);
+        m_figures = figures;
+        m_arabic = s.isAr();
     }
+
+private:
+    PatientAccountBoard *m_board = nullptr;
+    QList<BillingRules::CurrencyFigures> m_figures;
+    bool m_arabic = false;
 };
+
+// A measured height's key: a width and what else the height follows.
+quint64 heightKey(int width, int shape)
+{
+    return (quint64(quint32(width)) << 32) | quint32(shape);
+}
 
 // The title of a currency's group.
 class TitleRow final : public QWidget
@@ -198,19 +213,19 @@ void PatientMoneyTab::rebuild()
     m_status->setEmptyMessage(s(m_frame.emptyMessage));
     m_status->setRetryLabel(s(u"retry"));
     m_currencies = (m_session ? m_session->money() : MoneyConfig()).currencies();
-    // Heights follow the language (its font) and the records: measured again as needed.
-    m_heights.clear();
+    // Heights follow the language (its font) and the shapes of the records, not the records
+    // themselves: those of another language are measured again.
+    if (m_measuredArabic != s.isAr()) {
+        m_measuredArabic = s.isAr();
+        m_cardHeights.clear();
+        m_boardHeights.clear();
+        delete std::exchange(m_measureBoard, nullptr);
+        m_titleHeight.reset();
+    }
     m_rows.clear();
-    const auto inShownCurrency = [this](const QString &currency) {
-        return m_currencies.contains(currency);
-    };
-    const bool board = std::any_of(m_invoices.begin(),
-                                   m_invoices.end(),
-                                   [&](const Invoice &i) { return inShownCurrency(i.currency); })
-                       || std::any_of(m_labBills.begin(), m_labBills.end(), [&](const LabBill &b) {
-                              return inShownCurrency(b.currency);
-                          });
-    if (board)
+    // The board shows a card for each clinic currency with a record in it.
+    m_figures = BillingRules::accountFigures(m_invoices, m_labBills, m_currencies);
+    if (!m_figures.isEmpty())
         m_rows.push_back({Board, QString(), -1});
     for (const QString &currency : std::as_const(m_currencies)) {
         const QList<int> records = recordsIn(currency);
@@ -230,8 +245,7 @@ void PatientMoneyTab::bindRow(QWidget *row, int index)
     const S s = strings();
     switch (shown.kind) {
     case Board:
-        static_cast<BoardRow *>(row)->bind(
-            new PatientAccountBoard(s, m_invoices, m_labBills, m_currencies, row));
+        static_cast<BoardRow *>(row)->bind(s, m_figures);
         break;
     case Title:
         row->setProperty("currency", shown.currency);
@@ -250,25 +264,31 @@ int PatientMoneyTab::rowHeight(int index, int width)
     const Row &shown = m_rows.at(size_t(index));
     switch (shown.kind) {
     case Board: {
-        const QString key = u"board@"_s + QString::number(width);
-        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
+        // Each currency's card holds the same lines, whatever its figures: a board of as many
+        // currencies, made once and never shown, measures every width.
+        const quint64 key = heightKey(width, int(m_figures.size()));
+        if (const auto found = m_boardHeights.constFind(key); found != m_boardHeights.constEnd())
             return *found;
-        PatientAccountBoard board(strings(), m_invoices, m_labBills, m_currencies, m_list);
-        board.hide();
-        const int height = board.hasHeightForWidth() ? board.heightForWidth(width)
-                                                     : board.sizeHint().height();
-        m_heights.insert(key, height);
+        if (!m_measureBoard || m_measureBoardCards != m_figures.size()) {
+            delete m_measureBoard;
+            m_measureBoard = new PatientAccountBoard(strings(), m_figures, m_list);
+            m_measureBoard->setObjectName(u"measuredBoard"_s);
+            m_measureBoard->hide();
+            m_measureBoardCards = m_figures.size();
+        }
+        const int height = m_measureBoard->hasHeightForWidth()
+                               ? m_measureBoard->heightForWidth(width)
+                               : m_measureBoard->sizeHint().height();
+        m_boardHeights.insert(key, height);
         return height;
     }
-    case Title: {
-        const QString key = u"title"_s;
-        if (!m_heights.contains(key)) {
+    case Title:
+        if (!m_titleHeight) {
             TitleRow title(m_frame.groupTitleWeight, m_list);
             title.hide();
-            m_heights.insert(key, title.titleHeight());
+            m_titleHeight = title.titleHeight();
         }
-        return m_heights.value(key) + (index == 0 ? 0 : titleLead);
-    }
+        return *m_titleHeight + (index == 0 ? 0 : titleLead);
     case Card:
         return cardHeight(shown.record, width);
     }
@@ -277,8 +297,8 @@ int PatientMoneyTab::rowHeight(int index, int width)
 
 int PatientMoneyTab::cardHeight(int record, int width)
 {
-    const QString key = shapeOf(record) + u'@' + QString::number(width);
-    if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
+    const quint64 key = heightKey(width, shapeOf(record));
+    if (const auto found = m_cardHeights.constFind(key); found != m_cardHeights.constEnd())
         return *found;
     if (!m_measure) {
         m_measure = makeCard(m_list);
@@ -290,7 +310,7 @@ int PatientMoneyTab::cardHeight(int record, int width)
     m_measure->ensurePolished();
     const int height = m_measure->hasHeightForWidth() ? m_measure->heightForWidth(width)
                                                       : m_measure->sizeHint().height();
-    m_heights.insert(key, height);
+    m_cardHeights.insert(key, height);
     return height;
 }
 

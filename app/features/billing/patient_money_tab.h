@@ -5,6 +5,7 @@
 #include "core/models/invoice.h"
 #include "core/models/lab_bill.h"
 #include "data/page_load.h"
+#include "features/billing/billing_rules.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -94,9 +95,9 @@ protected:
     virtual QWidget *makeCard(QWidget *parent) = 0;
     virtual void bindCard(QWidget *card, int record, const S &s) = 0;
     // What names the record across reloads ("7"), and what decides its card's height: two
-    // records of one shape have cards of one height at a width.
+    // records of one shape (a small number of the tab's own) have cards of one height at a width.
     virtual QString keyOf(int record) const = 0;
-    virtual QString shapeOf(int record) const = 0;
+    virtual int shapeOf(int record) const = 0;
     virtual void refreshStatus() = 0;
 
     QList<Invoice> m_invoices;
@@ -138,7 +139,17 @@ private:
     std::vector<Row> m_rows;
     QStringList m_currencies;
     QMargins m_margins;
-    // A card never shown, bound to measure the height of a shape.
+    // The board's figures, summed once for the records of a load.
+    QList<BillingRules::CurrencyFigures> m_figures;
+    // A card never shown, bound to measure the height of a shape; a board never shown, of as
+    // many currencies as the one shown, to measure its height.
     QWidget *m_measure = nullptr;
-    QHash<QString, int> m_heights;
+    QWidget *m_measureBoard = nullptr;
+    qsizetype m_measureBoardCards = 0;
+    // Measured heights, by width and shape (of a card) or number of currencies (of the board),
+    // kept across loads of the same language; and a title's.
+    QHash<quint64, int> m_cardHeights;
+    QHash<quint64, int> m_boardHeights;
+    std::optional<int> m_titleHeight;
+    std::optional<bool> m_measuredArabic;
 };

@@ -247,10 +247,10 @@ QString LabSection::keyOf(int record) const
     return QString::number(m_labBills.at(record).id);
 }
 
-QString LabSection::shapeOf(int) const
+int LabSection::shapeOf(int) const
 {
     // A bill's card is one line of figures whatever it holds.
-    return u"bill"_s;
+    return 0;
 }
 
 // --- adding, editing, deleting ---------------------------------------------------------------

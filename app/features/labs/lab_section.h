@@ -41,7 +41,7 @@ private:
     QWidget *makeCard(QWidget *parent) override;
     void bindCard(QWidget *card, int record, const S &s) override;
     QString keyOf(int record) const override;
-    QString shapeOf(int record) const override;
+    int shapeOf(int record) const override;
     void refreshStatus() override;
 
     QStringList m_knownNames;
