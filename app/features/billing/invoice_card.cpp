@@ -49,28 +49,6 @@ void colour(QLabel *label, QRgb rgb)
     label->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(rgb).name()));
 }
 
-// One payment: a gold check, its date and its amount.
-QWidget *paymentRow(QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(u"paymentRow"_s);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto *check = new QLabel(row);
-    check->setPixmap(appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16)
-                         .pixmap(QSize(16, 16), check->devicePixelRatioF()));
-    line->addWidget(check);
-    auto *date = text(QString(), 13, 400, row);
-    date->setObjectName(u"paymentDate"_s);
-    line->addWidget(date, 1);
-    auto *amount = text(QString(), 13, 700, row);
-    amount->setObjectName(u"paymentAmount"_s);
-    setTextRole(amount, TextRole::Body);
-    line->addWidget(amount);
-    return row;
-}
-
 QWidget *swatch(QRgb rgb, QWidget *parent)
 {
     auto *square = new QWidget(parent);
@@ -295,15 +273,21 @@ QWidget *InvoiceCard::buildLegend()
 void InvoiceCard::bind(const S &s, const Invoice &invoice, InvoiceCardActions actions)
 {
     m_actions = std::move(actions);
+    const bool dark = AppColors::isDark(this);
+    const bool sameLanguage = m_arabic == s.isAr();
+    if (sameLanguage && m_dark == dark && m_shown == invoice)
+        return;
+    if (!sameLanguage)
+        bindTexts(s);
+    if (m_dark != dark) {
+        m_dark = dark;
+        bindColours();
+    }
+    m_shown = invoice;
     setProperty("invoiceId", invoice.id);
     const bool settled = invoice.remainingAmount <= Money();
-    m_totalCaption->setText(s(u"invoiceTotal"));
     m_total->setText(moneyShownText(s, invoice.totalAmount, invoice.currency));
     m_badge->setStatus(s(settled ? u"completed" : u"debt"), settled ? u"completed"_s : u"debt"_s);
-    m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
-    m_more->setToolTip(s(u"more"));
-    m_more->setAccessibleName(s(u"more"));
-    m_editAction->setText(s(u"edit"));
 
     const BillingRules::PayLine payLine = BillingRules::payLine(invoice);
     m_bar->setLine(payLine.fraction, payLine.percent);
@@ -320,39 +304,76 @@ void InvoiceCard::bind(const S &s, const Invoice &invoice, InvoiceCardActions ac
                           moneyShownText(s, invoice.remainingAmount, invoice.currency),
                           settled ? BillingRules::green : BillingRules::red);
     bindPayments(s, invoice);
+    m_pay->setHidden(settled);
+}
 
+// What follows the language alone.
+void InvoiceCard::bindTexts(const S &s)
+{
+    m_arabic = s.isAr();
+    m_totalCaption->setText(s(u"invoiceTotal"));
+    m_more->setToolTip(s(u"more"));
+    m_more->setAccessibleName(s(u"more"));
+    m_editAction->setText(s(u"edit"));
     m_pay->setText(s(u"addPayment"));
     m_pay->setAccessibleName(s(u"addPayment"));
-    m_pay->setHidden(settled);
+}
+
+// What follows the theme alone.
+void InvoiceCard::bindColours()
+{
+    m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
+    m_divider->setStyleSheet(u"background: %1;"_s.arg(
+        QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
+    const QString dateSheet = u"color: %1;"_s.arg(
+        QColor::fromRgba(*m_dark ? AppPalette::paleGrey : AppPalette::greyGreen).name());
+    for (const PaymentLine &line : std::as_const(m_paymentLines))
+        line.date->setStyleSheet(dateSheet);
+}
+
+InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
+{
+    PaymentLine made;
+    made.row = new QWidget(m_payments);
+    made.row->setObjectName(u"paymentRow"_s);
+    auto *line = new QHBoxLayout(made.row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto *check = new QLabel(made.row);
+    if (m_check.isNull())
+        m_check = appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16)
+                      .pixmap(QSize(16, 16), check->devicePixelRatioF());
+    check->setPixmap(m_check);
+    line->addWidget(check);
+    made.date = text(QString(), 13, 400, made.row);
+    made.date->setObjectName(u"paymentDate"_s);
+    made.date->setStyleSheet(u"color: %1;"_s.arg(
+        QColor::fromRgba(m_dark.value_or(false) ? AppPalette::paleGrey : AppPalette::greyGreen)
+            .name()));
+    line->addWidget(made.date, 1);
+    made.amount = text(QString(), 13, 700, made.row);
+    made.amount->setObjectName(u"paymentAmount"_s);
+    setTextRole(made.amount, TextRole::Body);
+    line->addWidget(made.amount);
+    m_paymentColumn->addWidget(made.row);
+    return made;
 }
 
 void InvoiceCard::bindPayments(const S &s, const Invoice &invoice)
 {
-    const bool dark = AppColors::isDark(this);
-    m_divider->setStyleSheet(u"background: %1;"_s.arg(
-        QColor::fromRgba(dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
-    // Payment rows hold no control, so they can come and go with the payments.
     const qsizetype count = invoice.payments.size();
-    while (m_paymentRows.size() > count)
-        delete m_paymentRows.takeLast();
-    while (m_paymentRows.size() < count) {
-        QWidget *row = paymentRow(m_payments);
-        m_paymentColumn->addWidget(row);
+    while (m_paymentLines.size() < count)
+        m_paymentLines.append(makePaymentLine());
+    const QString currency = currencyLabel(s, invoice.currency);
+    for (qsizetype index = 0; index < m_paymentLines.size(); ++index) {
+        const PaymentLine &line = m_paymentLines.at(index);
+        if (index < count) {
+            const PaymentItem &payment = invoice.payments.at(index);
+            line.date->setText(ltr(payment.date));
+            line.amount->setText(ltr(payment.amount.text()) + u' ' + currency);
+        }
         // Counted by the card's size at once, shown or not yet.
-        row->show();
-        m_paymentRows.append(row);
-    }
-    const QString dateSheet = u"color: %1;"_s.arg(
-        QColor::fromRgba(dark ? AppPalette::paleGrey : AppPalette::greyGreen).name());
-    for (qsizetype index = 0; index < count; ++index) {
-        const PaymentItem &payment = invoice.payments.at(index);
-        QWidget *row = m_paymentRows.at(index);
-        auto *date = row->findChild<QLabel *>(u"paymentDate"_s);
-        date->setText(ltr(payment.date));
-        if (date->styleSheet() != dateSheet)
-            date->setStyleSheet(dateSheet);
-        row->findChild<QLabel *>(u"paymentAmount"_s)
-            ->setText(ltr(payment.amount.text()) + u' ' + currencyLabel(s, invoice.currency));
+        line.row->setVisible(index < count);
     }
     m_payments->setHidden(count == 0);
     // The card's layout keeps the size it last read of the box: a box of other rows is read again.

@@ -4,9 +4,11 @@
 #include "core/models/invoice.h"
 #include "core/widgets/soft_card.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // One invoice of the invoices tab: its total and status, the paid/remaining bar, the legend,
 // the paid and remaining tiles, its payments, and (while something is owed) the payment button.
@@ -41,11 +43,27 @@ public:
 private:
     class StatTile;
 
+    // One payment's line: a gold check, its date and its amount.
+    struct PaymentLine
+    {
+        QWidget *row = nullptr;
+        QLabel *date = nullptr;
+        QLabel *amount = nullptr;
+    };
+
     QWidget *buildHeader();
     QWidget *buildLegend();
+    PaymentLine makePaymentLine();
+    void bindTexts(const S &s);
+    void bindColours();
     void bindPayments(const S &s, const Invoice &invoice);
 
     InvoiceCardActions m_actions;
+    // What the card shows now: a bind of the same invoice, language and theme changes nothing.
+    std::optional<Invoice> m_shown;
+    std::optional<bool> m_arabic;
+    std::optional<bool> m_dark;
+    QPixmap m_check;
     QLabel *m_totalCaption = nullptr;
     QLabel *m_total = nullptr;
     StatusBadge *m_badge = nullptr;
@@ -60,7 +78,8 @@ private:
     QWidget *m_payments = nullptr;
     QVBoxLayout *m_paymentColumn = nullptr;
     QWidget *m_divider = nullptr;
-    QList<QWidget *> m_paymentRows;
+    // Made as the payments need them and hidden when fewer are shown.
+    QList<PaymentLine> m_paymentLines;
     OutlineBtn *m_pay = nullptr;
 };
 
