@@ -425,11 +425,13 @@ void TestAccountsScreen::unansweredWritesReloadFirst()
 {
     QFETCH(QString, write);
     AccountsFixture f;
-    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
     const bool settle = write == u"settle";
     const QString path = settle ? u"/labs/9/payments"_s : u"/expenses"_s;
     f.h.server.on("POST", path, ScriptedReply::silence());
     QVERIFY(f.open());
+    // The write the server leaves unanswered gives up soon; the page's first read, on a slow
+    // machine, must not.
+    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
     if (settle) {
         click(f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"settleButton"_s));
     } else {

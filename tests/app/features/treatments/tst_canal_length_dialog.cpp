@@ -297,6 +297,9 @@ void TestCanalLengthDialog::keyboardOrder()
                           u"P"_s,
                           u"P"_s,
                           u"X1"_s}));
+    // Closed, so that the task that waits for it ends before the test does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(o.result.has_value());
 }
 
 QTEST_MAIN(TestCanalLengthDialog)
