@@ -1,8 +1,8 @@
 #pragma once
 
 // What every test that shows widgets sets up once, as the program sets itself up: the bundled
-// fonts (as the program's font loader would), the source tree's assets and the light theme; and
-// where the rendered pictures go. Header-only: QUILLARA_SOURCE_DIR and QUILLARA_BINARY_DIR are
+// fonts (as the program's font loader would), the source tree's assets, the light theme and Enter
+// on a focused button; and where the rendered pictures go. Header-only: QUILLARA_SOURCE_DIR and QUILLARA_BINARY_DIR are
 // the test's own (quillara_add_test, which also puts tests/support on the include path).
 //
 //     TestUi::setUp();
@@ -16,6 +16,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
+#include "core/widgets/app_buttons.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -40,6 +41,7 @@ inline void setUp()
         QFontDatabase::addApplicationFont(fonts.filePath(file));
     AppAssets::setRoot(QStringLiteral(QUILLARA_SOURCE_DIR "/assets"));
     AppTheme::apply(ThemeMode::Light);
+    pressButtonsWithEnter(QCoreApplication::instance());
 }
 
 // Qt's own texts and the widgets' locale, as the frame sets them from the session's language.

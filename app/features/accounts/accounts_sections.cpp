@@ -14,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -420,8 +419,6 @@ void LabGroupView::buildHeader()
     inside->addLayout(texts, 1);
     for (QLabel *label : header->findChildren<QLabel *>())
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Enter opens and closes the group, as Space does.
-    header->installEventFilter(this);
     connect(header, &QPushButton::clicked, this, [this] {
         m_open = !m_open;
         refreshLook();
@@ -476,18 +473,6 @@ void LabGroupView::changeEvent(QEvent *event)
         && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
         refreshLook();
     QWidget::changeEvent(event);
-}
-
-bool LabGroupView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_header && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            m_header->click();
-            return true;
-        }
-    }
-    return AccountsRowView::eventFilter(watched, event);
 }
 
 void LabGroupView::refreshLook()

@@ -234,10 +234,9 @@ void TestAppWidgets::busyGoldButtonIgnoresPresses()
 
 void TestAppWidgets::enterPressesTheFocusedButton()
 {
-    // A card's menu button takes Enter itself: the key no longer reaches the card, which took
-    // it as a tap. A check box keeps Space only and passes Enter on, as Qt has it.
-    auto owner = std::make_unique<QObject>();
-    pressButtonsWithEnter(owner.get());
+    // A card's menu button takes Enter itself (the program's set-up, as initTestCase has it): the
+    // key no longer reaches the card, which took it as a tap. A check box keeps Space only and
+    // passes Enter on, as Qt has it.
     SoftCard card;
     card.setTappable(true);
     auto *more = new QToolButton(&card);
@@ -258,12 +257,6 @@ void TestAppWidgets::enterPressesTheFocusedButton()
     QTest::keyClick(check, Qt::Key_Return);
     QVERIFY(!check->isChecked());
     QCOMPARE(tapped.count(), 1);
-    // Once the program's root is gone, Qt's own rule holds again.
-    owner.reset();
-    more->setFocus();
-    QTest::keyClick(more, Qt::Key_Return);
-    QCOMPARE(pressed.count(), 2);
-    QCOMPARE(tapped.count(), 2);
 }
 
 namespace {

@@ -289,7 +289,7 @@ void TestAccountsScreen::keyboardReachesEveryRow()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(f.screen->expandedLabs(), QSet<QString>{u"9-USD"_s});
+    QTRY_COMPARE(f.screen->expandedLabs(), QSet<QString>{u"9-USD"_s});
     QVERIFY(f.labGroup(u"9-USD"_s)->findChild<QWidget *>(u"labGroupPanel"_s)->isVisibleTo(f.screen));
 
     for (QWidget *line : f.shown(u"accountsLine"_s)) {
