@@ -657,7 +657,6 @@ void TestAppointmentsScreen::formRefusesThePastAndKeepsInputOnFailure()
 void TestAppointmentsScreen::unansweredSaveLeavesAndBooksOnce()
 {
     AppointmentsHarness h;
-    h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
     h.server.on("GET",
                 u"/patients"_s,
                 ScriptedReply::json(200,
@@ -668,6 +667,8 @@ void TestAppointmentsScreen::unansweredSaveLeavesAndBooksOnce()
     args.date = WireFormat::date(today.addDays(1));
     args.time = u"10:30"_s;
     QVERIFY(h.openForm(args));
+    // The unanswered save gives up soon; the form's own reads, on a slow machine, must not.
+    h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
     h.router->go(u"/appointments/new"_s);
     auto *save = h.form->findChild<QAbstractButton *>(u"saveButton"_s);
     save->click();

@@ -439,9 +439,10 @@ void TestInvoiceSection::partPaymentAsTyped()
 void TestInvoiceSection::unansweredPaymentClosesAndReloads()
 {
     Fixture f(demoInvoices(), demoBills());
-    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
     f.h.server.on("POST", u"/invoices/3/payments"_s, ScriptedReply::silence());
     QVERIFY(f.open());
+    // The unanswered write gives up soon; the first load, on a slow machine, must not.
+    f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
     qobject_cast<QAbstractButton *>(f.card(3)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
     ModalDialog *dialog = f.dialog();
     QVERIFY(dialog);
