@@ -120,6 +120,14 @@ struct Fixture
 
     ModalDialog *dialog() const { return waitForTopmostDialog(h.window.get()); }
 
+    // The payment dialog of that invoice, opened from its card.
+    ModalDialog *openPayment(qint64 invoice) const
+    {
+        qobject_cast<QAbstractButton *>(card(invoice)->findChild<QWidget *>(u"addPaymentButton"_s))
+            ->click();
+        return dialog();
+    }
+
     // The body of the last request of this method and path.
     QJsonObject bodyOf(const QByteArray &method, const QString &path) const
     {
@@ -381,8 +389,7 @@ void TestInvoiceSection::payment()
     Fixture f(demoInvoices(), demoBills());
     f.h.server.on("POST", u"/invoices/4/payments"_s, ScriptedReply::json(201, QJsonObject{}));
     QVERIFY(f.open());
-    qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
-    ModalDialog *dialog = f.dialog();
+    ModalDialog *dialog = f.openPayment(4);
     QVERIFY(dialog);
     QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
     amount->setFocus();
@@ -422,8 +429,7 @@ void TestInvoiceSection::partPaymentAsTyped()
     Fixture f(demoInvoices(), demoBills());
     f.h.server.on("POST", u"/invoices/4/payments"_s, ScriptedReply::json(201, QJsonObject{}));
     QVERIFY(f.open());
-    qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
-    ModalDialog *dialog = f.dialog();
+    ModalDialog *dialog = f.openPayment(4);
     QVERIFY(dialog);
     QLineEdit *amount = dialog->findChild<AppField *>(u"paymentAmountField"_s)->lineEdit();
     amount->setFocus();
@@ -443,8 +449,7 @@ void TestInvoiceSection::unansweredPaymentClosesAndReloads()
     QVERIFY(f.open());
     // The unanswered write gives up soon; the first load, on a slow machine, must not.
     f.h.api->setTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
-    qobject_cast<QAbstractButton *>(f.card(3)->findChild<QWidget *>(u"addPaymentButton"_s))->click();
-    ModalDialog *dialog = f.dialog();
+    ModalDialog *dialog = f.openPayment(3);
     QVERIFY(dialog);
     dialog->findChild<AppField *>(u"paymentAmountField"_s)->setText(u"50"_s);
     const qsizetype reads = f.h.countRequests("GET", u"/patients/9/invoices"_s);
@@ -481,8 +486,7 @@ void TestInvoiceSection::idleDialogsCloseOnEsc()
     if (dialog == u"addInvoice")
         f.section->findChild<PageToolbar *>()->addButton()->click();
     else
-        qobject_cast<QAbstractButton *>(f.card(4)->findChild<QWidget *>(u"addPaymentButton"_s))
-            ->click();
+        f.openPayment(4);
     const QString fault = escapeFault(f.dialog(), S(false)(dialog));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
