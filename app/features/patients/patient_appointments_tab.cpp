@@ -257,8 +257,9 @@ void PatientAppointmentsTab::rebuild()
                                                     : AppColors::fgMuted(this);
     m_filterButton->setIcon(glyphIcon(PatientGlyph::filter, filterColor, 16));
     m_filterButton->setProperty("filtersActive", m_filters.isActive());
-    rebuildChips();
+    // The rows first: showing the chips lays the list out again, which reads the rows.
     rebuildList();
+    rebuildChips();
     m_status->setState(false, std::nullopt, m_appointments.isEmpty() || m_groups.isEmpty());
 }
 
