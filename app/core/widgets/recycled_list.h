@@ -143,6 +143,7 @@ private:
     };
 
     void measureAll();
+    int barExtent() const;
     void measureInView();
     void restack(int from);
     void widthMaybeChanged();
