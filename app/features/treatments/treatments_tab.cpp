@@ -668,12 +668,25 @@ void TreatmentsTab::applyWidth()
 
 void TreatmentsTab::reloadRecord()
 {
+    const std::optional<QJsonObject> patient = m_file ? m_file->patient() : std::nullopt;
+    m_age = patient ? TreatmentsTabRules::ageOf(*patient) : std::nullopt;
+    // A reload that brings the same list keeps the treatments read from it: comparing the lists
+    // costs a fraction of reading thousands of records again.
+    const QJsonValue list = patient ? patient->value(u"treatments") : QJsonValue();
+    const bool same = m_readFrom && *m_readFrom == list;
+    m_readFrom = list;
+    if (!same)
+        readTreatments(patient);
+    followRunningUpload();
+    refreshRows();
+}
+
+void TreatmentsTab::readTreatments(const std::optional<QJsonObject> &patient)
+{
     m_treatments.clear();
-    m_age.reset();
-    if (m_file && m_file->patient()) {
-        m_age = TreatmentsTabRules::ageOf(*m_file->patient());
+    if (patient) {
         try {
-            m_treatments = TreatmentsTabRules::fromRecord(*m_file->patient());
+            m_treatments = TreatmentsTabRules::fromRecord(*patient);
         } catch (const ModelFormatError &) {
             // A record whose list cannot be read shows no treatments rather than half of them.
             m_treatments.clear();
@@ -693,8 +706,6 @@ void TreatmentsTab::reloadRecord()
         m_shapes.push_back(
             quint8((treatment.teeth.isEmpty() ? 0 : 1) | (canals ? 2 : 0) | (notes ? 4 : 0)));
     }
-    followRunningUpload();
-    refreshRows();
 }
 
 void TreatmentsTab::refreshRows()

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +61,7 @@ private:
     void followRunningUpload();
 
     void reloadRecord();
+    void readTreatments(const std::optional<QJsonObject> &patient);
     void refreshRows();
     void retranslate();
     void buildList();
@@ -78,6 +81,8 @@ private:
     QPointer<PatientFileContext> m_file;
     QPointer<SessionView> m_session;
     QList<Treatment> m_treatments;
+    // The record's list the treatments were read from, once read.
+    std::optional<QJsonValue> m_readFrom;
     std::optional<int> m_age;
     std::optional<qint64> m_selectedId;
     std::optional<qint64> m_uploadingId;

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void historyChartShowsBothArches();
     void keyboardAndReaderReachEveryControl();
     void sameRecordReloadKeepsCardsAndFocus();
+    void reloadShowsAChangedTreatmentOnItsCard();
     void cardsGetTheHeightTheyNeed_data();
     void cardsGetTheHeightTheyNeed();
     void noteReadsInItsOwnDirection_data();
@@ -706,6 +707,25 @@ void TestTreatmentPages::sameRecordReloadKeepsCardsAndFocus()
     QCOMPARE(card->pos(), where);
     QCOMPARE(list->verticalScrollBar()->value(), scrolled);
     QCOMPARE(QApplication::focusWidget(), more);
+}
+
+// A reload that changes one treatment of the list shows the change on the card that showed it.
+void TestTreatmentPages::reloadShowsAChangedTreatmentOnItsCard()
+{
+    TreatmentPagesHarness h;
+    const QJsonObject first = treatmentJson(1, u"2026-01-05"_s, filling, {toothJson(u"16"_s)});
+    h.serveRecord({first, treatmentJson(2, u"2026-02-05"_s, crown, {toothJson(u"21"_s)})});
+    TreatmentsTab *tab = h.openTab();
+    QVERIFY(tab);
+    tab->findChild<RecycledList *>(u"treatmentList"_s)->scrollToRow(2);
+    QWidget *card = shownCard(tab, 2);
+    QVERIFY(card);
+    h.serveRecord({first, treatmentJson(2, u"2026-03-09"_s, crown, {toothJson(u"21"_s)})});
+    QSignalSpy loaded(h.loadedFile(), &PatientFileScreen::loadFinished);
+    h.refresh.bump();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(shownCard(tab, 2), card);
+    QCOMPARE(accessibleName(card), u"Crown 2026-03-09"_s);
 }
 
 void TestTreatmentPages::cardsGetTheHeightTheyNeed_data()
