@@ -27,6 +27,10 @@
 #include <cstdio>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ListBench {
 
 // Answers every read from the bytes held for its path (an empty list for any other path),
@@ -58,9 +62,14 @@ public:
     }
 };
 
+// The process as the program sets it up: offscreen, and with the program's one heap (see
+// host/linux/main.cpp), before any thread allocates.
 inline void setUp()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 inline double msSince(const QElapsedTimer &timer)

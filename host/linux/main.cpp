@@ -10,10 +10,22 @@
 #include <QPixmap>
 #include <QThreadPool>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // One heap for every thread. Long replies are parsed on worker threads, and a worker's heap
+    // of its own starts empty and gives memory back as it is freed: each parse then takes fresh
+    // pages from the system, which on a virtual machine costs several times the parse itself
+    // (thousands of page faults for a patient file of 2,000 treatments). With one heap a parse
+    // reuses what the interface thread and the last reply let go. Set before any thread starts.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     // Every argument after the program name goes to the application, in order, before Qt
     // takes its own options out of argv.
     const QStringList arguments = readCommandLineArguments(argc, argv);
