@@ -217,6 +217,7 @@ int pageRuns(const QByteArray &bytes, int runs)
 
 int main(int argc, char **argv)
 {
+    ListBench::useOneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ListBench::setUpLook(QUILLARA_SOURCE_DIR);

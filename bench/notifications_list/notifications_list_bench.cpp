@@ -388,6 +388,7 @@ Figures measure(int count, int runs, const QString &program)
 
 int main(int argc, char **argv)
 {
+    ListBench::useOneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QDir fonts(QStringLiteral(QUILLARA_SOURCE_DIR "/assets/fonts"));

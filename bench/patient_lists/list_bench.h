@@ -27,10 +27,6 @@
 #include <cstdio>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace ListBench {
 
 // Answers every read from the bytes held for its path (an empty list for any other path),
@@ -67,9 +63,7 @@ public:
 inline void setUp()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    useOneHeap();
 }
 
 inline double msSince(const QElapsedTimer &timer)

@@ -39,7 +39,20 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ListBench {
+
+// One heap for every thread, as the program keeps it (see host/linux/main.cpp): the long replies
+// read on the thread pool reuse what was freed. Called first in main, before any thread allocates.
+inline void useOneHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
 
 // Lets a held read go on.
 class Gate final : public QObject
