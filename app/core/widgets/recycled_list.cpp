@@ -4,7 +4,6 @@
 #include <QFocusEvent>
 #include <QHash>
 #include <QScrollBar>
-#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -118,10 +117,9 @@ void RecycledList::setMargins(const QMargins &margins)
 {
     if (margins == m_margins)
         return;
-    const int sides = m_margins.left() + m_margins.right();
     m_margins = margins;
-    // The rows narrow or widen with the margins at their sides.
-    if (m_followsWidth && margins.left() + margins.right() != sides) {
+    // The row width may change with the margins.
+    if (m_followsWidth && rowWidth() != m_width) {
         setCount(count());
         return;
     }
@@ -155,56 +153,14 @@ int RecycledList::rowTop(int index) const
     return m_margins.top() + m_tops[size_t(index)];
 }
 
-// The scroll bar shows or hides on a later turn of the event loop, once the range is set, and
-// the rows narrow or widen then. Rows that follow the width are measured at the width they will
-// have then, so that a load which brings the bar does not measure every row twice.
 void RecycledList::measureAll()
 {
+    m_width = rowWidth();
     const RowHeightForWidth &height = m_source.estimate ? m_source.estimate : m_source.height;
-    const int extent = m_followsWidth ? barExtent() : 0;
-    const bool barShown = verticalScrollBar()->isVisibleTo(this);
-    const int page = viewport()->height();
-    int width = rowWidth();
-    int content = m_margins.top() + m_margins.bottom() - m_spacing;
-    const auto measure = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            m_heights[i] = std::max(0, height(int(i), width));
-            content += m_heights[i] + m_spacing;
-        }
-    };
-    for (size_t i = 0; i < m_heights.size(); ++i) {
-        measure(i, i + 1);
-        if (extent > 0 && !barShown && content > page) {
-            // The bar comes: the rows so far again, narrower, and the rest at that width.
-            width = std::max(0, width - extent);
-            content = m_margins.top() + m_margins.bottom() - m_spacing;
-            measure(0, m_heights.size());
-            break;
-        }
-    }
-    if (extent > 0 && barShown && content <= page) {
-        // The bar goes: the rows, all in view, widen.
-        width += extent;
-        content = m_margins.top() + m_margins.bottom() - m_spacing;
-        measure(0, m_heights.size());
-    }
-    m_width = width;
+    for (size_t i = 0; i < m_heights.size(); ++i)
+        m_heights[i] = std::max(0, height(int(i), m_width));
     m_measured.assign(m_source.estimate ? m_heights.size() : 0, false);
     restack(0);
-}
-
-// How much narrower the rows are with the scroll bar shown; 0 where it is not known or the bar
-// does not take room of its own (it lies over the rows, or never comes and goes).
-int RecycledList::barExtent() const
-{
-    if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
-        return 0;
-    const QScrollBar *bar = verticalScrollBar();
-    if (bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)
-        || bar->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr, bar) != 0
-        || style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
-        return 0;
-    return bar->sizeHint().width();
 }
 
 void RecycledList::restack(int from)
@@ -506,8 +462,7 @@ void RecycledList::placeRows(bool rebindAll)
     }
 
     const int left = m_margins.left();
-    // The width the heights were asked for, which the viewport takes when the bar comes.
-    const int width = m_followsWidth && total > 0 ? m_width : rowWidth();
+    const int width = rowWidth();
     for (Row &row : m_rows) {
         if (row.index < 0)
             continue;

@@ -143,7 +143,6 @@ private:
     };
 
     void measureAll();
-    int barExtent() const;
     void measureInView();
     void restack(int from);
     void widthMaybeChanged();
