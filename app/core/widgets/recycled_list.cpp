@@ -430,8 +430,8 @@ void RecycledList::placeRows(bool rebindAll)
         // A control of a row that goes would otherwise keep the focus while showing another row.
         if (focused && row.widget->isAncestorOf(focused))
             setFocus(Qt::OtherFocusReason);
+        // Hidden only if no row comes to need it: shown again, a row would be laid out anew.
         row.index = -1;
-        row.widget->hide();
         spare[size_t(row.kind)].push_back(size_t(&row - m_rows.data()));
     }
     // Positions, not pointers: m_rows grows below.
@@ -446,7 +446,14 @@ void RecycledList::placeRows(bool rebindAll)
         } else {
             at = makeRow(kind);
         }
+        const bool shownBefore = !m_rows[at].widget->isHidden();
         bindRow(m_rows[at], index);
+        if (shownBefore)
+            showMadeChildren(m_rows[at].widget);
+    }
+    for (const std::vector<size_t> &left : spare) {
+        for (const size_t at : left)
+            m_rows[at].widget->hide();
     }
 
     // New rows: rows not needed now are let go rather than kept hidden.
@@ -472,6 +479,18 @@ void RecycledList::placeRows(bool rebindAll)
         row.widget->show();
     }
     m_placing = placing;
+}
+
+// What a bind made in a row that stays shown is shown at once, as showing the row would show it;
+// a widget hidden on purpose stays hidden.
+void RecycledList::showMadeChildren(QWidget *row)
+{
+    const QList<QWidget *> children = row->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)
+            && child->parentWidget()->isVisible())
+            child->show();
+    }
 }
 
 const RecycledList::Row *RecycledList::rowHolding(const QWidget *widget) const

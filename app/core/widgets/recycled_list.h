@@ -154,6 +154,7 @@ private:
     void placeRows(bool rebindAll = false);
     size_t makeRow(int kind);
     void collectControls(Row &row);
+    static void showMadeChildren(QWidget *row);
     int kindOf(int index) const;
     int rowWidth() const;
     int rowHeight(int index) const;
