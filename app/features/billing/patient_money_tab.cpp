@@ -29,38 +29,6 @@ constexpr int maxContentWidth = 1120;
 constexpr int rowSpacing = 10;
 constexpr int titleLead = 6;
 
-// The row of the account board: the board is made again for a bind that shows other figures
-// (it has no control and there is one of it); a reload that brings the same ones keeps it.
-class BoardRow final : public QWidget
-{
-public:
-    explicit BoardRow(QWidget *parent)
-        : QWidget(parent)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-    }
-
-    void bind(const S &s, const QList<BillingRules::CurrencyFigures> &figures)
-    {
-        if (m_board && m_arabic == s.isAr() && m_figures == figures)
-            return;
-        while (QLayoutItem *item = layout()->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        m_board = new PatientAccountBoard(s, figures, this);
-        layout()->addWidget(m_board);
-        m_figures = figures;
-        m_arabic = s.isAr();
-    }
-
-private:
-    PatientAccountBoard *m_board = nullptr;
-    QList<BillingRules::CurrencyFigures> m_figures;
-    bool m_arabic = false;
-};
-
 // A measured height's key: a width and what else the height follows.
 quint64 heightKey(int width, int shape)
 {
@@ -95,6 +63,38 @@ private:
 };
 
 } // namespace
+
+// The row of the account board: the board is made again for a bind that shows other figures
+// (it has no control and there is one of it); a reload that brings the same ones keeps it.
+class PatientMoneyTab::BoardRow final : public QWidget
+{
+public:
+    explicit BoardRow(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void bind(const S &s, const QList<BillingRules::CurrencyFigures> &figures)
+    {
+        if (m_board && m_arabic == s.isAr() && m_figures == figures)
+            return;
+        while (QLayoutItem *item = layout()->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_board = new PatientAccountBoard(s, figures, this);
+        layout()->addWidget(m_board);
+        m_figures = figures;
+        m_arabic = s.isAr();
+    }
+
+private:
+    PatientAccountBoard *m_board = nullptr;
+    QList<BillingRules::CurrencyFigures> m_figures;
+    bool m_arabic = false;
+};
 
 PatientMoneyTab::PatientMoneyTab(qint64 patientId,
                                  Frame frame,
@@ -161,7 +161,7 @@ void PatientMoneyTab::finishLoad()
 void PatientMoneyTab::buildList()
 {
     RecycledList::Rows rows;
-    rows.make = {[](QWidget *parent) -> QWidget * { return new BoardRow(parent); },
+    rows.make = {[this](QWidget *parent) -> QWidget * { return listBoardRow(parent); },
                  [this](QWidget *parent) -> QWidget * {
                      auto *title = new TitleRow(m_frame.groupTitleWeight, parent);
                      title->setObjectName(m_frame.groupName);
@@ -219,7 +219,6 @@ void PatientMoneyTab::rebuild()
         m_measuredArabic = s.isAr();
         m_cardHeights.clear();
         m_boardHeights.clear();
-        delete std::exchange(m_measureBoard, nullptr);
         m_titleHeight.reset();
     }
     m_rows.clear();
@@ -264,21 +263,16 @@ int PatientMoneyTab::rowHeight(int index, int width)
     const Row &shown = m_rows.at(size_t(index));
     switch (shown.kind) {
     case Board: {
-        // Each currency's card holds the same lines, whatever its figures: a board of as many
-        // currencies, made once and never shown, measures every width.
+        // Each currency's card holds the same lines, whatever its figures: a height found for as
+        // many currencies holds for every width asked again. It is measured on the board's own
+        // row, bound as the list will bind it, so the board is made once for both.
         const quint64 key = heightKey(width, int(m_figures.size()));
         if (const auto found = m_boardHeights.constFind(key); found != m_boardHeights.constEnd())
             return *found;
-        if (!m_measureBoard || m_measureBoardCards != m_figures.size()) {
-            delete m_measureBoard;
-            m_measureBoard = new PatientAccountBoard(strings(), m_figures, m_list);
-            m_measureBoard->setObjectName(u"measuredBoard"_s);
-            m_measureBoard->hide();
-            m_measureBoardCards = m_figures.size();
-        }
-        const int height = m_measureBoard->hasHeightForWidth()
-                               ? m_measureBoard->heightForWidth(width)
-                               : m_measureBoard->sizeHint().height();
+        BoardRow *row = boardRow();
+        row->bind(strings(), m_figures);
+        const int height = row->hasHeightForWidth() ? row->heightForWidth(width)
+                                                    : row->sizeHint().height();
         m_boardHeights.insert(key, height);
         return height;
     }
@@ -326,4 +320,27 @@ QString PatientMoneyTab::rowKey(int index) const
         return u"card:"_s + keyOf(shown.record);
     }
     return QString();
+}
+
+PatientMoneyTab::BoardRow *PatientMoneyTab::boardRow()
+{
+    // The list lets go of a row it no longer needs by taking it off the viewport.
+    if (!m_boardRow || m_boardRow->parentWidget() != m_list->viewport()) {
+        m_boardRow = new BoardRow(m_list->viewport());
+        m_boardRow->hide(); // until the list places it
+        m_boardRowListed = false;
+    }
+    return m_boardRow;
+}
+
+QWidget *PatientMoneyTab::listBoardRow(QWidget *parent)
+{
+    // The row measured is handed to the list while the list holds none: a second row the list
+    // asks for is one of its own.
+    const bool listed = m_boardRowListed && m_boardRow && m_boardRow->parentWidget() == parent;
+    if (listed || parent != m_list->viewport())
+        return new BoardRow(parent);
+    BoardRow *row = boardRow();
+    m_boardRowListed = true;
+    return row;
 }

@@ -115,6 +115,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class BoardRow;
     enum Kind { Board, Title, Card };
     struct Row
     {
@@ -128,6 +129,8 @@ private:
     void bindRow(QWidget *row, int index);
     int rowHeight(int index, int width);
     int cardHeight(int record, int width);
+    BoardRow *boardRow();
+    QWidget *listBoardRow(QWidget *parent);
     QString rowKey(int index) const;
 
     qint64 m_patientId = 0;
@@ -141,11 +144,11 @@ private:
     QMargins m_margins;
     // The board's figures, summed once for the records of a load.
     QList<BillingRules::CurrencyFigures> m_figures;
-    // A card never shown, bound to measure the height of a shape; a board never shown, of as
-    // many currencies as the one shown, to measure its height.
+    // A card never shown, bound to measure the height of a shape; the board's row, measured
+    // and then handed to the list.
     QWidget *m_measure = nullptr;
-    QWidget *m_measureBoard = nullptr;
-    qsizetype m_measureBoardCards = 0;
+    QPointer<BoardRow> m_boardRow;
+    bool m_boardRowListed = false;
     // Measured heights, by width and shape (of a card) or number of currencies (of the board),
     // kept across loads of the same language; and a title's.
     QHash<quint64, int> m_cardHeights;
