@@ -7,6 +7,7 @@
 #include "core/widgets/app_buttons.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/app_menu.h"
+#include "core/widgets/line_label.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
 #include "features/billing/billing_rules.h"
@@ -38,8 +39,7 @@ QString ltr(const QString &text)
 
 QLabel *text(const QString &value, int px, int weight, QWidget *parent)
 {
-    auto *label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new LineLabel(value, parent);
     label->setFont(AppFont::cairo(px, weight));
     return label;
 }

@@ -3,6 +3,7 @@
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
+#include "core/widgets/line_label.h"
 #include "core/widgets/soft_card.h"
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
@@ -32,14 +33,12 @@ QWidget *metric(Glyph glyph,
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
-    auto *caption = new QLabel(label, box);
-    caption->setTextFormat(Qt::PlainText);
+    auto *caption = new LineLabel(label, box);
     caption->setFont(AppFont::cairo(12, 400));
     setTextRole(caption, TextRole::Muted);
     head->addWidget(caption, 1);
     column->addLayout(head);
-    auto *shown = new QLabel(shownValue, box);
-    shown->setTextFormat(Qt::PlainText);
+    auto *shown = new LineLabel(shownValue, box);
     shown->setObjectName(u"boardValue"_s);
     shown->setFont(AppFont::cairo(15, 700));
     shown->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(colour).name()));
@@ -53,8 +52,7 @@ QWidget *board(const S &s, const BillingRules::CurrencyFigures &f, QWidget *pare
     auto *card = new SoftCard(parent);
     card->setObjectName(u"accountCard"_s);
     card->setProperty("currency", f.currency);
-    auto *title = new QLabel(currencySection(s, f.currency), card);
-    title->setTextFormat(Qt::PlainText);
+    auto *title = new LineLabel(currencySection(s, f.currency), card);
     title->setFont(AppFont::cairo(15, 700));
     setTextRole(title, TextRole::Heading);
     card->contentLayout()->addWidget(title);

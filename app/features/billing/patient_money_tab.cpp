@@ -5,6 +5,7 @@
 #include "core/utils/money_config.h"
 #include "core/widgets/desktop_layout.h"
 #include "core/widgets/layout_items.h"
+#include "core/widgets/line_label.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/recycled_list.h"
@@ -44,8 +45,7 @@ public:
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        m_title = new QLabel(this);
-        m_title->setTextFormat(Qt::PlainText);
+        m_title = new LineLabel(this);
         m_title->setFont(AppFont::cairo(16, weight));
         setTextRole(m_title, TextRole::Heading);
         column->addWidget(m_title);

@@ -4,6 +4,7 @@
 #include "core/widgets/app_field.h"
 #include "core/widgets/app_widgets.h"
 #include "core/widgets/desktop_auth_frame.h"
+#include "core/widgets/line_label.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/soft_card.h"
 #include "ui_fixture.h"
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void serverParagraphReadsInItsOwnDirection();
     void paragraphsMeasureAgainAfterAChange_data();
     void paragraphsMeasureAgainAfterAChange();
+    void lineLabelsMeasureAsLabels_data();
+    void lineLabelsMeasureAsLabels();
     void fieldAndButtonFollowTheDarkSignInPane();
     void fieldLabelRules_data();
     void fieldLabelRules();
@@ -705,6 +708,48 @@ void TestAppWidgets::pickTimeAnswersOrNothing()
     QTest::mouseClick(window.findChild<QPushButton *>(u"dialogOk"_s), Qt::LeftButton);
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, std::optional(QTime(9, 30)));
+}
+
+void TestAppWidgets::lineLabelsMeasureAsLabels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("rightToLeft");
+    const int start = int(Qt::AlignLeading | Qt::AlignVCenter);
+    QTest::newRow("an amount") << u"\u2066-1,250.50\u2069 USD"_s << 800 << start << false;
+    QTest::newRow("Arabic, right to left") << u"المدفوع ١٢٥٫٥ ل.س"_s << 400 << start << true;
+    QTest::newRow("Latin in a right-to-left widget") << u"Paid 12.50"_s << 700 << start << true;
+    QTest::newRow("centred") << u"Remaining"_s << 700 << int(Qt::AlignCenter) << false;
+    QTest::newRow("at the end") << u"2026-11-02"_s << 400 << int(Qt::AlignTrailing) << false;
+    QTest::newRow("two lines") << u"one\ntwo"_s << 400 << start << false;
+    QTest::newRow("never set") << QString() << 400 << start << false;
+}
+
+// A line label lays out exactly as a QLabel of the same text: a pixel more or less moves every
+// card built of them. Each is measured twice, the second time from what is kept.
+void TestAppWidgets::lineLabelsMeasureAsLabels()
+{
+    QFETCH(QString, text);
+    QFETCH(int, weight);
+    QFETCH(int, alignment);
+    QFETCH(bool, rightToLeft);
+    QWidget window;
+    window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QLabel label(text, &window);
+    label.setTextFormat(Qt::PlainText);
+    LineLabel line(text, &window);
+    for (QLabel *each : {&label, static_cast<QLabel *>(&line)}) {
+        each->setFont(AppFont::cairo(13, weight));
+        each->setAlignment(Qt::Alignment(alignment));
+    }
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(line.sizeHint(), label.sizeHint());
+        QCOMPARE(line.minimumSizeHint(), label.minimumSizeHint());
+    }
+    label.setText(text + u" 1"_s);
+    line.setText(text + u" 1"_s);
+    QCOMPARE(line.sizeHint(), label.sizeHint());
 }
 
 void TestAppWidgets::paragraphsMeasureAgainAfterAChange_data()
