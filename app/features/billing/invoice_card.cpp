@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,24 @@ QLabel *text(const QString &value, int px, int weight, QWidget *parent)
 void colour(QLabel *label, QRgb rgb)
 {
     label->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(rgb).name()));
+}
+
+// The card's glyphs and pictures, drawn once for all its cards: they differ only by colour.
+QIcon cardIcon(Glyph glyph, QRgb rgb, int size)
+{
+    static QHash<quint64, QIcon> icons;
+    const quint64 key = (quint64(glyph.codePoint) << 42) | (quint64(glyph.font) << 40)
+                        | (quint64(quint8(size)) << 32) | rgb;
+    auto found = icons.find(key);
+    if (found == icons.end())
+        found = icons.insert(key, glyphIcon(glyph, QColor::fromRgba(rgb), size));
+    return *found;
+}
+
+QPixmap checkPixmap(qreal ratio)
+{
+    static QIcon check = appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16);
+    return check.pixmap(QSize(16, 16), ratio);
 }
 
 QWidget *swatch(QRgb rgb, QWidget *parent)
@@ -197,7 +216,7 @@ InvoiceCard::InvoiceCard(QWidget *parent)
 
     m_pay = new OutlineBtn(QString(), std::nullopt, this);
     m_pay->setObjectName(u"addPaymentButton"_s);
-    m_pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
+    m_pay->setIcon(cardIcon(addGlyph, AppPalette::darkGold, 18));
     connect(m_pay, &QAbstractButton::clicked, this, [this] {
         if (m_actions.pay)
             m_actions.pay();
@@ -216,7 +235,7 @@ QWidget *InvoiceCard::buildHeader()
     auto *tile = new QLabel(row);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
+    tile->setPixmap(cardIcon(invoiceGlyph, AppPalette::darkGold, 22)
                         .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -322,7 +341,7 @@ void InvoiceCard::bindTexts(const S &s)
 // What follows the theme alone.
 void InvoiceCard::bindColours()
 {
-    m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
+    m_more->setIcon(cardIcon(moreGlyph, AppColors::fgMuted(this).rgba(), 22));
     m_divider->setStyleSheet(u"background: %1;"_s.arg(
         QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
     const QString dateSheet = u"color: %1;"_s.arg(
@@ -340,10 +359,7 @@ InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto *check = new QLabel(made.row);
-    if (m_check.isNull())
-        m_check = appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16)
-                      .pixmap(QSize(16, 16), check->devicePixelRatioF());
-    check->setPixmap(m_check);
+    check->setPixmap(checkPixmap(check->devicePixelRatioF()));
     line->addWidget(check);
     made.date = text(QString(), 13, 400, made.row);
     made.date->setObjectName(u"paymentDate"_s);

@@ -63,7 +63,6 @@ private:
     std::optional<Invoice> m_shown;
     std::optional<bool> m_arabic;
     std::optional<bool> m_dark;
-    QPixmap m_check;
     QLabel *m_totalCaption = nullptr;
     QLabel *m_total = nullptr;
     StatusBadge *m_badge = nullptr;
