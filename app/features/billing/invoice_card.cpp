@@ -256,15 +256,20 @@ QWidget *InvoiceCard::buildHeader()
     m_more = new QToolButton(row);
     m_more->setObjectName(u"invoiceMenuButton"_s);
     m_more->setAutoRaise(true);
-    m_menu = new AppMenu(m_more);
-    m_menu->setObjectName(u"invoiceMenu"_s);
-    m_editAction = m_menu->addAction(QString());
+    // The menu is made when it is first opened: most cards never open theirs.
+    m_editAction = new QAction(m_more);
     m_editAction->setObjectName(u"editInvoiceAction"_s);
     connect(m_editAction, &QAction::triggered, this, [this] {
         if (m_actions.edit)
             m_actions.edit();
     });
-    connect(m_more, &QAbstractButton::clicked, m_menu, [this] {
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
+        if (!m_menu) {
+            m_menu = new AppMenu(m_more);
+            m_menu->setObjectName(u"invoiceMenu"_s);
+            m_editAction->setParent(m_menu);
+            m_menu->addAction(m_editAction);
+        }
         popupAtButton(m_menu, m_more, MenuEdge::End);
     });
     line->addWidget(m_more, 0, Qt::AlignVCenter);
