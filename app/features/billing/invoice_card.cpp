@@ -68,6 +68,39 @@ QPixmap checkPixmap(qreal ratio)
     return check.pixmap(QSize(16, 16), ratio);
 }
 
+constexpr int checkSize = 16;
+constexpr int paymentSpacing = 8;
+
+// A payment's line: the gold check mark at its start, then the date and the amount. The mark is
+// painted by the line where a picture label of its size would stand, centred on the line's
+// height: a label of its own for each payment was a widget more to make and polish.
+class PaymentRow final : public QWidget
+{
+public:
+    explicit PaymentRow(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(paymentSpacing);
+        // The mark's room with the spacing after it: a spacing takes none of the line's own.
+        line->addSpacing(checkSize + paymentSpacing);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const QRect mark = QStyle::visualRect(direction, rect(), QRect(0, 0, checkSize, height()));
+        QPainter p(this);
+        style()->drawItemPixmap(&p,
+                                mark,
+                                int(QStyle::visualAlignment(direction,
+                                                            Qt::AlignLeft | Qt::AlignVCenter)),
+                                checkPixmap(devicePixelRatioF()));
+    }
+};
+
 QWidget *swatch(QRgb rgb, QWidget *parent)
 {
     auto *square = new QWidget(parent);
@@ -358,14 +391,9 @@ void InvoiceCard::bindColours()
 InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
 {
     PaymentLine made;
-    made.row = new QWidget(m_payments);
+    made.row = new PaymentRow(m_payments);
     made.row->setObjectName(u"paymentRow"_s);
-    auto *line = new QHBoxLayout(made.row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto *check = new QLabel(made.row);
-    check->setPixmap(checkPixmap(check->devicePixelRatioF()));
-    line->addWidget(check);
+    auto *line = static_cast<QHBoxLayout *>(made.row->layout());
     made.date = text(QString(), 13, 400, made.row);
     made.date->setObjectName(u"paymentDate"_s);
     made.date->setStyleSheet(u"color: %1;"_s.arg(
