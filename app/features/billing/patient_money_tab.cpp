@@ -167,7 +167,7 @@ void PatientMoneyTab::buildList()
                      title->setObjectName(m_frame.groupName);
                      return title;
                  },
-                 [this](QWidget *parent) { return makeCard(parent); }};
+                 [this](QWidget *parent) { return listCard(parent); }};
     rows.kind = [this](int index) { return int(m_rows.at(size_t(index)).kind); };
     rows.bind = [this](QWidget *row, int index) { bindRow(row, index); };
     rows.height = [this](int index, int width) { return rowHeight(index, width); };
@@ -234,7 +234,9 @@ void PatientMoneyTab::rebuild()
         for (const int record : records)
             m_rows.push_back({Card, currency, record});
     }
+    m_laying = true;
     m_list->setCount(int(m_rows.size()));
+    m_laying = false;
     refreshStatus();
 }
 
@@ -295,7 +297,9 @@ int PatientMoneyTab::cardHeight(int record, int width)
     if (const auto found = m_cardHeights.constFind(key); found != m_cardHeights.constEnd())
         return *found;
     if (!m_measure) {
-        m_measure = makeCard(m_list);
+        // Where the list keeps its rows, so that the list can take it as it is.
+        m_measure = makeCard(m_list->viewport());
+        m_measureName = m_measure->objectName();
         m_measure->setObjectName(u"measuredCard"_s);
         m_measure->hide();
         m_measure->setEnabled(false);
@@ -343,4 +347,18 @@ QWidget *PatientMoneyTab::listBoardRow(QWidget *parent)
     BoardRow *row = boardRow();
     m_boardRowListed = true;
     return row;
+}
+
+QWidget *PatientMoneyTab::listCard(QWidget *parent)
+{
+    // The card measured last is made and polished already, and once the rows are laid out it is
+    // rarely needed again soon: it is the next card the list asks for as it scrolls, and another
+    // is made when a height is to be measured again. While the rows are laid out it measures
+    // the heights asked again (at another width, as the scroll bar appears).
+    if (!m_measure || m_laying || parent != m_measure->parentWidget())
+        return makeCard(parent);
+    QWidget *card = std::exchange(m_measure, nullptr);
+    card->setObjectName(m_measureName);
+    card->setEnabled(true);
+    return card;
 }

@@ -131,6 +131,7 @@ private:
     int cardHeight(int record, int width);
     BoardRow *boardRow();
     QWidget *listBoardRow(QWidget *parent);
+    QWidget *listCard(QWidget *parent);
     QString rowKey(int index) const;
 
     qint64 m_patientId = 0;
@@ -147,6 +148,8 @@ private:
     // A card never shown, bound to measure the height of a shape; the board's row, measured
     // and then handed to the list.
     QWidget *m_measure = nullptr;
+    QString m_measureName; // the name it was made with
+    bool m_laying = false; // the list is given its rows
     QPointer<BoardRow> m_boardRow;
     bool m_boardRowListed = false;
     // Measured heights, by width and shape (of a card) or number of currencies (of the board),
