@@ -175,7 +175,10 @@ void PatientMoneyTab::buildList()
     m_list = new RecycledList(std::move(rows));
     m_list->setObjectName(m_frame.name + u"Body"_s);
     m_list->setSpacing(rowSpacing);
-    m_list->viewport()->setAutoFillBackground(false);
+    // The page's own background, painted by the list: a scroll step then moves what is painted
+    // and paints only what comes into view, not every card on show again.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     m_watcher = new DesktopWidthWatcher(m_list);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { applyWidth(); });
     // The list lays its viewport out in its own resize: the viewport's width is the one to follow.
