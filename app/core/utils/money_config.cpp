@@ -12,12 +12,25 @@ const QStringList &fallbackCurrencies()
     return codes;
 }
 
-QString namedText(const S &strings, QStringView code, QStringView suffix)
+// The string-table key of a named currency, or nothing. Compared in place: every amount of a
+// long list is written with its currency's name, and a copy of the code in upper and lower case
+// for each cost more than the rest of the amount's text.
+QStringView namedKey(QStringView code, bool section)
 {
-    const QString upper = code.toString().toUpper();
-    if (upper == u"USD" || upper == u"SYP" || upper == u"AED")
-        return strings(QString(upper.toLower() + suffix));
-    return code.toString();
+    static constexpr QStringView names[][2] = {{u"usd", u"usdSection"},
+                                               {u"syp", u"sypSection"},
+                                               {u"aed", u"aedSection"}};
+    for (const auto &name : names) {
+        if (code.compare(name[0], Qt::CaseInsensitive) == 0)
+            return name[section ? 1 : 0];
+    }
+    return {};
+}
+
+QString namedText(const S &strings, QStringView code, bool section)
+{
+    const QStringView key = namedKey(code, section);
+    return key.isNull() ? code.toString() : strings(key);
 }
 
 } // namespace
@@ -50,12 +63,12 @@ MoneyConfig MoneyConfig::fromClinicCurrencies(const QStringList &codes,
 
 QString currencyLabel(const S &strings, QStringView code)
 {
-    return namedText(strings, code, u"");
+    return namedText(strings, code, false);
 }
 
 QString currencySection(const S &strings, QStringView code)
 {
-    return namedText(strings, code, u"Section");
+    return namedText(strings, code, true);
 }
 
 QString moneyText(const S &strings, Money amount, QStringView currency, Money::Style style)
