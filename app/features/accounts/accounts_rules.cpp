@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -19,21 +20,23 @@ namespace {
 
 constexpr QStringView separator = u" · ";
 
-// The parts that are not empty, between separators: written straight into one string, as a
-// period of thousands of rows joins two of these a row.
+// The parts that are not empty, between separators: written straight into a string of the
+// whole length, as a period of thousands of rows joins two of these a row.
 QString joined(std::initializer_list<QStringView> parts)
 {
-    qsizetype size = 0;
+    qsizetype size = -separator.size();
     for (const QStringView part : parts)
         size += part.isEmpty() ? 0 : part.size() + separator.size();
-    QString shown;
-    shown.reserve(size);
+    if (size <= 0)
+        return {};
+    QString shown(size, Qt::Uninitialized);
+    QChar *at = shown.data();
     for (const QStringView part : parts) {
         if (part.isEmpty())
             continue;
-        if (!shown.isEmpty())
-            shown += separator;
-        shown += part;
+        if (at != shown.data())
+            at = std::copy(separator.begin(), separator.end(), at);
+        at = std::copy(part.begin(), part.end(), at);
     }
     return shown;
 }
@@ -232,20 +235,28 @@ LabGroup labGroup(const S &s, const QJsonObject &group)
 
 QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &currencies)
 {
+    const QList<QJsonObject> sections[] = {maps(data.value("income_items"_L1)),
+                                           maps(data.value("expense_items"_L1)),
+                                           maps(data.value("lab_groups"_L1)),
+                                           maps(data.value("debt_items"_L1))};
+    // A board per currency, and each section's heading and its rows or its empty message.
+    qsizetype total = currencies.size();
+    for (const QList<QJsonObject> &items : sections)
+        total += 1 + std::max<qsizetype>(1, items.size());
     QList<Row> rows;
+    rows.reserve(total);
     for (const QString &currency : currencies) {
         Row board;
         board.currency = currency;
         board.cardTop = board.cardBottom = true;
         rows.append(board);
     }
-    const auto section = [&](Section section, QLatin1StringView member) {
+    const auto section = [&](Section section, const QList<QJsonObject> &items) {
         Row heading;
         heading.kind = Row::Kind::heading;
         heading.section = section;
         heading.cardTop = true;
         rows.append(heading);
-        const QList<QJsonObject> items = maps(data.value(member));
         for (const QJsonObject &item : items) {
             Row row;
             row.section = section;
@@ -268,10 +279,10 @@ QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &curr
         }
         rows.last().cardBottom = true;
     };
-    section(Section::income, "income_items"_L1);
-    section(Section::expenses, "expense_items"_L1);
-    section(Section::labs, "lab_groups"_L1);
-    section(Section::debts, "debt_items"_L1);
+    section(Section::income, sections[0]);
+    section(Section::expenses, sections[1]);
+    section(Section::labs, sections[2]);
+    section(Section::debts, sections[3]);
     rows.last().pageEnd = true;
     return rows;
 }
