@@ -89,7 +89,7 @@ AccountsScreen::AccountsScreen(QWidget *parent)
             if (!kept)
                 m_currency.reset();
             rebuildToolbar();
-            m_heights->clear();
+            AccountsRowHeights::clear();
             rebuildContent();
             if (!kept)
                 m_load.start();

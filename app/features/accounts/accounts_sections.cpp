@@ -14,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -591,6 +592,27 @@ int widthBound(const QLabel *label, const QString &text)
     return int(std::ceil(sum * 1.15)) + 2;
 }
 
+// What the hidden rows measured, kept for every accounts page of the process: the rows that
+// share a height look alike on every page of one language and theme, so a page made again (the
+// accounts opened once more) measures only what no page measured before at its width.
+struct Measured
+{
+    QHash<quint64, int> heights; // content heights, without the slice's own room
+    QHash<quint64, int> rooms;   // the room of texts
+};
+
+Measured &measured()
+{
+    static Measured kept;
+    return kept;
+}
+
+quint64 measureKey(const S &s, int variant, int width)
+{
+    return (quint64(variant) << 34) | (quint64(s.isAr()) << 33)
+           | (quint64(AppColors::isDark()) << 32) | quint32(width);
+}
+
 // The room a slice adds around its content.
 int sliceRoom(const Row &row)
 {
@@ -706,6 +728,12 @@ AccountsRowHeights::AccountsRowHeights(QWidget *host)
 
 AccountsRowHeights::~AccountsRowHeights() = default;
 
+void AccountsRowHeights::clear()
+{
+    measured().heights.clear();
+    measured().rooms.clear();
+}
+
 int AccountsRowHeights::measure(AccountsRowView *view, int width) const
 {
     const QMargins margins = view->layout()->contentsMargins();
@@ -716,12 +744,13 @@ int AccountsRowHeights::measure(AccountsRowView *view, int width) const
 // (2: without a Settle button, 3: with one).
 int AccountsRowHeights::room(const S &s, int variant, int width)
 {
-    const quint64 key = (quint64(variant) << 32) | quint32(width);
-    if (const auto found = m_rooms.constFind(key); found != m_rooms.cend())
+    QHash<quint64, int> &rooms = measured().rooms;
+    const quint64 key = measureKey(s, variant, width);
+    if (const auto found = rooms.constFind(key); found != rooms.cend())
         return *found;
     const int room = variant < 2 ? m_line->textRoom(s, variant & 1, width)
                                  : m_group->textRoom(s, variant & 1, width);
-    m_rooms.insert(key, room);
+    rooms.insert(key, room);
 
     return room;
 }
@@ -752,9 +781,10 @@ int AccountsRowHeights::height(
         shared = !open && m_group->fits(s, row, room(s, 2 | (variant & 1), width));
         break;
     }
-    const quint64 key = (quint64(variant) << 32) | quint32(width);
+    QHash<quint64, int> &heights = measured().heights;
+    const quint64 key = measureKey(s, variant, width);
     if (shared) {
-        if (const auto found = m_measured.constFind(key); found != m_measured.cend())
+        if (const auto found = heights.constFind(key); found != heights.cend())
             return *found + sliceRoom(row);
     }
     // The measured rows sit in no card: their slice adds the room between two rows. Copied only
@@ -785,7 +815,7 @@ int AccountsRowHeights::height(
         break;
     }
     if (shared)
-        m_measured.insert(key, content);
+        heights.insert(key, content);
 
     return content + sliceRoom(row);
 }

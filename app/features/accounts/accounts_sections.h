@@ -3,7 +3,6 @@
 #include "core/l10n/app_strings.h"
 #include "features/accounts/accounts_rules.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -196,7 +195,8 @@ private:
 
 // The height of each kind of row at a width, from one hidden row of each kind bound in turn.
 // A line or a closed group whose texts fit on one line has the height of any other such row,
-// measured once per width; only rows whose texts wrap are measured one by one.
+// measured once per width, language and theme for every page; only rows whose texts wrap are
+// measured one by one.
 class AccountsRowHeights final
 {
     Q_DISABLE_COPY_MOVE(AccountsRowHeights)
@@ -208,12 +208,8 @@ public:
 
     int height(
         const S &s, const QJsonObject &data, const AccountsRules::Row &row, bool open, int width);
-    // Forgets what was measured: after a change of language or of the theme.
-    void clear()
-    {
-        m_measured.clear();
-        m_rooms.clear();
-    }
+    // Forgets what was measured, on every page: after a change of the session.
+    static void clear();
 
 private:
     int measure(AccountsRowView *view, int width) const;
@@ -225,7 +221,4 @@ private:
     AccountsEmptyRow *m_empty = nullptr;
     AccountsLineRow *m_line = nullptr;
     LabGroupView *m_group = nullptr;
-    // Content heights (without the slice's own room) by kind and width, and the room of texts.
-    QHash<quint64, int> m_measured;
-    QHash<quint64, int> m_rooms;
 };
