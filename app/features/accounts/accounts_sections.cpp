@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -572,15 +573,29 @@ int widthBound(const QLabel *label, const QString &text)
         std::vector<float> of = std::vector<float>(0x10000, -1);
     };
     static std::vector<std::unique_ptr<Widths>> fonts;
+    // The fonts of the labels asked about lately, each with its widths: a label's font is found
+    // among them without comparing two fonts attribute by attribute, as every row asks thrice.
+    static std::vector<std::pair<QFont, Widths *>> seen;
     const QFont &font = label->font();
-    auto found = std::find_if(fonts.begin(), fonts.end(), [&font](const auto &widths) {
-        return widths->font == font;
+    const auto recent = std::find_if(seen.begin(), seen.end(), [&font](const auto &known) {
+        return known.first.isCopyOf(font);
     });
-    if (found == fonts.end()) {
-        fonts.push_back(std::make_unique<Widths>(Widths{font, QFontMetricsF(font)}));
-        found = fonts.end() - 1;
+    Widths *found = recent != seen.end() ? recent->second : nullptr;
+    if (!found) {
+        const auto kept = std::find_if(fonts.begin(), fonts.end(), [&font](const auto &widths) {
+            return widths->font == font;
+        });
+        if (kept != fonts.end()) {
+            found = kept->get();
+        } else {
+            fonts.push_back(std::make_unique<Widths>(Widths{font, QFontMetricsF(font)}));
+            found = fonts.back().get();
+        }
+        if (seen.size() == 16)
+            seen.erase(seen.begin());
+        seen.emplace_back(font, found);
     }
-    Widths &widths = **found;
+    Widths &widths = *found;
     qreal sum = 0;
     for (const QChar c : text) {
         float &width = widths.of[c.unicode()];
