@@ -374,7 +374,7 @@ int AccountsScreen::rowHeight(int index, int width)
     const AccountsRules::Row &row = m_rows.at(index);
     const bool open = row.kind == AccountsRules::Row::Kind::labGroup
                       && m_expanded.contains(row.group.key);
-    return m_heights->height(strings(), m_shownData, row, open, width);
+    return m_heights->height(strings(), m_shownData, row, open, width, m_textWidths[index]);
 }
 
 void AccountsScreen::rebuildContent()
@@ -394,6 +394,7 @@ void AccountsScreen::rebuildContent()
     if (!same) {
         m_rows = m_data ? AccountsRules::pageRows(s, data, currencies)
                         : QList<AccountsRules::Row>();
+        m_textWidths.assign(size_t(m_rows.size()), {});
         m_shownData = data;
         m_shownCurrencies = currencies;
         m_shownArabic = s.isAr();

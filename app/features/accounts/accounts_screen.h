@@ -15,8 +15,10 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AccountsRowHeights;
+struct AccountsTextWidths;
 class DesktopClamp;
 class DesktopWidthWatcher;
 class HttpClient;
@@ -115,4 +117,7 @@ private:
     QStringList m_shownCurrencies;
     bool m_shownArabic = true;
     std::unique_ptr<AccountsRowHeights> m_heights;
+    // How wide each row's texts are, kept while the rows are: the list measures them at more
+    // than one width (with and without its scroll bar, and as the column's margins follow it).
+    std::vector<AccountsTextWidths> m_textWidths;
 };

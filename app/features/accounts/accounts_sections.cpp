@@ -693,16 +693,20 @@ int AccountsLineRow::textRoom(const S &s, bool removable, int width)
     return m_subtitle->width() + m_amount->width() - advance(m_amount, m_amount->text());
 }
 
-bool AccountsLineRow::fits(const Row &row, int room) const
+bool AccountsLineRow::fits(const Row &row, int room, AccountsTextWidths &widths) const
 {
     const AccountsRules::Line &line = row.line;
-    for (const auto width : {widthBound, advance}) {
-        const int texts = std::max(width(m_title, line.title),
-                                   width(m_subtitle, line.shownSubtitle));
-        if (texts + width(m_amount, line.shownAmount) + slack <= room)
-            return true;
-    }
-    return false;
+    const auto need = [&](const auto width) {
+        return std::max(width(m_title, line.title), width(m_subtitle, line.shownSubtitle))
+               + width(m_amount, line.shownAmount);
+    };
+    if (widths.bound < 0)
+        widths.bound = need(widthBound);
+    if (widths.bound + slack <= room)
+        return true;
+    if (widths.exact < 0)
+        widths.exact = need(advance);
+    return widths.exact + slack <= room;
 }
 
 int LabGroupView::textRoom(const S &s, bool settleable, int width)
@@ -718,15 +722,20 @@ int LabGroupView::textRoom(const S &s, bool settleable, int width)
     return m_status->width();
 }
 
-bool LabGroupView::fits(const S &s, const Row &row, int room) const
+bool LabGroupView::fits(const S &s, const Row &row, int room, AccountsTextWidths &widths) const
 {
     const AccountsRules::LabGroup &group = row.group;
-    const QString status = AccountsRules::labStatus(s, group, true);
-    for (const auto width : {widthBound, advance}) {
-        if (std::max(width(m_name, group.name), width(m_status, status)) + slack <= room)
-            return true;
-    }
-    return false;
+    const auto need = [&](const auto width) {
+        return std::max(width(m_name, group.name),
+                        width(m_status, AccountsRules::labStatus(s, group, true)));
+    };
+    if (widths.bound < 0)
+        widths.bound = need(widthBound);
+    if (widths.bound + slack <= room)
+        return true;
+    if (widths.exact < 0)
+        widths.exact = need(advance);
+    return widths.exact + slack <= room;
 }
 
 AccountsRowHeights::AccountsRowHeights(QWidget *host)
@@ -770,8 +779,12 @@ int AccountsRowHeights::room(const S &s, int variant, int width)
     return room;
 }
 
-int AccountsRowHeights::height(
-    const S &s, const QJsonObject &data, const Row &row, bool open, int width)
+int AccountsRowHeights::height(const S &s,
+                               const QJsonObject &data,
+                               const Row &row,
+                               bool open,
+                               int width,
+                               AccountsTextWidths &widths)
 {
     int variant = 0;
     bool shared = true;
@@ -789,11 +802,11 @@ int AccountsRowHeights::height(
         variant = (row.section == Section::expenses && row.line.deleteId ? 5 : 4)
                   | (row.line.title.isEmpty() ? 8 : 0)
                   | (row.line.shownSubtitle.isEmpty() ? 16 : 0);
-        shared = m_line->fits(row, room(s, variant & 1, width));
+        shared = m_line->fits(row, room(s, variant & 1, width), widths);
         break;
     case Row::Kind::labGroup:
         variant = row.group.labId ? 7 : 6;
-        shared = !open && m_group->fits(s, row, room(s, 2 | (variant & 1), width));
+        shared = !open && m_group->fits(s, row, room(s, 2 | (variant & 1), width), widths);
         break;
     }
     QHash<quint64, int> &heights = measured().heights;

@@ -32,6 +32,15 @@ QString sectionName(AccountsRules::Section section);
 
 } // namespace AccountsSections
 
+// How wide a line's or a closed group's texts are, worked out once for the row whatever the
+// width it is measured at: a bound from above from the widths of their characters, and, only
+// when the bound leaves it in doubt, the width of the texts as laid out (-1: not worked out).
+struct AccountsTextWidths
+{
+    int bound = -1;
+    int exact = -1;
+};
+
 // A row's slice of a card: its background, the room around its content, the gap below the card.
 class AccountsRowView : public QWidget
 {
@@ -128,8 +137,9 @@ public:
     // measured on this row bound to empty texts, which the layout's stretch gives all the room
     // that the icon and the button leave.
     int textRoom(const S &s, bool removable, int width);
-    // Whether the row's texts and amount take at most `room` (measured without laying out).
-    bool fits(const AccountsRules::Row &row, int room) const;
+    // Whether the row's texts and amount take at most `room` (measured without laying out);
+    // what is worked out of the texts is kept in `widths`.
+    bool fits(const AccountsRules::Row &row, int room, AccountsTextWidths &widths) const;
 
 Q_SIGNALS:
     // `expense` names it for the confirmation (AccountsRules::expenseSummary).
@@ -162,7 +172,7 @@ public:
     // group bound to an empty status (the texts' stretch gives them all the room there is); and
     // whether a group's texts take at most `room`.
     int textRoom(const S &s, bool settleable, int width);
-    bool fits(const S &s, const AccountsRules::Row &row, int room) const;
+    bool fits(const S &s, const AccountsRules::Row &row, int room, AccountsTextWidths &widths) const;
 
     const AccountsRules::LabGroup &group() const { return m_group; }
     bool isOpen() const { return m_open; }
@@ -206,8 +216,13 @@ public:
     explicit AccountsRowHeights(QWidget *host);
     ~AccountsRowHeights();
 
-    int height(
-        const S &s, const QJsonObject &data, const AccountsRules::Row &row, bool open, int width);
+    // `widths` keeps what is worked out of the row's texts for its next measure, at any width.
+    int height(const S &s,
+               const QJsonObject &data,
+               const AccountsRules::Row &row,
+               bool open,
+               int width,
+               AccountsTextWidths &widths);
     // Forgets what was measured, on every page: after a change of the session.
     static void clear();
 
