@@ -2,6 +2,7 @@
 
 #include "core/api/start_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/l10n/reading_direction.h"
 #include "core/network/http_client.h"
 #include "core/state/notification_inbox.h"
 #include "core/theme/app_palette.h"
@@ -20,10 +21,13 @@
 #include "lookup/lookup.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -43,97 +47,151 @@ QPixmap glyphOf(Glyph glyph, const QWidget *context)
 }
 
 // One notification's card: a bell while unread, an open envelope once read; the title over the
-// body. Made empty and bound to a notification as the list scrolls to it.
-class NoteCard final : public QWidget
+// body. Made empty and bound to a notification as the list scrolls to it. The card places its
+// two paragraphs itself and paints its glyph: a layout would ask each paragraph for its size
+// hint too, which lays its text out once more at its natural width, and every widget of a row
+// is one more for the style to polish.
+class NoteCard final : public SoftCard
 {
 public:
     // The two glyphs are drawn once for all the cards of a list (glyphOf).
     NoteCard(const QPixmap &unreadGlyph, const QPixmap &readGlyph, QWidget *parent)
-        : QWidget(parent)
+        : SoftCard(parent)
+        , m_unreadGlyph(unreadGlyph)
+        , m_readGlyph(readGlyph)
     {
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        m_card = new SoftCard(this);
-        m_card->setObjectName(u"noteCard"_s);
-        m_card->setTappable(true);
-        outer->addWidget(m_card);
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        m_unreadGlyph = pictureLabel(unreadGlyph);
-        m_readGlyph = pictureLabel(readGlyph);
-        row->addWidget(m_unreadGlyph, 0, Qt::AlignTop);
-        row->addWidget(m_readGlyph, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        setObjectName(u"noteCard"_s);
+        setTappable(true);
         // Text from the server: plain, from the reading side of the interface whatever its script,
         // each paragraph in the direction of its own first letter.
-        m_title = new ParagraphLabel(QString(), m_card);
+        m_title = new ParagraphLabel(QString(), this);
         m_title->setObjectName(u"noteTitle"_s);
-        m_title->setFont(AppFont::cairo(15, 700));
-        m_title->setLineHeight(1.4);
+        m_title->setFont(titleFont());
+        m_title->setLineHeight(titleLineHeight);
         m_title->setTextRole(TextRole::Heading);
         m_title->setDirectionFromText(true);
-        texts->addWidget(m_title);
-        m_body = new ParagraphLabel(QString(), m_card);
+        m_body = new ParagraphLabel(QString(), this);
         m_body->setObjectName(u"noteBody"_s);
-        m_body->setFont(AppFont::cairo(13, 400));
-        m_body->setLineHeight(1.45);
+        m_body->setFont(bodyFont());
+        m_body->setLineHeight(bodyLineHeight);
         m_body->setTextRole(TextRole::Muted);
         m_body->setDirectionFromText(true);
-        texts->addWidget(m_body);
-        row->addLayout(texts, 1);
-        m_card->contentLayout()->addLayout(row);
-        // Not hidden, so that the layout counts them also in the card that only measures and is
-        // never shown.
-        for (QWidget *part : std::initializer_list<QWidget *>{m_card, m_title, m_body})
-            part->setVisible(true);
     }
 
     void bind(const AppNote &note)
     {
         m_id = note.id;
-        m_card->setAccessibleName(note.title);
-        m_card->setProperty("noteId", note.id);
-        m_card->setProperty("read", note.isRead());
-        showTexts(note);
-    }
-
-    // What decides the card's height; the card that only measures shows no more.
-    void showTexts(const AppNote &note)
-    {
-        m_unreadGlyph->setVisible(!note.isRead());
-        m_readGlyph->setVisible(note.isRead());
+        setAccessibleName(note.title);
+        setProperty("noteId", note.id);
+        setProperty("read", note.isRead());
+        if (note.isRead() != m_read) {
+            m_read = note.isRead();
+            update();
+        }
         m_title->setText(note.title);
         m_body->setText(note.body);
+        // A card not placed yet is placed once the list gives it its width.
+        if (testAttribute(Qt::WA_Resized))
+            place();
     }
 
-    // The height the card takes `width` wide, as it shows now.
-    int heightFor(int width)
+    // The height of the card of `note` when `width` wide: the padding around the glyph or the
+    // two paragraphs, whichever is taller, as the card places them.
+    static int heightFor(const AppNote &note, int width, Qt::LayoutDirection direction)
     {
-        for (QLayout *layout : findChildren<QLayout *>())
-            layout->invalidate();
-        layout()->invalidate();
-        return heightForWidth(width);
+        const int textWidth = textWidthFor(width);
+        const int texts
+            = paragraphHeight(note.title, titleFont(), titleLineHeight, textWidth, direction)
+              + textSpacing
+              + paragraphHeight(note.body, bodyFont(), bodyLineHeight, textWidth, direction);
+        return padding + std::max(cardGlyphSize, texts) + padding;
     }
 
-    SoftCard *card() const { return m_card; }
     qint64 noteId() const { return m_id; }
 
-private:
-    QLabel *pictureLabel(const QPixmap &pixmap)
+protected:
+    void paintEvent(QPaintEvent *event) override
     {
-        auto *label = new QLabel(m_card);
-        label->setFixedSize(cardGlyphSize, cardGlyphSize);
-        label->setPixmap(pixmap);
-        return label;
+        SoftCard::paintEvent(event);
+        QPainter p(this);
+        p.drawPixmap(glyphRect().topLeft(), m_read ? m_readGlyph : m_unreadGlyph);
     }
 
-    SoftCard *m_card = nullptr;
-    QLabel *m_unreadGlyph = nullptr;
-    QLabel *m_readGlyph = nullptr;
+    void resizeEvent(QResizeEvent *event) override
+    {
+        SoftCard::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            place();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        SoftCard::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange)
+            place();
+    }
+
+private:
+    static constexpr int padding = 16;      // around the glyph and the paragraphs
+    static constexpr int glyphSpacing = 12; // between the glyph and the paragraphs
+    static constexpr int textSpacing = 4;   // between the title and the body
+    static constexpr qreal titleLineHeight = 1.4;
+    static constexpr qreal bodyLineHeight = 1.45;
+
+    static QFont titleFont() { return AppFont::cairo(15, 700); }
+    static QFont bodyFont() { return AppFont::cairo(13, 400); }
+    static int textStart() { return padding + cardGlyphSize + glyphSpacing; }
+    static int textWidthFor(int width) { return std::max(0, width - textStart() - padding); }
+
+    // What ParagraphLabel::heightForWidth gives for `text` with the direction from the text.
+    static int paragraphHeight(const QString &text,
+                               const QFont &font,
+                               qreal lineHeight,
+                               int width,
+                               Qt::LayoutDirection direction)
+    {
+        return qCeil(ParagraphLabel::paint(nullptr,
+                                           text,
+                                           font,
+                                           QRectF(0, 0, width, 1e6),
+                                           lineHeight,
+                                           0,
+                                           Qt::AlignLeading,
+                                           direction,
+                                           {},
+                                           firstLetterDirection(text).value_or(direction)));
+    }
+
+    QRect glyphRect() const
+    {
+        return QStyle::visualRect(layoutDirection(),
+                                  rect(),
+                                  QRect(padding, padding, cardGlyphSize, cardGlyphSize));
+    }
+
+    // The glyph at the top of the leading side, the title and the body under it beside it.
+    void place()
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const int textWidth = textWidthFor(width());
+        const int title = m_title->heightForWidth(textWidth);
+        m_title->setGeometry(
+            QStyle::visualRect(direction, rect(), QRect(textStart(), padding, textWidth, title)));
+        const int bodyTop = padding + title + textSpacing;
+        m_body->setGeometry(QStyle::visualRect(direction,
+                                               rect(),
+                                               QRect(textStart(),
+                                                     bodyTop,
+                                                     textWidth,
+                                                     m_body->heightForWidth(textWidth))));
+    }
+
+    QPixmap m_unreadGlyph;
+    QPixmap m_readGlyph;
     ParagraphLabel *m_title = nullptr;
     ParagraphLabel *m_body = nullptr;
     qint64 m_id = 0;
+    bool m_read = false;
 };
 
 } // namespace
@@ -187,10 +245,7 @@ NotificationsScreen::~NotificationsScreen()
 
 QList<QWidget *> NotificationsScreen::cards() const
 {
-    QList<QWidget *> cards;
-    for (QWidget *row : m_list->rowWidgets())
-        cards.append(static_cast<NoteCard *>(row)->card());
-    return cards;
+    return m_list->rowWidgets();
 }
 
 void NotificationsScreen::buildList()
@@ -202,7 +257,7 @@ void NotificationsScreen::buildList()
                  m_readGlyph = glyphOf(envelopeOpenGlyph, this);
              }
              auto *card = new NoteCard(m_unreadGlyph, m_readGlyph, parent);
-             connect(card->card(), &SoftCard::tapped, this, [this, card] {
+             connect(card, &SoftCard::tapped, this, [this, card] {
                  startTask(markRead(card->noteId()), "notifications screen markRead");
              });
              return card;
@@ -211,9 +266,7 @@ void NotificationsScreen::buildList()
                         int index) { static_cast<NoteCard *>(row)->bind(m_notes.at(index)); },
          .height =
              [this](int index, int width) {
-                 auto *measure = static_cast<NoteCard *>(m_measure);
-                 measure->showTexts(m_notes.at(index));
-                 return measure->heightFor(width);
+                 return NoteCard::heightFor(m_notes.at(index), width, layoutDirection());
              },
          // Measuring wrapped text is dear: the cards not yet shown count as one line each.
          .estimate = [this](int, int width) { return usualCardHeight(width); },
@@ -226,19 +279,15 @@ void NotificationsScreen::buildList()
     m_list->viewport()->setAutoFillBackground(true);
     m_list->setMargins(QMargins(16, 12, 16, 28));
     m_list->setSpacing(8);
-    m_measure = new NoteCard({}, {}, this);
-    m_measure->hide();
 }
 
 int NotificationsScreen::usualCardHeight(int width)
 {
     if (width != m_usualWidth) {
-        auto *measure = static_cast<NoteCard *>(m_measure);
         AppNote usual;
         usual.title = u"A"_s;
         usual.body = u"A"_s;
-        measure->showTexts(usual);
-        m_usualHeight = measure->heightFor(width);
+        m_usualHeight = NoteCard::heightFor(usual, width, layoutDirection());
         m_usualWidth = width;
     }
     return m_usualHeight;
@@ -287,7 +336,7 @@ void NotificationsScreen::showNotes()
             continue;
         m_list->scrollToRow(int(i));
         if (auto *card = static_cast<NoteCard *>(m_list->rowWidget(int(i))))
-            card->card()->setFocus(Qt::OtherFocusReason);
+            card->setFocus(Qt::OtherFocusReason);
         return;
     }
 }

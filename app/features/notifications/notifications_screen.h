@@ -67,8 +67,7 @@ private:
     QToolButton *m_markAll = nullptr;
     LoadStatus *m_status = nullptr;
     RecycledList *m_list = nullptr;
-    QWidget *m_measure = nullptr; // a card never shown, bound to a note to measure its height
-    QPixmap m_unreadGlyph;        // the cards' glyphs, drawn once
+    QPixmap m_unreadGlyph; // the cards' glyphs, drawn once
     QPixmap m_readGlyph;
     int m_usualWidth = -1;
     int m_usualHeight = 0;

@@ -6,6 +6,7 @@
 #include "core/widgets/app_flash.h"
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/paragraph_label.h"
 #include "core/widgets/state_blocks.h"
 #include "data/server_reads.h"
 #include "engine/app_lifecycle.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void markAllReadIsTheInboxs();
     void keyboardReachesEveryRow_data();
     void keyboardReachesEveryRow();
+    void pageCardsHoldTheirWholeTexts_data();
+    void pageCardsHoldTheirWholeTexts();
 };
 
 void TestNotifications::listReplies_data()
@@ -297,6 +300,55 @@ void TestNotifications::keyboardReachesEveryRow()
     QTRY_VERIFY(view->findChild<LoadStatus *>()->shown() == LoadStatus::Shown::Content);
     QCOMPARE(rowsOf(view), rows);
     QTRY_COMPARE(QApplication::focusWidget(), rows.at(1));
+}
+
+void TestNotifications::pageCardsHoldTheirWholeTexts_data()
+{
+    QTest::addColumn<bool>("arabic");
+    QTest::newRow("English") << false;
+    QTest::newRow("Arabic") << true;
+}
+
+// Cards of one width and of texts of different lengths each get the height of their own texts:
+// every paragraph shows all its lines, and the card ends below the last one.
+void TestNotifications::pageCardsHoldTheirWholeTexts()
+{
+    QFETCH(bool, arabic);
+    NotificationsHarness h;
+    h.session.arabic = arabic;
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}));
+    const QString longBody = u"حجز سامر الخطيب موعداً يوم الخميس الساعة العاشرة صباحاً لمراجعة "
+                             u"المعالجة، وتمت إضافة دفعة جديدة إلى فاتورته. "_s.repeated(4);
+    const QString longTitle = u"The crown for Rana Haddad is ready to be fitted "_s.repeated(4);
+    const struct
+    {
+        QString title;
+        QString body;
+    } texts[] = {{u"Lab"_s, u"Crown ready"_s},
+                 {longTitle, u"Crown ready"_s},
+                 {u"Lab"_s, longBody},
+                 {u"Lab"_s, u"One\nTwo\nThree"_s},
+                 {u"Lab"_s, QString()}};
+    QJsonArray notes;
+    qint64 id = 1;
+    for (const auto &text : texts) {
+        notes.append(QJsonObject{{u"id"_s, id++},
+                                 {u"title"_s, text.title},
+                                 {u"body"_s, text.body},
+                                 {u"read_at"_s, QJsonValue()}});
+    }
+    h.server.on("GET", listPath, ScriptedReply::json(200, notes));
+    QWidget *view = h.open(false);
+    QTRY_COMPARE(rowsOf(view).size(), notes.size());
+    for (const QWidget *card : rowsOf(view)) {
+        int bottom = 0;
+        for (const ParagraphLabel *text : card->findChildren<ParagraphLabel *>()) {
+            QCOMPARE(text->height(), text->heightForWidth(text->width()));
+            QVERIFY(card->rect().contains(text->geometry()));
+            bottom = std::max(bottom, text->geometry().bottom() + 1);
+        }
+        QCOMPARE(card->height(), bottom + 16);
+    }
 }
 
 QTEST_MAIN(TestNotifications)
