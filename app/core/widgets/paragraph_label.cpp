@@ -149,7 +149,31 @@ qreal ParagraphLabel::paint(QPainter *painter,
                             const QColor &color,
                             std::optional<Qt::LayoutDirection> textDirection)
 {
-    const Qt::LayoutDirection reading = textDirection.value_or(direction);
+    return paintLines(painter,
+                      source,
+                      font,
+                      rect,
+                      lineHeight,
+                      maxLines,
+                      alignment,
+                      direction,
+                      color,
+                      textDirection.value_or(direction),
+                      nullptr);
+}
+
+qreal ParagraphLabel::paintLines(QPainter *painter,
+                                 const QString &source,
+                                 const QFont &font,
+                                 const QRectF &rect,
+                                 qreal lineHeight,
+                                 int maxLines,
+                                 Qt::Alignment alignment,
+                                 Qt::LayoutDirection direction,
+                                 const QColor &color,
+                                 Qt::LayoutDirection reading,
+                                 QList<Line> *kept)
+{
     if (source.isEmpty() || rect.width() <= 0)
         return 0;
     // The text engine takes only the Unicode separator as a line break; a plain "\n" from a
@@ -164,28 +188,28 @@ qreal ParagraphLabel::paint(QPainter *painter,
     const qreal glyphHeight = (fm.ascent() + fm.descent()) / k;
     const qreal glyphOffset = (step - glyphHeight) / 2;
 
-    QTextOption option;
-    option.setTextDirection(reading);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(text, exact.font);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-
-    struct Line
-    {
-        int start;
-        int length;
-    };
     QList<Line> lines;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(rect.width() * k);
-        lines.append({line.textStart(), line.textLength()});
+    if (kept && !kept->isEmpty()) {
+        lines = *kept;
+    } else {
+        QTextOption option;
+        option.setTextDirection(reading);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTextLayout layout(text, exact.font);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(rect.width() * k);
+            lines.append({line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        if (kept)
+            *kept = lines;
     }
-    layout.endLayout();
 
     const bool cut = maxLines > 0 && lines.size() > maxLines;
     if (cut)
@@ -230,16 +254,18 @@ int ParagraphLabel::heightForWidth(int width) const
     const QMargins m = contentsMargins();
     if (m_measured.width == width && m_measured.margins == m)
         return m_measured.height;
-    const int height = qCeil(paint(nullptr,
-                                   m_text,
-                                   font(),
-                                   QRectF(0, 0, width - m.left() - m.right(), 1e6),
-                                   m_lineHeight,
-                                   m_maxLines,
-                                   m_alignment,
-                                   layoutDirection(),
-                                   {},
-                                   textDirection()))
+    m_measured.lines.clear();
+    const int height = qCeil(paintLines(nullptr,
+                                        m_text,
+                                        font(),
+                                        QRectF(0, 0, width - m.left() - m.right(), 1e6),
+                                        m_lineHeight,
+                                        m_maxLines,
+                                        m_alignment,
+                                        layoutDirection(),
+                                        {},
+                                        textDirection(),
+                                        &m_measured.lines))
                        + m.top() + m.bottom();
     m_measured.width = width;
     m_measured.margins = m;
@@ -279,16 +305,19 @@ void ParagraphLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(&p,
-          m_text,
-          font(),
-          QRectF(contentsRect()),
-          m_lineHeight,
-          m_maxLines,
-          m_alignment,
-          layoutDirection(),
-          currentColor(),
-          textDirection());
+    // At the width measured last, its lines are painted as they were laid out.
+    const bool measured = m_measured.width == width() && m_measured.margins == contentsMargins();
+    paintLines(&p,
+               m_text,
+               font(),
+               QRectF(contentsRect()),
+               m_lineHeight,
+               m_maxLines,
+               m_alignment,
+               layoutDirection(),
+               currentColor(),
+               textDirection(),
+               measured ? &m_measured.lines : nullptr);
 }
 
 void ParagraphLabel::changeEvent(QEvent *event)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QMargins>
 #include <QString>
 #include <QTextOption>
@@ -64,6 +65,25 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // A line of a laid-out text: where it starts in the text and how long it is.
+    struct Line
+    {
+        int start = 0;
+        int length = 0;
+    };
+    // paint(), with the lines of an earlier layout of the same text at the same width when
+    // `lines` holds some; when it holds none, they are laid out and kept there.
+    static qreal paintLines(QPainter *painter,
+                            const QString &source,
+                            const QFont &font,
+                            const QRectF &rect,
+                            qreal lineHeight,
+                            int maxLines,
+                            Qt::Alignment alignment,
+                            Qt::LayoutDirection direction,
+                            const QColor &color,
+                            Qt::LayoutDirection reading,
+                            QList<Line> *lines);
     QColor currentColor() const;
     Qt::LayoutDirection textDirection() const;
 
@@ -74,13 +94,15 @@ private:
     TextRole m_role = TextRole::Body;
     bool m_directionFromText = false;
     std::optional<QColor> m_color;
-    // The last width a layout asked for and its height, and the size hint: laying the text out
-    // is what costs, and layouts ask again and again.
+    // The last width a layout asked for, its height and its lines (painted at that width without
+    // laying the text out again), and the size hint: laying the text out is what costs, and
+    // layouts ask again and again.
     struct Measured
     {
         int width = -1;
         QMargins margins;
         int height = 0;
+        QList<Line> lines;
         QSize hint; // invalid until asked
         QMargins hintMargins;
     };
