@@ -21,8 +21,10 @@ ParagraphLabel::ParagraphLabel(const QString &text, QWidget *parent)
 
 void ParagraphLabel::setText(const QString &text)
 {
-    if (text != m_text)
-        m_measured = {};
+    // A row bound again to what it shows changes nothing.
+    if (text == m_text)
+        return;
+    m_measured = {};
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
