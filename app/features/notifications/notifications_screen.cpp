@@ -20,7 +20,6 @@
 #include "features/notifications/notification_list.h"
 #include "lookup/lookup.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
@@ -307,13 +306,15 @@ QCoro::Task<> NotificationsScreen::open()
 QCoro::Task<> NotificationsScreen::load()
 {
     const OwnerGuard guard(this);
-    // The spinner takes the focus from a card; the card of the same note gets it back.
-    if (const int row = m_list->rowOf(QApplication::focusWidget()); row >= 0)
-        m_focused = m_notes.at(row).id;
-    m_loading = true;
-    refreshStatus();
+    const quint64 ticket = ++m_loads;
+    // Notes on screen stay there, in use, while they are read again: the cards of the notes that
+    // come back are bound again where they are. Only a page with none shows the spinner.
+    if (m_status->shown() != LoadStatus::Shown::Content) {
+        m_loading = true;
+        refreshStatus();
+    }
     Loaded<AppNote> loaded = co_await NotificationList::fetch(m_api, std::nullopt);
-    if (!guard)
+    if (!guard || ticket != m_loads)
         co_return;
     const bool replaced = loaded.value.has_value();
     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_notes, m_error))
@@ -322,23 +323,7 @@ QCoro::Task<> NotificationsScreen::load()
         m_list->setCount(int(m_notes.size()));
     m_loading = false;
     refreshStatus();
-    showNotes();
     Q_EMIT loadFinished();
-}
-
-void NotificationsScreen::showNotes()
-{
-    const std::optional<qint64> focused = std::exchange(m_focused, std::nullopt);
-    if (!focused || m_status->shown() != LoadStatus::Shown::Content)
-        return;
-    for (qsizetype i = 0; i < m_notes.size(); ++i) {
-        if (m_notes.at(i).id != *focused)
-            continue;
-        m_list->scrollToRow(int(i));
-        if (auto *card = static_cast<NoteCard *>(m_list->rowWidget(int(i))))
-            card->setFocus(Qt::OtherFocusReason);
-        return;
-    }
 }
 
 void NotificationsScreen::refreshStatus()

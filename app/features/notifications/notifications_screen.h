@@ -23,8 +23,9 @@ class RecycledList;
 // count; then the list loads (NotificationList, as the bell's dialog reads it). A tap on a card
 // marks that notification read, the title bar's action marks all (through the inbox); each
 // reloads the list. Leaving the page tells the inbox it has closed, which drops
-// the bell's count to zero. The cards are rows of a RecycledList: a reload that brings the same
-// notifications binds the cards on screen again, and the card that had the focus gets it back.
+// the bell's count to zero. The cards are rows of a RecycledList: a reload while notes are shown
+// keeps them on screen, and when it brings the same notifications it binds the cards on screen
+// again, the focus and the scroll position left where they were.
 class NotificationsScreen final : public QWidget
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     ~NotificationsScreen() override;
 
     const QList<AppNote> &notes() const { return m_notes; }
+    // The spinner shows: a load of a page that shows no notes yet.
     bool isLoading() const { return m_loading; }
     const std::optional<ApiException> &lastError() const { return m_error; }
     LoadStatus *status() const { return m_status; }
@@ -57,7 +59,6 @@ private:
     // After one of the two markings: a failure shows as a flash, else the list is read again.
     QCoro::Task<> reloadAfterMarking(std::optional<ApiException> failure);
     void buildList();
-    void showNotes();
     void refreshStatus();
     int usualCardHeight(int width);
 
@@ -71,7 +72,7 @@ private:
     QPixmap m_readGlyph;
     int m_usualWidth = -1;
     int m_usualHeight = 0;
-    std::optional<qint64> m_focused; // the note whose card had the focus before a load
+    quint64 m_loads = 0; // loads begun: only the newest one is shown
     QList<AppNote> m_notes;
     bool m_loading = true;
     std::optional<ApiException> m_error;

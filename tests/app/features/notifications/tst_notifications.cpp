@@ -1,6 +1,7 @@
 // The notifications dialog and page over the one reader of the list, and marking everything read
 // through the inbox, against the loopback server.
 
+#include "core/api/start_task.h"
 #include "core/models/model_format_error.h"
 #include "core/state/notification_inbox.h"
 #include "core/widgets/app_flash.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void markAllReadIsTheInboxs();
     void keyboardReachesEveryRow_data();
     void keyboardReachesEveryRow();
+    void pageReloadsInPlace();
     void pageCardsHoldTheirWholeTexts_data();
     void pageCardsHoldTheirWholeTexts();
 };
@@ -300,6 +302,31 @@ void TestNotifications::keyboardReachesEveryRow()
     QTRY_VERIFY(view->findChild<LoadStatus *>()->shown() == LoadStatus::Shown::Content);
     QCOMPARE(rowsOf(view), rows);
     QTRY_COMPARE(QApplication::focusWidget(), rows.at(1));
+}
+
+// A reload of a page that shows notes keeps them on screen until the reply comes, and of two
+// reloads under way the later one is what stays, whichever answers last.
+void TestNotifications::pageReloadsInPlace()
+{
+    NotificationsHarness h;
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}));
+    h.server.on("GET", listPath, ScriptedReply::json(200, QJsonArray{note(5, QJsonValue())}));
+    auto *page = static_cast<NotificationsScreen *>(h.open(false));
+    QTRY_COMPARE(shownBy(page), u"5"_s);
+    const QList<QWidget *> cards = page->cards();
+
+    h.server.once("GET",
+                  listPath,
+                  ScriptedReply::json(200, QJsonArray{note(6, QJsonValue())}).after(300ms));
+    h.server.once("GET", listPath, ScriptedReply::json(200, QJsonArray{note(5, u"2026-01-01"_s)}));
+    startTask(page->load(), "first reload");
+    QCOMPARE(page->status()->shown(), LoadStatus::Shown::Content);
+    QTRY_COMPARE(h.requests("GET", listPath), 2);
+    startTask(page->load(), "second reload");
+    QTRY_COMPARE(shownBy(page), u"5r"_s);
+    QCOMPARE(page->cards(), cards);
+    QTest::qWait(400); // the first reply has come and gone
+    QCOMPARE(shownBy(page), u"5r"_s);
 }
 
 void TestNotifications::pageCardsHoldTheirWholeTexts_data()
