@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -263,10 +264,7 @@ void NotificationsScreen::buildList()
          }},
          .bind = [this](QWidget *row,
                         int index) { static_cast<NoteCard *>(row)->bind(m_notes.at(index)); },
-         .height =
-             [this](int index, int width) {
-                 return NoteCard::heightFor(m_notes.at(index), width, layoutDirection());
-             },
+         .height = [this](int index, int width) { return cardHeight(index, width); },
          // Measuring wrapped text is dear: the cards not yet shown count as one line each.
          .estimate = [this](int, int width) { return usualCardHeight(width); },
          .key = [this](int index) { return QString::number(m_notes.at(index).id); }},
@@ -290,6 +288,33 @@ int NotificationsScreen::usualCardHeight(int width)
         m_usualWidth = width;
     }
     return m_usualHeight;
+}
+
+int NotificationsScreen::cardHeight(int index, int width)
+{
+    if (width != m_heightsWidth || layoutDirection() != m_heightsDirection) {
+        m_heights.clear();
+        m_heightsBefore.clear();
+        m_heightsWidth = width;
+        m_heightsDirection = layoutDirection();
+    }
+    const AppNote &note = m_notes.at(index);
+    const auto sameTexts = [&note](const MeasuredCard &card) {
+        return card.title == note.title && card.body == note.body;
+    };
+    if (const auto kept = m_heights.constFind(note.id);
+        kept != m_heights.cend() && sameTexts(*kept)) {
+        return kept->height;
+    }
+    MeasuredCard measured;
+    if (const auto before = m_heightsBefore.constFind(note.id);
+        before != m_heightsBefore.cend() && sameTexts(*before)) {
+        measured = *before;
+    } else {
+        measured = {note.title, note.body, NoteCard::heightFor(note, width, layoutDirection())};
+    }
+    m_heights.insert(note.id, measured);
+    return measured.height;
 }
 
 QCoro::Task<> NotificationsScreen::open()
@@ -319,8 +344,11 @@ QCoro::Task<> NotificationsScreen::load()
     const bool replaced = loaded.value.has_value();
     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_notes, m_error))
         showAppFlash(this, *flash);
-    if (replaced)
+    if (replaced) {
+        m_heightsBefore = std::exchange(m_heights, {});
         m_list->setCount(int(m_notes.size()));
+        m_heightsBefore.clear();
+    }
     m_loading = false;
     refreshStatus();
     Q_EMIT loadFinished();

@@ -4,6 +4,7 @@
 #include "core/models/app_note.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -61,6 +62,7 @@ private:
     void buildList();
     void refreshStatus();
     int usualCardHeight(int width);
+    int cardHeight(int index, int width);
 
     QPointer<HttpClient> m_api;
     QPointer<NotificationInbox> m_inbox;
@@ -72,6 +74,20 @@ private:
     QPixmap m_readGlyph;
     int m_usualWidth = -1;
     int m_usualHeight = 0;
+    // The cards' heights measured at one width and direction, with the texts they were measured
+    // for: the list asks again for the rows in view after each load and whenever it lays them out
+    // anew, and a note that comes back unchanged needs no measuring. While a load is taken in,
+    // those of the load before are looked up too; the notes not shown again are let go after it.
+    struct MeasuredCard
+    {
+        QString title;
+        QString body;
+        int height = 0;
+    };
+    QHash<qint64, MeasuredCard> m_heights;
+    QHash<qint64, MeasuredCard> m_heightsBefore;
+    int m_heightsWidth = -1;
+    Qt::LayoutDirection m_heightsDirection = Qt::LeftToRight;
     quint64 m_loads = 0; // loads begun: only the newest one is shown
     QList<AppNote> m_notes;
     bool m_loading = true;

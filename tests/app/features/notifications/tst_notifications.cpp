@@ -336,8 +336,9 @@ void TestNotifications::pageCardsHoldTheirWholeTexts_data()
     QTest::newRow("Arabic") << true;
 }
 
-// Cards of one width and of texts of different lengths each get the height of their own texts:
-// every paragraph shows all its lines, and the card ends below the last one.
+// Cards of one width and of texts of different lengths each get the height of their own texts,
+// also after a reload that gives the same notes other texts: every paragraph shows all its lines,
+// and the card ends below the last one.
 void TestNotifications::pageCardsHoldTheirWholeTexts()
 {
     QFETCH(bool, arabic);
@@ -356,25 +357,39 @@ void TestNotifications::pageCardsHoldTheirWholeTexts()
                  {u"Lab"_s, longBody},
                  {u"Lab"_s, u"One\nTwo\nThree"_s},
                  {u"Lab"_s, QString()}};
-    QJsonArray notes;
-    qint64 id = 1;
-    for (const auto &text : texts) {
-        notes.append(QJsonObject{{u"id"_s, id++},
-                                 {u"title"_s, text.title},
-                                 {u"body"_s, text.body},
-                                 {u"read_at"_s, QJsonValue()}});
-    }
-    h.server.on("GET", listPath, ScriptedReply::json(200, notes));
-    QWidget *view = h.open(false);
-    QTRY_COMPARE(rowsOf(view).size(), notes.size());
-    for (const QWidget *card : rowsOf(view)) {
-        int bottom = 0;
-        for (const ParagraphLabel *text : card->findChildren<ParagraphLabel *>()) {
-            QCOMPARE(text->height(), text->heightForWidth(text->width()));
-            QVERIFY(card->rect().contains(text->geometry()));
-            bottom = std::max(bottom, text->geometry().bottom() + 1);
+    // The notes, or the same notes each with the texts of another.
+    const auto reply = [&texts](bool reversed) {
+        QJsonArray notes;
+        const qsizetype count = qsizetype(std::size(texts));
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto &text = texts[reversed ? count - 1 - i : i];
+            notes.append(QJsonObject{{u"id"_s, i + 1},
+                                     {u"title"_s, text.title},
+                                     {u"body"_s, text.body},
+                                     {u"read_at"_s, QJsonValue()}});
         }
-        QCOMPARE(card->height(), bottom + 16);
+        return ScriptedReply::json(200, notes);
+    };
+    h.server.on("GET", listPath, reply(false));
+    auto *page = static_cast<NotificationsScreen *>(h.open(false));
+    QTRY_COMPARE(rowsOf(page).size(), qsizetype(std::size(texts)));
+    for (const bool reloaded : {false, true}) {
+        if (reloaded) {
+            // A reload measures what the same notes show now.
+            h.server.on("GET", listPath, reply(true));
+            startTask(page->load(), "reload");
+            QTRY_COMPARE(rowsOf(page).constLast()->findChild<ParagraphLabel *>(u"noteBody"_s)->text(),
+                         texts[0].body);
+        }
+        for (const QWidget *card : rowsOf(page)) {
+            int bottom = 0;
+            for (const ParagraphLabel *text : card->findChildren<ParagraphLabel *>()) {
+                QCOMPARE(text->height(), text->heightForWidth(text->width()));
+                QVERIFY(card->rect().contains(text->geometry()));
+                bottom = std::max(bottom, text->geometry().bottom() + 1);
+            }
+            QCOMPARE(card->height(), bottom + 16);
+        }
     }
 }
 
