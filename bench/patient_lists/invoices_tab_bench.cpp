@@ -172,7 +172,9 @@ SizeFigures measure(int count, int payments, int runs)
             QScrollBar *bar = list->verticalScrollBar();
             timer.restart();
             bar->setValue(bar->value() + bar->singleStep());
-            list->viewport()->repaint();
+            // What the step left to paint, as the window paints it at its next update: a
+            // repaint() of the whole view would paint what a step only moves.
+            QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
             scroll.push_back(msSince(timer));
         }
         // Input on the shown tab: a few events through the loop while it stands.
