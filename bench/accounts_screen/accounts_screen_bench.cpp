@@ -202,7 +202,9 @@ int pageRuns(const QByteArray &bytes, int runs)
         QElapsedTimer timer;
         timer.start();
         bar->setValue(bar->value() + scrollStep);
-        body->viewport()->repaint();
+        // What the step left to paint, as the window paints it at its next update: a repaint()
+        // of the whole view would paint what a step only moves.
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
         scroll.push_back(timer.nsecsElapsed() / 1e6);
     }
     ListBench::put("first", ListBench::median(first));

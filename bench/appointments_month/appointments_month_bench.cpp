@@ -178,7 +178,9 @@ int pageRuns(const QByteArray &bytes, int runs)
         QElapsedTimer timer;
         timer.start();
         bar->setValue(bar->value() + scrollStep);
-        list->viewport()->repaint();
+        // What the step left to paint, as the window paints it at its next update: a repaint()
+        // of the whole view would paint what a step only moves.
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
         scroll.push_back(timer.nsecsElapsed() / 1e6);
     }
     // To the end of the month, until the list grows no more.
