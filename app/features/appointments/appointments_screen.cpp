@@ -557,6 +557,10 @@ void AppointmentsScreen::buildList()
     m_list = new RecycledList(std::move(rows));
     m_list->setObjectName(u"listScroll"_s);
     m_list->setSpacing(rowSpacing);
+    // The page's colour painted by the view itself: a scroll step then moves what was painted and
+    // paints only what comes into view.
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setAutoFillBackground(true);
     // What the blocks in place of the rows measure, made hidden.
     m_probes = new QWidget(this);
     m_probes->hide();
