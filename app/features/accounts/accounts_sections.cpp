@@ -639,6 +639,20 @@ int sliceRoom(const Row &row)
 // A little room for what the sums below leave out (a label's margin, rounding).
 constexpr int slack = 2;
 
+// Whether texts that need `need(width)` fit in `room`: by the cheap bound first, by the exact
+// advances only when the bound leaves it open; both kept in `widths` for the next measure.
+template<typename Need>
+bool textsFit(int room, AccountsTextWidths &widths, const Need &need)
+{
+    if (widths.bound < 0)
+        widths.bound = need(widthBound);
+    if (widths.bound + slack <= room)
+        return true;
+    if (widths.exact < 0)
+        widths.exact = need(advance);
+    return widths.exact + slack <= room;
+}
+
 // Forgets what a layout and those inside it measured: a hidden row bound to other texts tells
 // no layout above its labels.
 void invalidate(QLayout *layout)
@@ -700,13 +714,7 @@ bool AccountsLineRow::fits(const Row &row, int room, AccountsTextWidths &widths)
         return std::max(width(m_title, line.title), width(m_subtitle, line.shownSubtitle))
                + width(m_amount, line.shownAmount);
     };
-    if (widths.bound < 0)
-        widths.bound = need(widthBound);
-    if (widths.bound + slack <= room)
-        return true;
-    if (widths.exact < 0)
-        widths.exact = need(advance);
-    return widths.exact + slack <= room;
+    return textsFit(room, widths, need);
 }
 
 int LabGroupView::textRoom(const S &s, bool settleable, int width)
@@ -729,13 +737,7 @@ bool LabGroupView::fits(const S &s, const Row &row, int room, AccountsTextWidths
         return std::max(width(m_name, group.name),
                         width(m_status, AccountsRules::labStatus(s, group, true)));
     };
-    if (widths.bound < 0)
-        widths.bound = need(widthBound);
-    if (widths.bound + slack <= room)
-        return true;
-    if (widths.exact < 0)
-        widths.exact = need(advance);
-    return widths.exact + slack <= room;
+    return textsFit(room, widths, need);
 }
 
 AccountsRowHeights::AccountsRowHeights(QWidget *host)
