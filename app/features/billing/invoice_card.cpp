@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,18 +47,6 @@ QLabel *text(const QString &value, int px, int weight, QWidget *parent)
 void colour(QLabel *label, QRgb rgb)
 {
     label->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(rgb).name()));
-}
-
-// The card's glyphs and pictures, drawn once for all its cards: they differ only by colour.
-QIcon cardIcon(Glyph glyph, QRgb rgb, int size)
-{
-    static QHash<quint64, QIcon> icons;
-    const quint64 key = (quint64(glyph.codePoint) << 42) | (quint64(glyph.font) << 40)
-                        | (quint64(quint8(size)) << 32) | rgb;
-    auto found = icons.find(key);
-    if (found == icons.end())
-        found = icons.insert(key, glyphIcon(glyph, QColor::fromRgba(rgb), size));
-    return *found;
 }
 
 QPixmap checkPixmap(qreal ratio)
@@ -249,7 +236,7 @@ InvoiceCard::InvoiceCard(QWidget *parent)
 
     m_pay = new OutlineBtn(QString(), std::nullopt, this);
     m_pay->setObjectName(u"addPaymentButton"_s);
-    m_pay->setIcon(cardIcon(addGlyph, AppPalette::darkGold, 18));
+    m_pay->setIcon(glyphIcon(addGlyph, QColor::fromRgba(AppPalette::darkGold), 18));
     connect(m_pay, &QAbstractButton::clicked, this, [this] {
         if (m_actions.pay)
             m_actions.pay();
@@ -268,7 +255,7 @@ QWidget *InvoiceCard::buildHeader()
     auto *tile = new QLabel(row);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(cardIcon(invoiceGlyph, AppPalette::darkGold, 22)
+    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
                         .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
     tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
         AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
@@ -379,7 +366,7 @@ void InvoiceCard::bindTexts(const S &s)
 // What follows the theme alone.
 void InvoiceCard::bindColours()
 {
-    m_more->setIcon(cardIcon(moreGlyph, AppColors::fgMuted(this).rgba(), 22));
+    m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
     m_divider->setStyleSheet(u"background: %1;"_s.arg(
         QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
     const QString dateSheet = u"color: %1;"_s.arg(
