@@ -1,9 +1,10 @@
 // The notifications page's cost per reply, beside its floor measured in the same run: parsing the
-// same bytes into notes. The server is a client that answers at once from the bytes (parsing them
-// as the real client does), so the figures hold no network time. For 200, 2,000 and 20,000
-// notifications, medians in milliseconds, offscreen:
+// same bytes into notes. The server is a client that answers from the bytes (parsing them as the
+// real client does), at once or when it is let go, so the figures hold no network time. For 200,
+// 2,000 and 20,000 notifications, medians in milliseconds, offscreen:
 //
-// - first frame: a reply loaded into the empty page, laid out and the window painted;
+// - first frame: a reply let go to the page that waits for it with its spinner (after showing
+//   that it had none), laid out and the window painted;
 // - same-data reload: the same reply loaded again, laid out and painted;
 // - scroll step: the bar moved one step and the frame that follows drawn, twenty steps one after
 //   the other in each run, beside a list view painting the same cards with a delegate (only the
@@ -85,24 +86,6 @@ QList<AppNote> parse(const QByteArray &bytes)
 {
     return NotificationList::read(QJsonDocument::fromJson(bytes).object().value(u"data"));
 }
-
-// Answers every read at once from the bytes it holds, unwrapping the envelope as the server
-// client does.
-class BytesClient final : public HttpClient
-{
-public:
-    QByteArray bytes;
-
-    QCoro::Task<QJsonValue> get(QString, GetOptions) override
-    {
-        const QJsonObject envelope = QJsonDocument::fromJson(bytes).object();
-        co_return envelope.value(u"data");
-    }
-    QCoro::Task<QJsonValue> post(QString, std::optional<QJsonValue>) override { co_return {}; }
-    QCoro::Task<QJsonValue> put(QString, QJsonValue) override { co_return {}; }
-    QCoro::Task<QJsonValue> deleteResource(QString) override { co_return {}; }
-    QCoro::Task<QJsonValue> upload(QString, QString) override { co_return {}; }
-};
 
 // The floor of a scroll step: the same cards painted by a delegate of a list view.
 class NotesModel final : public QAbstractListModel
@@ -234,7 +217,7 @@ double exponent(const std::vector<double> &times)
 
 struct Page
 {
-    BytesClient client;
+    ListBench::BytesClient client;
     Lookup lookup;
     QWidget window;
     NotificationsScreen *screen = nullptr;
@@ -256,6 +239,13 @@ struct Page
         client.bytes = bytes;
         // The client answers at once: the whole load runs inside.
         startTask(screen->load(), "notifications bench load");
+    }
+    // A load whose reply is held: the page shows its spinner, as it does while the server
+    // answers.
+    void loadHeld(const QByteArray &bytes)
+    {
+        client.holding = true;
+        load(bytes);
     }
 };
 
@@ -324,8 +314,11 @@ Figures measure(int count, int runs, const QString &program)
     for (int run = 0; run < runs; ++run) {
         page.load(empty);
         idle();
+        // From the reply: the page has shown its spinner while it waited.
+        page.loadHeld(bytes);
+        idle();
         first.push_back(timed([&] {
-            page.load(bytes);
+            page.client.release();
             settle();
             page.window.repaint();
         }));
