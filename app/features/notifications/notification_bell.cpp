@@ -33,6 +33,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace AppPalette;
@@ -388,10 +390,37 @@ private:
         const bool replaced = loaded.value.has_value();
         // A failure with rows shown keeps them and says nothing.
         takeOutcome(std::move(loaded), m_notes, m_error);
-        if (replaced)
-            m_list->setCount(int(m_notes.size()));
         m_loading = false;
+        if (replaced) {
+            m_measured.clear();
+            if (m_list->count() == 0) {
+                // A list that shows its first rows is given its width before them: hidden behind
+                // the spinner it has none yet, and the rows would be measured at that one, then
+                // again at the width the list is shown at.
+                showState();
+                layout()->activate();
+            }
+            m_list->setCount(int(m_notes.size()));
+        }
         showState();
+    }
+
+    // The height of row `index` when `width` wide, measured once for each width in a load: the
+    // list and the dialog's own height ask for the same rows.
+    int rowHeight(int index, int width)
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        auto found = std::find_if(m_measured.begin(), m_measured.end(), [&](const Measured &m) {
+            return m.width == width && m.direction == direction;
+        });
+        if (found == m_measured.end()) {
+            m_measured.push_back({width, direction, std::vector<int>(m_notes.size(), -1)});
+            found = std::prev(m_measured.end());
+        }
+        int &height = found->heights[size_t(index)];
+        if (height < 0)
+            height = NoteRow::heightFor(m_notes.at(index), width, direction);
+        return height;
     }
 
     // Marking is a convenience: a failure leaves the list as it is, and the next load shows what
@@ -431,10 +460,7 @@ private:
              }},
              .bind = [this](QWidget *row,
                             int index) { static_cast<NoteRow *>(row)->setNote(m_notes.at(index)); },
-             .height =
-                 [this](int index, int width) {
-                     return NoteRow::heightFor(m_notes.at(index), width, layoutDirection());
-                 },
+             .height = [this](int index, int width) { return rowHeight(index, width); },
              .key = [this](int index) { return QString::number(m_notes.at(index).id); }},
             this);
         m_list->setObjectName(u"notificationsList"_s);
@@ -456,8 +482,8 @@ private:
         if (m_status->shown() == LoadStatus::Shown::Content) {
             const int width = std::max(200, this->width() - 48);
             wanted = -rowSpacing;
-            for (const AppNote &note : std::as_const(m_notes))
-                wanted += NoteRow::heightFor(note, width, layoutDirection()) + rowSpacing;
+            for (int index = 0; index < int(m_notes.size()); ++index)
+                wanted += rowHeight(index, width) + rowSpacing;
         } else if (m_status->shown() == LoadStatus::Shown::Error) {
             wanted = m_status->errorState()->sizeHint().height();
         }
@@ -468,6 +494,15 @@ private:
     QPointer<HttpClient> m_api;
     S m_s;
     QList<AppNote> m_notes;
+    // The rows' heights of this load, for each width asked (the list's, and the dialog's own
+    // when a scroll bar narrows the list); -1 while not measured.
+    struct Measured
+    {
+        int width = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::vector<int> heights;
+    };
+    std::vector<Measured> m_measured;
     bool m_loading = true;
     std::optional<ApiException> m_error;
     QToolButton *m_markAll = nullptr;
