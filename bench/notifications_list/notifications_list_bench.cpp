@@ -11,7 +11,10 @@
 //   rows in view, as the list does);
 // - peak memory: a process that shows the page, scrolled to the end, beside one that holds the
 //   parsed reply under an empty window;
-// - the growth exponent of each figure from 200 to 20,000 (1 is linear).
+// - the growth exponent of each figure from 200 to 20,000 (1 is linear);
+// - the bell's dialog with the twelve notes the server sends it: the reply let go to the dialog
+//   that waits for it with its spinner, laid out and the window painted, and a row tapped (marked
+//   read, the list read again and painted), beside parsing the same reply.
 //
 //   notifications_list_bench [runs]
 
@@ -24,12 +27,15 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_assets.h"
 #include "core/widgets/glyph_icon.h"
+#include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
 #include "core/widgets/recycled_list.h"
+#include "features/notifications/notification_bell.h"
 #include "features/notifications/notification_list.h"
 #include "features/notifications/notifications_screen.h"
 #include "lookup/lookup.h"
 
+#include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
@@ -377,6 +383,56 @@ Figures measure(int count, int runs, const QString &program)
     return figures;
 }
 
+constexpr int dialogNotes = 12; // the most recent ones, as the dialog asks the server
+
+struct DialogFigures
+{
+    double parse = 0;
+    double first = 0;
+    double reload = 0;
+};
+
+DialogFigures measureDialog(int runs)
+{
+    const QByteArray bytes = replyOf(dialogNotes);
+    std::vector<double> parsed, first, reload;
+    for (int run = 0; run < runs; ++run) {
+        parsed.push_back(timed([&] {
+            if (parse(bytes).size() != dialogNotes)
+                std::abort();
+        }));
+    }
+    ListBench::BytesClient client;
+    client.bytes = bytes;
+    Lookup lookup;
+    lookup.publish<HttpClient>(&client);
+    QWidget window;
+    lookup.installOn(&window);
+    expose(&window);
+    for (int run = 0; run < runs; ++run) {
+        client.holding = true;
+        ModalDialog *dialog = showNotificationsDialog(&window);
+        idle();
+        first.push_back(timed([&] {
+            client.release();
+            settle();
+            window.repaint();
+        }));
+        auto *row = dialog->findChild<QAbstractButton *>(u"notificationRow:1"_s);
+        if (!row)
+            std::abort();
+        idle();
+        reload.push_back(timed([&] {
+            row->click();
+            settle();
+            window.repaint();
+        }));
+        dialog->done(ModalDialog::Rejected);
+        idle();
+    }
+    return {median(parsed), median(first), median(reload)};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -435,5 +491,15 @@ int main(int argc, char **argv)
                 series(&Figures::parse),
                 series(&Figures::scroll),
                 series(&Figures::scrollFloor));
+
+    const DialogFigures dialog = measureDialog(runs);
+    std::printf("notifications dialog, %d notes, median of %d runs\n", dialogNotes, runs);
+    std::printf("%8s | %9s %6s | %9s %6s\n", "parse ms", "first ms", "x", "reload ms", "x");
+    std::printf("%8.3f | %9.2f %6.1f | %9.2f %6.1f\n",
+                dialog.parse,
+                dialog.first,
+                dialog.first / dialog.parse,
+                dialog.reload,
+                dialog.reload / dialog.parse);
     return 0;
 }
