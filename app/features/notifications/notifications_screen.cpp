@@ -38,6 +38,8 @@ constexpr Glyph bellGlyph{0xF0F3, GlyphFont::Solid};
 constexpr Glyph checkDoubleGlyph{0xF560, GlyphFont::Solid};
 constexpr Glyph envelopeOpenGlyph{0xF2B6, GlyphFont::Solid};
 constexpr int cardGlyphSize = 20;
+constexpr QMargins listMargins(16, 12, 16, 28); // around the cards
+constexpr int listSpacing = 8;                  // between two cards
 
 // A card's glyph, as glyphLabel draws it.
 QPixmap glyphOf(Glyph glyph, const QWidget *context)
@@ -274,8 +276,8 @@ void NotificationsScreen::buildList()
     // into view.
     m_list->viewport()->setBackgroundRole(QPalette::Window);
     m_list->viewport()->setAutoFillBackground(true);
-    m_list->setMargins(QMargins(16, 12, 16, 28));
-    m_list->setSpacing(8);
+    m_list->setMargins(listMargins);
+    m_list->setSpacing(listSpacing);
 }
 
 int NotificationsScreen::usualCardHeight(int width)
@@ -344,14 +346,37 @@ QCoro::Task<> NotificationsScreen::load()
     const bool replaced = loaded.value.has_value();
     if (const std::optional<ApiException> flash = takeOutcome(std::move(loaded), m_notes, m_error))
         showAppFlash(this, *flash);
+    m_loading = false;
     if (replaced) {
         m_heightsBefore = std::exchange(m_heights, {});
-        m_list->setCount(int(m_notes.size()));
+        if (m_list->count() == 0)
+            setFirstNotes();
+        else
+            m_list->setCount(int(m_notes.size()));
         m_heightsBefore.clear();
     }
-    m_loading = false;
     refreshStatus();
     Q_EMIT loadFinished();
+}
+
+void NotificationsScreen::setFirstNotes()
+{
+    // The list is shown before it takes its rows, and with its scroll bar when they would
+    // overflow it even as cards of one line of title and one of body: a scroll area shows its bar
+    // only on a queued call after its range grew, and every card in view would then be measured
+    // and laid out again at the narrower width.
+    refreshStatus();
+    const QWidget *view = m_list->viewport();
+    const int width = view->width() - listMargins.left() - listMargins.right();
+    const qint64 least = qint64(m_notes.size()) * (usualCardHeight(width) + listSpacing)
+                         + listMargins.top() + listMargins.bottom();
+    const bool overflows = m_list->isVisible() && least > view->height();
+    if (overflows)
+        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setCount(int(m_notes.size()));
+    // Laid out again at once for the rows' true heights.
+    if (overflows)
+        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void NotificationsScreen::refreshStatus()

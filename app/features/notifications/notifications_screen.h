@@ -60,6 +60,8 @@ private:
     // After one of the two markings: a failure shows as a flash, else the list is read again.
     QCoro::Task<> reloadAfterMarking(std::optional<ApiException> failure);
     void buildList();
+    // Gives the notes of a load to a list that showed none.
+    void setFirstNotes();
     void refreshStatus();
     int usualCardHeight(int width);
     int cardHeight(int index, int width);

@@ -8,6 +8,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/modal_layer.h"
 #include "core/widgets/paragraph_label.h"
+#include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
 #include "data/server_reads.h"
 #include "engine/app_lifecycle.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +125,8 @@ private Q_SLOTS:
     void keyboardReachesEveryRow_data();
     void keyboardReachesEveryRow();
     void pageReloadsInPlace();
+    void pageFirstNotesTakeTheirWidth_data();
+    void pageFirstNotesTakeTheirWidth();
     void pageCardsHoldTheirWholeTexts_data();
     void pageCardsHoldTheirWholeTexts();
 };
@@ -327,6 +331,40 @@ void TestNotifications::pageReloadsInPlace()
     QCOMPARE(page->cards(), cards);
     QTest::qWait(400); // the first reply has come and gone
     QCOMPARE(shownBy(page), u"5r"_s);
+}
+
+void TestNotifications::pageFirstNotesTakeTheirWidth_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("overflows");
+    QTest::newRow("a few") << 2 << u"Crown ready"_s << false;
+    QTest::newRow("many") << 30 << u"Crown ready"_s << true;
+    // Cards of one line only: more than a page of cards of a title and a body, yet they fit.
+    QTest::newRow("many of one line") << 9 << QString() << false;
+}
+
+// The first notes of the page show the scroll bar exactly when they overflow it, and the cards
+// take the width it leaves them.
+void TestNotifications::pageFirstNotesTakeTheirWidth()
+{
+    QFETCH(int, count);
+    QFETCH(QString, body);
+    QFETCH(bool, overflows);
+    NotificationsHarness h;
+    h.server.on("POST", readAllPath, ScriptedReply::json(200, QJsonObject{}));
+    QJsonArray notes;
+    for (int id = 1; id <= count; ++id)
+        notes.append(QJsonObject{{u"id"_s, id}, {u"title"_s, u"Lab"_s}, {u"body"_s, body}});
+    h.server.on("GET", listPath, ScriptedReply::json(200, notes));
+    auto *page = static_cast<NotificationsScreen *>(h.open(false));
+    QTRY_COMPARE(page->status()->shown(), LoadStatus::Shown::Content);
+    RecycledList *list = page->list();
+    QTRY_COMPARE(list->verticalScrollBar()->isVisible(), overflows);
+    QCOMPARE(list->verticalScrollBar()->maximum() > 0, overflows);
+    QVERIFY(!page->cards().isEmpty());
+    for (const QWidget *card : page->cards())
+        QCOMPARE(card->width(), list->viewport()->width() - 32);
 }
 
 void TestNotifications::pageCardsHoldTheirWholeTexts_data()
