@@ -139,6 +139,10 @@ public:
 
     void setNote(AppNote note)
     {
+        // A row bound again to the note it shows (a reload that brought it back unchanged)
+        // changes nothing and is not painted again.
+        if (note == m_note)
+            return;
         m_note = std::move(note);
         setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
         setProperty("noteId", m_note.id);
