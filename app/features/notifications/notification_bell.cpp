@@ -52,8 +52,13 @@ bool isArabicAt(const QWidget *context)
            == Qt::RightToLeft;
 }
 
+// Where each line of a laid-out text starts in it and how long it is.
+using TextLines = QList<std::pair<int, int>>;
+
 // Wrapped plain text from the start of the line, at most maxLines lines with an ellipsis on the
-// last; the height used. With a null painter it only measures.
+// last; the height used. With a null painter it only measures. The lines are those in `kept`
+// when it holds some (the same text laid out at the same width earlier); when it holds none,
+// they are laid out and kept there.
 qreal paintParagraph(QPainter *p,
                      const QString &text,
                      const QFont &font,
@@ -61,7 +66,8 @@ qreal paintParagraph(QPainter *p,
                      qreal lineHeight,
                      int maxLines,
                      Qt::LayoutDirection direction,
-                     const QColor &color)
+                     const QColor &color,
+                     TextLines *kept = nullptr)
 {
     if (text.isEmpty() || rect.width() <= 0)
         return 0;
@@ -73,15 +79,21 @@ qreal paintParagraph(QPainter *p,
     QTextOption option;
     option.setTextDirection(reading);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(text, font);
-    layout.setTextOption(option);
-    QList<std::pair<int, int>> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.width());
-        lines.append({line.textStart(), line.textLength()});
+    TextLines lines;
+    if (kept && !kept->isEmpty()) {
+        lines = *kept;
+    } else {
+        QTextLayout layout(text, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(rect.width());
+            lines.append({line.textStart(), line.textLength()});
+        }
+        layout.endLayout();
+        if (kept)
+            *kept = lines;
     }
-    layout.endLayout();
     const bool cut = lines.size() > maxLines;
     if (cut)
         lines.resize(maxLines);
@@ -144,6 +156,7 @@ public:
         if (note == m_note)
             return;
         m_note = std::move(note);
+        m_linesWidth = -1;
         setObjectName(u"notificationRow:"_s + QString::number(m_note.id));
         setProperty("noteId", m_note.id);
         setProperty("read", m_note.isRead());
@@ -216,6 +229,14 @@ protected:
         const qreal textWidth = width() - textStart() - 14 - dotSpace;
         const QRect titleLogical(textStart(), 12, int(textWidth), height());
         const QRect titleRect = QStyle::visualRect(dir, rect(), titleLogical);
+        // A row is painted again on every hover, press and focus change: its texts are laid out
+        // once for the width and direction they are painted at.
+        if (textWidth != m_linesWidth || dir != m_linesDirection) {
+            m_titleLines.clear();
+            m_bodyLines.clear();
+            m_linesWidth = textWidth;
+            m_linesDirection = dir;
+        }
         const qreal titleHeight = paintParagraph(&p,
                                                  m_note.title,
                                                  titleFont(),
@@ -223,7 +244,8 @@ protected:
                                                  1.35,
                                                  2,
                                                  dir,
-                                                 AppColors::fg(this));
+                                                 AppColors::fg(this),
+                                                 &m_titleLines);
         paintParagraph(&p,
                        m_note.body,
                        bodyFont(),
@@ -231,7 +253,8 @@ protected:
                        1.35,
                        3,
                        dir,
-                       AppColors::fgMuted(this));
+                       AppColors::fgMuted(this),
+                       &m_bodyLines);
         if (unread) {
             const QRect dot = QStyle::visualRect(dir,
                                                  rect(),
@@ -248,6 +271,12 @@ private:
     static QFont bodyFont() { return AppFont::cairo(13, 400); }
 
     AppNote m_note;
+    // The lines of the title and the body as last painted, and the width and direction they
+    // were laid out for (none: -1).
+    TextLines m_titleLines;
+    TextLines m_bodyLines;
+    qreal m_linesWidth = -1;
+    Qt::LayoutDirection m_linesDirection = Qt::LeftToRight;
 };
 
 class NotificationsDialog final : public ModalDialog
