@@ -515,7 +515,8 @@ private:
         if (m_status->shown() == LoadStatus::Shown::Content) {
             const int width = std::max(200, this->width() - 48);
             wanted = -rowSpacing;
-            for (int index = 0; index < int(m_notes.size()); ++index)
+            // Rows beyond the most the dialog shows change nothing and go unmeasured.
+            for (int index = 0; index < int(m_notes.size()) && wanted < maxHeight; ++index)
                 wanted += rowHeight(index, width) + rowSpacing;
         } else if (m_status->shown() == LoadStatus::Shown::Error) {
             wanted = m_status->errorState()->sizeHint().height();
