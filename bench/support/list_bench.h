@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QThreadPool>
 
 #include <QCoroSignal>
@@ -102,11 +103,14 @@ inline double median(std::vector<double> values)
 
 // A long reply is read on the thread pool, and its load goes on here once the records are posted
 // back: waits for every such read and hands its result over, until no read is left running.
+// QThreadPool::waitForDone() would also end the pool's threads, so that every read started a
+// thread anew; the program's pool keeps its threads between reads, and so does this wait.
 inline void finishReads()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     do {
-        pool->waitForDone();
+        while (pool->activeThreadCount() > 0)
+            QThread::yieldCurrentThread();
         QCoreApplication::sendPostedEvents();
     } while (pool->activeThreadCount() > 0);
 }
