@@ -840,12 +840,27 @@ QCoro::Task<> AppointmentsScreen::load(bool silent)
     if (!same) {
         m_dayCounts = m_state.activeCounts();
         refreshGrid();
+        showBodyLaidOut();
         rebuildList();
     }
     refreshStatus();
     if (gridHadFocus && shownGrid())
         shownGrid()->setFocus(Qt::OtherFocusReason);
     Q_EMIT loadFinished();
+}
+
+// Behind the spinner the list keeps the size it had when it was last shown, or, before it was ever
+// shown, a size of Qt's own: rows made at that size would be laid out again when the body comes
+// back. Shown and laid out first, the rows are made once, at the size they are shown at.
+void AppointmentsScreen::showBodyLaidOut()
+{
+    if (m_status->shown() != LoadStatus::Shown::Spinner)
+        return;
+    refreshStatus();
+    m_status->layout()->invalidate();
+    m_status->layout()->activate();
+    m_bodyRow->invalidate();
+    m_bodyRow->activate();
 }
 
 // --- actions ----------------------------------------------------------------------------------

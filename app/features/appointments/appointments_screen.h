@@ -89,6 +89,7 @@ private:
     void bindGrid(QWidget *grid);
     QWidget *shownGrid() const;
     void rebuildList();
+    void showBodyLaidOut();
     QIcon moreIcon();
     void arrange();
 
