@@ -24,6 +24,10 @@ int sundayBased(int dayOfWeek)
 // The number a part of a time text holds, or 0 when it holds none.
 int timePart(QStringView part)
 {
+    // The server's two digits, read without the general number reader.
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (part.size() == 2 && digit(part[0]) && digit(part[1]))
+        return (part[0].unicode() - u'0') * 10 + (part[1].unicode() - u'0');
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok ? value : 0;
@@ -64,33 +68,61 @@ std::optional<qint64> typeIdOf(const Appointment &appointment)
     return std::nullopt;
 }
 
+// The days of appointment dates, each text read once: a month's appointments share a few dozen
+// dates, and reading one is dearer than finding it again.
+class DayReader
+{
+public:
+    QDate dayOf(const QString &date)
+    {
+        if (date == m_lastText)
+            return m_lastDay;
+        auto found = m_days.constFind(date);
+        if (found == m_days.cend())
+            found = m_days.insert(date, WireFormat::parseDate(date));
+        m_lastText = date;
+        m_lastDay = *found;
+        return m_lastDay;
+    }
+
+private:
+    QHash<QString, QDate> m_days;
+    QString m_lastText;
+    QDate m_lastDay;
+};
+
 // The appointments the range and the filters keep, each date read once, in list order.
 std::vector<Listed> listedOf(const AppointmentsState &state)
 {
-    const QDate weekFirst = AppointmentsState::weekStart(state.selectedDay, state.firstDayOfWeek);
-    const QDate weekLast = weekFirst.addDays(6);
-    const auto inRange = [&](QDate day) {
-        switch (state.range) {
-        case RangeFilter::day:
-            return AppointmentsState::sameDay(day, state.selectedDay);
-        case RangeFilter::week:
-            return day >= weekFirst && day <= weekLast;
-        case RangeFilter::month:
-            return day.year() == state.shownMonth.year() && day.month() == state.shownMonth.month();
-        }
-        return false;
-    };
+    // The range as the first and last day it holds.
+    QDate first;
+    QDate last;
+    switch (state.range) {
+    case RangeFilter::day:
+        first = last = state.selectedDay;
+        break;
+    case RangeFilter::week:
+        first = AppointmentsState::weekStart(state.selectedDay, state.firstDayOfWeek);
+        last = first.addDays(6);
+        break;
+    case RangeFilter::month:
+        first = state.monthStart();
+        last = state.monthEnd();
+        break;
+    }
     std::vector<Listed> kept;
+    if (!first.isValid() || !last.isValid())
+        return kept;
+    kept.reserve(size_t(state.appointments.size()));
+    DayReader days;
     for (qsizetype i = 0; i < state.appointments.size(); ++i) {
         const Appointment &appointment = state.appointments.at(i);
-        const QDate day = WireFormat::parseDate(appointment.date);
-        if (!day.isValid())
+        const QDate day = days.dayOf(appointment.date);
+        if (!day.isValid() || day < first || day > last)
             continue;
-        if (state.filterDate && !AppointmentsState::sameDay(day, *state.filterDate))
+        if (state.filterDate && day != *state.filterDate)
             continue;
         if (state.filterTypeId && typeIdOf(appointment) != state.filterTypeId)
-            continue;
-        if (!inRange(day))
             continue;
         kept.push_back({day.toJulianDay() * 86400 + secondsOf(appointment.time), i, day});
     }
@@ -173,14 +205,22 @@ QList<Appointment> AppointmentsState::filtered() const
 QList<AppointmentGroup> AppointmentsState::grouped() const
 {
     QList<AppointmentGroup> groups;
-    QHash<QString, qsizetype> groupOf;
+    // A date text names one day, so the groups go by the day; those of one day mostly follow one
+    // another in the sorted list.
+    QHash<qint64, qsizetype> groupOf;
+    qint64 lastDay = 0;
+    qsizetype group = -1;
     for (const Listed &one : listedOf(*this)) {
         const Appointment &appointment = appointments.at(one.index);
-        qsizetype group = groupOf.value(appointment.date, -1);
-        if (group < 0) {
-            group = groups.size();
-            groupOf.insert(appointment.date, group);
-            groups.append({appointment.date, one.day, {}});
+        const qint64 day = one.day.toJulianDay();
+        if (group < 0 || day != lastDay) {
+            group = groupOf.value(day, -1);
+            if (group < 0) {
+                group = groups.size();
+                groupOf.insert(day, group);
+                groups.append({appointment.date, one.day, {}});
+            }
+            lastDay = day;
         }
         groups[group].appointments.append(appointment);
     }
@@ -198,10 +238,11 @@ int AppointmentsState::countOn(QDate day) const
 QHash<QDate, int> AppointmentsState::activeCounts() const
 {
     QHash<QDate, int> counts;
+    DayReader days;
     for (const Appointment &appointment : appointments) {
         if (!isActive(appointment))
             continue;
-        if (const QDate day = WireFormat::parseDate(appointment.date); day.isValid())
+        if (const QDate day = days.dayOf(appointment.date); day.isValid())
             ++counts[day];
     }
     return counts;
