@@ -98,35 +98,33 @@ void AppointmentHeadingRow::bind(const AppointmentGroup &group, const Appointmen
     setText(AppointmentRows::headingDate(group.day, context.locale));
 }
 
+// The row is the card itself: a widget around it would be one more to make, polish and lay out
+// for every card in view.
 AppointmentCardRow::AppointmentCardRow(QWidget *parent)
-    : QWidget(parent)
+    : SoftCard(parent)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_card = new SoftCard(this);
-    m_card->setObjectName(u"appointmentCard"_s);
-    m_card->setPadding(QMargins(14, 12, 8, 12));
-    outer->addWidget(m_card);
+    setObjectName(u"appointmentCard"_s);
+    setPadding(QMargins(14, 12, 8, 12));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    m_avatar = new PatientAvatar(QString(), 44, m_card);
+    m_avatar = new PatientAvatar(QString(), 44, this);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    m_name = line(QString(), AppFont::cairo(15, 700), TextRole::Body, 24, m_card);
+    m_name = line(QString(), AppFont::cairo(15, 700), TextRole::Body, 24, this);
     m_name->setObjectName(u"appointmentPatient"_s);
     text->addWidget(m_name);
-    m_detail = line(QString(), AppFont::cairo(13, 400), TextRole::Muted, 20, m_card);
+    m_detail = line(QString(), AppFont::cairo(13, 400), TextRole::Muted, 20, this);
     m_detail->setObjectName(u"appointmentDetail"_s);
     text->addWidget(m_detail);
     row->addLayout(text, 1);
 
-    m_status = new StatusBadge(QString(), QString(), m_card);
+    m_status = new StatusBadge(QString(), QString(), this);
     m_status->setObjectName(u"appointmentStatus"_s);
     row->addWidget(m_status, 0, Qt::AlignVCenter);
 
-    m_more = new QToolButton(m_card);
+    m_more = new QToolButton(this);
     m_more->setObjectName(u"appointmentMenuButton"_s);
     m_more->setIconSize(QSize(22, 22));
     m_more->setAutoRaise(true);
@@ -137,7 +135,7 @@ AppointmentCardRow::AppointmentCardRow(QWidget *parent)
         openMenu(m_more, m_appointment, m_context);
     });
     row->addWidget(m_more, 0, Qt::AlignVCenter);
-    m_card->contentLayout()->addLayout(row);
+    contentLayout()->addLayout(row);
 }
 
 AppointmentCardRow::~AppointmentCardRow() = default;
@@ -149,8 +147,8 @@ void AppointmentCardRow::bind(const Appointment &appointment, const AppointmentR
     const S s(context.isAr);
     const QString name = appointment.patient ? appointment.patient->name : QString();
     const QString detail = AppointmentRows::detailLine(appointment, context.isAr);
-    m_card->setProperty("appointmentId", appointment.id);
-    m_card->setAccessibleName(name + u", "_s + detail);
+    setProperty("appointmentId", appointment.id);
+    setAccessibleName(name + u", "_s + detail);
     m_avatar->setName(name);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (QLabel *label : {m_name, m_detail})

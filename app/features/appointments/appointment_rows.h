@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/models/appointment.h"
+#include "core/widgets/soft_card.h"
 #include "features/appointments/appointments_state.h"
 
 #include <QIcon>
@@ -13,7 +14,6 @@
 
 class PatientAvatar;
 class QToolButton;
-class SoftCard;
 class StatusBadge;
 
 // The rows of an appointment list, made in one place: the heading of a date and the card of one
@@ -55,7 +55,7 @@ public:
 
 // The card of one appointment: the patient's avatar and name, the time and type, the status and
 // the menu of edit and delete.
-class AppointmentCardRow final : public QWidget
+class AppointmentCardRow final : public SoftCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppointmentCardRow)
@@ -69,7 +69,6 @@ public:
 private:
     Appointment m_appointment;
     AppointmentRowContext m_context;
-    SoftCard *m_card = nullptr;
     PatientAvatar *m_avatar = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_detail = nullptr;
