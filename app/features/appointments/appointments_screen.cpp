@@ -304,6 +304,13 @@ QToolButton *iconButton(const QString &objectName, QWidget *parent)
     return button;
 }
 
+// The height of a card by language and theme, for every appointments page of the process.
+QHash<int, int> &keptCardHeights()
+{
+    static QHash<int, int> kept;
+    return kept;
+}
+
 // The month grid in its card.
 SoftCard *gridCard(QWidget *parent)
 {
@@ -376,8 +383,12 @@ AppointmentsScreen::AppointmentsScreen(QWidget *parent)
 
     m_watcher = new DesktopWidthWatcher(this);
     connect(m_watcher, &DesktopWidthWatcher::wideChanged, this, [this] { arrange(); });
-    if (m_session)
-        connect(m_session, &SessionView::changed, this, [this] { retranslate(); });
+    if (m_session) {
+        connect(m_session, &SessionView::changed, this, [this] {
+            keptCardHeights().clear();
+            retranslate();
+        });
+    }
     retranslate();
     arrange();
     // Back from a saved booking: its day, whether this page is new or was kept in its branch.
@@ -566,8 +577,10 @@ void AppointmentsScreen::buildList()
     m_probes->hide();
     m_errorProbe = new ErrorState(QString(), QString(), m_probes);
     m_emptyProbe = new EmptyState(QString(), m_probes);
-    m_cardProbe = new AppointmentCardRow(m_probes);
-    m_cardProbe->hide(); // never taken for a card of the list
+    // Made with the page while no page has measured a card yet, before the page waits for its
+    // first reply.
+    if (!keptCardHeights().contains(cardKey()))
+        makeCardProbe();
 }
 
 void AppointmentsScreen::bindRow(QWidget *widget, int index)
@@ -625,12 +638,36 @@ int AppointmentsScreen::rowHeight(int index, int width)
     case ListRow::Kind::card:
         break;
     }
-    // Every card is as tall as any other: its lines have fixed heights.
-    if (m_cardHeight < 0) {
-        m_cardProbe->ensurePolished();
-        m_cardHeight = m_cardProbe->sizeHint().height();
-    }
+    if (m_cardHeight < 0)
+        m_cardHeight = cardHeight();
     return m_cardHeight;
+}
+
+// Every card is as tall as any other, its lines having fixed heights, and as tall on every page of
+// one language and theme: the height is measured once for the process, on a hidden card made
+// when it is first needed.
+int AppointmentsScreen::cardHeight()
+{
+    int &height = keptCardHeights()[cardKey()];
+    if (height <= 0) {
+        makeCardProbe();
+        m_cardProbe->ensurePolished();
+        height = m_cardProbe->sizeHint().height();
+    }
+    return height;
+}
+
+int AppointmentsScreen::cardKey() const
+{
+    return (int(isAr()) << 1) | int(AppColors::isDark(this));
+}
+
+void AppointmentsScreen::makeCardProbe()
+{
+    if (m_cardProbe)
+        return;
+    m_cardProbe = new AppointmentCardRow(m_probes);
+    m_cardProbe->hide(); // never taken for a card of the list
 }
 
 void AppointmentsScreen::retranslate()

@@ -82,6 +82,9 @@ private:
     void buildList();
     void bindRow(QWidget *row, int index);
     int rowHeight(int index, int width);
+    int cardHeight();
+    int cardKey() const;
+    void makeCardProbe();
     void retranslate();
     void refreshToolbar();
     void refreshStatus();
