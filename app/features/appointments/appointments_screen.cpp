@@ -577,6 +577,9 @@ void AppointmentsScreen::buildList()
     m_probes->hide();
     m_errorProbe = new ErrorState(QString(), QString(), m_probes);
     m_emptyProbe = new EmptyState(QString(), m_probes);
+    // Its picture is drawn once: the picture is the same in every language and theme, and only
+    // its room counts.
+    m_emptyProbe->setPicture(u"assets/svg/calendar.svg"_s);
     // Made with the page while no page has measured a card yet, before the page waits for its
     // first reply.
     if (!keptCardHeights().contains(cardKey()))
@@ -631,7 +634,6 @@ int AppointmentsScreen::rowHeight(int index, int width)
         return block(m_errorProbe);
     case ListRow::Kind::empty:
         m_emptyProbe->setMessage(strings()(u"empty"));
-        m_emptyProbe->setPicture(u"assets/svg/calendar.svg"_s);
         return block(m_emptyProbe);
     case ListRow::Kind::heading:
         return AppointmentHeadingRow::height;
