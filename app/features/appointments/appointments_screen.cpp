@@ -895,6 +895,10 @@ void AppointmentsScreen::showBodyLaidOut()
 {
     if (m_status->shown() != LoadStatus::Shown::Spinner)
         return;
+    // A block in place of the rows goes at once rather than be measured and laid out again at
+    // the new size; rows of appointments stay, so that the view keeps its place among them.
+    if (m_groups.isEmpty())
+        m_list->setCount(0);
     refreshStatus();
     m_status->layout()->invalidate();
     m_status->layout()->activate();
