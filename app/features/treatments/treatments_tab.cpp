@@ -2,10 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/start_task.h"
-#include "core/l10n/reading_direction.h"
 #include "core/models/model_format_error.h"
 #include "core/network/http_client.h"
-#include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/owner_guard.h"
@@ -21,15 +19,13 @@
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/session_view.h"
 #include "core/widgets/soft_card.h"
-#include "core/widgets/status_badge.h"
 #include "features/common/patient_file_context.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
-#include "features/treatments/canal_catalog.h"
 #include "features/treatments/image_files_picker.h"
 #include "features/treatments/picture_loading.h"
 #include "features/treatments/tooth_chart.h"
-#include "features/treatments/treatment_images_row.h"
+#include "features/treatments/treatment_card.h"
 #include "features/treatments/treatment_upload.h"
 #include "features/treatments/treatments_tab_rules.h"
 
@@ -78,60 +74,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, TextRole role, QWidge
     setTextRole(label, role);
     return label;
 }
-
-// A note is the user's own paragraph: it reads in the direction of its first letter, from its
-// own start, whatever the page's language ("Crown next visit." ends with its full stop on the
-// right on an Arabic page too). One without letters reads as the page does.
-void showNote(QLabel *label, const QString &note, Qt::LayoutDirection page)
-{
-    label->setText(note);
-    label->setLayoutDirection(firstLetterDirection(note).value_or(page));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-// The border of the selected card, drawn over it in its type's colour; it takes no clicks.
-class CardBorder final : public QWidget
-{
-public:
-    explicit CardBorder(QWidget *card)
-        : QWidget(card)
-    {
-        setObjectName(u"selectedBorder"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->installEventFilter(this);
-        setGeometry(card->rect());
-        hide();
-    }
-    QColor color() const { return m_color; }
-    void showIn(const QColor &color)
-    {
-        if (color != m_color) {
-            m_color = color;
-            update();
-        }
-        setGeometry(parentWidget()->rect());
-        raise();
-        show();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_color, 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
-    }
-
-private:
-    QColor m_color;
-};
 
 // One legend entry: a dot in the type's colour and its name.
 QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
@@ -281,240 +223,6 @@ public:
 
 private:
     QLabel *m_message = nullptr;
-};
-
-// One tooth's canal lengths: "tooth 26" over one canal a line, on a rounded gold tint. The box
-// paints its tint itself: a style sheet of its own would be parsed and matched again for every
-// box a card makes as it is bound.
-class CanalBox final : public QFrame
-{
-public:
-    explicit CanalBox(QWidget *parent)
-        : QFrame(parent)
-    {
-        setObjectName(u"canalBox"_s);
-        auto *lines = new QVBoxLayout(this);
-        lines->setContentsMargins(12, 8, 12, 8);
-        lines->setSpacing(2);
-        m_tooth = plainLabel(QString(), AppFont::cairo(12, 800), TextRole::Body, this);
-        lines->addWidget(m_tooth);
-        m_canals = plainLabel(QString(), AppFont::cairo(12, 400), TextRole::Muted, this);
-        m_canals->setWordWrap(false);
-        lines->addWidget(m_canals);
-    }
-    void bind(const QString &tooth, const QString &canals)
-    {
-        alignToPage(m_tooth);
-        alignToPage(m_canals);
-        m_tooth->setText(tooth);
-        m_canals->setText(canals);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QColor tint = QColor::fromRgba(AppPalette::gold);
-        tint.setAlpha(31);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-
-private:
-    QLabel *m_tooth = nullptr;
-    QLabel *m_canals = nullptr;
-};
-
-// One treatment: its type, status and menu, its date, teeth, canal lengths and notes, and for
-// the selected one its image strip under a border in its type's colour. Made once with the
-// controls every card has, then shown for one treatment after another by bind(); the strip's
-// tiles come with the treatment shown.
-class TreatmentCard final : public SoftCard
-{
-public:
-    struct Shown
-    {
-        bool selected = false;
-        bool busy = false;
-        // Adds pictures to it; empty while an upload runs.
-        std::function<void()> onAdd;
-        QString baseUrl;
-    };
-
-    explicit TreatmentCard(QWidget *parent)
-        : SoftCard(parent)
-    {
-        setObjectName(u"treatmentCard"_s);
-        setPadding(QMargins(16, 10, 8, 12));
-        setTappable(true);
-        auto *header = new QHBoxLayout;
-        header->setSpacing(10);
-        m_type = plainLabel(QString(), AppFont::cairo(15, 700), TextRole::Body, this);
-        m_type->setObjectName(u"treatmentType"_s);
-        header->addWidget(m_type, 1);
-        m_badge = new StatusBadge(QString(), QString(), this);
-        m_badge->setObjectName(u"treatmentStatus"_s);
-        header->addWidget(m_badge, 0, Qt::AlignVCenter);
-        m_more = iconButton(u"treatmentMenuButton"_s, QIcon(), QString(), this);
-        connect(m_more, &QAbstractButton::clicked, this, [this] {
-            if (onMenu)
-                onMenu(m_shown, m_more);
-        });
-        header->addWidget(m_more, 0, Qt::AlignVCenter);
-        contentLayout()->addLayout(header);
-
-        m_date = plainLabel(QString(), AppFont::cairo(13, 400), TextRole::Muted, this);
-        m_date->setObjectName(u"treatmentDate"_s);
-        contentLayout()->addWidget(m_date);
-        m_teeth = plainLabel(QString(), AppFont::cairo(13, 600), TextRole::Body, this);
-        m_teeth->setObjectName(u"treatmentTeeth"_s);
-        contentLayout()->addWidget(m_teeth);
-
-        m_canals = new QWidget(this);
-        m_canals->setObjectName(u"treatmentCanals"_s);
-        auto *canals = new QVBoxLayout(m_canals);
-        canals->setContentsMargins(0, 4, 0, 0);
-        canals->setSpacing(6);
-        m_canalHeading = plainLabel(QString(), AppFont::cairo(13, 800), TextRole::Heading, m_canals);
-        canals->addWidget(m_canalHeading);
-        m_boxes = new QWidget(m_canals);
-        m_flow = new FlowLayout(m_boxes, 8, 8);
-        m_flow->setContentsMargins(0, 0, 0, 0);
-        canals->addWidget(m_boxes);
-        contentLayout()->addWidget(m_canals);
-
-        m_notes = plainLabel(QString(), AppFont::cairo(13, 400), TextRole::Body, this);
-        m_notes->setObjectName(u"treatmentNotes"_s);
-        contentLayout()->addWidget(m_notes);
-        m_border = new CardBorder(this);
-    }
-
-    // What the menu button and a tap lead to, for the treatment shown.
-    std::function<void(const Treatment &, QToolButton *)> onMenu;
-    const Treatment &treatment() const { return m_shown; }
-    // The strip's tiles were made again by the last bind.
-    bool stripChanged() const { return m_stripChanged; }
-
-    void bind(const S &s, const Treatment &treatment, const Shown &shown)
-    {
-        m_shown = treatment;
-        setProperty("treatmentId", treatment.id);
-        setProperty("selected", shown.selected);
-        for (QLabel *label : {m_type, m_date, m_teeth, m_canalHeading})
-            alignToPage(label);
-        const QString type = treatment.type ? treatment.type->label(s.isAr()) : QString();
-        setAccessibleName(type + u' ' + treatment.date);
-        m_type->setText(type);
-        m_badge->setStatus(s(TreatmentsTabRules::statusKey(treatment.status)), treatment.status);
-        const QString more = s(u"more");
-        if (m_more->toolTip() != more || m_more->icon().isNull()) {
-            m_more->setToolTip(more);
-            m_more->setAccessibleName(more);
-        }
-        const QColor muted = AppColors::fgMuted(this);
-        if (muted != m_iconColor) {
-            m_more->setIcon(glyphIcon(PatientGlyph::more, muted, 22));
-            m_iconColor = muted;
-        }
-        m_date->setText(treatment.date);
-        bindTeeth(s, treatment);
-        const bool hasNotes = treatment.notes && !treatment.notes->isEmpty();
-        if (hasNotes)
-            showNote(m_notes, *treatment.notes, layoutDirection());
-        m_notes->setVisible(hasNotes);
-        bindStrip(s, treatment, shown);
-        if (shown.selected)
-            m_border->showIn(ToothCatalog::typeColor(treatment.type));
-        else
-            m_border->hide();
-    }
-
-private:
-    void bindTeeth(const S &s, const Treatment &treatment)
-    {
-        QStringList numbers;
-        for (const TreatmentTooth &tooth : treatment.teeth)
-            numbers.append(tooth.toothNumber);
-        m_teeth->setText(s(u"teeth") + u": "_s + numbers.join(u" · "_s));
-        m_teeth->setVisible(!numbers.isEmpty());
-        const QList<TreatmentTooth> withCanals = TreatmentsTabRules::teethWithCanals(treatment);
-        m_canals->setVisible(!withCanals.isEmpty());
-        if (withCanals.isEmpty())
-            return;
-        m_canalHeading->setText(s(u"canal"));
-        while (m_canalBoxes.size() < withCanals.size()) {
-            m_canalBoxes.append(new CanalBox(m_boxes));
-            m_flow->addWidget(m_canalBoxes.last());
-        }
-        for (qsizetype i = 0; i < m_canalBoxes.size(); ++i) {
-            CanalBox *box = m_canalBoxes.at(i);
-            if (i < withCanals.size()) {
-                const TreatmentTooth &tooth = withCanals.at(i);
-                box->bind(s(u"tooth") + u' ' + tooth.toothNumber,
-                          CanalCatalog::format(tooth.canalLength.value_or(QString()),
-                                               s.isAr(),
-                                               u"\n"_s));
-            }
-            box->setVisible(i < withCanals.size());
-        }
-    }
-
-    void bindStrip(const S &s, const Treatment &treatment, const Shown &shown)
-    {
-        m_stripChanged = false;
-        if (!shown.selected) {
-            if (m_strip)
-                m_strip->hide();
-            return;
-        }
-        // The tiles are made again only when what they show changed: a reload of the same
-        // record keeps them, their pictures and the focus.
-        QString key = QString::number(treatment.id) + u'|' + shown.baseUrl + u'|'
-                      + (s.isAr() ? u'a' : u'e') + (shown.busy ? u'b' : u'-')
-                      + (shown.onAdd ? u'+' : u'-');
-        for (const TreatmentImage &image : treatment.images)
-            key += u'|' + QString::number(image.id) + u' ' + image.url;
-        TreatmentImagesRow::Options options;
-        options.strings = s;
-        options.baseUrl = shown.baseUrl;
-        options.remote = treatment.images;
-        options.onAdd = shown.onAdd;
-        options.busy = shown.busy;
-        if (!m_strip || key != m_stripKey) {
-            // A strip of another treatment, or of the same one before its upload started, goes
-            // whole with its tiles (from the event loop: its own tile may have led here).
-            if (m_strip) {
-                m_strip->hide();
-                m_strip->setParent(nullptr);
-                m_strip->deleteLater();
-            }
-            m_strip = new TreatmentImagesRow(std::move(options), this);
-            contentLayout()->addWidget(m_strip);
-            m_stripChanged = true;
-        }
-        m_stripKey = key;
-        m_strip->show();
-    }
-
-    Treatment m_shown;
-    QLabel *m_type = nullptr;
-    StatusBadge *m_badge = nullptr;
-    QToolButton *m_more = nullptr;
-    QColor m_iconColor;
-    QLabel *m_date = nullptr;
-    QLabel *m_teeth = nullptr;
-    QWidget *m_canals = nullptr;
-    QLabel *m_canalHeading = nullptr;
-    QWidget *m_boxes = nullptr;
-    FlowLayout *m_flow = nullptr;
-    QList<CanalBox *> m_canalBoxes;
-    QLabel *m_notes = nullptr;
-    QPointer<TreatmentImagesRow> m_strip;
-    QString m_stripKey;
-    bool m_stripChanged = false;
-    CardBorder *m_border = nullptr;
 };
 
 // A widget that is never shown lays nothing out by itself (its layouts wait to be shown): its
@@ -854,7 +562,7 @@ int TreatmentsTab::cardHeight(const Treatment &treatment, int width)
     }
     m_measure->setLayoutDirection(layoutDirection());
     bindCard(m_measure.get(), treatment, true);
-    const int height = measuredHeight(m_measure.get(), width);
+    const int height = m_measure->heightForWidth(width);
     m_heights.insert(key, height);
     return height;
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/load_status.h"
 #include "core/widgets/media_picture.h"
 #include "core/widgets/recycled_list.h"
+#include "core/widgets/soft_card.h"
 #include "features/treatments/tooth_chart.h"
 #include "features/treatments/tooth_glyph.h"
 #include "features/treatments/treatment_images_row.h"
@@ -800,19 +801,29 @@ void TestTreatmentPages::noteReadsInItsOwnDirection()
     h.serveRecord({record});
     TreatmentsTab *tab = h.openTab();
     QVERIFY(tab);
-    QLabel *shown = nullptr;
-    QTRY_VERIFY((shown = shownCard(tab, 1)->findChild<QLabel *>(u"treatmentNotes"_s))
-                && shown->isVisible());
-    QCOMPARE(shown->text(), note);
-    QWidget beside; // not a window: no background of its own, as the note has none
-    QLabel expected(note, &beside);
-    expected.setFont(shown->font());
-    expected.setPalette(shown->palette());
+    QWidget *card = nullptr;
+    QTRY_VERIFY((card = shownCard(tab, 1)) && card->isVisible());
+    // Where the card shows the note, as a screen reader finds it.
+    QRect shown;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(card);
+    for (int i = 0; i < face->childCount(); ++i) {
+        if (QAccessibleInterface *part = face->child(i);
+            part->text(QAccessible::Name) == note && part->role() == QAccessible::StaticText)
+            shown = QRect(card->mapFromGlobal(part->rect().topLeft()), part->rect().size());
+    }
+    QVERIFY(!shown.isEmpty());
+    SoftCard surface; // the card's own surface under a label of the note's font and direction
+    surface.resize(shown.size() + QSize(40, 40));
+    QLabel expected(note, &surface);
+    expected.setFont(AppFont::cairo(13, 400));
     expected.setWordWrap(true);
     expected.setLayoutDirection(direction);
     expected.setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    expected.resize(shown->size());
-    QCOMPARE(shown->grab().toImage(), expected.grab().toImage());
+    expected.setGeometry(QRect(QPoint(20, 20), shown.size()));
+    const auto picture = [](QWidget *widget, const QRect &area) {
+        return widget->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    QCOMPARE(picture(card, shown), picture(&surface, expected.geometry()));
 }
 
 void TestTreatmentPages::cardMenuOpensAtItsButton_data()
