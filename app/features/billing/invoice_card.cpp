@@ -44,9 +44,13 @@ QLabel *text(const QString &value, int px, int weight, QWidget *parent)
     return label;
 }
 
+// A text's own colour, through its palette: a style sheet of its own would be parsed, and the
+// label polished against it and the program's sheet, for every card made.
 void colour(QLabel *label, QRgb rgb)
 {
-    label->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(rgb).name()));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(rgb));
+    label->setPalette(palette);
 }
 
 QPixmap checkPixmap(qreal ratio)
@@ -369,10 +373,9 @@ void InvoiceCard::bindColours()
     m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
     m_divider->setStyleSheet(u"background: %1;"_s.arg(
         QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
-    const QString dateSheet = u"color: %1;"_s.arg(
-        QColor::fromRgba(*m_dark ? AppPalette::paleGrey : AppPalette::greyGreen).name());
+    const QRgb date = *m_dark ? AppPalette::paleGrey : AppPalette::greyGreen;
     for (const PaymentLine &line : std::as_const(m_paymentLines))
-        line.date->setStyleSheet(dateSheet);
+        colour(line.date, date);
 }
 
 InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
@@ -383,9 +386,7 @@ InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
     auto *line = static_cast<QHBoxLayout *>(made.row->layout());
     made.date = text(QString(), 13, 400, made.row);
     made.date->setObjectName(u"paymentDate"_s);
-    made.date->setStyleSheet(u"color: %1;"_s.arg(
-        QColor::fromRgba(m_dark.value_or(false) ? AppPalette::paleGrey : AppPalette::greyGreen)
-            .name()));
+    colour(made.date, m_dark.value_or(false) ? AppPalette::paleGrey : AppPalette::greyGreen);
     line->addWidget(made.date, 1);
     made.amount = text(QString(), 13, 700, made.row);
     made.amount->setObjectName(u"paymentAmount"_s);
