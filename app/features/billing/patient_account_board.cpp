@@ -1,6 +1,7 @@
 #include "features/billing/patient_account_board.h"
 
 #include "core/theme/app_palette.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/widgets/line_label.h"
@@ -8,13 +9,119 @@
 #include "features/billing/billing_rules.h"
 #include "features/common/dashboard_glyphs.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int glyphSize = 18;
+constexpr int glyphSpacing = 6;
+constexpr int valueSpacing = 2;
+
+QFont captionFont()
+{
+    return AppFont::cairo(12, 400);
+}
+
+QFont valueFont()
+{
+    return AppFont::cairo(15, 700);
+}
+
+// The size a label gives one line of `text`.
+QSize lineSize(const QString &text, const QFont &font)
+{
+    return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+}
+
+// One figure of the board: its glyph and caption over its value in its colour. The box paints
+// the three where a picture label and two labels in layouts stood, with the same pixels: there
+// are eight of them on a board of two currencies, and each label was one more widget to polish
+// and lay out before the tab's first frame. A screen reader reads the box by its name.
+class MetricBox final : public QWidget
+{
+public:
+    MetricBox(Glyph glyph,
+              const QString &caption,
+              const QString &shownValue,
+              QRgb colour,
+              QWidget *parent)
+        : QWidget(parent)
+        , m_caption(caption)
+        , m_value(shownValue)
+        , m_colour(QColor::fromRgb(colour))
+        , m_glyph(glyphIcon(glyph, QColor::fromRgba(AppPalette::gold), glyphSize)
+                      .pixmap(QSize(glyphSize, glyphSize), devicePixelRatioF()))
+        , m_captionSize(lineSize(caption, captionFont()))
+        , m_valueSize(lineSize(shownValue, valueFont()))
+    {}
+
+    QSize sizeHint() const override
+    {
+        return {std::max(glyphSize + glyphSpacing + m_captionSize.width(), m_valueSize.width()),
+                headHeight() + valueSpacing + m_valueSize.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const int head = headHeight();
+        const auto visual = [&](const QRect &r) { return QStyle::visualRect(direction, rect(), r); };
+        QPainter p(this);
+        p.drawPixmap(visual(QRect(0, (head - glyphSize) / 2, glyphSize, glyphSize)).topLeft(),
+                     m_glyph);
+        const int captionStart = glyphSize + glyphSpacing;
+        paintLine(p,
+                  visual(QRect(captionStart, 0, width() - captionStart, head)),
+                  m_caption,
+                  captionFont(),
+                  AppTheme::current().fgMuted());
+        paintLine(p,
+                  QRect(0, head + valueSpacing, width(), m_valueSize.height()),
+                  m_value,
+                  valueFont(),
+                  m_colour);
+    }
+
+private:
+    int headHeight() const { return std::max(glyphSize, m_captionSize.height()); }
+
+    // As a label paints a line through the program's style: at the start of the reading side,
+    // centred on its height, held to its place.
+    void paintLine(QPainter &p,
+                   const QRect &place,
+                   const QString &text,
+                   const QFont &font,
+                   const QColor &colour) const
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
+        p.setClipRect(place);
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(place,
+                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
+                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                   text);
+    }
+
+    QString m_caption;
+    QString m_value;
+    QColor m_colour;
+    QPixmap m_glyph;
+    QSize m_captionSize;
+    QSize m_valueSize;
+};
 
 QWidget *metric(Glyph glyph,
                 const QString &label,
@@ -24,25 +131,9 @@ QWidget *metric(Glyph glyph,
                 const QString &name,
                 QWidget *parent)
 {
-    auto *box = new QWidget(parent);
+    auto *box = new MetricBox(glyph, label, shownValue, colour, parent);
     box->setObjectName(name);
     box->setProperty("figure", value);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(6);
-    head->addWidget(glyphLabel(glyph, QColor::fromRgba(AppPalette::gold), 18, box));
-    auto *caption = new LineLabel(label, box);
-    caption->setFont(AppFont::cairo(12, 400));
-    setTextRole(caption, TextRole::Muted);
-    head->addWidget(caption, 1);
-    column->addLayout(head);
-    auto *shown = new LineLabel(shownValue, box);
-    shown->setObjectName(u"boardValue"_s);
-    shown->setFont(AppFont::cairo(15, 700));
-    shown->setStyleSheet(u"color: %1;"_s.arg(QColor::fromRgba(colour).name()));
-    column->addWidget(shown);
     box->setAccessibleName(label + u": "_s + value);
     return box;
 }
