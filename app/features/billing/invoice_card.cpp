@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money_config.h"
 #include "core/widgets/app_buttons.h"
@@ -14,6 +15,7 @@
 #include "features/common/dashboard_glyphs.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +23,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -92,15 +96,6 @@ protected:
     }
 };
 
-QWidget *swatch(QRgb rgb, QWidget *parent)
-{
-    auto *square = new QWidget(parent);
-    square->setFixedSize(8, 8);
-    square->setStyleSheet(
-        u"background: %1; border-radius: 2px;"_s.arg(QColor::fromRgba(rgb).name()));
-    return square;
-}
-
 } // namespace
 
 PayLineBar::PayLineBar(double fraction, int percent, QWidget *parent)
@@ -164,6 +159,97 @@ void PayLineBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(fill, barHeight / 2.0, barHeight / 2.0);
 }
 
+// The legend under the bar: a green square and what is paid at the start, a red square and
+// what remains at the end, each square centred on its line. The row paints the four where two
+// squares and two labels stood, with the same pixels: they were four widgets more to polish in
+// every card, two with a style sheet of their own. Screen readers read the row by its name.
+class InvoiceCard::Legend final : public QWidget
+{
+public:
+    explicit Legend(QWidget *parent)
+        : QWidget(parent)
+    {}
+
+    void setTexts(const QString &paid, const QString &remaining)
+    {
+        if (paid == m_paid && remaining == m_remaining)
+            return;
+        m_paid = paid;
+        m_remaining = remaining;
+        const QFontMetrics metrics(font());
+        m_paidSize = metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, paid).size();
+        m_remainingSize = metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, remaining).size();
+        setAccessibleName(paid + u", "_s + remaining);
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {2 * (swatchSize + spacing) + m_paidSize.width() + spacing + m_remainingSize.width(),
+                lineHeight()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const int line = lineHeight();
+        const auto visual = [&](const QRect &r) { return QStyle::visualRect(direction, rect(), r); };
+        const int remainingStart = width() - m_remainingSize.width();
+        const int remainingSwatch = remainingStart - spacing - swatchSize;
+        QPainter p(this);
+        paintSwatch(p,
+                    visual(QRect(0, (line - swatchSize) / 2, swatchSize, swatchSize)),
+                    BillingRules::green);
+        paintSwatch(p,
+                    visual(QRect(remainingSwatch, (line - swatchSize) / 2, swatchSize, swatchSize)),
+                    BillingRules::red);
+        paintText(p, visual(QRect(swatchSize + spacing, 0, m_paidSize.width(), line)), m_paid);
+        paintText(p, visual(QRect(remainingStart, 0, m_remainingSize.width(), line)), m_remaining);
+    }
+
+private:
+    static constexpr int swatchSize = 8;
+    static constexpr int spacing = 6;
+
+    int lineHeight() const
+    {
+        return std::max({swatchSize, m_paidSize.height(), m_remainingSize.height()});
+    }
+
+    static void paintSwatch(QPainter &p, const QRect &place, QRgb rgb)
+    {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgb(rgb));
+        p.drawRoundedRect(QRectF(place), 2, 2);
+        p.restore();
+    }
+
+    // As a label paints its line through the program's style.
+    void paintText(QPainter &p, const QRect &place, const QString &text) const
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
+        p.save();
+        p.setClipRect(place);
+        p.setPen(AppTheme::current().fgMuted());
+        p.drawText(place,
+                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
+                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                   text);
+        p.restore();
+    }
+
+    QString m_paid;
+    QString m_remaining;
+    QSize m_paidSize;
+    QSize m_remainingSize;
+};
+
 // A figure on a tinted tile: the caption over the value in its colour.
 class InvoiceCard::StatTile final : public QWidget
 {
@@ -217,7 +303,9 @@ InvoiceCard::InvoiceCard(QWidget *parent)
     column->addWidget(buildHeader());
     m_bar = new PayLineBar(0, 0, this);
     column->addWidget(m_bar);
-    column->addWidget(buildLegend());
+    m_legend = new Legend(this);
+    m_legend->setFont(AppFont::cairo(12, 700));
+    column->addWidget(m_legend);
     auto *tiles = new QWidget(this);
     auto *tileLine = new QHBoxLayout(tiles);
     tileLine->setContentsMargins(0, 0, 0, 0);
@@ -300,24 +388,6 @@ QWidget *InvoiceCard::buildHeader()
     return row;
 }
 
-QWidget *InvoiceCard::buildLegend()
-{
-    auto *row = new QWidget(this);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(swatch(BillingRules::green, row), 0, Qt::AlignVCenter);
-    m_paidLegend = text(QString(), 12, 700, row);
-    setTextRole(m_paidLegend, TextRole::Muted);
-    line->addWidget(m_paidLegend);
-    line->addStretch(1);
-    line->addWidget(swatch(BillingRules::red, row), 0, Qt::AlignVCenter);
-    m_remainingLegend = text(QString(), 12, 700, row);
-    setTextRole(m_remainingLegend, TextRole::Muted);
-    line->addWidget(m_remainingLegend);
-    return row;
-}
-
 void InvoiceCard::bind(const S &s, const Invoice &invoice, InvoiceCardActions actions)
 {
     m_actions = std::move(actions);
@@ -339,10 +409,9 @@ void InvoiceCard::bind(const S &s, const Invoice &invoice, InvoiceCardActions ac
 
     const BillingRules::PayLine payLine = BillingRules::payLine(invoice);
     m_bar->setLine(payLine.fraction, payLine.percent);
-    m_paidLegend->setText(s(u"paid") + u' '
-                          + moneyShownText(s, invoice.paidAmount, invoice.currency));
-    m_remainingLegend->setText(s(u"remaining") + u' '
-                               + moneyShownText(s, invoice.remainingAmount, invoice.currency));
+    m_legend->setTexts(s(u"paid") + u' ' + moneyShownText(s, invoice.paidAmount, invoice.currency),
+                       s(u"remaining") + u' '
+                           + moneyShownText(s, invoice.remainingAmount, invoice.currency));
     m_paidTile->bind(s(u"paid"),
                      moneyText(s, invoice.paidAmount, invoice.currency),
                      moneyShownText(s, invoice.paidAmount, invoice.currency),

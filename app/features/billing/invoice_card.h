@@ -42,6 +42,7 @@ public:
 
 private:
     class StatTile;
+    class Legend;
 
     // One payment's line: a gold check, its date and its amount.
     struct PaymentLine
@@ -52,7 +53,6 @@ private:
     };
 
     QWidget *buildHeader();
-    QWidget *buildLegend();
     PaymentLine makePaymentLine();
     void bindTexts(const S &s);
     void bindColours();
@@ -70,8 +70,7 @@ private:
     AppMenu *m_menu = nullptr;
     QAction *m_editAction = nullptr;
     PayLineBar *m_bar = nullptr;
-    QLabel *m_paidLegend = nullptr;
-    QLabel *m_remainingLegend = nullptr;
+    Legend *m_legend = nullptr;
     StatTile *m_paidTile = nullptr;
     StatTile *m_remainingTile = nullptr;
     QWidget *m_payments = nullptr;
