@@ -250,7 +250,10 @@ private:
     QSize m_remainingSize;
 };
 
-// A figure on a tinted tile: the caption over the value in its colour.
+// A figure on a tinted tile: the caption over the value in its colour. The tile paints its tint
+// and both texts where its style sheet and two labels drew them, with the same pixels: they were
+// three widgets to polish in every card, one with a style sheet of its own. Screen readers read
+// the tile by its caption and value.
 class InvoiceCard::StatTile final : public QWidget
 {
 public:
@@ -258,40 +261,99 @@ public:
         : QWidget(parent)
     {
         setObjectName(name);
-        setAttribute(Qt::WA_StyledBackground);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 8, 12, 8);
-        column->setSpacing(0);
-        m_caption = text(QString(), 12, 400, this);
-        setTextRole(m_caption, TextRole::Muted);
-        column->addWidget(m_caption);
-        m_value = text(QString(), 15, 800, this);
-        column->addWidget(m_value);
     }
 
     void bind(const QString &label, const QString &value, const QString &shownValue, QRgb rgb)
     {
         setProperty("figure", value);
-        const QString sheet = u"QWidget#%1 { background: %2; border-radius: 12px; }"_s
-                                  .arg(objectName(),
-                                       QColor::fromRgba(AppColors::isDark(parentWidget())
-                                                            ? AppPalette::darkField
-                                                            : AppPalette::sand)
-                                           .name());
-        if (styleSheet() != sheet)
-            setStyleSheet(sheet);
-        m_caption->setText(label);
-        m_value->setText(shownValue);
-        if (m_rgb != rgb) {
-            m_rgb = rgb;
-            colour(m_value, rgb);
+        const QColor tint = QColor::fromRgb(
+            AppColors::isDark(parentWidget()) ? AppPalette::darkField : AppPalette::sand);
+        const QColor colour = QColor::fromRgb(rgb);
+        if (label == m_caption && shownValue == m_value && tint == m_tint && colour == m_colour)
+            return;
+        if (label != m_caption || shownValue != m_value) {
+            m_caption = label;
+            m_value = shownValue;
+            m_captionSize = lineSize(m_caption, captionFont());
+            m_valueSize = lineSize(m_value, valueFont());
+            setAccessibleName(label + u' ' + shownValue);
+            updateGeometry();
         }
+        m_tint = tint;
+        m_colour = colour;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {std::max(m_captionSize.width(), m_valueSize.width()) + padding.left()
+                    + padding.right(),
+                padding.top() + m_captionSize.height() + m_valueSize.height() + padding.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_tint);
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.restore();
+        const int inner = width() - padding.left() - padding.right();
+        paintLine(p,
+                  QRect(padding.left(), padding.top(), inner, m_captionSize.height()),
+                  m_caption,
+                  captionFont(),
+                  AppTheme::current().fgMuted());
+        paintLine(p,
+                  QRect(padding.left(),
+                        padding.top() + m_captionSize.height(),
+                        inner,
+                        m_valueSize.height()),
+                  m_value,
+                  valueFont(),
+                  m_colour);
     }
 
 private:
-    QLabel *m_caption = nullptr;
-    QLabel *m_value = nullptr;
-    std::optional<QRgb> m_rgb;
+    static constexpr QMargins padding{12, 8, 12, 8};
+    static QFont captionFont() { return AppFont::cairo(12, 400); }
+    static QFont valueFont() { return AppFont::cairo(15, 800); }
+
+    static QSize lineSize(const QString &text, const QFont &font)
+    {
+        return QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+    }
+
+    // As a label paints its line through the program's style.
+    void paintLine(QPainter &p,
+                   const QRect &place,
+                   const QString &text,
+                   const QFont &font,
+                   const QColor &colour) const
+    {
+        const Qt::LayoutDirection direction = layoutDirection();
+        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
+        p.save();
+        p.setClipRect(place);
+        p.setFont(font);
+        p.setPen(colour);
+        p.drawText(place,
+                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
+                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                   text);
+        p.restore();
+    }
+
+    QString m_caption;
+    QString m_value;
+    QSize m_captionSize;
+    QSize m_valueSize;
+    QColor m_tint;
+    QColor m_colour;
 };
 
 InvoiceCard::InvoiceCard(QWidget *parent)
