@@ -278,16 +278,18 @@ protected:
 
 private:
     // The layout asks for the height at a width several times per pass, and the search for the
-    // width that fits a short body tries a dozen: the arches are packed once per width.
+    // width that fits a short body tries a dozen: the arches are packed once per width and
+    // dentition for all the charts of the run, since every patient file opened makes its own
+    // chart at the sizes the window gives it.
     Geo::OcclusalFit occlusalFit(int width) const
     {
-        if (m_dentition != m_fitDentition || m_fits.size() > 64) {
-            m_fits.clear();
-            m_fitDentition = m_dentition;
-        }
-        auto found = m_fits.find(width);
-        if (found == m_fits.end())
-            found = m_fits.insert(width, Geo::fitOcclusal(width, m_dentition));
+        static QHash<std::pair<int, int>, Geo::OcclusalFit> fits;
+        if (fits.size() > 512)
+            fits.clear();
+        const std::pair<int, int> key(int(m_dentition), width);
+        auto found = fits.constFind(key);
+        if (found == fits.constEnd())
+            found = fits.insert(key, Geo::fitOcclusal(width, m_dentition));
         return *found;
     }
 
@@ -362,8 +364,6 @@ private:
     QList<ToothGlyph *> m_glyphs;
     QList<std::pair<QRectF, int>> m_labels;
     QPointer<QWidget> m_toggles;
-    mutable QHash<int, Geo::OcclusalFit> m_fits;
-    mutable Dentition m_fitDentition = Dentition::permanent;
     mutable QSize m_laidSize;
     mutable Dentition m_laidDentition = Dentition::permanent;
     mutable int m_laidWidth = 0;
