@@ -48,15 +48,6 @@ QLabel *text(const QString &value, int px, int weight, QWidget *parent)
     return label;
 }
 
-// A text's own colour, through its palette: a style sheet of its own would be parsed, and the
-// label polished against it and the program's sheet, for every card made.
-void colour(QLabel *label, QRgb rgb)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(rgb));
-    label->setPalette(palette);
-}
-
 QPixmap checkPixmap(qreal ratio)
 {
     static QIcon check = appIcon(AppIconKind::Check, QColor::fromRgba(AppPalette::gold), 16);
@@ -66,20 +57,71 @@ QPixmap checkPixmap(qreal ratio)
 constexpr int checkSize = 16;
 constexpr int paymentSpacing = 8;
 
-// A payment's line: the gold check mark at its start, then the date and the amount. The mark is
-// painted by the line where a picture label of its size would stand, centred on the line's
-// height: a label of its own for each payment was a widget more to make and polish.
-class PaymentRow final : public QWidget
+// The date of a payment's line as the line's layout places it: the room a label of the date
+// took, with the same size hints.
+class DateItem final : public QLayoutItem
+{
+public:
+    void setText(const QString &text, const QFont &font)
+    {
+        m_text = text;
+        m_size = QFontMetrics(font).boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+    }
+    const QString &text() const { return m_text; }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSize() const override { return m_size; }
+    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+    QRect geometry() const override { return m_rect; }
+
+private:
+    QString m_text;
+    QSize m_size;
+    QRect m_rect;
+};
+
+} // namespace
+
+// A payment's line: the gold check mark at its start, then the date and the amount. The line
+// paints the mark where a picture label of its size would stand, centred on the line's height,
+// and the date where its label stood, with the same pixels: a label of its own for each was a
+// widget more to make and polish for every payment of every card.
+class InvoiceCard::PaymentRow final : public QWidget
 {
 public:
     explicit PaymentRow(QWidget *parent)
         : QWidget(parent)
     {
+        setFont(AppFont::cairo(13, 400));
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(paymentSpacing);
         // The mark's room with the spacing after it: a spacing takes none of the line's own.
         line->addSpacing(checkSize + paymentSpacing);
+        m_date = new DateItem;
+        line->addItem(m_date);
+        line->setStretch(line->count() - 1, 1);
+    }
+
+    void setDate(const QString &date)
+    {
+        if (date == m_date->text())
+            return;
+        m_date->setText(date, font());
+        setAccessibleName(date);
+        layout()->invalidate();
+        updateGeometry();
+        update();
+    }
+    void setDateColour(const QColor &colour)
+    {
+        if (colour != m_dateColour) {
+            m_dateColour = colour;
+            update();
+        }
     }
 
 protected:
@@ -93,10 +135,22 @@ protected:
                                 int(QStyle::visualAlignment(direction,
                                                             Qt::AlignLeft | Qt::AlignVCenter)),
                                 checkPixmap(devicePixelRatioF()));
+        // As a label paints its line through the program's style.
+        const QString &date = m_date->text();
+        const QRect place = m_date->geometry();
+        const bool rtl = AppStyle::textDirection(date, direction) == Qt::RightToLeft;
+        p.setClipRect(place);
+        p.setPen(m_dateColour);
+        p.drawText(place,
+                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
+                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                   date);
     }
-};
 
-} // namespace
+private:
+    DateItem *m_date = nullptr; // owned by the layout
+    QColor m_dateColour;
+};
 
 PayLineBar::PayLineBar(double fraction, int percent, QWidget *parent)
     : QWidget(parent)
@@ -504,9 +558,9 @@ void InvoiceCard::bindColours()
     m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
     m_divider->setStyleSheet(u"background: %1;"_s.arg(
         QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
-    const QRgb date = *m_dark ? AppPalette::paleGrey : AppPalette::greyGreen;
+    const QColor date = QColor::fromRgb(*m_dark ? AppPalette::paleGrey : AppPalette::greyGreen);
     for (const PaymentLine &line : std::as_const(m_paymentLines))
-        colour(line.date, date);
+        line.row->setDateColour(date);
 }
 
 InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
@@ -514,11 +568,9 @@ InvoiceCard::PaymentLine InvoiceCard::makePaymentLine()
     PaymentLine made;
     made.row = new PaymentRow(m_payments);
     made.row->setObjectName(u"paymentRow"_s);
+    made.row->setDateColour(
+        QColor::fromRgb(m_dark.value_or(false) ? AppPalette::paleGrey : AppPalette::greyGreen));
     auto *line = static_cast<QHBoxLayout *>(made.row->layout());
-    made.date = text(QString(), 13, 400, made.row);
-    made.date->setObjectName(u"paymentDate"_s);
-    colour(made.date, m_dark.value_or(false) ? AppPalette::paleGrey : AppPalette::greyGreen);
-    line->addWidget(made.date, 1);
     made.amount = text(QString(), 13, 700, made.row);
     made.amount->setObjectName(u"paymentAmount"_s);
     setTextRole(made.amount, TextRole::Body);
@@ -537,7 +589,7 @@ void InvoiceCard::bindPayments(const S &s, const Invoice &invoice)
         const PaymentLine &line = m_paymentLines.at(index);
         if (index < count) {
             const PaymentItem &payment = invoice.payments.at(index);
-            line.date->setText(ltr(payment.date));
+            line.row->setDate(ltr(payment.date));
             line.amount->setText(ltr(payment.amount.text()) + u' ' + currency);
         }
         // Counted by the card's size at once, shown or not yet.

@@ -43,12 +43,12 @@ public:
 private:
     class StatTile;
     class Legend;
+    class PaymentRow;
 
     // One payment's line: a gold check, its date and its amount.
     struct PaymentLine
     {
-        QWidget *row = nullptr;
-        QLabel *date = nullptr;
+        PaymentRow *row = nullptr;
         QLabel *amount = nullptr;
     };
 
