@@ -57,6 +57,35 @@ QPixmap checkPixmap(qreal ratio)
 constexpr int checkSize = 16;
 constexpr int paymentSpacing = 8;
 
+// The invoice glyph on its rounded gold tint, painted by the tile where a picture label with a
+// style sheet of its own drew them, for every card.
+class GlyphTile final : public QWidget
+{
+public:
+    GlyphTile(const QPixmap &glyph, QWidget *parent)
+        : QWidget(parent)
+        , m_glyph(glyph)
+    {
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppPalette::withOpacity(AppPalette::gold, 0.16));
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        p.restore();
+        style()->drawItemPixmap(&p, rect(), Qt::AlignCenter, m_glyph);
+    }
+
+private:
+    QPixmap m_glyph;
+};
+
 // The date of a payment's line as the line's layout places it: the room a label of the date
 // took, with the same size hints.
 class DateItem final : public QLayoutItem
@@ -84,6 +113,28 @@ private:
 };
 
 } // namespace
+
+// The line over the payments, in the theme's line colour.
+class InvoiceCard::Divider final : public QWidget
+{
+public:
+    explicit Divider(QWidget *parent)
+        : QWidget(parent)
+    {}
+    void setColour(const QColor &colour)
+    {
+        if (colour != m_colour) {
+            m_colour = colour;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
 
 // A payment's line: the gold check mark at its start, then the date and the amount. The line
 // paints the mark where a picture label of its size would stand, centred on the line's height,
@@ -437,7 +488,7 @@ InvoiceCard::InvoiceCard(QWidget *parent)
     m_paymentColumn = new QVBoxLayout(m_payments);
     m_paymentColumn->setContentsMargins(0, 0, 0, 0);
     m_paymentColumn->setSpacing(6);
-    m_divider = new QWidget(m_payments);
+    m_divider = new Divider(m_payments);
     m_divider->setFixedHeight(1);
     m_paymentColumn->addWidget(m_divider);
     column->addWidget(m_payments);
@@ -460,13 +511,9 @@ QWidget *InvoiceCard::buildHeader()
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    auto *tile = new QLabel(row);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
-                        .pixmap(QSize(22, 22), tile->devicePixelRatioF()));
-    tile->setStyleSheet(u"background: %1; border-radius: 10px;"_s.arg(
-        AppPalette::withOpacity(AppPalette::gold, 0.16).name(QColor::HexArgb)));
+    auto *tile = new GlyphTile(glyphIcon(invoiceGlyph, QColor::fromRgba(AppPalette::darkGold), 22)
+                                   .pixmap(QSize(22, 22), row->devicePixelRatioF()),
+                               row);
     line->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -556,8 +603,7 @@ void InvoiceCard::bindTexts(const S &s)
 void InvoiceCard::bindColours()
 {
     m_more->setIcon(glyphIcon(moreGlyph, AppColors::fgMuted(this), 22));
-    m_divider->setStyleSheet(u"background: %1;"_s.arg(
-        QColor::fromRgba(*m_dark ? AppPalette::darkLine : AppPalette::lightLine).name()));
+    m_divider->setColour(QColor::fromRgb(*m_dark ? AppPalette::darkLine : AppPalette::lightLine));
     const QColor date = QColor::fromRgb(*m_dark ? AppPalette::paleGrey : AppPalette::greyGreen);
     for (const PaymentLine &line : std::as_const(m_paymentLines))
         line.row->setDateColour(date);

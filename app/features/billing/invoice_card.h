@@ -44,6 +44,7 @@ private:
     class StatTile;
     class Legend;
     class PaymentRow;
+    class Divider;
 
     // One payment's line: a gold check, its date and its amount.
     struct PaymentLine
@@ -75,7 +76,7 @@ private:
     StatTile *m_remainingTile = nullptr;
     QWidget *m_payments = nullptr;
     QVBoxLayout *m_paymentColumn = nullptr;
-    QWidget *m_divider = nullptr;
+    Divider *m_divider = nullptr;
     // Made as the payments need them and hidden when fewer are shown.
     QList<PaymentLine> m_paymentLines;
     OutlineBtn *m_pay = nullptr;
