@@ -46,6 +46,43 @@ QString isolated(const QString &text)
     return text.isEmpty() ? text : AnalyticsRules::leftToRight(text);
 }
 
+// The marks that isolate a left-to-right run (AnalyticsRules::leftToRight, moneyShownText).
+const QString isolates = u"\u2066\u2069"_s;
+const QString separatorText = separator.toString();
+
+struct Part
+{
+    QString text;
+    bool isolated = false; // shown as a left-to-right run (a date)
+};
+
+// The parts that are not empty, with a separator between two of them, as pieces of `joined`.
+void addJoined(QVarLengthArray<QString, 8> &pieces, std::initializer_list<Part> parts)
+{
+    bool first = true;
+    for (const Part &part : parts) {
+        if (part.text.isEmpty())
+            continue;
+        if (!first)
+            pieces.append(separatorText);
+        first = false;
+        if (part.isolated)
+            pieces.append(isolates);
+        pieces.append(part.text);
+    }
+}
+
+void addShownAmount(QVarLengthArray<QString, 4> &pieces,
+                    const S &s,
+                    Money amount,
+                    const QString &currency)
+{
+    pieces.append(isolates);
+    pieces.append(amount.text(moneyStyle));
+    pieces.append(u" "_s);
+    pieces.append(currencyLabel(s, currency));
+}
+
 } // namespace
 
 Range applyPeriod(Period period, QDate today, const Range &current)
@@ -265,9 +302,7 @@ QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &curr
                 row.group = labGroup(s, item);
             } else {
                 row.kind = Row::Kind::line;
-                row.line = section == Section::income     ? incomeLine(s, item)
-                           : section == Section::expenses ? expenseLine(s, item)
-                                                          : debtLine(s, item);
+                row.item = item;
             }
             rows.append(std::move(row));
         }
@@ -285,6 +320,70 @@ QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &curr
     section(Section::debts, sections[3]);
     rows.last().pageEnd = true;
     return rows;
+}
+
+Line lineOf(const S &s, const Row &row)
+{
+    switch (row.section) {
+    case Section::income:
+        return incomeLine(s, row.item);
+    case Section::expenses:
+        return expenseLine(s, row.item);
+    case Section::labs:
+    case Section::debts:
+        break;
+    }
+    return debtLine(s, row.item);
+}
+
+LinePieces linePieces(const S &s, const Row &row)
+{
+    // The same texts as incomeLine, expenseLine and debtLine write out.
+    const QJsonObject &item = row.item;
+    LinePieces pieces;
+    const QString date = textOf(item, "date"_L1);
+    switch (row.section) {
+    case Section::income: {
+        const QString from = s(u"paymentFrom");
+        pieces.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(from);
+        QString notes = textOf(item, "notes"_L1);
+        if (notes.trimmed().isEmpty())
+            notes.clear();
+        addJoined(pieces.subtitle, {{date, true}, {from}, {notes}});
+        addShownAmount(pieces.amount,
+                       s,
+                       Money::fromJson(item.value("amount"_L1)),
+                       textOf(item, "currency"_L1));
+        break;
+    }
+    case Section::expenses: {
+        pieces.title = textOf(item, "name"_L1);
+        const QString type = textOf(item, "type"_L1);
+        addJoined(pieces.subtitle, {{type == u"lab" ? s(u"lab") : type}, {date, true}});
+        addShownAmount(pieces.amount,
+                       s,
+                       Money::fromJson(item.value("amount"_L1)),
+                       textOf(item, "currency"_L1));
+        pieces.removable = pathId(item, "id"_L1).has_value();
+        break;
+    }
+    case Section::labs:
+    case Section::debts:
+        pieces.title = JsonRead::asText(item.value("patient_name"_L1)).value_or(s(u"debts"));
+        addShownAmount(pieces.amount,
+                       s,
+                       Money::fromJson(item.value("remaining_amount"_L1)),
+                       textOf(item, "currency"_L1));
+        pieces.subtitle.append(s(u"remaining"));
+        pieces.subtitle.append(u": "_s);
+        pieces.subtitle.append(pieces.amount.constData(), pieces.amount.size());
+        pieces.subtitle.append(separatorText);
+        if (!date.isEmpty())
+            pieces.subtitle.append(isolates);
+        pieces.subtitle.append(date);
+        break;
+    }
+    return pieces;
 }
 
 QString labStatus(const S &s, const LabGroup &group, bool forDisplay)

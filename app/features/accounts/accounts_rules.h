@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -141,11 +142,27 @@ struct Row
     bool cardBottom = false; // the last row of its card
     bool pageEnd = false;    // the last row of the page: no gap below it
     QString currency;        // a board's
-    Line line;
+    // A line's record: read into its Line only when the line is shown (lineOf), as a period
+    // holds thousands of lines and a screen shows a dozen.
+    QJsonObject item;
     LabGroup group;
     friend bool operator==(const Row &, const Row &) = default;
 };
 QList<Row> pageRows(const S &s, const QJsonObject &data, const QStringList &currencies);
+// The Line a line row shows.
+Line lineOf(const S &s, const Row &row);
+
+// A line's texts as its height needs them, read without joining or formatting them: the title,
+// and the shown subtitle and amount each as the pieces they are written from, separators and
+// direction marks included, so that a text's width is the sum of its pieces' widths.
+struct LinePieces
+{
+    QString title;
+    QVarLengthArray<QString, 8> subtitle;
+    QVarLengthArray<QString, 4> amount;
+    bool removable = false; // an expense with an integer id
+};
+LinePieces linePieces(const S &s, const Row &row);
 
 // The status line under the lab's name.
 QString labStatus(const S &s, const LabGroup &group, bool forDisplay);

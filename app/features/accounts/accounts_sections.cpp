@@ -342,8 +342,12 @@ AccountsLineRow::~AccountsLineRow() = default;
 
 void AccountsLineRow::bind(const S &s, const Row &row)
 {
+    show(s, row, AccountsRules::lineOf(s, row));
+}
+
+void AccountsLineRow::show(const S &s, const Row &row, const AccountsRules::Line &line)
+{
     setSlice(row);
-    const AccountsRules::Line &line = row.line;
     const QString amount = moneyText(s, line.amount, line.currency, AccountsRules::moneyStyle);
     setProperty("section", AccountsSections::sectionName(row.section));
     setProperty("title", line.title);
@@ -561,26 +565,37 @@ int advance(const QLabel *label, const QString &text)
     return label->fontMetrics().horizontalAdvance(text);
 }
 
-// A bound from above on a text's width in a label's font, from the widths of its characters
-// alone: shaping a text costs many times more, and is needed only when the bound leaves it in
-// doubt. Joined and kerned letters are not wider than apart; a margin covers the rest.
-int widthBound(const QLabel *label, const QString &text)
+// The widths of a font's characters, each worked out when first asked for.
+struct CharWidths
 {
-    struct Widths
+    QFont font;
+    QFontMetricsF metrics;
+    std::vector<float> of = std::vector<float>(0x10000, -1);
+
+    qreal sum(QStringView text)
     {
-        QFont font;
-        QFontMetricsF metrics;
-        std::vector<float> of = std::vector<float>(0x10000, -1);
-    };
-    static std::vector<std::unique_ptr<Widths>> fonts;
+        qreal sum = 0;
+        for (const QChar c : text) {
+            float &width = of[c.unicode()];
+            if (width < 0)
+                width = float(c.isSurrogate() ? metrics.maxWidth() : metrics.horizontalAdvance(c));
+            sum += width;
+        }
+        return sum;
+    }
+};
+
+CharWidths &charWidths(const QLabel *label)
+{
+    static std::vector<std::unique_ptr<CharWidths>> fonts;
     // The fonts of the labels asked about lately, each with its widths: a label's font is found
     // among them without comparing two fonts attribute by attribute, as every row asks thrice.
-    static std::vector<std::pair<QFont, Widths *>> seen;
+    static std::vector<std::pair<QFont, CharWidths *>> seen;
     const QFont &font = label->font();
     const auto recent = std::find_if(seen.begin(), seen.end(), [&font](const auto &known) {
         return known.first.isCopyOf(font);
     });
-    Widths *found = recent != seen.end() ? recent->second : nullptr;
+    CharWidths *found = recent != seen.end() ? recent->second : nullptr;
     if (!found) {
         const auto kept = std::find_if(fonts.begin(), fonts.end(), [&font](const auto &widths) {
             return widths->font == font;
@@ -588,23 +603,37 @@ int widthBound(const QLabel *label, const QString &text)
         if (kept != fonts.end()) {
             found = kept->get();
         } else {
-            fonts.push_back(std::make_unique<Widths>(Widths{font, QFontMetricsF(font)}));
+            fonts.push_back(std::make_unique<CharWidths>(CharWidths{font, QFontMetricsF(font)}));
             found = fonts.back().get();
         }
         if (seen.size() == 16)
             seen.erase(seen.begin());
         seen.emplace_back(font, found);
     }
-    Widths &widths = *found;
-    qreal sum = 0;
-    for (const QChar c : text) {
-        float &width = widths.of[c.unicode()];
-        if (width < 0)
-            width = float(c.isSurrogate() ? widths.metrics.maxWidth()
-                                          : widths.metrics.horizontalAdvance(c));
-        sum += width;
-    }
+    return *found;
+}
+
+// A bound from above on the width of a text whose characters' widths sum to `sum`: shaping a
+// text costs many times more, and is needed only when the bound leaves it in doubt. Joined and
+// kerned letters are not wider than apart; a margin covers the rest.
+int boundOf(qreal sum)
+{
     return int(std::ceil(sum * 1.15)) + 2;
+}
+
+int widthBound(const QLabel *label, const QString &text)
+{
+    return boundOf(charWidths(label).sum(text));
+}
+
+template<typename Pieces>
+int widthBound(const QLabel *label, const Pieces &pieces)
+{
+    CharWidths &widths = charWidths(label);
+    qreal sum = 0;
+    for (const QString &piece : pieces)
+        sum += widths.sum(piece);
+    return boundOf(sum);
 }
 
 // What the hidden rows measured, kept for every accounts page of the process: the rows that
@@ -645,7 +674,8 @@ template<typename Need>
 bool textsFit(int room, AccountsTextWidths &widths, const Need &need)
 {
     if (widths.bound < 0)
-        widths.bound = need(widthBound);
+        widths.bound = need(
+            [](const QLabel *label, const QString &text) { return widthBound(label, text); });
     if (widths.bound + slack <= room)
         return true;
     if (widths.exact < 0)
@@ -697,20 +727,29 @@ int AccountsLineRow::textRoom(const S &s, bool removable, int width)
 {
     Row probe;
     probe.kind = Row::Kind::line;
+    AccountsRules::Line empty;
     if (removable) {
         probe.section = Section::expenses;
-        probe.line.deleteId = 1;
+        empty.deleteId = 1;
     }
-    bind(s, probe);
+    show(s, probe, empty);
     layOut(this, width);
     // The amount's label is a little wider than its text.
     return m_subtitle->width() + m_amount->width() - advance(m_amount, m_amount->text());
 }
 
-bool AccountsLineRow::fits(const Row &row, int room, AccountsTextWidths &widths) const
+int AccountsLineRow::widthBound(const AccountsRules::LinePieces &pieces) const
 {
-    const AccountsRules::Line &line = row.line;
+    return std::max(::widthBound(m_title, pieces.title), ::widthBound(m_subtitle, pieces.subtitle))
+           + ::widthBound(m_amount, pieces.amount);
+}
+
+bool AccountsLineRow::fits(const S &s, const Row &row, int room, AccountsTextWidths &widths) const
+{
+    // The bound was read with the row's shape; the texts are written out only when it leaves
+    // the fit in doubt.
     const auto need = [&](const auto width) {
+        const AccountsRules::Line line = AccountsRules::lineOf(s, row);
         return std::max(width(m_title, line.title), width(m_subtitle, line.shownSubtitle))
                + width(m_amount, line.shownAmount);
     };
@@ -800,11 +839,15 @@ int AccountsRowHeights::height(const S &s,
         variant = row.section == Section::debts ? 3 : 2;
         break;
     case Row::Kind::line:
-        // An empty text takes no line.
-        variant = (row.section == Section::expenses && row.line.deleteId ? 5 : 4)
-                  | (row.line.title.isEmpty() ? 8 : 0)
-                  | (row.line.shownSubtitle.isEmpty() ? 16 : 0);
-        shared = m_line->fits(row, room(s, variant & 1, width), widths);
+        if (widths.variant < 0) {
+            const AccountsRules::LinePieces pieces = AccountsRules::linePieces(s, row);
+            // An empty text takes no line.
+            widths.variant = (pieces.removable ? 5 : 4) | (pieces.title.isEmpty() ? 8 : 0)
+                             | (pieces.subtitle.isEmpty() ? 16 : 0);
+            widths.bound = m_line->widthBound(pieces);
+        }
+        variant = widths.variant;
+        shared = m_line->fits(s, row, room(s, variant & 1, width), widths);
         break;
     case Row::Kind::labGroup:
         variant = row.group.labId ? 7 : 6;

@@ -39,6 +39,7 @@ struct AccountsTextWidths
 {
     int bound = -1;
     int exact = -1;
+    int variant = -1; // a line's shape (AccountsRowHeights), read with its bound
 };
 
 // A row's slice of a card: its background, the room around its content, the gap below the card.
@@ -137,15 +138,19 @@ public:
     // measured on this row bound to empty texts, which the layout's stretch gives all the room
     // that the icon and the button leave.
     int textRoom(const S &s, bool removable, int width);
-    // Whether the row's texts and amount take at most `room` (measured without laying out);
-    // what is worked out of the texts is kept in `widths`.
-    bool fits(const AccountsRules::Row &row, int room, AccountsTextWidths &widths) const;
+    // The bound of a line's texts' width from their pieces (AccountsRules::linePieces).
+    int widthBound(const AccountsRules::LinePieces &pieces) const;
+    // Whether the row's texts and amount take at most `room` (measured without laying out),
+    // by `widths.bound` first; the exact width worked out of the texts is kept in `widths`.
+    bool fits(const S &s, const AccountsRules::Row &row, int room, AccountsTextWidths &widths) const;
 
 Q_SIGNALS:
     // `expense` names it for the confirmation (AccountsRules::expenseSummary).
     void deleteRequested(qint64 id, const QString &expense);
 
 private:
+    void show(const S &s, const AccountsRules::Row &row, const AccountsRules::Line &line);
+
     QWidget *m_box = nullptr;
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void money_data();
     void money();
     void rows();
+    void piecesOfLine_data();
+    void piecesOfLine();
     void pageRows();
     void pathIds_data();
     void pathIds();
@@ -164,6 +166,53 @@ void TestAccountsRules::rows()
     QCOMPARE(AccountsRules::boardFigures(data, u"SYP").last().colour, QRgb(0xFF2E9E5B));
 }
 
+void TestAccountsRules::piecesOfLine_data()
+{
+    using AccountsRules::Section;
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("income") << int(Section::income)
+                            << QByteArray(R"({"patient_name":"Lina","date":"2026-12-01",
+                                   "notes":"crown","amount":12.5,"currency":"USD"})");
+    QTest::newRow("income, blank notes, no date")
+        << int(Section::income) << QByteArray(R"({"notes":" ","amount":-500,"currency":"SYP"})");
+    QTest::newRow("lab expense") << int(Section::expenses)
+                                 << QByteArray(R"({"id":4,"name":"Trays","type":"lab",
+                                        "date":"2026-12-03","amount":0.125})");
+    QTest::newRow("expense of nothing") << int(Section::expenses) << QByteArray(R"({"id":"4"})");
+    QTest::newRow("debt") << int(Section::debts)
+                          << QByteArray(R"({"patient_name":"Omar","remaining_amount":75,
+                                 "currency":"USD","date":"2026-12-02"})");
+    QTest::newRow("debt without a date") << int(Section::debts) << QByteArray(R"({})");
+}
+
+// The pieces a line's height is bounded from hold the characters of the texts it shows, each
+// once: a piece left out would let a wrapping line pass for one that fits.
+void TestAccountsRules::piecesOfLine()
+{
+    QFETCH(int, section);
+    QFETCH(QByteArray, json);
+    const auto letters = [](const auto &pieces) {
+        QString all;
+        for (const QString &piece : pieces)
+            all += piece;
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    for (const S &s : {en, S(true)}) {
+        AccountsRules::Row row;
+        row.kind = AccountsRules::Row::Kind::line;
+        row.section = AccountsRules::Section(section);
+        row.item = object(json.constData());
+        const AccountsRules::Line line = AccountsRules::lineOf(s, row);
+        const AccountsRules::LinePieces pieces = AccountsRules::linePieces(s, row);
+        QCOMPARE(pieces.title, line.title);
+        QCOMPARE(letters(pieces.subtitle), letters(QStringList{line.shownSubtitle}));
+        QCOMPARE(letters(pieces.amount), letters(QStringList{line.shownAmount}));
+        QCOMPARE(pieces.removable, line.deleteId.has_value());
+    }
+}
+
 void TestAccountsRules::pageRows()
 {
     using Kind = AccountsRules::Row::Kind;
@@ -190,7 +239,7 @@ void TestAccountsRules::pageRows()
                           Kind::heading,
                           Kind::empty}));
     QCOMPARE(rows[1].currency, u"SYP"_s);
-    QCOMPARE(rows[4].line.amount, amount(u"6"));
+    QCOMPARE(AccountsRules::lineOf(en, rows[4]).amount, amount(u"6"));
     QCOMPARE(rows[6].section, Section::expenses);
     QCOMPARE(rows[8].group.key, u"3-USD"_s);
     // Where each row sits in its card; only the last row of the page has no gap below it.
