@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,6 +85,50 @@ QLabel *glyphSlot(int size, QWidget *parent)
     label->setFixedSize(size, size);
     return label;
 }
+
+// A board's figure, its gold glyph painted beside the caption: a label for it would be polished,
+// laid out and painted as a widget of its own, ten of them for the two boards of a clinic.
+class MetricBox final : public QWidget
+{
+public:
+    static constexpr int glyphSize = 18;
+    static constexpr int glyphSpacing = 6;
+
+    MetricBox(Glyph glyph, QWidget *parent)
+        : QWidget(parent)
+        , m_glyph(glyph)
+        // The room a spacer keeps is the glyph's and the spacing after it: a box layout puts no
+        // spacing beside a spacer.
+        , m_room(new QSpacerItem(glyphSize + glyphSpacing,
+                                 glyphSize,
+                                 QSizePolicy::Fixed,
+                                 QSizePolicy::Fixed))
+    {}
+
+    QSpacerItem *glyphRoom() const { return m_room; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // At the leading end of its room and centred across it, where a label of the glyph's
+        // fixed size would be placed.
+        const QRect room = m_room->geometry();
+        const int x = layoutDirection() == Qt::RightToLeft ? room.right() + 1 - glyphSize
+                                                           : room.left();
+        const QRect place(x, room.top() + (room.height() - glyphSize) / 2, glyphSize, glyphSize);
+        const qreal ratio = devicePixelRatioF();
+        if (m_pixmap.isNull() || m_pixmap.devicePixelRatio() != ratio)
+            m_pixmap = glyphIcon(m_glyph, QColor::fromRgba(AppPalette::gold), glyphSize)
+                           .pixmap(QSize(glyphSize, glyphSize), ratio);
+        QPainter p(this);
+        style()->drawItemPixmap(&p, place, Qt::AlignLeft | Qt::AlignVCenter, m_pixmap);
+    }
+
+private:
+    Glyph m_glyph;
+    QSpacerItem *m_room = nullptr; // owned by the box's layout
+    QPixmap m_pixmap;
+};
 
 Glyph sectionGlyph(Section section)
 {
@@ -209,14 +255,15 @@ AccountsBoardRow::AccountsBoardRow(QWidget *parent)
     grid->setVerticalSpacing(12);
     for (int i = 0; i < 5; ++i) {
         Metric metric;
-        metric.box = new QWidget(this);
+        auto *box = new MetricBox(glyphs[i], this);
+        metric.box = box;
         metric.box->setObjectName(u"accountsMetric"_s);
         auto *column = new QVBoxLayout(metric.box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         auto *head = new QHBoxLayout;
-        head->setSpacing(6);
-        head->addWidget(glyphLabel(glyphs[i], QColor::fromRgba(AppPalette::gold), 18, metric.box));
+        head->setSpacing(MetricBox::glyphSpacing);
+        head->addItem(box->glyphRoom());
         metric.caption = text(QString(), 12, 400, metric.box);
         setTextRole(metric.caption, TextRole::Muted);
         head->addWidget(metric.caption, 1);
