@@ -34,6 +34,103 @@ using namespace Qt::StringLiterals;
 using AccountsRules::Row;
 using AccountsRules::Section;
 
+// A line of plain text that the widget holding it paints, placed by that widget's layout where a
+// label of the same font and text would be, and painted as such a label paints: a label costs a
+// widget polished, laid out and painted on its own, and a board shows eleven.
+class AccountsPaintedText final : public QLayoutItem
+{
+public:
+    enum class Tone { heading, muted, fixed };
+
+    AccountsPaintedText(QWidget *owner, const QFont &font, Tone tone)
+        : m_owner(owner)
+        , m_font(font)
+        , m_tone(tone)
+    {}
+
+    void setText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        m_hint = QSize();
+        // What the layouts of the widget measured of the text is forgotten, as for a label's.
+        if (QLayout *layout = m_owner->layout())
+            layout->invalidate();
+        m_owner->update();
+    }
+    // For Tone::fixed.
+    void setColour(QRgb colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        m_owner->update();
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid()) {
+            // As QLabel measures a line of plain text: its bounding box 2000 wide, aligned to
+            // the side its text reads from.
+            const Qt::Alignment align = QStyle::visualAlignment(m_text.isRightToLeft()
+                                                                    ? Qt::RightToLeft
+                                                                    : Qt::LeftToRight,
+                                                                Qt::AlignLeft);
+            m_hint = QFontMetrics(font()).boundingRect(0, 0, 2000, 2000, int(align), m_text).size();
+        }
+        return m_hint;
+    }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return QSize(QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    QRect geometry() const override { return m_rect; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+
+    void paint(QPainter &p) const
+    {
+        if (m_text.isEmpty())
+            return;
+        const AppTheme &theme = AppTheme::current();
+        const QColor colour = m_tone == Tone::heading ? theme.heading()
+                              : m_tone == Tone::muted ? theme.fgMuted()
+                                                      : QColor::fromRgba(m_colour);
+        QPalette palette = m_owner->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        // The leading side of the widget's direction; the style picks the text's own direction,
+        // as it does for a label.
+        const int flags = int(QStyle::visualAlignment(m_owner->layoutDirection(), Qt::AlignLeft))
+                          | Qt::AlignVCenter
+                          | (m_text.isRightToLeft() ? Qt::TextForceRightToLeft
+                                                    : Qt::TextForceLeftToRight);
+        // A label paints inside its own rectangle only.
+        p.save();
+        p.setClipRect(m_rect, Qt::IntersectClip);
+        p.setFont(font());
+        m_owner->style()->drawItemText(&p,
+                                       m_rect,
+                                       flags,
+                                       palette,
+                                       m_owner->isEnabled(),
+                                       m_text,
+                                       QPalette::WindowText);
+        p.restore();
+    }
+
+private:
+    // The font as a label would hold it: resolved against the widget's.
+    QFont font() const { return m_font.resolve(m_owner->font()); }
+
+    QWidget *m_owner = nullptr;
+    QFont m_font;
+    Tone m_tone;
+    QRgb m_colour = 0;
+    QString m_text;
+    QRect m_rect;
+    mutable QSize m_hint;
+};
+
 namespace {
 
 constexpr Glyph deleteGlyph{0xE872};
@@ -106,6 +203,8 @@ public:
     {}
 
     QSpacerItem *glyphRoom() const { return m_room; }
+    AccountsPaintedText *caption() const { return m_caption; }
+    AccountsPaintedText *value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -122,11 +221,20 @@ protected:
                            .pixmap(QSize(glyphSize, glyphSize), ratio);
         QPainter p(this);
         style()->drawItemPixmap(&p, place, Qt::AlignLeft | Qt::AlignVCenter, m_pixmap);
+        m_caption->paint(p);
+        m_value->paint(p);
     }
 
 private:
     Glyph m_glyph;
-    QSpacerItem *m_room = nullptr; // owned by the box's layout
+    // Owned by the box's layout.
+    QSpacerItem *m_room = nullptr;
+    AccountsPaintedText *m_caption = new AccountsPaintedText(this,
+                                                             AppFont::cairo(12, 400),
+                                                             AccountsPaintedText::Tone::muted);
+    AccountsPaintedText *m_value = new AccountsPaintedText(this,
+                                                           AppFont::cairo(15, 700),
+                                                           AccountsPaintedText::Tone::fixed);
     QPixmap m_pixmap;
 };
 
@@ -247,9 +355,10 @@ AccountsBoardRow::AccountsBoardRow(QWidget *parent)
                                        DashboardGlyph::net};
     setObjectName(u"summaryBoard"_s);
     content()->setSpacing(8);
-    m_title = text(QString(), 16, 700, this);
-    setTextRole(m_title, TextRole::Heading);
-    content()->addWidget(m_title);
+    m_title = new AccountsPaintedText(this,
+                                      AppFont::cairo(16, 700),
+                                      AccountsPaintedText::Tone::heading);
+    content()->addItem(m_title);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
@@ -264,12 +373,12 @@ AccountsBoardRow::AccountsBoardRow(QWidget *parent)
         auto *head = new QHBoxLayout;
         head->setSpacing(MetricBox::glyphSpacing);
         head->addItem(box->glyphRoom());
-        metric.caption = text(QString(), 12, 400, metric.box);
-        setTextRole(metric.caption, TextRole::Muted);
-        head->addWidget(metric.caption, 1);
+        metric.caption = box->caption();
+        head->addItem(metric.caption);
+        head->setStretch(1, 1);
         column->addLayout(head);
-        metric.value = text(QString(), 15, 700, metric.box);
-        column->addWidget(metric.value);
+        metric.value = box->value();
+        column->addItem(metric.value);
         // Income and expenses, lab costs and debts, then the net profit alone.
         grid->addWidget(metric.box, i / 2, i % 2, 1, i < 4 ? 1 : 2);
         m_metrics.append(metric);
@@ -286,6 +395,7 @@ void AccountsBoardRow::bind(const S &s, const QJsonObject &data, const Row &row)
     setSlice(row);
     setProperty("currency", row.currency);
     m_title->setText(currencySection(s, row.currency));
+    setAccessibleName(currencySection(s, row.currency));
     const QList<AccountsRules::Figure> figures = AccountsRules::boardFigures(data, row.currency);
     for (int i = 0; i < m_metrics.size() && i < figures.size(); ++i) {
         const AccountsRules::Figure &figure = figures[i];
@@ -298,8 +408,15 @@ void AccountsBoardRow::bind(const S &s, const QJsonObject &data, const Row &row)
         metric.caption->setText(s(figure.label));
         metric.value->setText(
             moneyShownText(s, figure.value, row.currency, AccountsRules::moneyStyle));
-        setColour(metric.value, figure.colour);
+        metric.value->setColour(figure.colour);
     }
+}
+
+void AccountsBoardRow::paintEvent(QPaintEvent *event)
+{
+    AccountsRowView::paintEvent(event);
+    QPainter p(this);
+    m_title->paint(p);
 }
 
 // --- a section's heading and its empty message -----------------------------------------------

@@ -12,6 +12,7 @@ class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 class EmptyState;
+class AccountsPaintedText;
 
 // The rows of the clinic accounts page, as the page's one list shows them: a currency's summary
 // board, and the pieces of the section cards (a heading, a line of income, expenses or debts, a
@@ -78,14 +79,18 @@ public:
 
     void bind(const S &s, const QJsonObject &data, const AccountsRules::Row &row);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    // The texts are painted by the board and its figures' boxes (accounts_sections.cpp).
     struct Metric
     {
         QWidget *box = nullptr;
-        QLabel *caption = nullptr;
-        QLabel *value = nullptr;
+        AccountsPaintedText *caption = nullptr;
+        AccountsPaintedText *value = nullptr;
     };
-    QLabel *m_title = nullptr;
+    AccountsPaintedText *m_title = nullptr;
     QList<Metric> m_metrics;
 };
 
