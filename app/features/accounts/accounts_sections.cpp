@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,7 @@ using AccountsRules::Section;
 class AccountsPaintedText final : public QLayoutItem
 {
 public:
-    enum class Tone { heading, muted, fixed };
+    enum class Tone { heading, body, muted, fixed };
 
     AccountsPaintedText(QWidget *owner, const QFont &font, Tone tone)
         : m_owner(owner)
@@ -94,6 +95,7 @@ public:
             return;
         const AppTheme &theme = AppTheme::current();
         const QColor colour = m_tone == Tone::heading ? theme.heading()
+                              : m_tone == Tone::body  ? theme.fg()
                               : m_tone == Tone::muted ? theme.fgMuted()
                                                       : QColor::fromRgba(m_colour);
         QPalette palette = m_owner->palette();
@@ -118,10 +120,19 @@ public:
         p.restore();
     }
 
-private:
-    // The font as a label would hold it: resolved against the widget's.
-    QFont font() const { return m_font.resolve(m_owner->font()); }
+    const QString &text() const { return m_text; }
+    // The font as a label would hold it: resolved against the widget's, again only when that
+    // changes (the same font is found again cheaply by the widths kept for it).
+    const QFont &font() const
+    {
+        if (!m_resolved || !m_resolvedFrom.isCopyOf(m_owner->font())) {
+            m_resolvedFrom = m_owner->font();
+            m_resolved = m_font.resolve(m_resolvedFrom);
+        }
+        return *m_resolved;
+    }
 
+private:
     QWidget *m_owner = nullptr;
     QFont m_font;
     Tone m_tone;
@@ -129,6 +140,56 @@ private:
     QString m_text;
     QRect m_rect;
     mutable QSize m_hint;
+    mutable QFont m_resolvedFrom;
+    mutable std::optional<QFont> m_resolved;
+};
+
+// The room a row's layout keeps for a gold glyph, painted there by the row where a label of the
+// glyph's fixed size would be placed. The spacer holding the room takes the spacing after the
+// glyph too: a box layout puts no spacing beside a spacer.
+class AccountsGlyphRoom final
+{
+public:
+    AccountsGlyphRoom(int size, int spacing)
+        : m_size(size)
+        , m_room(new QSpacerItem(size + spacing, size, QSizePolicy::Fixed, QSizePolicy::Fixed))
+    {}
+
+    // Owned by the layout it is added to.
+    QSpacerItem *item() const { return m_room; }
+
+    void setGlyph(Glyph glyph, QWidget *owner)
+    {
+        if (m_set && glyph.codePoint == m_glyph.codePoint && glyph.font == m_glyph.font)
+            return;
+        m_set = true;
+        m_glyph = glyph;
+        m_pixmap = QPixmap();
+        owner->update();
+    }
+
+    void paint(const QWidget *owner, QPainter &p)
+    {
+        if (!m_set)
+            return;
+        // At the leading end of the room and centred across it.
+        const QRect room = m_room->geometry();
+        const int x = owner->layoutDirection() == Qt::RightToLeft ? room.right() + 1 - m_size
+                                                                  : room.left();
+        const QRect place(x, room.top() + (room.height() - m_size) / 2, m_size, m_size);
+        const qreal ratio = owner->devicePixelRatioF();
+        if (m_pixmap.isNull() || m_pixmap.devicePixelRatio() != ratio)
+            m_pixmap = glyphIcon(m_glyph, QColor::fromRgba(AppPalette::gold), m_size)
+                           .pixmap(QSize(m_size, m_size), ratio);
+        owner->style()->drawItemPixmap(&p, place, Qt::AlignLeft | Qt::AlignVCenter, m_pixmap);
+    }
+
+private:
+    int m_size = 0;
+    QSpacerItem *m_room = nullptr;
+    Glyph m_glyph;
+    bool m_set = false;
+    QPixmap m_pixmap;
 };
 
 namespace {
@@ -166,76 +227,39 @@ QLabel *text(const QString &value, int size, int weight, QWidget *parent)
     return label;
 }
 
-// A gold glyph label whose glyph a bind may change; drawn again only when it does.
-void setGlyph(QLabel *label, Glyph glyph, int size)
-{
-    if (label->property("glyph").toUInt() == glyph.codePoint && !label->pixmap().isNull())
-        return;
-    label->setProperty("glyph", glyph.codePoint);
-    label->setPixmap(glyphIcon(glyph, QColor::fromRgba(AppPalette::gold), size)
-                         .pixmap(QSize(size, size), label->devicePixelRatioF()));
-}
-
-QLabel *glyphSlot(int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    return label;
-}
-
 // A board's figure, its gold glyph painted beside the caption: a label for it would be polished,
 // laid out and painted as a widget of its own, ten of them for the two boards of a clinic.
 class MetricBox final : public QWidget
 {
 public:
-    static constexpr int glyphSize = 18;
-    static constexpr int glyphSpacing = 6;
-
     MetricBox(Glyph glyph, QWidget *parent)
         : QWidget(parent)
-        , m_glyph(glyph)
-        // The room a spacer keeps is the glyph's and the spacing after it: a box layout puts no
-        // spacing beside a spacer.
-        , m_room(new QSpacerItem(glyphSize + glyphSpacing,
-                                 glyphSize,
-                                 QSizePolicy::Fixed,
-                                 QSizePolicy::Fixed))
-    {}
+    {
+        m_glyph.setGlyph(glyph, this);
+    }
 
-    QSpacerItem *glyphRoom() const { return m_room; }
+    QSpacerItem *glyphRoom() const { return m_glyph.item(); }
     AccountsPaintedText *caption() const { return m_caption; }
     AccountsPaintedText *value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // At the leading end of its room and centred across it, where a label of the glyph's
-        // fixed size would be placed.
-        const QRect room = m_room->geometry();
-        const int x = layoutDirection() == Qt::RightToLeft ? room.right() + 1 - glyphSize
-                                                           : room.left();
-        const QRect place(x, room.top() + (room.height() - glyphSize) / 2, glyphSize, glyphSize);
-        const qreal ratio = devicePixelRatioF();
-        if (m_pixmap.isNull() || m_pixmap.devicePixelRatio() != ratio)
-            m_pixmap = glyphIcon(m_glyph, QColor::fromRgba(AppPalette::gold), glyphSize)
-                           .pixmap(QSize(glyphSize, glyphSize), ratio);
         QPainter p(this);
-        style()->drawItemPixmap(&p, place, Qt::AlignLeft | Qt::AlignVCenter, m_pixmap);
+        m_glyph.paint(this, p);
         m_caption->paint(p);
         m_value->paint(p);
     }
 
 private:
-    Glyph m_glyph;
+    AccountsGlyphRoom m_glyph{18, 6};
     // Owned by the box's layout.
-    QSpacerItem *m_room = nullptr;
     AccountsPaintedText *m_caption = new AccountsPaintedText(this,
                                                              AppFont::cairo(12, 400),
                                                              AccountsPaintedText::Tone::muted);
     AccountsPaintedText *m_value = new AccountsPaintedText(this,
                                                            AppFont::cairo(15, 700),
                                                            AccountsPaintedText::Tone::fixed);
-    QPixmap m_pixmap;
 };
 
 Glyph sectionGlyph(Section section)
@@ -371,7 +395,7 @@ AccountsBoardRow::AccountsBoardRow(QWidget *parent)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         auto *head = new QHBoxLayout;
-        head->setSpacing(MetricBox::glyphSpacing);
+        head->setSpacing(6);
         head->addItem(box->glyphRoom());
         metric.caption = box->caption();
         head->addItem(metric.caption);
@@ -426,22 +450,31 @@ AccountsHeadingRow::AccountsHeadingRow(QWidget *parent)
 {
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    m_icon = glyphSlot(22, this);
-    head->addWidget(m_icon);
-    m_title = text(QString(), 16, 800, this);
-    m_title->setObjectName(u"sectionTitle"_s);
-    setTextRole(m_title, TextRole::Heading);
-    head->addWidget(m_title, 1);
+    m_icon = std::make_unique<AccountsGlyphRoom>(22, 8);
+    head->addItem(m_icon->item());
+    m_title = new AccountsPaintedText(this,
+                                      AppFont::cairo(16, 800),
+                                      AccountsPaintedText::Tone::heading);
+    head->addItem(m_title);
+    head->setStretch(1, 1);
     content()->addLayout(head);
 }
 
 AccountsHeadingRow::~AccountsHeadingRow() = default;
 
+void AccountsHeadingRow::paintEvent(QPaintEvent *event)
+{
+    AccountsRowView::paintEvent(event);
+    QPainter p(this);
+    m_icon->paint(this, p);
+    m_title->paint(p);
+}
+
 void AccountsHeadingRow::bind(const S &s, const Row &row)
 {
     setSlice(row);
     setObjectName(AccountsSections::sectionName(row.section));
-    setGlyph(m_icon, sectionGlyph(row.section), 22);
+    m_icon->setGlyph(sectionGlyph(row.section), this);
     m_title->setText(s(sectionTitle(row.section)));
     setAccessibleName(m_title->text());
 }
@@ -473,20 +506,23 @@ AccountsLineRow::AccountsLineRow(QWidget *parent)
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    m_icon = glyphSlot(20, this);
-    layout->addWidget(m_icon);
+    m_icon = std::make_unique<AccountsGlyphRoom>(20, 10);
+    layout->addItem(m_icon->item());
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_title = text(QString(), 14, 700, this);
-    setTextRole(m_title, TextRole::Body);
-    texts->addWidget(m_title);
+    m_title = new AccountsPaintedText(this,
+                                      AppFont::cairo(14, 700),
+                                      AccountsPaintedText::Tone::body);
+    texts->addItem(m_title);
     m_subtitle = text(QString(), 12, 400, this);
     m_subtitle->setWordWrap(true);
     setTextRole(m_subtitle, TextRole::Muted);
     texts->addWidget(m_subtitle);
     layout->addLayout(texts, 1);
-    m_amount = text(QString(), 14, 800, this);
-    layout->addWidget(m_amount);
+    m_amount = new AccountsPaintedText(this,
+                                       AppFont::cairo(14, 800),
+                                       AccountsPaintedText::Tone::fixed);
+    layout->addItem(m_amount);
     auto *remove = new QToolButton(this);
     remove->setObjectName(u"deleteExpenseButton"_s);
     remove->setFixedSize(44, 44);
@@ -504,6 +540,15 @@ AccountsLineRow::AccountsLineRow(QWidget *parent)
 
 AccountsLineRow::~AccountsLineRow() = default;
 
+void AccountsLineRow::paintEvent(QPaintEvent *event)
+{
+    AccountsRowView::paintEvent(event);
+    QPainter p(this);
+    m_icon->paint(this, p);
+    m_title->paint(p);
+    m_amount->paint(p);
+}
+
 void AccountsLineRow::bind(const S &s, const Row &row)
 {
     show(s, row, AccountsRules::lineOf(s, row));
@@ -517,11 +562,11 @@ void AccountsLineRow::show(const S &s, const Row &row, const AccountsRules::Line
     setProperty("title", line.title);
     setProperty("subtitle", line.subtitle);
     setProperty("amount", amount);
-    setGlyph(m_icon, sectionGlyph(row.section), 20);
+    m_icon->setGlyph(sectionGlyph(row.section), this);
     m_title->setText(line.title);
     m_subtitle->setText(line.shownSubtitle);
     m_amount->setText(line.shownAmount);
-    setColour(m_amount, line.colour);
+    m_amount->setColour(line.colour);
     // Deletion only for an expense with an integer id: never by a guessed path.
     m_deleteId = row.section == Section::expenses ? line.deleteId : std::nullopt;
     m_deleteSummary = m_deleteId ? AccountsRules::expenseSummary(s, line) : QString();
@@ -724,9 +769,9 @@ void LabGroupView::fillPanel(const S &s)
 
 namespace {
 
-int advance(const QLabel *label, const QString &text)
+int advance(const QFont &font, const QString &text)
 {
-    return label->fontMetrics().horizontalAdvance(text);
+    return QFontMetrics(font).horizontalAdvance(text);
 }
 
 // The widths of a font's characters, each worked out when first asked for.
@@ -749,13 +794,12 @@ struct CharWidths
     }
 };
 
-CharWidths &charWidths(const QLabel *label)
+CharWidths &charWidths(const QFont &font)
 {
     static std::vector<std::unique_ptr<CharWidths>> fonts;
     // The fonts of the labels asked about lately, each with its widths: a label's font is found
     // among them without comparing two fonts attribute by attribute, as every row asks thrice.
     static std::vector<std::pair<QFont, CharWidths *>> seen;
-    const QFont &font = label->font();
     const auto recent = std::find_if(seen.begin(), seen.end(), [&font](const auto &known) {
         return known.first.isCopyOf(font);
     });
@@ -785,15 +829,15 @@ int boundOf(qreal sum)
     return int(std::ceil(sum * 1.15)) + 2;
 }
 
-int widthBound(const QLabel *label, const QString &text)
+int widthBound(const QFont &font, const QString &text)
 {
-    return boundOf(charWidths(label).sum(text));
+    return boundOf(charWidths(font).sum(text));
 }
 
 template<typename Pieces>
-int widthBound(const QLabel *label, const Pieces &pieces)
+int widthBound(const QFont &font, const Pieces &pieces)
 {
-    CharWidths &widths = charWidths(label);
+    CharWidths &widths = charWidths(font);
     qreal sum = 0;
     for (const QString &piece : pieces)
         sum += widths.sum(piece);
@@ -839,7 +883,7 @@ bool textsFit(int room, AccountsTextWidths &widths, const Need &need)
 {
     if (widths.bound < 0)
         widths.bound = need(
-            [](const QLabel *label, const QString &text) { return widthBound(label, text); });
+            [](const QFont &font, const QString &text) { return widthBound(font, text); });
     if (widths.bound + slack <= room)
         return true;
     if (widths.exact < 0)
@@ -898,14 +942,16 @@ int AccountsLineRow::textRoom(const S &s, bool removable, int width)
     }
     show(s, probe, empty);
     layOut(this, width);
-    // The amount's label is a little wider than its text.
-    return m_subtitle->width() + m_amount->width() - advance(m_amount, m_amount->text());
+    // The amount's room is a little wider than its text.
+    return m_subtitle->width() + m_amount->geometry().width()
+           - advance(m_amount->font(), m_amount->text());
 }
 
 int AccountsLineRow::widthBound(const AccountsRules::LinePieces &pieces) const
 {
-    return std::max(::widthBound(m_title, pieces.title), ::widthBound(m_subtitle, pieces.subtitle))
-           + ::widthBound(m_amount, pieces.amount);
+    return std::max(::widthBound(m_title->font(), pieces.title),
+                    ::widthBound(m_subtitle->font(), pieces.subtitle))
+           + ::widthBound(m_amount->font(), pieces.amount);
 }
 
 bool AccountsLineRow::fits(const S &s, const Row &row, int room, AccountsTextWidths &widths) const
@@ -914,8 +960,9 @@ bool AccountsLineRow::fits(const S &s, const Row &row, int room, AccountsTextWid
     // the fit in doubt.
     const auto need = [&](const auto width) {
         const AccountsRules::Line line = AccountsRules::lineOf(s, row);
-        return std::max(width(m_title, line.title), width(m_subtitle, line.shownSubtitle))
-               + width(m_amount, line.shownAmount);
+        return std::max(width(m_title->font(), line.title),
+                        width(m_subtitle->font(), line.shownSubtitle))
+               + width(m_amount->font(), line.shownAmount);
     };
     return textsFit(room, widths, need);
 }
@@ -937,8 +984,8 @@ bool LabGroupView::fits(const S &s, const Row &row, int room, AccountsTextWidths
 {
     const AccountsRules::LabGroup &group = row.group;
     const auto need = [&](const auto width) {
-        return std::max(width(m_name, group.name),
-                        width(m_status, AccountsRules::labStatus(s, group, true)));
+        return std::max(width(m_name->font(), group.name),
+                        width(m_status->font(), AccountsRules::labStatus(s, group, true)));
     };
     return textsFit(room, widths, need);
 }

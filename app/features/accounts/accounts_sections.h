@@ -8,10 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 class EmptyState;
+class AccountsGlyphRoom;
 class AccountsPaintedText;
 
 // The rows of the clinic accounts page, as the page's one list shows them: a currency's summary
@@ -106,9 +109,13 @@ public:
 
     void bind(const S &s, const AccountsRules::Row &row);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
-    QLabel *m_icon = nullptr;
-    QLabel *m_title = nullptr;
+    // Painted by the row (accounts_sections.cpp).
+    std::unique_ptr<AccountsGlyphRoom> m_icon;
+    AccountsPaintedText *m_title = nullptr;
 };
 
 // A section with no rows: its empty message (and picture).
@@ -153,14 +160,18 @@ Q_SIGNALS:
     // `expense` names it for the confirmation (AccountsRules::expenseSummary).
     void deleteRequested(qint64 id, const QString &expense);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void show(const S &s, const AccountsRules::Row &row, const AccountsRules::Line &line);
 
     QWidget *m_box = nullptr;
-    QLabel *m_icon = nullptr;
-    QLabel *m_title = nullptr;
+    // The glyph, the title and the amount are painted by the row; the subtitle wraps.
+    std::unique_ptr<AccountsGlyphRoom> m_icon;
+    AccountsPaintedText *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
-    QLabel *m_amount = nullptr;
+    AccountsPaintedText *m_amount = nullptr;
     QAbstractButton *m_delete = nullptr;
     std::optional<qint64> m_deleteId;
     QString m_deleteSummary;
