@@ -173,7 +173,7 @@ int pageRuns(const QByteArray &bytes, int runs)
         timer.start();
         client.release();
         ListBench::settleLayouts();
-        window.repaint();
+        ListBench::paintFrame(window);
         first.push_back(timer.nsecsElapsed() / 1e6);
         if (!screen->data() || screen->isLoading())
             return 1;
@@ -186,7 +186,7 @@ int pageRuns(const QByteArray &bytes, int runs)
         timer.start();
         refresh.bump(); // a silent reload of the same reply
         ListBench::settleLayouts();
-        window.repaint();
+        ListBench::paintFrame(window);
         reload.push_back(timer.nsecsElapsed() / 1e6);
     }
 

@@ -124,7 +124,7 @@ double timed(QWidget &window, const std::function<void()> &step)
     timer.start();
     step(); // the client answers at once: a whole load runs inside
     ListBench::settleLayouts();
-    window.repaint();
+    ListBench::paintFrame(window);
     return timer.nsecsElapsed() / 1e6;
 }
 

@@ -157,7 +157,7 @@ SizeFigures measure(int count, int payments, int runs)
         auto *tab = new InvoiceSection(patientId, &window);
         layout->addWidget(tab);
         spinUntil([tab, count] { return !tab->isLoading() && tab->invoices().size() == count; });
-        window.repaint();
+        paintFrame(window);
         first.push_back(msSince(timer));
 
         int loaded = 0;
@@ -165,7 +165,7 @@ SizeFigures measure(int count, int payments, int runs)
         timer.restart();
         refresh.bump();
         spinUntil([&loaded] { return loaded > 0; });
-        window.repaint();
+        paintFrame(window);
         reload.push_back(msSince(timer));
 
         if (auto *list = tab->findChild<QAbstractScrollArea *>(u"invoicesBody"_s)) {

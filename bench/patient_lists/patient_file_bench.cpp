@@ -178,7 +178,7 @@ SizeFigures measure(int treatments, int appointments, int runs)
         auto *file = new PatientFileScreen(patientId, &window);
         layout->addWidget(file);
         spinUntil([file] { return file->patient() && !file->isLoading(); });
-        window.repaint();
+        paintFrame(window);
         first.push_back(msSince(timer));
 
         int loaded = 0;
@@ -186,7 +186,7 @@ SizeFigures measure(int treatments, int appointments, int runs)
         timer.restart();
         refresh.bump();
         spinUntil([&loaded] { return loaded > 0; });
-        window.repaint();
+        paintFrame(window);
         reload.push_back(msSince(timer));
 
         if (auto *list = file->tabPage(PatientFileScreen::Treatments)
@@ -203,7 +203,7 @@ SizeFigures measure(int treatments, int appointments, int runs)
         timer.restart();
         file->setCurrentTab(PatientFileScreen::Appointments);
         settleLayouts();
-        window.repaint();
+        paintFrame(window);
         opened.push_back(msSince(timer));
         blocked = std::max(blocked, watch.longestMs());
         memory = std::max(memory, peakMemoryMiB() - base);

@@ -29,6 +29,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -122,6 +123,15 @@ inline void settleLayouts()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents();
     }
+}
+
+// The frame a settled page leaves, as the window paints it at its next update. settleLayouts()
+// hands the window's update request over with everything else posted, so what is left here is
+// only what is still to paint: a repaint() of the window after it would paint every widget of
+// the frame a second time, which the program never does.
+inline void paintFrame(QWidget &window)
+{
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
 }
 
 // The fonts, pictures and theme of the program, as a page is shown with them.
