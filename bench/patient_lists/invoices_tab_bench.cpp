@@ -240,7 +240,7 @@ int main(int argc, char **argv)
               progress.payments,
               invoicesOf(progress.invoices, progress.payments).size(),
               f);
-        std::printf("@ %f %f\n", f.firstFrame, f.reload);
+        std::printf("@ %f %f %f\n", f.firstFrame, f.reload, f.parse);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -259,24 +259,27 @@ int main(int argc, char **argv)
                 "blocked",
                 "MiB (parse)");
     std::fflush(stdout);
-    std::vector<double> rows, first, reload;
+    std::vector<double> rows, first, reload, parse;
     for (const int count : {200, 2000, 20000}) {
-        const int sized = count >= 20000 ? 1 : count >= 2000 ? std::min(runs, 3) : runs;
+        const int sized = count >= 2000 ? std::min(runs, 3) : runs;
         const std::vector<double> costs = runChild({QString::number(count),
                                                     u"3"_s,
                                                     QString::number(sized),
                                                     QString::number(limit)},
                                                    limit);
-        if (costs.size() < 2)
+        if (costs.size() < 3)
             break;
         rows.push_back(count);
         first.push_back(costs[0]);
         reload.push_back(costs[1]);
+        parse.push_back(costs[2]);
     }
-    std::printf("growth exponent k over %zu sizes (1 is linear): first frame %.2f, reload %.2f\n",
+    std::printf("growth exponent k over %zu sizes (1 is linear): first frame %.2f, reload %.2f "
+                "(parse %.2f)\n",
                 rows.size(),
                 growthExponent(rows, first),
-                growthExponent(rows, reload));
+                growthExponent(rows, reload),
+                growthExponent(rows, parse));
     runChild({u"5000"_s, u"20"_s, u"1"_s, QString::number(limit)}, limit);
     return 0;
 }

@@ -250,7 +250,7 @@ int main(int argc, char **argv)
                     f.blocked,
                     f.memory,
                     f.parseMemory);
-        std::printf("@ %f %f %f\n", f.firstFrame, f.reload, f.appointments);
+        std::printf("@ %f %f %f %f\n", f.firstFrame, f.reload, f.appointments, f.parse);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -270,26 +270,28 @@ int main(int argc, char **argv)
                 "blocked",
                 "MiB (parse)");
     std::fflush(stdout);
-    std::vector<double> rows, first, reload, appointments;
+    std::vector<double> rows, first, reload, appointments, parse;
     for (const int treatments : {200, 2000, 20000}) {
-        const int sized = treatments >= 20000 ? 1 : treatments >= 2000 ? std::min(runs, 3) : runs;
+        const int sized = treatments >= 2000 ? std::min(runs, 3) : runs;
         const std::vector<double> costs = runChild({QString::number(treatments),
                                                     QString::number(treatments / 4),
                                                     QString::number(sized),
                                                     QString::number(limit)},
                                                    limit);
-        if (costs.size() < 3)
+        if (costs.size() < 4)
             break;
         rows.push_back(treatments);
         first.push_back(costs[0]);
         reload.push_back(costs[1]);
         appointments.push_back(costs[2]);
+        parse.push_back(costs[3]);
     }
     std::printf("growth exponent k over %zu sizes (1 is linear): first frame %.2f, reload %.2f, "
-                "appointments tab %.2f\n",
+                "appointments tab %.2f (parse %.2f)\n",
                 rows.size(),
                 growthExponent(rows, first),
                 growthExponent(rows, reload),
-                growthExponent(rows, appointments));
+                growthExponent(rows, appointments),
+                growthExponent(rows, parse));
     return 0;
 }
