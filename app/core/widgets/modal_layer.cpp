@@ -123,8 +123,6 @@ protected:
         }
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             cover();
-        else if (watched == dialog && event->type() == QEvent::LayoutRequest)
-            QTimer::singleShot(0, this, [this] { placePanel(); });
         return QWidget::eventFilter(watched, event);
     }
 
@@ -223,7 +221,6 @@ ModalDialog::ModalDialog(QWidget *anchor, const ModalOptions &options)
 {
     setObjectName(u"modalDialog"_s);
     m_barrier->dialog = this;
-    installEventFilter(m_barrier);
     // A click on the panel is not a click on the barrier behind it.
     setAttribute(Qt::WA_NoMousePropagation);
 
@@ -470,6 +467,16 @@ bool ModalDialog::focusNextPrevChild(bool next)
     const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+bool ModalDialog::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The layout has taken the request in by now, so the panel takes its new size before the
+    // paint that is already queued: later, it would show one frame at the old size first.
+    if (event->type() == QEvent::LayoutRequest)
+        m_barrier->placePanel();
+    return handled;
 }
 
 void ModalDialog::paintEvent(QPaintEvent *)

@@ -128,6 +128,7 @@ Q_SIGNALS:
     void savingChanged(bool saving);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // The panel's width in a window of the given width, asked again whenever the window is
     // resized: the options' maximum within the window's margins (a sheet: the whole width).

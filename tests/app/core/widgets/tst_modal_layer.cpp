@@ -33,6 +33,7 @@ private Q_SLOTS:
     void progressClosesWhenItsHandleGoes();
     void confirmAnswers_data();
     void confirmAnswers();
+    void newHeightIsThereByTheNextPaint();
 
 private:
     QWidget *barrier() const;
@@ -277,6 +278,43 @@ void TestModalLayer::confirmAnswers()
         delete m_page;
     QTRY_VERIFY(result.has_value());
     QCOMPARE(*result, answer);
+}
+
+void TestModalLayer::newHeightIsThereByTheNextPaint()
+{
+    auto *dialog = new ModalDialog(m_page, {});
+    auto *body = new QWidget(dialog);
+    body->setFixedHeight(100);
+    dialog->contentLayout()->addWidget(body);
+    dialog->open();
+    QTRY_VERIFY(dialog->height() > 100);
+    QApplication::processEvents();
+    const int before = dialog->height();
+
+    // Content that grows (a reply that came in) paints the dialog at its new height at once, not
+    // one frame at the old height first.
+    QList<int> painted;
+    struct PaintLog final : QObject
+    {
+        QList<int> *heights = nullptr;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                heights->append(static_cast<QWidget *>(watched)->height());
+            return false;
+        }
+    } log;
+    log.heights = &painted;
+    dialog->installEventFilter(&log);
+    body->setFixedHeight(300);
+    body->update();
+    QTRY_COMPARE(dialog->height(), before + 200);
+    QApplication::processEvents();
+    QVERIFY(!painted.isEmpty());
+    for (const int h : std::as_const(painted))
+        QCOMPARE(h, before + 200);
+    dialog->removeEventFilter(&log);
+    dialog->done(ModalDialog::Rejected);
 }
 
 QTEST_MAIN(TestModalLayer)
