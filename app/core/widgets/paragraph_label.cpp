@@ -3,6 +3,7 @@
 #include "core/l10n/reading_direction.h"
 #include "core/theme/app_colors.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -132,6 +133,22 @@ ExactFont exactFont(const QFont &font)
     return exact;
 }
 
+// What decides where the lines of a text break; the line height and the line limit only decide
+// how many of them show and where.
+struct BreakKey
+{
+    QString text;
+    QFont font;
+    qreal width = 0;
+    Qt::LayoutDirection reading = Qt::LeftToRight;
+    bool operator==(const BreakKey &) const = default;
+};
+
+size_t qHash(const BreakKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.text, key.font, key.width, int(key.reading));
+}
+
 } // namespace
 
 qreal ParagraphLabel::naturalWidth(const QString &text, const QFont &font)
@@ -190,9 +207,22 @@ qreal ParagraphLabel::paintLines(QPainter *painter,
     const qreal glyphHeight = (fm.ascent() + fm.descent()) / k;
     const qreal glyphOffset = (step - glyphHeight) / 2;
 
+    // A list measures its rows' texts before it makes their labels, which measure them again:
+    // laying a text out is what costs, so the last few layouts are kept for whoever asks next.
+    struct KeptLines
+    {
+        QList<Line> lines;
+    };
+    thread_local QCache<BreakKey, KeptLines> recent(256);
+    const BreakKey key{source, exact.font, rect.width() * k, reading};
+
     QList<Line> lines;
     if (kept && !kept->isEmpty()) {
         lines = *kept;
+    } else if (const KeptLines *found = recent.object(key)) {
+        lines = found->lines;
+        if (kept)
+            *kept = lines;
     } else {
         QTextOption option;
         option.setTextDirection(reading);
@@ -211,6 +241,7 @@ qreal ParagraphLabel::paintLines(QPainter *painter,
         layout.endLayout();
         if (kept)
             *kept = lines;
+        recent.insert(key, new KeptLines{lines});
     }
 
     const bool cut = maxLines > 0 && lines.size() > maxLines;
