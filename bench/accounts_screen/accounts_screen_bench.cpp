@@ -235,12 +235,10 @@ int main(int argc, char **argv)
         QTemporaryFile file;
         const QByteArray bytes = replyOf(payments);
         const QString path = ListBench::writeReply(file, bytes);
-        // The largest size once or twice: before the list recycled its rows it took minutes.
-        const int sizeRuns = payments > 2000 ? std::max(1, runs / 3) : runs;
         sizes.push_back({payments,
                          bytes.size(),
                          ListBench::runChild(u"floor"_s, path, runs),
-                         ListBench::runChild(u"page"_s, path, sizeRuns)});
+                         ListBench::runChild(u"page"_s, path, runs)});
         if (sizes.back().page.isEmpty())
             return 1;
     }

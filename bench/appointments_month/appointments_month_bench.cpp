@@ -220,11 +220,10 @@ int main(int argc, char **argv)
         QTemporaryFile file;
         const QByteArray bytes = monthOf(count);
         const QString path = ListBench::writeReply(file, bytes);
-        const int sizeRuns = count > 2000 ? std::max(1, runs / 3) : runs;
         sizes.push_back({count,
                          bytes.size(),
                          ListBench::runChild(u"floor"_s, path, runs),
-                         ListBench::runChild(u"page"_s, path, sizeRuns)});
+                         ListBench::runChild(u"page"_s, path, runs)});
         if (sizes.back().page.isEmpty())
             return 1;
     }
