@@ -1,40 +1,217 @@
 #include "features/appointments/appointment_rows.h"
 
 #include "core/l10n/ascii_digits.h"
-#include "core/theme/app_colors.h"
 #include "core/theme/app_palette.h"
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_menu.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
-#include "features/appointments/appointment_glyphs.h"
 
-#include <QAction>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *line(const QString &text, const QFont &font, TextRole role, int height, QWidget *parent)
+// The card's padding, the spacing between its parts and between its two lines, the avatar's
+// diameter and the lines' heights, as its layouts had them: the parts stand where those layouts
+// put them.
+constexpr QMargins padding(14, 12, 8, 12);
+constexpr int partSpacing = 12;
+constexpr int lineSpacing = 2;
+constexpr int avatarSize = 44;
+constexpr int nameHeight = 24;
+constexpr int detailHeight = 20;
+// The status pill's inner margins, beside its text and for the text it may elide.
+constexpr int badgeTextMargin = 8;
+constexpr int badgeExtraWidth = 22;
+
+enum Part { AvatarPart, NamePart, DetailPart, StatusPart, PartCount };
+
+const QFont &nameFont()
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    // Lines start at the page's start, also for a name written in the other script. Fixed line
-    // heights keep a long list cheap to lay out.
-    const bool rtl = parent->layoutDirection() == Qt::RightToLeft;
-    label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute
-                        | Qt::AlignVCenter);
-    label->setFixedHeight(height);
-    label->setMinimumWidth(0);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setTextRole(label, role);
-    return label;
+    static const QFont font = AppFont::cairo(15, 700);
+    return font;
+}
+
+const QFont &detailFont()
+{
+    static const QFont font = AppFont::cairo(13, 400);
+    return font;
+}
+
+const QFont &statusFont()
+{
+    static const QFont font = AppFont::cairo(12, 700);
+    return font;
+}
+
+const QFont &initialsFont()
+{
+    static const QFont font = AppFont::poppins(0.32 * avatarSize, 700);
+    return font;
+}
+
+// The size of the status pill, for its label.
+QSize badgeSize(const QString &label)
+{
+    const QFontMetricsF metrics(statusFont());
+    return {qCeil(metrics.horizontalAdvance(label)) + badgeExtraWidth,
+            qMax(24, qCeil(metrics.height()) + 6)};
+}
+
+// The size a layout gives the menu button.
+QSize itemHint(const QWidget *widget)
+{
+    return widget->sizeHint()
+        .expandedTo(widget->minimumSizeHint())
+        .boundedTo(widget->maximumSize())
+        .expandedTo(widget->minimumSize());
+}
+
+// A line's text as a label paints it through the program's style: centred on its height, at the
+// page's side, in its own letters' direction.
+void drawLine(QPainter &p, const QRect &rect, const QString &text, Qt::LayoutDirection page)
+{
+    const bool rtl = AppStyle::textDirection(text, page) == Qt::RightToLeft;
+    const int flags = int(Qt::AlignAbsolute)
+                      | (page == Qt::RightToLeft ? int(Qt::AlignRight) : int(Qt::AlignLeft))
+                      | int(Qt::AlignVCenter)
+                      | (rtl ? int(Qt::TextForceRightToLeft) : int(Qt::TextForceLeftToRight));
+    // Held to its place, as a label's text is held to the label, and laid out from the place's
+    // corner as the label lays it out from its own: a text taller than its line is centred on a
+    // half pixel, which rounds to the same row from there only.
+    p.save();
+    p.translate(rect.topLeft());
+    const QRect local(QPoint(0, 0), rect.size());
+    p.setClipRect(local);
+    p.drawText(local, flags, text);
+    p.restore();
+}
+
+// A painted part as a screen reader finds it.
+class PartAccessible final : public QAccessibleInterface
+{
+public:
+    PartAccessible(AppointmentCardRow *card, int index)
+        : m_card(card)
+        , m_index(index)
+    {}
+
+    bool isValid() const override { return m_card && m_index < m_card->parts().size(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_card.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? m_card->parts().at(m_index).text : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = m_card->parts().at(m_index).rect;
+        return {m_card->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::Role role() const override
+    {
+        return isValid() ? QAccessible::Role(m_card->parts().at(m_index).role)
+                         : QAccessible::StaticText;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invalid = !isValid();
+        state.invisible = !m_card || !m_card->isVisible();
+        state.readOnly = true;
+        return state;
+    }
+
+private:
+    QPointer<AppointmentCardRow> m_card;
+    int m_index = 0;
+};
+
+// The card as a grouping of what it shows, its painted parts before its menu button.
+class CardAccessible final : public QAccessibleWidget
+{
+public:
+    explicit CardAccessible(AppointmentCardRow *card)
+        : QAccessibleWidget(card, QAccessible::Grouping)
+    {}
+    ~CardAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_ids))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return parts() + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0)
+            return nullptr;
+        if (index >= parts())
+            return QAccessibleWidget::child(index - parts());
+        while (m_ids.size() <= index) {
+            auto *part = new PartAccessible(card(), int(m_ids.size()));
+            m_ids.append(QAccessible::registerAccessibleInterface(part));
+        }
+        return QAccessible::accessibleInterface(m_ids.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (qsizetype i = 0; child && i < m_ids.size() && i < parts(); ++i) {
+            if (QAccessible::accessibleInterface(m_ids.at(i)) == child)
+                return int(i);
+        }
+        const int widget = QAccessibleWidget::indexOfChild(child);
+        return widget < 0 ? -1 : parts() + widget;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        if (QAccessibleInterface *control = QAccessibleWidget::childAt(x, y))
+            return control;
+        for (int i = 0; i < parts(); ++i) {
+            if (QAccessibleInterface *part = child(i); part && part->rect().contains(x, y))
+                return part;
+        }
+        return nullptr;
+    }
+
+private:
+    AppointmentCardRow *card() const { return static_cast<AppointmentCardRow *>(widget()); }
+    int parts() const { return int(card()->parts().size()); }
+
+    mutable QList<QAccessible::Id> m_ids;
+};
+
+QAccessibleInterface *cardFactory(const QString &, QObject *object)
+{
+    if (auto *card = qobject_cast<AppointmentCardRow *>(object))
+        return new CardAccessible(card);
+    return nullptr;
 }
 
 // The card's menu, made when it is asked for: a long list would otherwise carry one per card.
@@ -103,26 +280,19 @@ void AppointmentHeadingRow::bind(const AppointmentGroup &group, const Appointmen
 AppointmentCardRow::AppointmentCardRow(QWidget *parent)
     : SoftCard(parent)
 {
+    // Installed after the cards' own factory, so that it is asked first.
+    static const bool installed = [] {
+        QAccessible::installFactory(cardFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(u"appointmentCard"_s);
-    setPadding(QMargins(14, 12, 8, 12));
-
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    m_avatar = new PatientAvatar(QString(), 44, this);
-    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
-    auto *text = new QVBoxLayout;
-    text->setSpacing(2);
-    m_name = line(QString(), AppFont::cairo(15, 700), TextRole::Body, 24, this);
-    m_name->setObjectName(u"appointmentPatient"_s);
-    text->addWidget(m_name);
-    m_detail = line(QString(), AppFont::cairo(13, 400), TextRole::Muted, 20, this);
-    m_detail->setObjectName(u"appointmentDetail"_s);
-    text->addWidget(m_detail);
-    row->addLayout(text, 1);
-
-    m_status = new StatusBadge(QString(), QString(), this);
-    m_status->setObjectName(u"appointmentStatus"_s);
-    row->addWidget(m_status, 0, Qt::AlignVCenter);
+    setPadding(padding);
+    m_parts.resize(PartCount);
+    m_parts[AvatarPart].role = QAccessible::Graphic;
+    m_parts[NamePart].role = QAccessible::StaticText;
+    m_parts[DetailPart].role = QAccessible::StaticText;
+    m_parts[StatusPart].role = QAccessible::StaticText;
 
     m_more = new QToolButton(this);
     m_more->setObjectName(u"appointmentMenuButton"_s);
@@ -134,8 +304,6 @@ AppointmentCardRow::AppointmentCardRow(QWidget *parent)
     connect(m_more, &QAbstractButton::clicked, this, [this] {
         openMenu(m_more, m_appointment, m_context);
     });
-    row->addWidget(m_more, 0, Qt::AlignVCenter);
-    contentLayout()->addLayout(row);
 }
 
 AppointmentCardRow::~AppointmentCardRow() = default;
@@ -149,15 +317,136 @@ void AppointmentCardRow::bind(const Appointment &appointment, const AppointmentR
     const QString detail = AppointmentRows::detailLine(appointment, context.isAr);
     setProperty("appointmentId", appointment.id);
     setAccessibleName(name + u", "_s + detail);
-    m_avatar->setName(name);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (QLabel *label : {m_name, m_detail})
-        label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute
-                            | Qt::AlignVCenter);
-    m_name->setText(name);
-    m_detail->setText(detail);
-    m_status->setStatus(s(QString(u"status_"_s + appointment.status)), appointment.status);
-    m_more->setIcon(context.moreIcon);
-    m_more->setToolTip(s(u"more"));
-    m_more->setAccessibleName(s(u"more"));
+    m_initials = PatientAvatar::initialsOf(name);
+    m_parts[AvatarPart].text = name.trimmed();
+    m_parts[NamePart].text = name;
+    m_parts[DetailPart].text = detail;
+    m_statusLabel = s(QString(u"status_"_s + appointment.status));
+    m_parts[StatusPart].text = m_statusLabel;
+    if (m_more->icon().cacheKey() != context.moreIcon.cacheKey())
+        m_more->setIcon(context.moreIcon);
+    const QString more = s(u"more");
+    if (m_more->toolTip() != more) {
+        m_more->setToolTip(more);
+        m_more->setAccessibleName(more);
+    }
+    // A card not placed yet is placed once the list gives it its width.
+    if (testAttribute(Qt::WA_Resized))
+        place();
+    update();
+}
+
+QSize AppointmentCardRow::sizeHint() const
+{
+    const QSize badge = badgeSize(m_statusLabel);
+    const QSize more = itemHint(m_more);
+    const int row = std::max(
+        {avatarSize, nameHeight + lineSpacing + detailHeight, badge.height(), more.height()});
+    return {padding.left() + avatarSize + badge.width() + more.width() + 3 * partSpacing
+                + padding.right(),
+            padding.top() + row + padding.bottom()};
+}
+
+QSize AppointmentCardRow::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void AppointmentCardRow::place()
+{
+    const Qt::LayoutDirection page = layoutDirection();
+    const int left = padding.left();
+    const int column = std::max(0, width() - padding.left() - padding.right());
+    // A part's place along the row, seen from the page's side.
+    const auto inRow = [&](QRect r) {
+        if (page == Qt::RightToLeft)
+            r.moveLeft(left + column - (r.x() - left) - r.width());
+        return r;
+    };
+    const QSize badge = badgeSize(m_statusLabel);
+    const QSize more = itemHint(m_more);
+    const int top = padding.top();
+    const int row = std::max(0, height() - padding.top() - padding.bottom());
+    const auto centred = [&](int x, QSize size) {
+        return inRow(QRect(x, top + (row - size.height()) / 2, size.width(), size.height()));
+    };
+    m_parts[AvatarPart].rect = centred(left, QSize(avatarSize, avatarSize));
+    const int textAt = left + avatarSize + partSpacing;
+    const int textWidth = std::max(0,
+                                   column - avatarSize - badge.width() - more.width()
+                                       - 3 * partSpacing);
+    m_parts[NamePart].rect = inRow(QRect(textAt, top, textWidth, nameHeight));
+    m_parts[DetailPart].rect = inRow(
+        QRect(textAt, top + nameHeight + lineSpacing, textWidth, detailHeight));
+    const int badgeAt = textAt + textWidth + partSpacing;
+    m_parts[StatusPart].rect = centred(badgeAt, badge);
+    m_more->setGeometry(centred(badgeAt + badge.width() + partSpacing, more));
+}
+
+void AppointmentCardRow::paintEvent(QPaintEvent *event)
+{
+    SoftCard::paintEvent(event);
+    const Qt::LayoutDirection page = layoutDirection();
+    QPainter p(this);
+    const QRect avatar = m_parts.at(AvatarPart).rect;
+    if (event->region().intersects(avatar)) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(avatar);
+        // The gradient runs from left to right in both directions, as a picture would.
+        QLinearGradient gradient(circle.topLeft(), circle.topRight());
+        gradient.setColorAt(0, QColor::fromRgba(AppPalette::paleGold));
+        gradient.setColorAt(1, QColor::fromRgba(AppPalette::gold));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawEllipse(circle);
+        if (!m_initials.isEmpty()) {
+            p.setFont(initialsFont());
+            p.setPen(QColor::fromRgba(AppPalette::darkestGreen));
+            p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, m_initials);
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+    }
+    const AppTheme &theme = AppTheme::current();
+    const QRect name = m_parts.at(NamePart).rect;
+    if (!m_parts.at(NamePart).text.isEmpty() && event->region().intersects(name)) {
+        p.setFont(nameFont());
+        p.setPen(theme.fg());
+        drawLine(p, name, m_parts.at(NamePart).text, page);
+    }
+    const QRect detail = m_parts.at(DetailPart).rect;
+    if (event->region().intersects(detail)) {
+        p.setFont(detailFont());
+        p.setPen(theme.fgMuted());
+        drawLine(p, detail, m_parts.at(DetailPart).text, page);
+    }
+    const QRect status = m_parts.at(StatusPart).rect;
+    if (event->region().intersects(status)) {
+        const StatusBadge::Colors colors = StatusBadge::colorsFor(m_appointment.status);
+        const QRectF pill(status);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(colors.background));
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        p.setFont(statusFont());
+        p.setPen(QColor::fromRgba(colors.text));
+        p.drawText(pill.adjusted(badgeTextMargin, 0, -badgeTextMargin, 0),
+                   Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetrics(statusFont())
+                       .elidedText(m_statusLabel,
+                                   Qt::ElideRight,
+                                   status.width() - 2 * badgeTextMargin));
+    }
+}
+
+void AppointmentCardRow::resizeEvent(QResizeEvent *event)
+{
+    SoftCard::resizeEvent(event);
+    place();
+}
+
+void AppointmentCardRow::changeEvent(QEvent *event)
+{
+    SoftCard::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        place();
 }

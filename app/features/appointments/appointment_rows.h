@@ -7,14 +7,14 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QList>
 #include <QLocale>
+#include <QRect>
 #include <QString>
 
 #include <functional>
 
-class PatientAvatar;
 class QToolButton;
-class StatusBadge;
 
 // The rows of an appointment list, made in one place: the heading of a date and the card of one
 // appointment. Each is made once and bound to row after row as the list scrolls; everything a
@@ -55,23 +55,50 @@ public:
 
 // The card of one appointment: the patient's avatar and name, the time and type, the status and
 // the menu of edit and delete.
+//
+// The card places its parts and paints its avatar, texts and status itself, where a widget would
+// stand for each, with the same pixels: a card of five widgets in layouts was five to make,
+// polish and lay out for every card that comes into view. Screen readers hear the painted parts
+// as the card's children, before its menu button, which stays a button.
 class AppointmentCardRow final : public SoftCard
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppointmentCardRow)
 
 public:
+    // A part the card paints, as a screen reader finds it.
+    struct Part
+    {
+        QString text;
+        int role = 0; // a QAccessible::Role
+        QRect rect;
+    };
+
     explicit AppointmentCardRow(QWidget *parent = nullptr);
     ~AppointmentCardRow() override;
 
     void bind(const Appointment &appointment, const AppointmentRowContext &context);
 
+    // The status shown, as the server names it.
+    QString statusKey() const { return m_appointment.status; }
+    // The avatar, the name, the detail line and the status, where the card paints them.
+    const QList<Part> &parts() const { return m_parts; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    void place();
+
     Appointment m_appointment;
     AppointmentRowContext m_context;
-    PatientAvatar *m_avatar = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_detail = nullptr;
-    StatusBadge *m_status = nullptr;
+    QString m_initials;
+    QString m_statusLabel;
+    QList<Part> m_parts;
     QToolButton *m_more = nullptr;
 };

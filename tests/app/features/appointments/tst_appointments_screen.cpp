@@ -14,7 +14,7 @@
 #include "core/widgets/page_toolbar.h"
 #include "core/widgets/recycled_list.h"
 #include "core/widgets/state_blocks.h"
-#include "core/widgets/status_badge.h"
+#include "features/appointments/appointment_rows.h"
 #include "features/common/choice_field.h"
 
 #include "menu_checks.h"
@@ -105,7 +105,7 @@ void TestAppointmentsScreen::firstLoadAsksForTheMonthWindow()
     QCOMPARE(h.cards().size(), 3);
     QStringList statuses;
     for (QWidget *card : h.cards())
-        statuses.append(card->findChild<StatusBadge *>()->statusKey());
+        statuses.append(qobject_cast<AppointmentCardRow *>(card)->statusKey());
     QCOMPARE(statuses, (QStringList{u"scheduled"_s, u"cancelled"_s, u"rescheduled"_s}));
     QCOMPARE(h.screen->state().countOn(today), 2);
     QWidget *grid = h.shownGrid();
@@ -406,8 +406,18 @@ void TestAppointmentsScreen::busyMonthMakesOnlyTheRowsInView()
     QCOMPARE(more->objectName(), u"appointmentMenuButton"_s);
     QWidget *card = more->parentWidget();
     QCOMPARE(card->objectName(), u"appointmentCard"_s);
-    QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name),
-             u"P0, 08:00 — "_s);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(card);
+    QCOMPARE(node->text(QAccessible::Name), u"P0, 08:00 — "_s);
+    // A screen reader hears what the card paints, where it paints it, then reaches its button.
+    QStringList heard;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        QCOMPARE(node->indexOfChild(child), i);
+        QVERIFY(card->rect().contains(card->mapFromGlobal(child->rect().center())));
+        heard.append(child->text(QAccessible::Name));
+    }
+    QCOMPARE(heard.first(3), (QStringList{u"P0"_s, u"P0"_s, u"08:00 — "_s}));
+    QCOMPARE(node->child(node->childCount() - 1)->object(), more);
 }
 
 void TestAppointmentsScreen::olderLoadFinishingLaterIsDropped()
