@@ -45,11 +45,18 @@ QSize PatientAvatar::sizeHint() const
     return {side, side};
 }
 
-void PatientAvatar::paintEvent(QPaintEvent *)
+QFont PatientAvatar::initialsFont(qreal size)
 {
-    QPainter p(this);
+    return AppFont::poppins(0.32 * size, 700);
+}
+
+void PatientAvatar::paint(QPainter &p,
+                          const QRectF &circle,
+                          const QFont &font,
+                          const QString &initials)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
     // The gradient runs from left to right in both directions, as a picture would.
     QLinearGradient gradient(circle.topLeft(), circle.topRight());
     gradient.setColorAt(0, QColor::fromRgba(AppPalette::paleGold));
@@ -57,9 +64,17 @@ void PatientAvatar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(gradient);
     p.drawEllipse(circle);
-    if (m_initials.isEmpty())
-        return;
-    p.setFont(AppFont::poppins(0.32 * m_size, 700));
-    p.setPen(QColor::fromRgba(AppPalette::darkestGreen));
-    p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, m_initials);
+    if (!initials.isEmpty()) {
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(AppPalette::darkestGreen));
+        p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    }
+    p.restore();
+}
+
+void PatientAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF circle((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+    paint(p, circle, initialsFont(m_size), m_initials);
 }

@@ -7,7 +7,7 @@
 StatusBadge::StatusBadge(const QString &label, const QString &statusKey, QWidget *parent)
     : QWidget(parent)
 {
-    setFont(AppFont::cairo(12, 700));
+    setFont(labelFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setStatus(label, statusKey);
 }
@@ -30,23 +30,41 @@ StatusBadge::Colors StatusBadge::colorsFor(QStringView key)
     return {0xFFFCEDC8, 0xFF8A6408};
 }
 
+QFont StatusBadge::labelFont()
+{
+    return AppFont::cairo(12, 700);
+}
+
+QSize StatusBadge::sizeFor(const QFont &font, const QString &label)
+{
+    const QFontMetricsF fm(font);
+    return {qCeil(fm.horizontalAdvance(label)) + 22, qMax(24, qCeil(fm.height()) + 6)};
+}
+
+void StatusBadge::paint(
+    QPainter &p, const QRectF &pill, const QFont &font, const QString &label, QStringView statusKey)
+{
+    const Colors colors = colorsFor(statusKey);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(colors.background));
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.setFont(font);
+    p.setPen(QColor::fromRgba(colors.text));
+    p.drawText(pill.adjusted(8, 0, -8, 0),
+               Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(font).elidedText(label, Qt::ElideRight, qRound(pill.width()) - 16));
+    p.restore();
+}
+
 QSize StatusBadge::sizeHint() const
 {
-    const QFontMetricsF fm(font());
-    return {qCeil(fm.horizontalAdvance(m_label)) + 22, qMax(24, qCeil(fm.height()) + 6)};
+    return sizeFor(font(), m_label);
 }
 
 void StatusBadge::paintEvent(QPaintEvent *)
 {
-    const Colors colors = colorsFor(m_key);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(colors.background));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(QColor::fromRgba(colors.text));
-    p.drawText(r.adjusted(8, 0, -8, 0),
-               Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, width() - 16));
+    paint(p, QRectF(rect()), font(), m_label, m_key);
 }

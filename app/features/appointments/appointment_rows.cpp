@@ -1,7 +1,6 @@
 #include "features/appointments/appointment_rows.h"
 
 #include "core/l10n/ascii_digits.h"
-#include "core/theme/app_palette.h"
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_menu.h"
@@ -13,7 +12,6 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -36,9 +34,6 @@ constexpr int lineSpacing = 2;
 constexpr int avatarSize = 44;
 constexpr int nameHeight = 24;
 constexpr int detailHeight = 20;
-// The status pill's inner margins, beside its text and for the text it may elide.
-constexpr int badgeTextMargin = 8;
-constexpr int badgeExtraWidth = 22;
 
 enum Part { AvatarPart, NamePart, DetailPart, StatusPart, PartCount };
 
@@ -56,22 +51,20 @@ const QFont &detailFont()
 
 const QFont &statusFont()
 {
-    static const QFont font = AppFont::cairo(12, 700);
+    static const QFont font = StatusBadge::labelFont();
     return font;
 }
 
 const QFont &initialsFont()
 {
-    static const QFont font = AppFont::poppins(0.32 * avatarSize, 700);
+    static const QFont font = PatientAvatar::initialsFont(avatarSize);
     return font;
 }
 
 // The size of the status pill, for its label.
 QSize badgeSize(const QString &label)
 {
-    const QFontMetricsF metrics(statusFont());
-    return {qCeil(metrics.horizontalAdvance(label)) + badgeExtraWidth,
-            qMax(24, qCeil(metrics.height()) + 6)};
+    return StatusBadge::sizeFor(statusFont(), label);
 }
 
 // The size a layout gives the menu button.
@@ -389,23 +382,8 @@ void AppointmentCardRow::paintEvent(QPaintEvent *event)
     const Qt::LayoutDirection page = layoutDirection();
     QPainter p(this);
     const QRect avatar = m_parts.at(AvatarPart).rect;
-    if (event->region().intersects(avatar)) {
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(avatar);
-        // The gradient runs from left to right in both directions, as a picture would.
-        QLinearGradient gradient(circle.topLeft(), circle.topRight());
-        gradient.setColorAt(0, QColor::fromRgba(AppPalette::paleGold));
-        gradient.setColorAt(1, QColor::fromRgba(AppPalette::gold));
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawEllipse(circle);
-        if (!m_initials.isEmpty()) {
-            p.setFont(initialsFont());
-            p.setPen(QColor::fromRgba(AppPalette::darkestGreen));
-            p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, m_initials);
-        }
-        p.setRenderHint(QPainter::Antialiasing, false);
-    }
+    if (event->region().intersects(avatar))
+        PatientAvatar::paint(p, QRectF(avatar), initialsFont(), m_initials);
     const AppTheme &theme = AppTheme::current();
     const QRect name = m_parts.at(NamePart).rect;
     if (!m_parts.at(NamePart).text.isEmpty() && event->region().intersects(name)) {
@@ -420,22 +398,8 @@ void AppointmentCardRow::paintEvent(QPaintEvent *event)
         drawLine(p, detail, m_parts.at(DetailPart).text, page);
     }
     const QRect status = m_parts.at(StatusPart).rect;
-    if (event->region().intersects(status)) {
-        const StatusBadge::Colors colors = StatusBadge::colorsFor(m_appointment.status);
-        const QRectF pill(status);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(colors.background));
-        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        p.setFont(statusFont());
-        p.setPen(QColor::fromRgba(colors.text));
-        p.drawText(pill.adjusted(badgeTextMargin, 0, -badgeTextMargin, 0),
-                   Qt::AlignCenter | Qt::TextSingleLine,
-                   QFontMetrics(statusFont())
-                       .elidedText(m_statusLabel,
-                                   Qt::ElideRight,
-                                   status.width() - 2 * badgeTextMargin));
-    }
+    if (event->region().intersects(status))
+        StatusBadge::paint(p, QRectF(status), statusFont(), m_statusLabel, m_appointment.status);
 }
 
 void AppointmentCardRow::resizeEvent(QResizeEvent *event)
