@@ -464,7 +464,9 @@ void TestInvoiceSection::unansweredPaymentClosesAndReloads()
     QTRY_VERIFY(!ModalDialog::topmost(f.h.window.get()));
     QVERIFY(AppFlash::current(f.h.window.get()));
     QCOMPARE(AppFlash::current(f.h.window.get())->message(), S(false)(u"mayHaveBeenSaved"));
-    QVERIFY(f.section->isLoading());
+    // The page goes on from the dialog on the event loop's next turn, which the wait above may
+    // not have reached; the reply to the read takes 800 ms, so its spinner is there to be seen.
+    QTRY_VERIFY(f.section->isLoading());
     QCOMPARE(f.section->findChild<LoadStatus *>()->shown(), LoadStatus::Shown::Spinner);
     QVERIFY(loaded.wait(5000));
     QCOMPARE(f.h.countRequests("GET", u"/patients/9/invoices"_s), reads + 1);
