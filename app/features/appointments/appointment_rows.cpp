@@ -4,6 +4,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_menu.h"
+#include "core/widgets/painted_parts.h"
 #include "core/widgets/patient_avatar.h"
 #include "core/widgets/soft_card.h"
 #include "core/widgets/status_badge.h"
@@ -96,108 +97,23 @@ void drawLine(QPainter &p, const QRect &rect, const QString &text, Qt::LayoutDir
     p.restore();
 }
 
-// A painted part as a screen reader finds it.
-class PartAccessible final : public QAccessibleInterface
-{
-public:
-    PartAccessible(AppointmentCardRow *card, int index)
-        : m_card(card)
-        , m_index(index)
-    {}
-
-    bool isValid() const override { return m_card && m_index < m_card->parts().size(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_card.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name && isValid() ? m_card->parts().at(m_index).text : QString();
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_card->parts().at(m_index).rect;
-        return {m_card->mapToGlobal(local.topLeft()), local.size()};
-    }
-    QAccessible::Role role() const override
-    {
-        return isValid() ? QAccessible::Role(m_card->parts().at(m_index).role)
-                         : QAccessible::StaticText;
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invalid = !isValid();
-        state.invisible = !m_card || !m_card->isVisible();
-        state.readOnly = true;
-        return state;
-    }
-
-private:
-    QPointer<AppointmentCardRow> m_card;
-    int m_index = 0;
-};
-
 // The card as a grouping of what it shows, its painted parts before its menu button.
-class CardAccessible final : public QAccessibleWidget
+class CardAccessible final : public PaintedPartsAccessible
 {
 public:
     explicit CardAccessible(AppointmentCardRow *card)
-        : QAccessibleWidget(card, QAccessible::Grouping)
+        : PaintedPartsAccessible(card, QAccessible::Grouping)
     {}
-    ~CardAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_ids))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
-    int childCount() const override { return parts() + QAccessibleWidget::childCount(); }
-    QAccessibleInterface *child(int index) const override
+    int partCount() const override { return int(card()->parts().size()); }
+    PaintedPart part(int index) const override
     {
-        if (index < 0)
-            return nullptr;
-        if (index >= parts())
-            return QAccessibleWidget::child(index - parts());
-        while (m_ids.size() <= index) {
-            auto *part = new PartAccessible(card(), int(m_ids.size()));
-            m_ids.append(QAccessible::registerAccessibleInterface(part));
-        }
-        return QAccessible::accessibleInterface(m_ids.at(index));
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (qsizetype i = 0; child && i < m_ids.size() && i < parts(); ++i) {
-            if (QAccessible::accessibleInterface(m_ids.at(i)) == child)
-                return int(i);
-        }
-        const int widget = QAccessibleWidget::indexOfChild(child);
-        return widget < 0 ? -1 : parts() + widget;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        if (QAccessibleInterface *control = QAccessibleWidget::childAt(x, y))
-            return control;
-        for (int i = 0; i < parts(); ++i) {
-            if (QAccessibleInterface *part = child(i); part && part->rect().contains(x, y))
-                return part;
-        }
-        return nullptr;
+        const AppointmentCardRow::Part &part = card()->parts().at(index);
+        return {part.text, QAccessible::Role(part.role), part.rect};
     }
 
 private:
     AppointmentCardRow *card() const { return static_cast<AppointmentCardRow *>(widget()); }
-    int parts() const { return int(card()->parts().size()); }
-
-    mutable QList<QAccessible::Id> m_ids;
 };
 
 QAccessibleInterface *cardFactory(const QString &, QObject *object)

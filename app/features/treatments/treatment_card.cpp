@@ -6,6 +6,7 @@
 #include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/glyph_icon.h"
+#include "core/widgets/painted_parts.h"
 #include "core/widgets/status_badge.h"
 #include "features/common/patient_glyphs.h"
 #include "features/common/patient_page_parts.h"
@@ -169,66 +170,14 @@ int itemHeight(const QWidget *widget, int width)
     return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
 }
 
-// A painted text as a screen reader finds it.
-class TextAccessible final : public QAccessibleInterface
-{
-public:
-    TextAccessible(TreatmentCard *card, int index)
-        : m_card(card)
-        , m_index(index)
-    {}
-
-    bool isValid() const override { return m_card && m_index < m_card->texts().size(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_card ? m_card->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_card.data());
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name && isValid() ? m_card->texts().at(m_index).text : QString();
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_card->texts().at(m_index).rect;
-        return {m_card->mapToGlobal(local.topLeft()), local.size()};
-    }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invalid = !isValid();
-        state.invisible = !m_card || !m_card->isVisible();
-        state.readOnly = true;
-        return state;
-    }
-
-private:
-    QPointer<TreatmentCard> m_card;
-    int m_index = 0;
-};
-
 // The card as a tappable card is (a button, pressed through its action), with its texts as
 // children before its controls.
-class CardAccessible final : public QAccessibleWidget
+class CardAccessible final : public PaintedPartsAccessible
 {
 public:
     explicit CardAccessible(TreatmentCard *card)
-        : QAccessibleWidget(card, QAccessible::Button)
+        : PaintedPartsAccessible(card, QAccessible::Button)
     {}
-    ~CardAccessible() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_ids))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
     QStringList actionNames() const override
     {
@@ -244,44 +193,15 @@ public:
         QAccessibleWidget::doAction(name);
     }
 
-    int childCount() const override { return texts() + QAccessibleWidget::childCount(); }
-    QAccessibleInterface *child(int index) const override
+    int partCount() const override { return int(card()->texts().size()); }
+    PaintedPart part(int index) const override
     {
-        if (index < 0)
-            return nullptr;
-        if (index >= texts())
-            return QAccessibleWidget::child(index - texts());
-        while (m_ids.size() <= index) {
-            auto *text = new TextAccessible(card(), int(m_ids.size()));
-            m_ids.append(QAccessible::registerAccessibleInterface(text));
-        }
-        return QAccessible::accessibleInterface(m_ids.at(index));
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        for (qsizetype i = 0; child && i < m_ids.size() && i < texts(); ++i) {
-            if (QAccessible::accessibleInterface(m_ids.at(i)) == child)
-                return int(i);
-        }
-        const int widget = QAccessibleWidget::indexOfChild(child);
-        return widget < 0 ? -1 : texts() + widget;
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        if (QAccessibleInterface *control = QAccessibleWidget::childAt(x, y))
-            return control;
-        for (int i = 0; i < texts(); ++i) {
-            if (QAccessibleInterface *text = child(i); text && text->rect().contains(x, y))
-                return text;
-        }
-        return nullptr;
+        const TreatmentCard::Text &text = card()->texts().at(index);
+        return {text.text, QAccessible::StaticText, text.rect};
     }
 
 private:
     TreatmentCard *card() const { return static_cast<TreatmentCard *>(widget()); }
-    int texts() const { return int(card()->texts().size()); }
-
-    mutable QList<QAccessible::Id> m_ids;
 };
 
 QAccessibleInterface *cardFactory(const QString &, QObject *object)
