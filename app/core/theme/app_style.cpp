@@ -47,6 +47,13 @@ Qt::LayoutDirection AppStyle::textDirection(const QString &text, Qt::LayoutDirec
     return hasStrongLetter(text) ? direction : Qt::LeftToRight;
 }
 
+int AppStyle::lineFlags(const QString &text, Qt::LayoutDirection direction)
+{
+    return int(visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
+           | (textDirection(text, direction) == Qt::RightToLeft ? Qt::TextForceRightToLeft
+                                                                : Qt::TextForceLeftToRight);
+}
+
 void AppStyle::drawItemText(QPainter *painter,
                             const QRect &rect,
                             int flags,

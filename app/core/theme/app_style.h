@@ -31,4 +31,7 @@ public:
 
     // The direction `text` is laid out in, in a line whose base direction is `direction`.
     static Qt::LayoutDirection textDirection(const QString &text, Qt::LayoutDirection direction);
+    // The flags a one-line label of the program draws `text` with, in a widget of `direction`:
+    // at the leading side, centred on the height, read in the text's own direction.
+    static int lineFlags(const QString &text, Qt::LayoutDirection direction);
 };

@@ -189,13 +189,9 @@ protected:
         // As a label paints its line through the program's style.
         const QString &date = m_date->text();
         const QRect place = m_date->geometry();
-        const bool rtl = AppStyle::textDirection(date, direction) == Qt::RightToLeft;
         p.setClipRect(place);
         p.setPen(m_dateColour);
-        p.drawText(place,
-                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
-                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                   date);
+        p.drawText(place, AppStyle::lineFlags(date, direction), date);
     }
 
 private:
@@ -338,14 +334,10 @@ private:
     void paintText(QPainter &p, const QRect &place, const QString &text) const
     {
         const Qt::LayoutDirection direction = layoutDirection();
-        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
         p.save();
         p.setClipRect(place);
         p.setPen(AppTheme::current().fgMuted());
-        p.drawText(place,
-                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
-                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                   text);
+        p.drawText(place, AppStyle::lineFlags(text, direction), text);
         p.restore();
     }
 
@@ -441,15 +433,11 @@ private:
                    const QColor &colour) const
     {
         const Qt::LayoutDirection direction = layoutDirection();
-        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
         p.save();
         p.setClipRect(place);
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(place,
-                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
-                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                   text);
+        p.drawText(place, AppStyle::lineFlags(text, direction), text);
         p.restore();
     }
 

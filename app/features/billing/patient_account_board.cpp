@@ -105,14 +105,10 @@ private:
                    const QColor &colour) const
     {
         const Qt::LayoutDirection direction = layoutDirection();
-        const bool rtl = AppStyle::textDirection(text, direction) == Qt::RightToLeft;
         p.setClipRect(place);
         p.setFont(font);
         p.setPen(colour);
-        p.drawText(place,
-                   int(QStyle::visualAlignment(direction, Qt::AlignLeft)) | Qt::AlignVCenter
-                       | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                   text);
+        p.drawText(place, AppStyle::lineFlags(text, direction), text);
     }
 
     QString m_caption;
